@@ -1,0 +1,1 @@
+#include "helpers/core_types.h"

@@ -1,0 +1,73 @@
+#pragma once
+// The few value types that every part of the system shares. Kept tiny: this
+// header is included nearly everywhere.
+#include <cmath>
+#include <compare>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <utility>
+
+// Days since 1899-12-30; the fraction is the time of day. 0 means "no date"
+// wherever a date is optional.
+using TDateTime = double;
+
+// Fixed point with four decimals: the value times 10000 in a 64-bit integer.
+struct Currency {
+  int64_t raw = 0;
+
+  constexpr Currency() = default;
+  static constexpr Currency FromRaw(int64_t r) {
+    Currency c;
+    c.raw = r;
+    return c;
+  }
+  // value * 10000 rounded to the nearest integer, halves to the even neighbour.
+  static Currency FromDouble(double v) {
+    return FromRaw(static_cast<int64_t>(std::nearbyint(v * 10000.0)));
+  }
+  static constexpr Currency FromInt(int64_t v) { return FromRaw(v * 10000); }
+  constexpr double ToDouble() const { return static_cast<double>(raw) / 10000.0; }
+  constexpr bool IsZero() const { return raw == 0; }
+
+  constexpr auto operator<=>(const Currency&) const = default;
+  constexpr Currency operator-() const { return FromRaw(-raw); }
+  constexpr Currency& operator+=(Currency o) { raw += o.raw; return *this; }
+  constexpr Currency& operator-=(Currency o) { raw -= o.raw; return *this; }
+  friend constexpr Currency operator+(Currency a, Currency b) { return a += b; }
+  friend constexpr Currency operator-(Currency a, Currency b) { return a -= b; }
+};
+
+// Bytes that are Windows-1252 text or raw data. A distinct type so that it
+// cannot be mixed with the UTF-8 std::string used for text inside the program.
+struct AnsiString {
+  std::string bytes;
+
+  AnsiString() = default;
+  explicit AnsiString(std::string b) : bytes(std::move(b)) {}
+  bool empty() const { return bytes.empty(); }
+  size_t size() const { return bytes.size(); }
+  bool operator==(const AnsiString&) const = default;
+};
+
+// Base of every exception of the system: a UTF-8 message and the integer that
+// the result file reports (0 when the failure carries no number).
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message, int helpContext = 0)
+      : FMessage(std::move(message)), FHelpContext(helpContext) {}
+  const char* what() const noexcept override { return FMessage.c_str(); }
+  const std::string& Message() const { return FMessage; }
+  int HelpContext() const { return FHelpContext; }
+
+ private:
+  std::string FMessage;
+  int FHelpContext;
+};
+
+// Failed conversion of text to a number or date, with the class library's
+// English texts ("'abc' is not a valid integer value").
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
