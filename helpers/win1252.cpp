@@ -1,0 +1,67 @@
+#include "helpers/win1252.h"
+
+#include <algorithm>
+
+#include "helpers/utf8.h"
+#include "helpers/win1252_table.h"
+
+namespace tv {
+
+char32_t Win1252ToCodePoint(unsigned char byte) { return detail::kWin1252ToUnicode[byte]; }
+
+bool CodePointToWin1252(char32_t cp, unsigned char& byte) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+    byte = static_cast<unsigned char>(cp);
+    return true;
+  }
+  const auto* first = detail::kUnicodeToWin1252High;
+  const auto* last = first + 32;
+  const auto* it = std::lower_bound(first, last, cp, [](const detail::Win1252Pair& p, char32_t c) {
+    return p.codePoint < c;
+  });
+  if (it == last || it->codePoint != cp) return false;
+  byte = it->byte;
+  return true;
+}
+
+void AppendWin1252AsUtf8(std::string& out, std::string_view bytes) {
+  out.reserve(out.size() + bytes.size());
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out.push_back(c);
+    } else {
+      AppendCodePoint(out, detail::kWin1252ToUnicode[b]);
+    }
+  }
+}
+
+std::string Win1252ToUtf8(std::string_view bytes) {
+  std::string out;
+  AppendWin1252AsUtf8(out, bytes);
+  return out;
+}
+
+void AppendUtf8AsWin1252(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size());
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const char c = text[pos];
+    if (static_cast<unsigned char>(c) < 0x80) {
+      out.push_back(c);
+      ++pos;
+      continue;
+    }
+    const char32_t cp = NextCodePoint(text, pos);
+    unsigned char b;
+    out.push_back(CodePointToWin1252(cp, b) ? static_cast<char>(b) : '?');
+  }
+}
+
+std::string Utf8ToWin1252(std::string_view text) {
+  std::string out;
+  AppendUtf8AsWin1252(out, text);
+  return out;
+}
+
+}  // namespace tv

@@ -1,0 +1,351 @@
+#include "platform/ini/ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "helpers/core_types.h"
+#include "helpers/number_parse.h"
+#include "helpers/utf8.h"
+#include "helpers/win1252.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class TTipoLinha { Outra, Secao, Chave };
+
+struct TLinha {
+  size_t inicio = 0;   // byte offset in the file
+  size_t tamanho = 0;  // without the line end
+  size_t fim = 0;      // bytes of the line end (0, 1 or 2)
+  TTipoLinha tipo = TTipoLinha::Outra;
+  std::string nome;    // section or key, UTF-8, upper-cased for comparison
+  std::string original;  // section or key as written, UTF-8
+  std::string valor;   // UTF-8, trimmed, one pair of quotes removed
+};
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+std::string Chave(std::string_view nome) { return tv::UpperLatin(tv::Trim(nome)); }
+
+}  // namespace
+
+struct TIniFile::TConteudo {
+  bool existe = false;
+  bool ilegivel = false;  // present but could not be read: never overwritten
+  bool utf8 = false;
+  std::string bruto;
+  std::vector<TLinha> linhas;
+  // Identity of the file on disk when it was read.
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t tamanho = 0;
+  struct timespec mtime {};
+
+  std::string Texto(std::string_view bytes) const {
+    return utf8 ? std::string(bytes) : tv::Win1252ToUtf8(bytes);
+  }
+  std::string Bytes(std::string_view texto) const {
+    return utf8 ? std::string(texto) : tv::Utf8ToWin1252(texto);
+  }
+
+  void Analisar() {
+    linhas.clear();
+    utf8 = bruto.compare(0, kBom.size(), kBom) == 0;
+    size_t p = utf8 ? kBom.size() : 0;
+    while (p < bruto.size()) {
+      TLinha l;
+      l.inicio = p;
+      size_t q = p;
+      while (q < bruto.size() && bruto[q] != '\r' && bruto[q] != '\n') ++q;
+      l.tamanho = q - p;
+      if (q < bruto.size()) l.fim = (bruto[q] == '\r' && q + 1 < bruto.size() && bruto[q + 1] == '\n') ? 2 : 1;
+      const std::string texto = Texto(std::string_view(bruto).substr(p, l.tamanho));
+      const std::string_view t = tv::Trim(texto);
+      if (!t.empty() && t[0] == '[') {
+        const size_t f = t.find(']');
+        l.tipo = TTipoLinha::Secao;
+        l.original = std::string(tv::Trim(t.substr(1, f == std::string_view::npos ? std::string_view::npos : f - 1)));
+        l.nome = Chave(l.original);
+      } else if (!t.empty() && t[0] != ';') {
+        const size_t igual = t.find('=');
+        if (igual != std::string_view::npos) {
+          l.tipo = TTipoLinha::Chave;
+          l.original = std::string(tv::Trim(t.substr(0, igual)));
+          l.nome = Chave(l.original);
+          std::string_view v = tv::Trim(t.substr(igual + 1));
+          if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+            v = v.substr(1, v.size() - 2);
+          l.valor = std::string(v);
+        }
+      }
+      p = q + l.fim;
+      linhas.push_back(std::move(l));
+    }
+  }
+
+  // Index of the first header of the section, or -1.
+  long Secao(std::string_view secao) const {
+    const std::string s = Chave(secao);
+    for (size_t i = 0; i < linhas.size(); ++i)
+      if (linhas[i].tipo == TTipoLinha::Secao && linhas[i].nome == s) return static_cast<long>(i);
+    return -1;
+  }
+  // One past the last line of the section that starts at `cabecalho`.
+  size_t FimSecao(long cabecalho) const {
+    size_t i = static_cast<size_t>(cabecalho) + 1;
+    while (i < linhas.size() && linhas[i].tipo != TTipoLinha::Secao) ++i;
+    return i;
+  }
+  long ChaveEm(long cabecalho, std::string_view chave) const {
+    if (cabecalho < 0) return -1;
+    const std::string k = Chave(chave);
+    for (size_t i = static_cast<size_t>(cabecalho) + 1, f = FimSecao(cabecalho); i < f; ++i)
+      if (linhas[i].tipo == TTipoLinha::Chave && linhas[i].nome == k) return static_cast<long>(i);
+    return -1;
+  }
+  const TLinha* Valor(std::string_view secao, std::string_view chave) const {
+    const long i = ChaveEm(Secao(secao), chave);
+    return i < 0 ? nullptr : &linhas[static_cast<size_t>(i)];
+  }
+};
+
+TIniFile::TIniFile(fs::path fileName) : FFileName(std::move(fileName)) {}
+
+const TIniFile::TConteudo& TIniFile::Carregar() const {
+  struct stat st {};
+  const bool existe = ::stat(FFileName.c_str(), &st) == 0;
+  if (FCache && FCache->existe == existe &&
+      (!existe || (FCache->dev == st.st_dev && FCache->ino == st.st_ino &&
+                   FCache->tamanho == st.st_size && FCache->mtime.tv_sec == st.st_mtim.tv_sec &&
+                   FCache->mtime.tv_nsec == st.st_mtim.tv_nsec)))
+    return *FCache;
+  auto c = std::make_shared<TConteudo>();
+  if (existe) {
+    std::ifstream in(FFileName, std::ios::binary);
+    if (in) {
+      c->bruto.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (in.bad() || !in.is_open()) {
+      c->bruto.clear();
+      c->ilegivel = true;
+    } else {
+      c->existe = true;
+      c->dev = st.st_dev;
+      c->ino = st.st_ino;
+      c->tamanho = st.st_size;
+      c->mtime = st.st_mtim;
+    }
+  }
+  c->Analisar();
+  FCache = std::move(c);
+  return *FCache;
+}
+
+const TIniFile::TConteudo& TIniFile::ParaGravar() const {
+  const TConteudo& c = Carregar();
+  if (c.ilegivel)
+    throw Exception("Erro ao ler o arquivo \"" + FFileName.string() + "\": " + std::strerror(EACCES));
+  return c;
+}
+
+void TIniFile::Gravar(const TConteudo& conteudo) const {
+  // Written beside the target and renamed over it only when complete. A
+  // link is followed, so that the file it points to is the one replaced.
+  static std::atomic<unsigned> contador{0};
+  std::random_device rd;
+  std::error_code ec;
+  fs::path alvo = FFileName;
+  if (fs::is_symlink(alvo, ec)) {
+    const fs::path real = fs::weakly_canonical(alvo, ec);
+    if (!ec) alvo = real;
+  }
+  const fs::path pasta = alvo.has_parent_path() ? alvo.parent_path() : fs::path(".");
+  struct stat st {};
+  const mode_t modo = ::stat(alvo.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0666;
+  fs::path temp;
+  int fd = -1;
+  for (int tentativa = 0; tentativa < 20 && fd < 0; ++tentativa) {
+    temp = pasta / ("." + alvo.filename().string() + "." + std::to_string(::getpid()) + "." +
+                    std::to_string(contador++) + "." + std::to_string(rd() % 100000) + ".tmp");
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  auto falha = [&](int erro) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    throw Exception("Erro ao gravar o arquivo \"" + FFileName.string() + "\": " + std::strerror(erro));
+  };
+  if (fd < 0) falha(errno);
+  if (st.st_mode != 0) ::fchmod(fd, modo);  // the umask must not narrow an existing file's rights
+  const char* p = conteudo.bruto.data();
+  size_t n = conteudo.bruto.size();
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      falha(errno);
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  if (::fsync(fd) != 0) falha(errno);
+  if (::close(fd) != 0) {
+    fd = -1;
+    falha(errno);
+  }
+  fd = -1;
+  if (::rename(temp.c_str(), alvo.c_str()) != 0) falha(errno);
+  FCache.reset();
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view def) const {
+  const TLinha* l = Carregar().Valor(section, key);
+  return l ? l->valor : std::string(def);
+}
+
+int64_t TIniFile::ReadInt64(std::string_view section, std::string_view key, int64_t def) const {
+  const TLinha* l = Carregar().Valor(section, key);
+  if (!l) return def;
+  std::string_view v = l->valor;
+  bool negativo = false;
+  std::string_view semSinal = v;
+  if (!semSinal.empty() && (semSinal[0] == '-' || semSinal[0] == '+')) {
+    negativo = semSinal[0] == '-';
+    semSinal.remove_prefix(1);
+  }
+  if (semSinal.size() > 2 && semSinal[0] == '0' && (semSinal[1] == 'x' || semSinal[1] == 'X')) {
+    uint64_t u = 0;
+    for (char c : semSinal.substr(2)) {
+      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (d < 0 || u >> 60) return def;
+      u = u * 16 + static_cast<unsigned>(d);
+    }
+    return negativo ? -static_cast<int64_t>(u) : static_cast<int64_t>(u);
+  }
+  int64_t r;
+  return tv::ParseInt64(v, r) ? r : def;
+}
+
+int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
+  const int64_t v = ReadInt64(section, key, def);
+  return v < INT32_MIN || v > INT32_MAX ? def : static_cast<int>(v);
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  std::string v(value);
+  for (char& c : v)
+    if (c == '\r' || c == '\n') c = ' ';  // one value, one line
+  const TConteudo& atual = ParaGravar();
+  TConteudo novo;
+  novo.utf8 = atual.utf8;
+  const std::string& b = atual.bruto;
+  const long secao = atual.Secao(section);
+  const long chave = atual.ChaveEm(secao, key);
+  auto linhaChave = [&](std::string_view nome) { return atual.Bytes(std::string(nome) + "=" + v); };
+  if (chave >= 0) {
+    const TLinha& l = atual.linhas[static_cast<size_t>(chave)];
+    novo.bruto = b.substr(0, l.inicio) + linhaChave(l.original) + b.substr(l.inicio + l.tamanho);
+  } else if (secao >= 0) {
+    // After the last key of the section (or right after its header).
+    size_t depois = static_cast<size_t>(secao);
+    for (size_t i = depois + 1, f = atual.FimSecao(secao); i < f; ++i)
+      if (atual.linhas[i].tipo == TTipoLinha::Chave) depois = i;
+    const TLinha& l = atual.linhas[depois];
+    const size_t corte = l.inicio + l.tamanho + l.fim;
+    novo.bruto = b.substr(0, corte);
+    if (l.fim == 0) novo.bruto += "\r\n";
+    novo.bruto += linhaChave(tv::Trim(key)) + "\r\n" + b.substr(corte);
+  } else {
+    novo.bruto = b;
+    if (!novo.bruto.empty() && novo.bruto.back() != '\n' && novo.bruto.back() != '\r' &&
+        novo.bruto != kBom)
+      novo.bruto += "\r\n";
+    novo.bruto += atual.Bytes("[" + std::string(tv::Trim(section)) + "]") + "\r\n" +
+                  linhaChave(tv::Trim(key)) + "\r\n";
+  }
+  Gravar(novo);
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, int64_t value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+bool TIniFile::SectionExists(std::string_view section) const { return Carregar().Secao(section) >= 0; }
+
+bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
+  return Carregar().Valor(section, key) != nullptr;
+}
+
+std::vector<std::string> TIniFile::ReadSections() const {
+  const TConteudo& c = Carregar();
+  std::vector<std::string> out, vistos;
+  for (const TLinha& l : c.linhas) {
+    if (l.tipo != TTipoLinha::Secao) continue;
+    if (std::find(vistos.begin(), vistos.end(), l.nome) != vistos.end()) continue;
+    vistos.push_back(l.nome);
+    out.push_back(l.original);
+  }
+  return out;
+}
+
+std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
+  const TConteudo& c = Carregar();
+  std::vector<std::string> out;
+  const long s = c.Secao(section);
+  if (s < 0) return out;
+  for (size_t i = static_cast<size_t>(s) + 1, f = c.FimSecao(s); i < f; ++i)
+    if (c.linhas[i].tipo == TTipoLinha::Chave) out.push_back(c.linhas[i].original);
+  return out;
+}
+
+std::vector<std::string> TIniFile::ReadSectionValues(std::string_view section) const {
+  const TConteudo& c = Carregar();
+  std::vector<std::string> out;
+  const long s = c.Secao(section);
+  if (s < 0) return out;
+  for (size_t i = static_cast<size_t>(s) + 1, f = c.FimSecao(s); i < f; ++i)
+    if (c.linhas[i].tipo == TTipoLinha::Chave)
+      out.push_back(c.linhas[i].original + "=" + c.linhas[i].valor);
+  return out;
+}
+
+void TIniFile::EraseSection(std::string_view section) {
+  const TConteudo& atual = ParaGravar();
+  const long s = atual.Secao(section);
+  if (s < 0) return;
+  const size_t f = atual.FimSecao(s);
+  const size_t de = atual.linhas[static_cast<size_t>(s)].inicio;
+  const size_t ate = f < atual.linhas.size() ? atual.linhas[f].inicio : atual.bruto.size();
+  TConteudo novo;
+  novo.bruto = atual.bruto.substr(0, de) + atual.bruto.substr(ate);
+  Gravar(novo);
+}
+
+void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
+  const TConteudo& atual = ParaGravar();
+  const long k = atual.ChaveEm(atual.Secao(section), key);
+  if (k < 0) return;
+  const TLinha& l = atual.linhas[static_cast<size_t>(k)];
+  TConteudo novo;
+  novo.bruto = atual.bruto.substr(0, l.inicio) + atual.bruto.substr(l.inicio + l.tamanho + l.fim);
+  Gravar(novo);
+}

@@ -1,0 +1,156 @@
+#include "platform/ini/ini_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "helpers/core_types.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class IniFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char modelo[] = "/tmp/platform_ini_XXXXXX";
+    ASSERT_NE(mkdtemp(modelo), nullptr);
+    pasta = modelo;
+  }
+  void TearDown() override { fs::remove_all(pasta); }
+  static std::string Ler(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static void Escrever(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  size_t Arquivos() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()));
+  }
+  fs::path pasta;
+};
+
+// Windows-1252 bytes, mixed line ends, comments and blanks.
+const std::string kServidor =
+    "; configuração do servidor\r\n"
+    "[PGSQL]\r\n"
+    "Servidor = 10.0.0.1 \r\n"
+    "Porta=abc\r\n"
+    "Banco=\"calvex\"\r\n"
+    "Usu\xE1rio=jos\xE9\r\n"
+    "\r\n"
+    "[Geral]\n"
+    "Codigo=0\n"
+    "Motivo=antigo\n"
+    "; fim\n"
+    "[Outra]\r\n"
+    "x=1";
+
+TEST_F(IniFile, Reads) {
+  Escrever(pasta / "SERVIDOR.INI", kServidor);
+  const TIniFile ini(pasta / "SERVIDOR.INI");
+  EXPECT_EQ(ini.ReadString("pgsql", "SERVIDOR", ""), "10.0.0.1");
+  EXPECT_EQ(ini.ReadString("PGSQL", "Banco", ""), "calvex");
+  EXPECT_EQ(ini.ReadString("PGSQL", "USUÁRIO", ""), "josé");
+  EXPECT_EQ(ini.ReadString("PGSQL", "Senha", "padrão"), "padrão");
+  EXPECT_EQ(ini.ReadInteger("PGSQL", "Porta", 5432), 5432);  // not a number
+  EXPECT_EQ(ini.ReadInteger("PGSQL", "Ausente", 5432), 5432);
+  EXPECT_EQ(ini.ReadInteger("Outra", "x", 0), 1);
+  EXPECT_TRUE(ini.ReadBool("Outra", "x", false));
+  EXPECT_FALSE(ini.ReadBool("Geral", "Codigo", true));
+  EXPECT_TRUE(ini.SectionExists("geral"));
+  EXPECT_FALSE(ini.SectionExists("; fim"));
+  EXPECT_TRUE(ini.ValueExists("Geral", "motivo"));
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"PGSQL", "Geral", "Outra"}));
+  EXPECT_EQ(ini.ReadSection("Geral"), (std::vector<std::string>{"Codigo", "Motivo"}));
+  EXPECT_EQ(ini.ReadSectionValues("Outra"), (std::vector<std::string>{"x=1"}));
+  const TIniFile ausente(pasta / "nao.ini");
+  EXPECT_EQ(ausente.ReadString("a", "b", "d"), "d");
+  EXPECT_TRUE(ausente.ReadSections().empty());
+}
+
+TEST_F(IniFile, WriteKeepsEveryOtherByte) {
+  const fs::path arquivo = pasta / "Tulvo_Sped.ini";
+  Escrever(arquivo, kServidor);
+  TIniFile ini(arquivo);
+  ini.WriteString("geral", "CODIGO", "-1");
+  ini.WriteString("Geral", "Motivo", "falha: linha1\r\nlinha2");
+  std::string esperado = kServidor;
+  esperado.replace(esperado.find("Codigo=0"), 8, "Codigo=-1");
+  esperado.replace(esperado.find("Motivo=antigo"), 13, "Motivo=falha: linha1  linha2");
+  EXPECT_EQ(Ler(arquivo), esperado);
+  EXPECT_EQ(ini.ReadString("Geral", "Motivo", ""), "falha: linha1  linha2");
+
+  // A missing key goes after the last key of its section, a missing section at the end.
+  ini.WriteInteger("PGSQL", "Porta", 5433);
+  ini.WriteString("Geral", "Novo", "ção");
+  ini.WriteString("Nova", "k", "v");
+  esperado.replace(esperado.find("Porta=abc"), 9, "Porta=5433");
+  esperado.insert(esperado.find("; fim"), "Novo=\xE7\xE3o\r\n");
+  esperado += "\r\n[Nova]\r\nk=v\r\n";
+  EXPECT_EQ(Ler(arquivo), esperado);
+  EXPECT_EQ(ini.ReadString("Geral", "Novo", ""), "ção");
+  EXPECT_EQ(Arquivos(), 1u);  // no temporary file left behind
+}
+
+TEST_F(IniFile, CreatesEraseAndDelete) {
+  const fs::path arquivo = pasta / "novo.ini";
+  TIniFile ini(arquivo);
+  ini.WriteString("Geral", "Codigo", "1");
+  ini.WriteBool("Geral", "Ativo", true);
+  EXPECT_EQ(Ler(arquivo), "[Geral]\r\nCodigo=1\r\nAtivo=1\r\n");
+  ini.WriteString("B", "x", "2");
+  ini.DeleteKey("geral", "codigo");
+  EXPECT_EQ(Ler(arquivo), "[Geral]\r\nAtivo=1\r\n[B]\r\nx=2\r\n");
+  ini.EraseSection("GERAL");
+  EXPECT_EQ(Ler(arquivo), "[B]\r\nx=2\r\n");
+  ini.DeleteKey("B", "ausente");
+  ini.EraseSection("ausente");
+  EXPECT_EQ(Ler(arquivo), "[B]\r\nx=2\r\n");
+}
+
+TEST_F(IniFile, SeesChangesMadeByOthersAndKeepsRights) {
+  const fs::path arquivo = pasta / "a.ini";
+  Escrever(arquivo, "[s]\r\nk=1\r\n");
+  ::chmod(arquivo.c_str(), 0600);
+  TIniFile ini(arquivo);
+  EXPECT_EQ(ini.ReadString("s", "k", ""), "1");
+  Escrever(arquivo, "[s]\r\nk=22\r\n");
+  EXPECT_EQ(ini.ReadString("s", "k", ""), "22");
+  ini.WriteString("s", "k", "3");
+  struct stat st {};
+  ASSERT_EQ(::stat(arquivo.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // A folder that cannot be written: the failure is reported, the file stays.
+  const fs::path ro = pasta / "ro";
+  fs::create_directory(ro);
+  Escrever(ro / "b.ini", "[s]\r\nk=1\r\n");
+  ::chmod(ro.c_str(), 0500);
+  if (::geteuid() != 0) {
+    TIniFile b(ro / "b.ini");
+    EXPECT_THROW(b.WriteString("s", "k", "2"), Exception);
+    EXPECT_EQ(Ler(ro / "b.ini"), "[s]\r\nk=1\r\n");
+  }
+  ::chmod(ro.c_str(), 0700);
+}
+
+TEST_F(IniFile, WritesThroughALink) {
+  Escrever(pasta / "real.ini", "[s]\r\nk=1\r\n");
+  fs::create_symlink("real.ini", pasta / "link.ini");
+  TIniFile(pasta / "link.ini").WriteString("s", "k", "2");
+  EXPECT_TRUE(fs::is_symlink(pasta / "link.ini"));
+  EXPECT_EQ(Ler(pasta / "real.ini"), "[s]\r\nk=2\r\n");
+}
+
+TEST_F(IniFile, Utf8FileWithByteOrderMarkStaysUtf8) {
+  const fs::path arquivo = pasta / "u.ini";
+  Escrever(arquivo, "\xEF\xBB\xBF[s]\r\nnome=ção\r\n");
+  TIniFile ini(arquivo);
+  EXPECT_EQ(ini.ReadString("S", "nome", ""), "ção");
+  ini.WriteString("s", "outro", "é");
+  EXPECT_EQ(Ler(arquivo), "\xEF\xBB\xBF[s]\r\nnome=ção\r\noutro=é\r\n");
+}
+
+}  // namespace
