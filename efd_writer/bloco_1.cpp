@@ -1,0 +1,101 @@
+#include "efd_writer/bloco_1.h"
+
+#include "efd_writer/bloco_0.h"
+#include "helpers/utf8.h"
+#include "helpers/zava_util.h"
+
+TBloco_1::TBloco_1(TBloco_0* ABloco_0) : FBloco_0(ABloco_0) {
+  CriarRegistrosFixos();
+}
+
+TBloco_1::~TBloco_1() { LiberarRegistrosFixos(); }
+
+void TBloco_1::CriarRegistrosFixos() {
+  FRegistro1001 = std::make_unique<TRegistro1001>();
+  FRegistro1990 = std::make_unique<TRegistro1990>();
+}
+
+void TBloco_1::LiberarRegistrosFixos() {
+  FRegistro1001.reset();
+  FRegistro1990.reset();
+}
+
+void TBloco_1::LimpaRegistros() {
+  LiberarRegistrosFixos();
+  TZAVaSPED::LimpaRegistros();
+  CriarRegistrosFixos();
+}
+
+bool TBloco_1::VersaoAPartirDe(TZAVaVersaoLeiauteSPEDFiscal AVersao) const {
+  return FBloco_0 && FBloco_0->Registro0000() &&
+         static_cast<int>(FBloco_0->Registro0000()->COD_VER) >= static_cast<int>(AVersao);
+}
+
+bool TBloco_1::GeraRelatoriosPE() const {
+  return VersaoAPartirDe(vlVersao112) && FBloco_0->Registro0000()->UF == "PE";
+}
+
+void TBloco_1::WriteRegistro1001() {
+  if (!FRegistro1001) return;
+  TRegistro1001& r = *FRegistro1001;
+  Linha("1001").N(static_cast<int64_t>(r.IND_MOV));
+  GravaLinha();
+  if (r.IND_MOV != imComDados) return;
+  WriteRegistro1010(r);
+  WriteRegistro1100(r);
+  WriteRegistro1200(r);
+  WriteRegistro1250(r);
+  WriteRegistro1300(r);
+  WriteRegistro1350(r);
+  WriteRegistro1390(r);
+  WriteRegistro1400(r);
+  WriteRegistro1500(r);
+  WriteRegistro1600(r);
+  WriteRegistro1601(r);
+  WriteRegistro1700(r);
+  WriteRegistro1800(r);
+  WriteRegistro1900(r);
+  if (GeraRelatoriosPE()) {
+    WriteRegistro1960(r);
+    WriteRegistro1970(r);
+    WriteRegistro1980(r);
+  }
+}
+
+void TBloco_1::WriteRegistro1990() {
+  if (!FRegistro1990) return;
+  FRegistro1990->QTD_LIN_1 = LinhasGravadas() + 1;
+  Linha("1990").N(FRegistro1990->QTD_LIN_1);
+  GravaLinha();
+}
+
+void TBloco_1::TFixo(TLinhaTXT& ALinha, std::string_view AValor, int ASize) {
+  std::string_view v = TrimString ? tv::Trim(AValor) : AValor;
+  if (v.empty()) {
+    ALinha.T(std::string(static_cast<size_t>(ASize), '0'));
+    return;
+  }
+  ALinha.T(tv::Utf8Left(v, static_cast<size_t>(ASize)), ASize);
+}
+
+// ---- numbering checks of 1700 and 1710: reported through OnError only
+
+namespace {
+bool Numeracao(const std::string& AValor) { return ZAVaUtil::TextoNumerico(tv::Trim(AValor)); }
+}  // namespace
+
+void TBloco_1::Checar1700(const TRegistro1001&, const TRegistro1700& r) {
+  Check(Numeracao(r.NUM_DOC_INI), "(1-1700) Documento Fiscal: Numeração incorreta \"%s\" para Documento Inicial",
+        {r.NUM_DOC_INI});
+  Check(Numeracao(r.NUM_DOC_FIN), "(1-1700) Documento Fiscal: Numeração incorreta \"%s\" para Documento Final",
+        {r.NUM_DOC_FIN});
+  Check(Numeracao(r.NUM_AUT), "(1-1700) Documento Fiscal: Numeração incorreta \"%s\" para Número Autorização",
+        {r.NUM_AUT});
+}
+
+void TBloco_1::Checar1710(const TRegistro1700&, const TRegistro1710& r) {
+  Check(Numeracao(r.NUM_DOC_INI),
+        "(1-1710) Documento Fiscal Cancelado: Numeração incorreta \"%s\" para Documento Inicial", {r.NUM_DOC_INI});
+  Check(Numeracao(r.NUM_DOC_FIN),
+        "(1-1710) Documento Fiscal Cancelado: Numeração incorreta \"%s\" para Documento Final", {r.NUM_DOC_FIN});
+}
