@@ -1,0 +1,735 @@
+#include "efd_writer/zava_txt_class.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "efd_writer/zava_saida_efd.h"
+#include "helpers/win1252.h"
+
+namespace {
+
+bool Branco(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string_view Aparar(std::string_view s) {
+  size_t i = 0, f = s.size();
+  while (i < f && Branco(s[i])) ++i;
+  while (f > i && Branco(s[f - 1])) --f;
+  return s.substr(i, f - i);
+}
+
+// UTF-8 to Windows-1252, runs of ASCII copied at once.
+void AcrescentarAnsi(std::string& AOut, std::string_view ATexto) {
+  size_t i = 0;
+  const size_t n = ATexto.size();
+  while (i < n) {
+    size_t j = i;
+    while (j < n && static_cast<unsigned char>(ATexto[j]) < 0x80) ++j;
+    AOut.append(ATexto.data() + i, j - i);
+    if (j >= n) break;
+    size_t k = j;
+    while (k < n && static_cast<unsigned char>(ATexto[k]) >= 0x80) ++k;
+    tv::AppendUtf8AsWin1252(AOut, ATexto.substr(j, k - j));
+    i = k;
+  }
+}
+
+// The register code of a line: the text after a leading delimiter up to the next one.
+std::string_view CodigoDaLinha(std::string_view ALinha, std::string_view ADelim) {
+  if (ADelim.empty()) return ALinha.substr(0, 4);
+  if (ALinha.substr(0, ADelim.size()) == ADelim) ALinha.remove_prefix(ADelim.size());
+  size_t p = ALinha.find(ADelim);
+  return p == std::string_view::npos ? ALinha : ALinha.substr(0, p);
+}
+
+size_t ContarCaracteres(std::string_view s) {
+  size_t n = 0;
+  for (char c : s)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+uint32_t Hash(std::string_view s) {
+  uint32_t h = 2166136261u;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+std::string Formatar(std::string_view AMsg, std::initializer_list<std::string_view> AFmt) {
+  std::string r;
+  r.reserve(AMsg.size() + 32);
+  auto arg = AFmt.begin();
+  for (size_t i = 0; i < AMsg.size(); ++i) {
+    if (AMsg[i] == '%' && i + 1 < AMsg.size() && (AMsg[i + 1] == 's' || AMsg[i + 1] == 'd')) {
+      if (arg != AFmt.end()) r.append(*arg++);
+      ++i;
+    } else if (AMsg[i] == '%' && i + 1 < AMsg.size() && AMsg[i + 1] == '%') {
+      r.push_back('%');
+      ++i;
+    } else {
+      r.push_back(AMsg[i]);
+    }
+  }
+  return r;
+}
+
+// days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
+int64_t DiasDeData(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void DataDeDias(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y += m <= 2;
+}
+
+constexpr int64_t kPot10[] = {1,         10,         100,         1000,         10000,
+                              100000,    1000000,    10000000,    100000000,    1000000000,
+                              10000000000LL};
+
+void AcrescentarDigitos(std::string& AOut, uint64_t AValor, int AMinimo) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, AValor);
+  int n = static_cast<int>(r.ptr - buf);
+  if (n < AMinimo) AOut.append(static_cast<size_t>(AMinimo - n), '0');
+  AOut.append(buf, r.ptr);
+}
+
+struct TMascara {
+  int MinInteiros = 1;
+  int Fixas = 2;      // '0' after the point
+  int Opcionais = 0;  // '#' after the fixed ones
+  bool Milhar = false;
+};
+
+TMascara LerMascara(std::string_view m) {
+  TMascara r;
+  size_t p = m.find('.');
+  std::string_view inteira = m.substr(0, p);
+  r.MinInteiros = 0;
+  for (char c : inteira) {
+    if (c == '0') ++r.MinInteiros;
+    if (c == ',') r.Milhar = true;
+  }
+  r.Fixas = 0;
+  if (p != std::string_view::npos) {
+    for (char c : m.substr(p + 1)) {
+      if (c == '0') ++r.Fixas;
+      else if (c == '#') ++r.Opcionais;
+    }
+  }
+  return r;
+}
+
+void AcrescentarInteiroMascara(std::string& AOut, uint64_t AInt, const TMascara& AM) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, AInt);
+  std::string_view dig(buf, static_cast<size_t>(r.ptr - buf));
+  if (AInt == 0) dig = std::string_view();
+  std::string tmp;
+  if (static_cast<int>(dig.size()) < AM.MinInteiros) tmp.append(static_cast<size_t>(AM.MinInteiros) - dig.size(), '0');
+  tmp.append(dig);
+  if (!AM.Milhar) {
+    AOut.append(tmp);
+    return;
+  }
+  size_t n = tmp.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0) AOut.push_back('.');
+    AOut.push_back(tmp[i]);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- counting
+
+int TContagemRegistros::Procurar(std::string_view ACodigo) const {
+  if (FTabela.empty()) return -1;
+  const size_t mascara = FTabela.size() - 1;
+  for (size_t i = Hash(ACodigo) & mascara;; i = (i + 1) & mascara) {
+    int32_t e = FTabela[i];
+    if (e < 0) return -1;
+    if (FEntradas[static_cast<size_t>(e)].Codigo == ACodigo) return e;
+  }
+}
+
+void TContagemRegistros::Contar(std::string_view ACodigo) {
+  if (FUltimo >= 0 && FEntradas[static_cast<size_t>(FUltimo)].Codigo == ACodigo) {
+    ++FEntradas[static_cast<size_t>(FUltimo)].Quantidade;
+    return;
+  }
+  int e = Procurar(ACodigo);
+  if (e < 0) {
+    if ((FEntradas.size() + 1) * 2 > FTabela.size()) {
+      size_t tam = FTabela.empty() ? 64 : FTabela.size() * 2;
+      FTabela.assign(tam, -1);
+      for (size_t k = 0; k < FEntradas.size(); ++k) {
+        size_t i = Hash(FEntradas[k].Codigo) & (tam - 1);
+        while (FTabela[i] >= 0) i = (i + 1) & (tam - 1);
+        FTabela[i] = static_cast<int32_t>(k);
+      }
+    }
+    FEntradas.push_back({std::string(ACodigo), 0});
+    e = static_cast<int>(FEntradas.size() - 1);
+    const size_t mascara = FTabela.size() - 1;
+    size_t i = Hash(ACodigo) & mascara;
+    while (FTabela[i] >= 0) i = (i + 1) & mascara;
+    FTabela[i] = e;
+  }
+  ++FEntradas[static_cast<size_t>(e)].Quantidade;
+  FUltimo = e;
+}
+
+int TContagemRegistros::Quantidade(std::string_view ACodigo) const {
+  int e = Procurar(ACodigo);
+  return e < 0 ? 0 : FEntradas[static_cast<size_t>(e)].Quantidade;
+}
+
+void TContagemRegistros::Limpar() {
+  FEntradas.clear();
+  FTabela.clear();
+  FUltimo = -1;
+}
+
+// ---------------------------------------------------------------- TLinhaTXT
+
+TLinhaTXT& TLinhaTXT::Iniciar(std::string_view ACodigo) {
+  FTexto.clear();
+  FTexto.append(FDono.Delimitador);
+  FTexto.append(ACodigo);
+  FCodigo.assign(ACodigo);
+  FCampo = 1;
+  return *this;
+}
+
+void TLinhaTXT::Delim() {
+  FTexto.append(FDono.Delimitador);
+  ++FCampo;
+}
+
+void TLinhaTXT::Excedeu(std::string_view AValor, int ASize) {
+  if (!FDono.OnError) return;
+  char campo[12], tam[12];
+  auto r1 = std::to_chars(campo, campo + sizeof campo, FCampo);
+  auto r2 = std::to_chars(tam, tam + sizeof tam, ASize);
+  FDono.Check(false, "Registro %s, campo %d: o valor \"%s\" excede o tamanho de %d caracteres.",
+              {FCodigo, std::string_view(campo, static_cast<size_t>(r1.ptr - campo)), AValor,
+               std::string_view(tam, static_cast<size_t>(r2.ptr - tam))});
+}
+
+void TLinhaTXT::TextoCampo(std::string_view AValue, int ASize) {
+  const size_t p0 = FTexto.size();
+  const std::string& delim = FDono.Delimitador;
+  // The delimiter never reaches a field and control characters become blanks,
+  // so a value cannot move the fields or split the line.
+  if (delim.size() == 1) {
+    const char d = delim[0];
+    size_t i = 0;
+    while (i < AValue.size()) {
+      size_t j = i;
+      while (j < AValue.size() && AValue[j] != d && static_cast<unsigned char>(AValue[j]) >= 32) ++j;
+      FTexto.append(AValue.data() + i, j - i);
+      if (j < AValue.size() && AValue[j] != d) FTexto.push_back(' ');
+      i = j + 1;
+    }
+  } else {
+    std::string tmp;
+    for (char c : AValue) tmp.push_back(static_cast<unsigned char>(c) < 32 ? ' ' : c);
+    if (!delim.empty()) {
+      for (size_t p = tmp.find(delim); p != std::string::npos; p = tmp.find(delim, p)) tmp.erase(p, delim.size());
+    }
+    FTexto.append(tmp);
+  }
+  if (FDono.TrimString) {
+    while (FTexto.size() > p0 && Branco(FTexto.back())) FTexto.pop_back();
+    size_t k = p0;
+    while (k < FTexto.size() && Branco(FTexto[k])) ++k;
+    if (k > p0) FTexto.erase(p0, k - p0);
+  }
+  if (ASize > 0 && FTexto.size() > p0) {
+    size_t n = ContarCaracteres(std::string_view(FTexto).substr(p0));
+    if (n < static_cast<size_t>(ASize)) {
+      FTexto.insert(p0, static_cast<size_t>(ASize) - n, '0');
+    } else if (n > static_cast<size_t>(ASize)) {
+      Excedeu(std::string_view(FTexto).substr(p0), ASize);
+    }
+  }
+}
+
+TLinhaTXT& TLinhaTXT::T(std::string_view AValue, int ASize, bool /*ANulo*/) {
+  Delim();
+  TextoCampo(AValue, ASize);
+  return *this;
+}
+
+TLinhaTXT& TLinhaTXT::N(int64_t AValue, int ASize, bool ANulo) {
+  Delim();
+  if (ANulo && AValue == 0) return *this;
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, AValue);
+  int n = static_cast<int>(r.ptr - buf);
+  if (ASize > 0 && n < ASize) FTexto.append(static_cast<size_t>(ASize - n), '0');
+  FTexto.append(buf, r.ptr);
+  if (ASize > 0 && n > ASize) Excedeu(std::string_view(buf, static_cast<size_t>(n)), ASize);
+  return *this;
+}
+
+void TLinhaTXT::SemMascara(Currency AValue, int ADecimal, bool ANulo, int ASize) {
+  // Mask "#" or empty: the digits without the separator.
+  std::string dig;
+  ZAVaEFD::AcrescentarFixo(dig, AValue, ADecimal);
+  std::erase(dig, ',');
+  if (ANulo) {
+    int64_t n = 0;
+    std::from_chars(dig.data(), dig.data() + dig.size(), n);
+    N(n, ASize, true);
+  } else {
+    T(dig, ASize);
+  }
+}
+
+TLinhaTXT& TLinhaTXT::D(Currency AValue, int ADecimal, bool ANulo, int ASize) {
+  if (ANulo && AValue.raw == 0) return Vazio();
+  if (ADecimal > 2) return DF(AValue, ADecimal);
+  const std::string& m = FDono.CurMascara;
+  if (m.empty() || m == "#") {
+    SemMascara(AValue, ADecimal, ANulo, ASize);
+    return *this;
+  }
+  Delim();
+  ZAVaEFD::AcrescentarMascara(FTexto, AValue, m);
+  return *this;
+}
+
+TLinhaTXT& TLinhaTXT::D(double AValue, int ADecimal, bool ANulo, int ASize) {
+  if (ANulo && AValue == 0) return Vazio();
+  if (ADecimal > 2) return DF(AValue, ADecimal);
+  const std::string& m = FDono.CurMascara;
+  if (m.empty() || m == "#") {
+    SemMascara(Currency::FromDouble(AValue), ADecimal, ANulo, ASize);
+    return *this;
+  }
+  return D(Currency::FromDouble(AValue), ADecimal, false, ASize);
+}
+
+TLinhaTXT& TLinhaTXT::DM(Currency AValue, std::string_view AMascara, bool ANulo) {
+  Delim();
+  if (ANulo && AValue.raw == 0) return *this;
+  ZAVaEFD::AcrescentarMascara(FTexto, AValue, AMascara);
+  return *this;
+}
+
+TLinhaTXT& TLinhaTXT::DM(double AValue, std::string_view AMascara, bool ANulo) {
+  if (ANulo && AValue == 0) return Vazio();
+  return DM(Currency::FromDouble(AValue), AMascara, false);
+}
+
+TLinhaTXT& TLinhaTXT::DF(double AValue, int ADecimal, bool ANulo) {
+  Delim();
+  if (ANulo && AValue == 0) return *this;
+  ZAVaEFD::AcrescentarFixo(FTexto, AValue, ADecimal);
+  return *this;
+}
+
+TLinhaTXT& TLinhaTXT::DF(Currency AValue, int ADecimal, bool ANulo) {
+  Delim();
+  if (ANulo && AValue.raw == 0) return *this;
+  ZAVaEFD::AcrescentarFixo(FTexto, AValue, ADecimal);
+  return *this;
+}
+
+TLinhaTXT& TLinhaTXT::DT(TDateTime AValue, bool /*ANulo*/) {
+  Delim();
+  // A zero date is "no date": never written as 30121899.
+  if (AValue == 0) return *this;
+  ZAVaEFD::AcrescentarDDMMAAAA(FTexto, AValue);
+  return *this;
+}
+
+TLinhaTXT& TLinhaTXT::VL(const std::optional<double>& AValue, int ASize, int ADecimal) {
+  if (!AValue) return Vazio();
+  return D(*AValue, ADecimal, false, ASize);
+}
+
+TLinhaTXT& TLinhaTXT::C(std::string_view ACodigo) {
+  Delim();
+  FTexto.append(ACodigo);
+  return *this;
+}
+
+TLinhaTXT& TLinhaTXT::Vazio() {
+  Delim();
+  return *this;
+}
+
+// ---------------------------------------------------------------- TZAVaTXTClass
+
+TZAVaTXTClass::TZAVaTXTClass() : FLinha(*this) {}
+TZAVaTXTClass::~TZAVaTXTClass() = default;
+
+int TZAVaTXTClass::Add(std::string_view AString, bool AddDelimiter) {
+  std::string_view s = TrimString ? Aparar(AString) : AString;
+  if (s.empty()) return -1;
+  AcrescentarAnsi(FConteudo, s);
+  if (AddDelimiter) AcrescentarAnsi(FConteudo, Delimitador);
+  FConteudo.append("\r\n", 2);
+  FContagem.Contar(CodigoDaLinha(s, Delimitador));
+  ++FLinhasGravadas;
+  int indice = FPendentes++;
+  if (FLinhasBuffer > 0 && FPendentes >= FLinhasBuffer) WriteBuffer();
+  return indice;
+}
+
+int TZAVaTXTClass::GravaLinha(const TWriteRegistroEvent& AEvento) {
+  if (AEvento) AEvento(FLinha.FTexto);
+  return Add(FLinha.FTexto, true);
+}
+
+void TZAVaTXTClass::EventoLinha(const TWriteRegistroEvent& AEvento) {
+  if (!AEvento) return;
+  std::string linha;
+  AEvento(linha);
+  if (!linha.empty()) Add(linha, true);
+}
+
+std::string TZAVaTXTClass::PerguntarLinha(const TWriteRegistroEvent& AEvento) {
+  std::string linha;
+  if (AEvento) AEvento(linha);
+  return linha;
+}
+
+bool TZAVaTXTClass::LinhaValida(std::string_view AString) const {
+  return !(TrimString ? Aparar(AString) : AString).empty();
+}
+
+void TZAVaTXTClass::WriteBuffer() {
+  if (FSaida) {
+    FSaida->Escrever(FConteudo);
+  } else {
+    if (FNomeArquivo.empty()) throw EZAVaTXTClassErro("\"NomeArquivo\" não especificado");
+    int fd = ::open(FNomeArquivo.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0)
+      throw EZAVaTXTClassErro("Não foi possível abrir o arquivo \"" + FNomeArquivo + "\": " + std::strerror(errno));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      int e = errno;
+      ::close(fd);
+      throw EZAVaTXTClassErro("Não foi possível abrir o arquivo \"" + FNomeArquivo + "\": " + std::strerror(e));
+    }
+    const char* p = FConteudo.data();
+    size_t resta = FConteudo.size();
+    while (resta > 0) {
+      ssize_t n = ::write(fd, p, resta);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        int e = errno;
+        ::close(fd);
+        throw EZAVaTXTClassErro("Não foi possível gravar o arquivo \"" + FNomeArquivo + "\": " + std::strerror(e));
+      }
+      p += n;
+      resta -= static_cast<size_t>(n);
+    }
+    ::close(fd);
+  }
+  if (FLinhasBuffer > 0) LimparConteudo();
+}
+
+void TZAVaTXTClass::LoadFromFile() {
+  if (FNomeArquivo.empty()) throw EZAVaTXTClassErro("\"Nome do Arquivo\" não especificado");
+  std::ifstream f(FNomeArquivo, std::ios::binary);
+  if (!f) throw EZAVaTXTClassErro("Não foi possível abrir o arquivo \"" + FNomeArquivo + "\"");
+  std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  LimparConteudo();
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t j = bytes.find('\n', i);
+    if (j == std::string::npos) j = bytes.size();
+    size_t f2 = j;
+    if (f2 > i && bytes[f2 - 1] == '\r') --f2;
+    FConteudo.append(bytes, i, f2 - i);
+    FConteudo.append("\r\n", 2);
+    ++FPendentes;
+    i = j + 1;
+  }
+}
+
+void TZAVaTXTClass::Reset() {
+  LimparConteudo();
+  if (!FNomeArquivo.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(FNomeArquivo, ec);
+  }
+}
+
+void TZAVaTXTClass::LimparConteudo() {
+  FConteudo.clear();
+  FPendentes = 0;
+}
+
+std::vector<std::string> TZAVaTXTClass::Conteudo() const {
+  std::vector<std::string> r;
+  size_t i = 0;
+  while (i < FConteudo.size()) {
+    size_t j = FConteudo.find("\r\n", i);
+    if (j == std::string::npos) j = FConteudo.size();
+    r.push_back(tv::Win1252ToUtf8(std::string_view(FConteudo).substr(i, j - i)));
+    i = j + 2;
+  }
+  return r;
+}
+
+void TZAVaTXTClass::ZerarContagens() {
+  FContagem.Limpar();
+  FLinhasGravadas = 0;
+}
+
+void TZAVaTXTClass::Check(bool ACondicao, std::string_view AMsg) {
+  if (ACondicao || !OnError) return;
+  OnError(std::string(AMsg));
+}
+
+void TZAVaTXTClass::Check(bool ACondicao, std::string_view AMsg, std::initializer_list<std::string_view> AFmt) {
+  if (ACondicao || !OnError) return;
+  OnError(Formatar(AMsg, AFmt));
+}
+
+// ---- the original formatter forms
+
+std::string TZAVaTXTClass::LFill(std::string_view Value, int Size, bool Nulo, char Caracter) {
+  TLinhaTXT l(*this);
+  l.T(Value, Size, Nulo);
+  if (Caracter != '0' && Size > 0) {
+    std::string& t = l.Texto();
+    size_t p = Delimitador.size();
+    while (p < t.size() && t[p] == '0') t[p++] = Caracter;
+  }
+  return std::move(l.Texto());
+}
+
+std::string TZAVaTXTClass::LFill(double Value, int Size, int Decimal, bool Nulo, char /*Caracter*/,
+                                 std::string_view Mascara) {
+  TLinhaTXT l(*this);
+  std::string_view m = Mascara.empty() ? std::string_view(CurMascara) : Mascara;
+  if (Nulo && Value == 0) return std::move(l.Vazio().Texto());
+  if (m.empty() || m == "#") {
+    l.SemMascara(Currency::FromDouble(Value), Decimal, Nulo, Size);
+    return std::move(l.Texto());
+  }
+  return std::move(l.DM(Value, m).Texto());
+}
+
+std::string TZAVaTXTClass::LFill(int64_t Value, int Size, bool Nulo, char /*Caracter*/) {
+  TLinhaTXT l(*this);
+  return std::move(l.N(Value, Size, Nulo).Texto());
+}
+
+std::string TZAVaTXTClass::LFillData(TDateTime Value, std::string_view /*Mask*/, bool Nulo) {
+  TLinhaTXT l(*this);
+  return std::move(l.DT(Value, Nulo).Texto());
+}
+
+std::string TZAVaTXTClass::DFill(double Value, int Decimal, bool Nulo) {
+  TLinhaTXT l(*this);
+  return std::move(l.DF(Value, Decimal, Nulo).Texto());
+}
+
+std::string TZAVaTXTClass::VLFill(const std::optional<double>& Value, int Size, int Decimal, char Caracter,
+                                  std::string_view Mascara) {
+  if (!Value) return Delimitador;
+  return LFill(*Value, Size, Decimal, false, Caracter, Mascara);
+}
+
+std::string TZAVaTXTClass::VDFill(const std::optional<double>& Value, int Decimal) {
+  if (!Value) return Delimitador;
+  return DFill(*Value, Decimal, false);
+}
+
+std::string TZAVaTXTClass::RFill(std::string_view Value, int Size, char Caracter) {
+  std::string v(TrimString ? Aparar(Value) : Value);
+  size_t n = ContarCaracteres(v);
+  if (Size > 0 && n > static_cast<size_t>(Size)) {
+    size_t cont = 0, i = 0;
+    for (; i < v.size(); ++i) {
+      if ((static_cast<unsigned char>(v[i]) & 0xC0) != 0x80) {
+        if (cont == static_cast<size_t>(Size)) break;
+        ++cont;
+      }
+    }
+    v.resize(i);
+  } else if (Size > 0) {
+    v.append(static_cast<size_t>(Size) - n, Caracter);
+  }
+  if (Caracter == '?')
+    for (char& c : v)
+      if (c == ' ') c = '?';
+  return Delimitador + v;
+}
+
+// ---------------------------------------------------------------- TZAVaSPED
+
+void TZAVaSPED::LimpaRegistros() {
+  AntesLimparRegistros();
+  LimparConteudo();
+  ZerarContagens();
+  AposLimparRegistros();
+}
+
+bool TZAVaSPED::APartirDe(int AAno, int AMes, int ADia) const {
+  return std::trunc(DT_INI) >= ZAVaEFD::Data(AAno, AMes, ADia);
+}
+
+// ---------------------------------------------------------------- number and date texts
+
+namespace ZAVaEFD {
+
+TDateTime Data(int AAno, int AMes, int ADia) {
+  return static_cast<TDateTime>(DiasDeData(AAno, static_cast<unsigned>(AMes), static_cast<unsigned>(ADia)) + 25569);
+}
+
+void AcrescentarDDMMAAAA(std::string& AOut, TDateTime AValue) {
+  int64_t y;
+  unsigned m, d;
+  DataDeDias(static_cast<int64_t>(std::trunc(AValue)) - 25569, y, m, d);
+  char buf[8] = {static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10),
+                 static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10),
+                 '0', '0', '0', '0'};
+  int64_t a = y < 0 ? -y : y;
+  for (int i = 7; i >= 4; --i) {
+    buf[i] = static_cast<char>('0' + a % 10);
+    a /= 10;
+  }
+  AOut.append(buf, 8);
+}
+
+void AcrescentarFixo(std::string& AOut, double AValue, int ADecimais) {
+  if (ADecimais < 0) ADecimais = 0;
+  if (!std::isfinite(AValue)) AValue = 0;
+  // 15 significant digits, then halves away from zero on those digits.
+  char buf[40];
+  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(AValue), std::chars_format::scientific, 14);
+  char dig[17];
+  int nd = 0;
+  dig[nd++] = buf[0];
+  const char* p = buf + 2;
+  while (p < r.ptr && *p != 'e') dig[nd++] = *p++;
+  int exp = 0;
+  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, exp);
+  int pontos = exp + 1;  // digits before the decimal point
+  int manter = pontos + ADecimais;
+  char ds[40];
+  int len = 0;
+  if (manter < 0) {
+    len = 0;
+  } else if (manter >= nd) {
+    for (int i = 0; i < nd; ++i) ds[len++] = dig[i];
+  } else {
+    bool sobe = dig[manter] >= '5';
+    for (int i = 0; i < manter; ++i) ds[len++] = dig[i];
+    if (sobe) {
+      int i = len - 1;
+      while (i >= 0 && ds[i] == '9') ds[i--] = '0';
+      if (i >= 0) {
+        ++ds[i];
+      } else {
+        std::memmove(ds + 1, ds, static_cast<size_t>(len));
+        ds[0] = '1';
+        ++len;
+        ++pontos;
+      }
+    }
+  }
+  bool zero = true;
+  for (int i = 0; i < len; ++i)
+    if (ds[i] != '0') zero = false;
+  if (AValue < 0 && !zero) AOut.push_back('-');
+  if (pontos <= 0 || len == 0) {
+    AOut.push_back('0');
+  } else {
+    bool algum = false;
+    for (int i = 0; i < pontos; ++i) {
+      char c = i < len ? ds[i] : '0';
+      if (c == '0' && !algum && i + 1 < pontos) continue;
+      algum = true;
+      AOut.push_back(c);
+    }
+  }
+  if (ADecimais > 0) {
+    AOut.push_back(',');
+    for (int i = 0; i < ADecimais; ++i) {
+      int idx = pontos + i;
+      AOut.push_back(idx >= 0 && idx < len ? ds[idx] : '0');
+    }
+  }
+}
+
+void AcrescentarFixo(std::string& AOut, Currency AValue, int ADecimais) {
+  if (ADecimais < 0) ADecimais = 0;
+  const bool neg = AValue.raw < 0;
+  uint64_t a = neg ? 0 - static_cast<uint64_t>(AValue.raw) : static_cast<uint64_t>(AValue.raw);
+  uint64_t inteiro, frac;
+  int casas = ADecimais > 4 ? 4 : ADecimais;
+  uint64_t div = static_cast<uint64_t>(kPot10[4 - casas]);
+  uint64_t q = a / div, resto = a % div;
+  if (2 * resto >= div && div > 1) ++q;  // halves away from zero
+  inteiro = q / static_cast<uint64_t>(kPot10[casas]);
+  frac = q % static_cast<uint64_t>(kPot10[casas]);
+  if (neg && q != 0) AOut.push_back('-');
+  AcrescentarDigitos(AOut, inteiro, 1);
+  if (ADecimais > 0) {
+    AOut.push_back(',');
+    if (casas > 0) AcrescentarDigitos(AOut, frac, casas);
+    if (ADecimais > casas) AOut.append(static_cast<size_t>(ADecimais - casas), '0');
+  }
+}
+
+void AcrescentarMascara(std::string& AOut, Currency AValue, std::string_view AMascara) {
+  const TMascara m = LerMascara(AMascara);
+  const int k = m.Fixas + m.Opcionais > 8 ? 8 : m.Fixas + m.Opcionais;
+  const int casas = k > 4 ? 4 : k;
+  const bool neg = AValue.raw < 0;
+  uint64_t a = neg ? 0 - static_cast<uint64_t>(AValue.raw) : static_cast<uint64_t>(AValue.raw);
+  uint64_t div = static_cast<uint64_t>(kPot10[4 - casas]);
+  uint64_t q = a / div, resto = a % div;
+  if (div > 1 && (2 * resto > div || (2 * resto == div && (q & 1)))) ++q;  // halves to even
+  uint64_t inteiro = q / static_cast<uint64_t>(kPot10[casas]);
+  uint64_t frac = q % static_cast<uint64_t>(kPot10[casas]);
+  char fr[8];
+  int nf = 0;
+  for (int i = casas - 1; i >= 0; --i) {
+    fr[i] = static_cast<char>('0' + frac % 10);
+    frac /= 10;
+  }
+  nf = casas;
+  while (nf < k && nf < 8) fr[nf++] = '0';
+  int mostrar = nf;
+  while (mostrar > m.Fixas && fr[mostrar - 1] == '0') --mostrar;
+  if (neg && q != 0) AOut.push_back('-');
+  AcrescentarInteiroMascara(AOut, inteiro, m);
+  if (mostrar > 0) {
+    AOut.push_back(',');
+    AOut.append(fr, static_cast<size_t>(mostrar));
+  }
+}
+
+}  // namespace ZAVaEFD
