@@ -1,0 +1,251 @@
+#include "frame/frm_principal.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <new>
+
+#include "efd_writer/zava_spedfiscal.h"
+#include "frame/manipular_arquivos.h"
+#include "frame/tela_aguarde.h"
+#include "frame/tulvo_util.h"
+#include "helpers/date_time.h"
+#include "helpers/number_parse.h"
+#include "helpers/utf8.h"
+#include "helpers/zava_util.h"
+#include "platform/ini/ini_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kMsgRenomear = "Não foi possível renomear o arquivo: ";
+
+// A fresh name in `pasta` that nothing else uses (created empty, 0600).
+fs::path NomeTemporario(const fs::path& pasta, const std::string& base) {
+  std::string modelo = (pasta / ("." + base + ".tulvo-XXXXXX")).string();
+  int fd = mkstemp(modelo.data());
+  if (fd < 0) throw Exception(std::string("Não foi possível criar arquivo temporário em ") + pasta.string());
+  close(fd);
+  return modelo;
+}
+
+void Apagar(const fs::path& p) {
+  std::error_code ec;
+  fs::remove(p, ec);
+}
+
+#ifdef TV_INJECAO_FALHAS
+// Test builds only: TULVOSPED_TESTE_FALHA makes the run fail once the new
+// file is complete. "std", "alloc" and "desconhecida" raise those kinds;
+// "N|texto" raises the program's failure number N with the text.
+void InjetarFalha() {
+  const char* v = std::getenv("TULVOSPED_TESTE_FALHA");
+  if (!v || !*v) return;
+  std::string s = v;
+  if (s == "std") throw std::runtime_error("falha da biblioteca");
+  if (s == "alloc") throw std::bad_alloc();
+  if (s == "desconhecida") throw 42;
+  size_t barra = s.find('|');
+  int codigo = barra == std::string::npos ? 0 : tv::StrToIntDef(s.substr(0, barra), 0);
+  throw Exception(barra == std::string::npos ? s : s.substr(barra + 1), codigo);
+}
+#endif
+
+}  // namespace
+
+fs::path NomeOld(const fs::path& arquivo) {
+  fs::path r = arquivo;
+  r.replace_extension(".old");
+  return r;
+}
+
+std::string MotivoParaRetorno(const std::string& textoProgresso, const std::string& motivo) {
+  std::string r = motivo;
+  if (!tv::Trim(r).empty() && !textoProgresso.empty()) r = textoProgresso + ": " + r;
+  r = ZAVaUtil::RemoverAcentos(tv::Trim(r));
+  r = ZAVaUtil::SubstituirTodas(r, "\r\n", " ");
+  // A lone CR or LF would end the INI line early.
+  for (char& c : r)
+    if (c == '\r' || c == '\n') c = ' ';
+  return r;
+}
+
+TFrmPrincipal::TFrmPrincipal(TTulvoRunSteps passos, TOpcoesExecucao opcoes)
+    : FPassos(std::move(passos)),
+      FOpcoes(std::move(opcoes)),
+      ZAVaSPEDFiscal1(std::make_unique<TZAVaSPEDFiscal>()),
+      sped_fiscal(ArvoreVazia()) {
+  // These bind the file that is written.
+  ZAVaSPEDFiscal1->SetDelimitador("|");
+  ZAVaSPEDFiscal1->SetReplaceDelimitador(false);
+  ZAVaSPEDFiscal1->SetTrimString(true);
+  ZAVaSPEDFiscal1->SetCurMascara("#0.00");
+}
+
+TFrmPrincipal::~TFrmPrincipal() { TTelaAguarde::ReleaseInstance(); }
+
+int TFrmPrincipal::Executar() {
+  try {
+    FormCreate();
+  } catch (const std::exception& e) {
+    // The result file itself could not be written.
+    std::cerr << "Erro: " << e.what() << std::endl;
+    sped_fiscal.reset();
+    TTelaAguarde::ReleaseInstance();
+    return 1;
+  }
+  sped_fiscal.reset();
+  TTelaAguarde::ReleaseInstance();
+  return 0;
+}
+
+void TFrmPrincipal::FormCreate() {
+  // Start-up: the data module reads the ERP's server settings.
+  std::string erroInicio;
+  bool falhouInicio = false;
+  try {
+    if (FPassos.CriarModuloDados) FModuloDados = FPassos.CriarModuloDados(FOpcoes.PastaErp);
+  } catch (const std::exception& e) {
+    falhouInicio = true;
+    erroInicio = e.what();
+  } catch (...) {
+    falhouInicio = true;
+    erroInicio = "Erro desconhecido";
+  }
+  if (falhouInicio) std::cerr << "Erro: " << erroInicio << std::endl;
+
+  const fs::path marcador = FOpcoes.Executavel.parent_path() / "Atualiza.bat";
+  std::error_code ec;
+  const bool reiniciado = fs::exists(fs::symlink_status(marcador, ec));
+  if (reiniciado) {
+    if (!TManipularArquivos::ApagarArquivo(marcador.string(), 1, 0))
+      TManipularArquivos::Renomear(marcador.string(), NomeOld(marcador).string());
+    // The restarted instance has no arguments and writes nothing; a call with
+    // arguments that meets a leftover marker still does its work.
+    if (FOpcoes.Argumentos.empty()) return;
+  }
+  if (falhouInicio) {
+    GravarRetorno("-1", erroInicio);
+    return;
+  }
+
+  try {
+    if (!reiniciado && FPassos.AtualizarVersao && FPassos.AtualizarVersao(FOpcoes.Executavel)) {
+      GravarRetorno("-2", "Aplicativo atualzado");
+      return;
+    }
+    if (!ValidarParametros()) return;
+    TTelaAguarde::GetInstance().Posicao(TPosition::poScreenCenter);
+    Importar();
+    CarregarESalvar();
+    TTelaAguarde::ReleaseInstance();
+  } catch (const Exception& e) {
+    GravarRetorno(std::to_string(e.HelpContext()), e.Message());
+  } catch (const std::exception& e) {
+    GravarRetorno("-1", e.what());
+  } catch (...) {
+    GravarRetorno("-1", "Erro desconhecido");
+  }
+}
+
+bool TFrmPrincipal::ValidarParametros() {
+  const auto& a = FOpcoes.Argumentos;
+  try {
+    if (a.empty()) throw Exception("Filial não informada");
+    ValidarFilial(tv::StrToInt(a[0]));
+    if (a.size() < 2) throw Exception("Data não informada");
+    Fdata = TTulvoUtil::AnsiDateStrToDate(a[1]);
+    if (a.size() < 3) throw Exception("Arquivo não informado");
+    ValidarArquivo(a[2]);
+    return true;
+  } catch (const std::exception& e) {
+    GravarRetorno("1", e.what());
+    return false;
+  }
+}
+
+void TFrmPrincipal::ValidarFilial(int filial) {
+  if (filial < 1 || filial > 99)
+    throw Exception("Filial (" + std::to_string(filial) + ") informada, não é válida");
+  Ffilial = filial;
+}
+
+void TFrmPrincipal::ValidarArquivo(const std::string& caminho) {
+  std::error_code ec;
+  if (!fs::is_regular_file(caminho, ec)) throw Exception("O arquivo (" + caminho + ") não exite");
+  Farquivo = caminho;
+}
+
+void TFrmPrincipal::Importar() {
+  if (!FPassos.Importar) return;
+  sped_fiscal = FPassos.Importar(Farquivo, Ffilial, tv::EndOfTheMonth(Fdata));
+}
+
+void TFrmPrincipal::CarregarESalvar() {
+  auto& escritor = *ZAVaSPEDFiscal1;
+  escritor.CancelaGeracao();
+  if (FPassos.Carregar) FPassos.Carregar(escritor, sped_fiscal.get(), Ffilial, tv::EndOfTheMonth(Fdata));
+
+  const fs::path entrada = fs::absolute(Farquivo);
+  const fs::path pasta = entrada.parent_path();
+  const std::string nome = entrada.filename().string();
+  const fs::path old = NomeOld(entrada);
+  auto& tela = TTelaAguarde::GetInstance();
+
+  tela.MsgInformacao("Fazendo backup do arquivo: " + nome);
+  // An input that is its own backup name would be lost by the renames.
+  std::error_code ec;
+  if (tv::UpperAscii(entrada.extension().string()) == ".OLD" || old == entrada ||
+      (fs::exists(old, ec) && fs::equivalent(old, entrada, ec)))
+    throw Exception(kMsgRenomear + Farquivo);
+
+  tela.MsgInformacao("Exportando arquivo: " + nome);
+  // The new file is written beside the input under a name of its own and
+  // takes the input's place only when complete.
+  const fs::path novo = NomeTemporario(pasta, nome);
+  fs::path afastado;
+  try {
+    escritor.SetPath(pasta.string());
+    escritor.SetArquivo(novo.filename().string());
+    escritor.SaveFileTXT();
+    // The new file gets the input's permissions (its temporary file had the owner's only).
+    fs::permissions(novo, fs::status(entrada).permissions(), fs::perm_options::replace);
+    if (FOpcoes.AposGravar) FOpcoes.AposGravar(novo);
+#ifdef TV_INJECAO_FALHAS
+    InjetarFalha();
+#endif
+    // A previous backup is kept aside until the new file is in place.
+    if (fs::exists(fs::symlink_status(old, ec))) {
+      afastado = NomeTemporario(pasta, old.filename().string());
+      if (!TManipularArquivos::Renomear(old.string(), afastado.string())) {
+        Apagar(afastado);
+        afastado.clear();
+        throw Exception(kMsgRenomear + Farquivo);
+      }
+    }
+    if (!TManipularArquivos::Renomear(entrada.string(), old.string()))
+      throw Exception(kMsgRenomear + Farquivo);
+    if (!TManipularArquivos::Renomear(novo.string(), entrada.string())) {
+      TManipularArquivos::Renomear(old.string(), entrada.string());
+      throw Exception(kMsgRenomear + Farquivo);
+    }
+  } catch (...) {
+    Apagar(novo);
+    if (!afastado.empty()) TManipularArquivos::Renomear(afastado.string(), old.string());
+    throw;
+  }
+  if (!afastado.empty()) Apagar(afastado);
+  GravarRetorno("0", "");
+}
+
+void TFrmPrincipal::GravarRetorno(const std::string& codigo, const std::string& motivo) {
+  std::string c(tv::Trim(codigo));
+  if (c == "0") c = "-1";
+  const std::string m = MotivoParaRetorno(TTelaAguarde::GetInstance().Msg(), motivo);
+  TIniFile ini(FOpcoes.PastaErp / "Tulvo_Sped.ini");
+  ini.WriteString("Geral", "Codigo", c);
+  ini.WriteString("Geral", "Motivo", m);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The program's run: start-up, restart marker, update check, arguments,
+// import, loading, the new file in place of the input, and the result file
+// "Tulvo_Sped.ini" (section "Geral", keys "Codigo" and "Motivo") in the
+// ERP's program folder.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/tulvo_run_steps.h"
+#include "helpers/core_types.h"
+
+struct TOpcoesExecucao {
+  std::filesystem::path Executavel;     // the program's full path; the marker lives beside it
+  std::filesystem::path PastaErp;       // where the result file is written
+  std::vector<std::string> Argumentos;  // the command line without the program's name
+  // Tests: called with the complete new file before it takes the input's place.
+  std::function<void(const std::filesystem::path& arquivoNovo)> AposGravar;
+};
+
+class TFrmPrincipal {
+ public:
+  TFrmPrincipal(TTulvoRunSteps passos, TOpcoesExecucao opcoes);
+  ~TFrmPrincipal();
+
+  // The whole run. 0, or 1 when the result file itself could not be written
+  // (the failure then goes to standard error).
+  int Executar();
+
+  int Ffilial = 0;
+  TDateTime Fdata = 0;
+  std::string Farquivo;
+
+ private:
+  void FormCreate();
+  bool ValidarParametros();
+  void ValidarFilial(int filial);
+  void ValidarArquivo(const std::string& caminho);
+  void Importar();
+  void CarregarESalvar();
+  void GravarRetorno(const std::string& codigo, const std::string& motivo);
+
+  TTulvoRunSteps FPassos;
+  TOpcoesExecucao FOpcoes;
+  std::unique_ptr<TZAVaSPEDFiscal> ZAVaSPEDFiscal1;
+  std::shared_ptr<void> FModuloDados;
+  TArvoreSped sped_fiscal;
+};
+
+// The result's reason as it is written: progress text in front, trimmed,
+// without accents and without line breaks.
+std::string MotivoParaRetorno(const std::string& textoProgresso, const std::string& motivo);
+// The input's backup name: the extension replaced by ".old" (appended when
+// the name has none).
+std::filesystem::path NomeOld(const std::filesystem::path& arquivo);

@@ -1,0 +1,193 @@
+// The run with hand-made steps, in this process.
+#include <gtest/gtest.h>
+
+#include "efd_writer/zava_spedfiscal.h"
+#include "frame/frm_principal.h"
+#include "frame/tela_aguarde.h"
+#include "frame/tests/run_fixture.h"
+#include "helpers/date_time.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+const std::string kEntrada = "|0000|entrada original|\r\n";
+
+struct Run : ::testing::Test {
+  TPastaRun d;
+  std::vector<std::string> chamadas;
+  TTulvoRunSteps passos;
+  TOpcoesExecucao opcoes;
+  std::shared_ptr<tv::ui::TScriptedUI> ui = std::make_shared<tv::ui::TScriptedUI>();
+  std::shared_ptr<tv::ui::IUserInterface> antiga;
+
+  Run() { antiga = tv::ui::Instalar(ui); }
+  ~Run() override { tv::ui::Instalar(antiga); }
+  void SetUp() override { Preparar(); }
+  void Preparar() {
+    opcoes.AposGravar = nullptr;
+    TPastaRun::Escrever(d.efd / "SPED.txt", kEntrada);
+    opcoes.Executavel = d.raiz / "TulvoSped";
+    opcoes.PastaErp = d.erp;
+    opcoes.Argumentos = {"1", "2024-02-10", (d.efd / "SPED.txt").string()};
+    passos.CriarModuloDados = [this](const fs::path& p) {
+      chamadas.push_back("modulo " + p.string());
+      return std::shared_ptr<void>();
+    };
+    passos.AtualizarVersao = [this](const fs::path&) {
+      chamadas.push_back("atualizar");
+      return false;
+    };
+    passos.Importar = [this](const fs::path&, int filial, TDateTime data) {
+      chamadas.push_back("importar " + std::to_string(filial) + " " +
+                         tv::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", data));
+      return ArvoreVazia();
+    };
+    passos.Carregar = [this](TZAVaSPEDFiscal& w, Tsped_fiscal*, int, TDateTime data) {
+      chamadas.push_back("carregar " + tv::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", data));
+      w.SetDT_INI(tv::StartOfTheMonth(data));
+      w.SetDT_FIN(tv::DateOf(data));
+    };
+  }
+  int Executar() { return TFrmPrincipal(passos, opcoes).Executar(); }
+};
+
+}  // namespace
+
+TEST_F(Run, CompletedRunKeepsTheInputAsOldAndUsesTheEndOfTheMonth) {
+  TPastaRun::Escrever(d.efd / "SPED.old", "backup anterior");
+  const auto modo = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                    fs::perms::others_read;
+  fs::permissions(d.efd / "SPED.txt", modo);
+  TPastaRun::Escrever(d.Resultado(), "[Outra]\r\nChave=valor\r\n[Geral]\r\nCodigo=7\r\nMotivo=velho\r\n");
+  EXPECT_EQ(Executar(), 0);
+  EXPECT_EQ(d.Codigo(), "-1");
+  EXPECT_EQ(d.Motivo(), "");
+  EXPECT_EQ(TIniFile(d.Resultado()).ReadString("Outra", "Chave", ""), "valor");
+  EXPECT_EQ(TPastaRun::Ler(d.efd / "SPED.old"), kEntrada);  // the previous backup replaced
+  EXPECT_EQ(TPastaRun::Ler(d.efd / "SPED.txt").substr(0, 6), "|0000|");
+  EXPECT_EQ(fs::status(d.efd / "SPED.txt").permissions(), modo);
+  EXPECT_EQ(d.ArquivosEfd(), (std::set<std::string>{"SPED.old", "SPED.txt"}));
+  EXPECT_EQ(chamadas, (std::vector<std::string>{"modulo " + d.erp.string(), "atualizar",
+                                                "importar 1 2024-02-29 23:59:59.999",
+                                                "carregar 2024-02-29 23:59:59.999"}));
+  EXPECT_EQ(ui->TextosStatus(),
+            (std::vector<std::string>{"Fazendo backup do arquivo: SPED.txt",
+                                      "Exportando arquivo: SPED.txt", ""}));
+}
+
+TEST_F(Run, FailuresLeaveTheInputAndTheOldBackupAsTheyWere) {
+  struct Caso {
+    const char* nome;
+    std::function<void()> preparar;
+    std::string codigo, motivo;
+  };
+  const std::string exportando = "Exportando arquivo: SPED.txt: ";
+  std::vector<Caso> casos = {
+      {"program failure after the new file", [&] {
+         opcoes.AposGravar = [](const fs::path& p) {
+           ASSERT_TRUE(fs::exists(p));
+           throw Exception("Disco cheio\r\nao gravar\ro bloco\nC", 112);
+         };
+       }, "112", exportando + "Disco cheio ao gravar o bloco C"},
+      {"library failure", [&] {
+         opcoes.AposGravar = [](const fs::path&) { throw std::runtime_error("falha de E/S"); };
+       }, "-1", exportando + "falha de E/S"},
+      {"allocation failure", [&] {
+         opcoes.AposGravar = [](const fs::path&) { throw std::bad_alloc(); };
+       }, "-1", exportando + "std::bad_alloc"},
+      {"unknown failure", [&] {
+         opcoes.AposGravar = [](const fs::path&) { throw 7; };
+       }, "-1", exportando + "Erro desconhecido"},
+      {"loader failure with the loader's text", [&] {
+         passos.Carregar = [](TZAVaSPEDFiscal&, Tsped_fiscal*, int, TDateTime) {
+           TTelaAguarde::GetInstance().MsgInformacao("Carregando bloco C");
+           throw Exception("Registro inválido");
+         };
+       }, "-1", "Carregando bloco C: Registro invalido"},
+      {"writer failure", [&] {
+         passos.Carregar = [](TZAVaSPEDFiscal&, Tsped_fiscal*, int, TDateTime) {};  // no DT_INI
+       }, "-1", exportando + "Informe a data inicial das informacoes contidas no arquivo!"},
+  };
+  for (auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Preparar();
+    TPastaRun::Escrever(d.efd / "SPED.old", "backup anterior");
+    c.preparar();
+    EXPECT_EQ(Executar(), 0);
+    EXPECT_EQ(d.Codigo(), c.codigo);
+    EXPECT_EQ(d.Motivo(), c.motivo);
+    EXPECT_EQ(TPastaRun::Ler(d.efd / "SPED.txt"), kEntrada);
+    EXPECT_EQ(TPastaRun::Ler(d.efd / "SPED.old"), "backup anterior");
+    EXPECT_EQ(d.ArquivosEfd(), (std::set<std::string>{"SPED.old", "SPED.txt"}));
+  }
+}
+
+TEST_F(Run, InputThatIsItsOwnBackupNameIsRefused) {
+  for (const char* nome : {"SPED.old", "SPED.OLD", "sped.Old"}) {
+    SCOPED_TRACE(nome);
+    fs::remove_all(d.efd);
+    fs::create_directories(d.efd);
+    TPastaRun::Escrever(d.efd / nome, kEntrada);
+    opcoes.Argumentos[2] = (d.efd / nome).string();
+    Executar();
+    EXPECT_EQ(d.Codigo(), "-1");
+    EXPECT_EQ(d.Motivo(), "Fazendo backup do arquivo: " + std::string(nome) +
+                              ": Nao foi possivel renomear o arquivo: " + (d.efd / nome).string());
+    EXPECT_EQ(TPastaRun::Ler(d.efd / nome), kEntrada);
+    EXPECT_EQ(d.ArquivosEfd(), std::set<std::string>{nome});
+  }
+}
+
+TEST_F(Run, StartUpFailureEndsTheRunBeforeTheInputIsTouched) {
+  passos.CriarModuloDados = [](const fs::path&) -> std::shared_ptr<void> {
+    throw Exception("Server inválido");
+  };
+  Executar();
+  EXPECT_EQ(d.Codigo(), "-1");
+  EXPECT_EQ(d.Motivo(), "Server invalido");
+  EXPECT_TRUE(chamadas.empty());
+  EXPECT_EQ(d.ArquivosEfd(), std::set<std::string>{"SPED.txt"});
+}
+
+TEST_F(Run, UpdateRestartIsReportedBeforeTheArgumentsAreChecked) {
+  passos.AtualizarVersao = [](const fs::path&) { return true; };
+  opcoes.Argumentos.clear();
+  Executar();
+  EXPECT_EQ(d.Codigo(), "-2");
+  EXPECT_EQ(d.Motivo(), "Aplicativo atualzado");
+}
+
+TEST_F(Run, MarkerWithArgumentsIsRemovedAndTheRunGoesOnWithoutTheUpdateCheck) {
+  TPastaRun::Escrever(d.raiz / "Atualiza.bat", "x");
+  Executar();
+  EXPECT_FALSE(fs::exists(d.raiz / "Atualiza.bat"));
+  EXPECT_EQ(d.Codigo(), "-1");
+  EXPECT_EQ(d.Motivo(), "");
+  ASSERT_EQ(chamadas.size(), 3u);
+  EXPECT_EQ(chamadas[1].rfind("importar", 0), 0u);
+}
+
+TEST_F(Run, TheRunFreesTheTreeItWasHanded) {
+  static int liberadas = 0;
+  liberadas = 0;
+  passos.Importar = [](const fs::path&, int, TDateTime) {
+    return TArvoreSped(reinterpret_cast<Tsped_fiscal*>(new int(1)),
+                       [](Tsped_fiscal* p) { delete reinterpret_cast<int*>(p); ++liberadas; });
+  };
+  Executar();
+  EXPECT_EQ(liberadas, 1);
+}
+
+TEST(MotivoParaRetorno, CleanUp) {
+  struct {
+    const char* progresso;
+    const char* motivo;
+    const char* esperado;
+  } casos[] = {
+      {"", "  Ação\tinválida  ", "Acao invalida"},
+      {"Lendo bloco C", "a\r\nb", "Lendo bloco C: a b"},
+      {"Lendo bloco C", "a\nb\rc\r\n\r\nd", "Lendo bloco C: a b c  d"},
+      {"Lendo bloco C", "   ", ""},  // no reason, no prefix
+  };
+  for (const auto& c : casos) EXPECT_EQ(MotivoParaRetorno(c.progresso, c.motivo), c.esperado);
+}

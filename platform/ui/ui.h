@@ -1,0 +1,99 @@
+#pragma once
+// The program's windows without a window system: progress status lines,
+// notices, questions and download progress go through one interface.
+// TConsoleUI writes to standard error and answers questions from the
+// installation's default answer, or asks when a person sits at a terminal;
+// TScriptedUI (tests) records everything shown and answers from a script.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tv::ui {
+
+// How a dialog may close.
+enum class TResposta { OK, Nao };
+
+// One dialog as the message window would draw it.
+struct TDialogo {
+  std::string Tipo;          // kind label, e.g. "Aviso :" or "Pergunta :"
+  std::string Mensagem;      // message text (list lines joined by LF)
+  std::string Detalhe;       // detail text (errors only)
+  std::vector<std::string> Botoes;  // visible buttons ("OK", "SIM", "NÃO", "TEMPO", "DETALHES")
+  std::string Foco;          // the button that has the focus when it opens
+  std::string Imagem;        // "confirmado", "alerta" or "erro"
+  int Largura = 0;           // client width in pixels
+  int Altura = 0;            // height in pixels
+  int Segundos = 0;          // > 0: closes itself with OK after this many seconds
+  bool Pergunta() const;     // has a "NÃO" button
+};
+
+class IUserInterface {
+ public:
+  virtual ~IUserInterface() = default;
+  // The progress strip's text (empty: the strip closes).
+  virtual void Status(std::string_view texto) = 0;
+  // A dialog; the answer with which it closed.
+  virtual TResposta Mostrar(const TDialogo& dialogo) = 0;
+  // Download progress; false asks the caller to cancel.
+  virtual bool Progresso(std::string_view texto) = 0;
+};
+
+// The interface the program uses (a TConsoleUI until one is installed).
+IUserInterface& Atual();
+// Installs `ui` (nullptr restores the console default); returns the old one.
+std::shared_ptr<IUserInterface> Instalar(std::shared_ptr<IUserInterface> ui);
+
+class TConsoleUI : public IUserInterface {
+ public:
+  // `respostaPadrao`: the answer to questions when nobody can be asked;
+  // without one a question is answered No. `perguntarNoTerminal`: ask when
+  // standard input and standard error are terminals.
+  explicit TConsoleUI(std::optional<bool> respostaPadrao = std::nullopt,
+                      bool perguntarNoTerminal = true);
+  void Status(std::string_view texto) override;
+  TResposta Mostrar(const TDialogo& dialogo) override;
+  bool Progresso(std::string_view texto) override;
+
+ private:
+  std::optional<bool> FRespostaPadrao;
+  bool FPerguntarNoTerminal;
+};
+
+// What a TScriptedUI was asked to show, in order.
+struct TRegistroUI {
+  enum class TTipo { Status, Dialogo, Progresso } Tipo;
+  std::string Texto;   // status/progress text, or the dialog's message
+  TDialogo Dialogo;    // the dialog (Tipo == Dialogo)
+};
+
+class TScriptedUI : public IUserInterface {
+ public:
+  TScriptedUI() = default;
+  // Answers for the coming dialogs, in order; when the script runs out a
+  // question is answered No and every other dialog OK.
+  void Responder(std::initializer_list<TResposta> respostas);
+  // Progress calls after which Progresso returns false (cancel), counted from 1.
+  void CancelarProgressoApos(int chamadas) { FCancelarApos = chamadas; }
+  // Called while a dialog is open (to show what another request does then).
+  std::function<void(const TDialogo&)> AoMostrar;
+
+  void Status(std::string_view texto) override;
+  TResposta Mostrar(const TDialogo& dialogo) override;
+  bool Progresso(std::string_view texto) override;
+
+  const std::vector<TRegistroUI>& Transcricao() const { return FTranscricao; }
+  std::vector<std::string> TextosStatus() const;  // status texts only
+  std::vector<TDialogo> Dialogos() const;       // dialogs only
+
+ private:
+  std::deque<TResposta> FRespostas;
+  std::vector<TRegistroUI> FTranscricao;
+  int FCancelarApos = 0;
+  int FProgressos = 0;
+};
+
+}  // namespace tv::ui
