@@ -1,0 +1,86 @@
+#pragma once
+// Block C: goods and service documents (C001 .. C990). The writer owns the
+// record model from C001 down, creates records under the last record of each
+// level, writes the block in layout order and frees each top-level group as
+// soon as it is written. Record classes: bloco_c_records.h (generated).
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "efd_writer/bloco_c_records.h"
+#include "efd_writer/zava_spedfiscal_eventos.h"
+#include "efd_writer/zava_txt_class.h"
+
+class TBloco_0;
+
+namespace ZAVaBlocoC {
+// C100's IND_FRT code for a period starting at ADT_INI: three code tables
+// (before 2012, 2012 to 2017, from 2018); tfNenhum and values outside the
+// list give "".
+std::string_view IndFrtToStr(TZAVaIndFrt AValue, TDateTime ADT_INI);
+// The inverse, for reading a C100 of the period back: the value whose code is
+// ATexto ("1" before 2012 gives tfPorContaEmitente); any other text as
+// ZAVaEFDBlocos::StrToIndFrt reads it.
+TZAVaIndFrt StrToIndFrt(const std::string& ATexto, TDateTime ADT_INI);
+}  // namespace ZAVaBlocoC
+
+class TBloco_C : public TZAVaSPED {
+ public:
+  explicit TBloco_C(TBloco_0* ABloco_0 = nullptr, TEventsBloco_C* AEventos = nullptr,
+                    TChecksBloco_C* AChecks = nullptr);
+  ~TBloco_C() override;
+
+  TBloco_0* Bloco_0() const { return FBloco_0; }
+  void SetBloco_0(TBloco_0* ABloco_0) { FBloco_0 = ABloco_0; }
+  TRegistroC001* RegistroC001() const { return FRegistroC001.get(); }
+  TRegistroC990* RegistroC990() const { return FRegistroC990.get(); }
+  // The block's single C001; creates nothing.
+  TRegistroC001* RegistroC001New() { return FRegistroC001.get(); }
+
+  // C001 (once per file) and, when it has data, every group created since
+  // the last call; each group is freed once written.
+  void WriteRegistroC001();
+  void WriteRegistroC990();
+
+  void LimpaRegistros() override;
+
+#include "efd_writer/bloco_c_members.inc"
+
+ private:
+  // What the gates and empty-for-zero rules of the current record read.
+  struct CtxC {
+    int ver = 0;         // ordinal of 0000's COD_VER
+    double dtIni = 0;    // the block's DT_INI
+    bool sit = false;    // cancelled, denied or voided document (C100, C800)
+    bool mod65 = false;  // C100 of model "65"
+  };
+
+  void CriarRegistrosFixos();
+  void LiberarRegistrosFixos();
+  void PreparaContexto();
+  // Adds the line under construction (after AEvento) and counts it.
+  void GravaLinhaC(const TWriteRegistroEvent& AEvento);
+  // A before/after event of a list; a line it returns is added and counted.
+  void EventoC(const TWriteRegistroEvent& AEvento);
+  void Erro(std::string_view AMsg, std::initializer_list<std::string_view> AFmt);
+  const TEventsBloco_C& Eventos() const { return *FEventos; }
+  static bool TemDados(const TRegistroC815& r);
+  static bool TemDados(const TRegistroC880& r);
+
+  TBloco_0* FBloco_0;
+  TEventsBloco_C* FEventos;
+  TEventsBloco_C FSemEventos;
+  TChecksBloco_C* FChecks;
+  TChecksBloco_C FSemChecks;
+  std::unique_ptr<TRegistroC001> FRegistroC001;
+  std::unique_ptr<TRegistroC990> FRegistroC990;
+  CtxC FCtx;
+  std::string FUF;
+  TZAVaIndPerfil FPerfil = pfNenhum;
+  const TRegistroC100* FC100Atual = nullptr;  // owner of the C170 being written
+  mutable char FBufCodigo[24] = {};            // text of the code being written
+  std::string FFinDoce;                        // C500 codes, converted before its line
+  int64_t FIndDest = 0;
+};
