@@ -1,0 +1,62 @@
+// "SERVIDOR.INI" enciphered with the program's own text cipher and the
+// installation's key. Needs the frame (TTulvoUtil, TulvoConfig) linked into
+// the test binary and TV_COM_FRAME defined; skipped otherwise.
+#include <gtest/gtest.h>
+
+#ifdef TV_COM_FRAME
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "frame/tulvo_util.h"
+#include "sped_model/dm_calvex.h"
+#include "sped_model/tests/fixtures/erp/erp_conexao.h"
+
+namespace {
+// A throw-away key of 68 characters.
+const std::string kChave = "TesteChaveDescartavel-0123456789-abcdefghijklmnopqrstuvwxyz-ABCDEFGH";
+
+std::string Decifrar(std::string_view s) { return TTulvoUtil::Criptografia("D", s); }
+}  // namespace
+
+TEST(ServidorIniCifra, UserAndPasswordAreDecipheredWithTheInstallationKey) {
+  ASSERT_EQ(kChave.size(), 68u);
+  ErpFixture::TPastaTemp tmp;
+  const auto cfg = tmp.Pasta() / "TulvoSped.cfg";
+  ErpFixture::Gravar(cfg, "[Seguranca]\r\nChaveCriptografia=" + kChave + "\r\n");
+  chmod(cfg.c_str(), 0600);
+  const char* antes = std::getenv("TULVOSPED_CFG");
+  const std::string guardado = antes ? antes : "";
+  setenv("TULVOSPED_CFG", cfg.c_str(), 1);
+
+  ErpFixture::Gravar(tmp.Pasta() / "SERVIDOR.INI",
+                     "[PGSQL]\r\nServer=db\r\nDatabase=calvex\r\nUser=" + TTulvoUtil::Criptografia("C", "erp_user", kChave) +
+                         "\r\nPassword=" + TTulvoUtil::Criptografia("C", "s3nh@ forte", kChave) + "\r\n");
+  {
+    TDMCalvex dm(tmp.Pasta(), Decifrar);
+    EXPECT_EQ(dm.Connection.Param("User_Name"), "erp_user");
+    EXPECT_EQ(dm.Connection.Param("Password"), "s3nh@ forte");
+    EXPECT_EQ(dm.Connection.Param("Port"), "5432");
+  }
+
+  // A key file others can read is refused, and the message holds no secret.
+  chmod(cfg.c_str(), 0644);
+  try {
+    TDMCalvex dm(tmp.Pasta(), Decifrar);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("chmod 600"), std::string::npos) << e.Message();
+    EXPECT_EQ(e.Message().find(kChave), std::string::npos);
+    EXPECT_EQ(e.Message().find("s3nh@"), std::string::npos);
+  }
+  if (antes) setenv("TULVOSPED_CFG", guardado.c_str(), 1);
+  else unsetenv("TULVOSPED_CFG");
+}
+
+#else
+
+TEST(ServidorIniCifra, UserAndPasswordAreDecipheredWithTheInstallationKey) {
+  GTEST_SKIP() << "the frame (tv_frame) is not linked into this test binary";
+}
+
+#endif
