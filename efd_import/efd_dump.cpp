@@ -1,0 +1,72 @@
+#include "efd_import/efd_dump.h"
+
+#include <charconv>
+
+#include "helpers/date_time.h"
+#include "sped_model/sped_entities.h"
+#include "sped_model/sped_mapping.h"
+
+namespace {
+
+using namespace SpedMapping;
+
+void Numero(std::string& out, double v) {
+  char b[32];
+  const auto r = std::to_chars(b, b + sizeof b, v);
+  out.append(b, r.ptr);
+}
+
+void Campo(std::string& out, const void* e, const TSpedColumn& c) {
+  void* p = const_cast<void*>(e);
+  out += ' ';
+  out += c.name;
+  out += '=';
+  switch (c.kind) {
+    case TSpedKind::Text:
+      out += '"';
+      out += TextAt(p, c).view();
+      out += '"';
+      break;
+    case TSpedKind::Integer:
+      out += std::to_string(IntegerAt(p, c));
+      break;
+    case TSpedKind::Float:
+    case TSpedKind::Numeric:
+      Numero(out, FloatAt(p, c));
+      break;
+    case TSpedKind::DateTime:
+      if (FloatAt(p, c) != 0) out += tv::FormatDateTime("dd/mm/yyyy", FloatAt(p, c), tv::BrazilianFormatSettings());
+      break;
+    case TSpedKind::NullableFloat:
+      if (NullableAt(p, c).HasValue())
+        Numero(out, NullableAt(p, c).Value());
+      else
+        out += "null";
+      break;
+  }
+}
+
+void Entidade(std::string& out, const void* e, const TSpedClassMeta& cls, int nivel) {
+  for (const TSpedListMeta& l : cls.Lists()) {
+    const TSpedClassMeta& filho = Classes()[l.childClass];
+    const TSpedListBase& lista = ListAt(const_cast<void*>(e), l);
+    for (uint32_t i = 0; i < lista.Count(); ++i) {
+      const void* f = lista.Items()[i];
+      out.append(static_cast<size_t>(nivel) * 2, ' ');
+      out += filho.registerCode;
+      for (const TSpedColumn& c : filho.Columns())
+        if (std::string_view(c.name) != "id") Campo(out, f, c);
+      for (const TSpedColumn& c : filho.MemoryFields()) Campo(out, f, c);
+      out += '\n';
+      Entidade(out, f, filho, nivel + 1);
+    }
+  }
+}
+
+}  // namespace
+
+std::string TulvoEFDDump::Arvore(const Tsped_fiscal& raiz) {
+  std::string out;
+  Entidade(out, &raiz, Of<Tsped_fiscal>(), 0);
+  return out;
+}

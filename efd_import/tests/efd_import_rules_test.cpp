@@ -1,0 +1,229 @@
+// Reading rules of the importer: where each line lands, how fields convert,
+// what a failing line reports.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "efd_import/tests/efd_import_test_util.h"
+#include "efd_import/tulvo_efd_leitor.h"
+
+using namespace efdtest;
+
+namespace {
+
+const char* const k0000_016 = "|0000|016|0|01012024|31012024|X|1||SP|1|3550308|||A|0|\r\n";
+
+// The text as UTF-16 with its byte-order mark.
+std::string Utf16(std::u16string_view t, bool le) {
+  std::string out = le ? "\xFF\xFE" : "\xFE\xFF";
+  for (char16_t u : t) {
+    const char a = static_cast<char>(u & 0xFF), b = static_cast<char>(u >> 8);
+    out += le ? a : b;
+    out += le ? b : a;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(EfdImportRules, LastParentRule) {
+  auto r = Importar(
+      "|C001|0|\r\n"
+      "|C100|0|1|P|55|00|1|10||01012024|01012024|1|0|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|\r\n"
+      "|C170|1|A|||UN|0|0|0|||||||||||||||||||||||||||||0|\r\n"
+      "|C190|000|5102|0|0|0|0|0|0|0|0||\r\n"
+      "|C170|2|B|||UN|0|0|0|||||||||||||||||||||||||||||0|\r\n"
+      "|C100|0|1|P|55|00|1|11||01012024|01012024|1|0|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|\r\n"
+      "|C170|1|C|||UN|0|0|0|||||||||||||||||||||||||||||0|\r\n"
+      "|C140|0|00|d|1|1|10|\r\n|C140|1|01|e|2|2|20|\r\n"
+      "|E001|0|\r\n|E100|01012024|15012024|\r\n|E100|16012024|31012024|\r\n"
+      "|E110|1|2|3|4|5|6|7|8|9|10|11|12|13|14|\r\n");
+  const auto& c100 = r->spedf_regc001List[0]->spedf_regc100List;
+  ASSERT_EQ(c100.Count(), 2u);
+  ASSERT_EQ(c100[0]->spedf_regc170List.Count(), 2u);
+  EXPECT_EQ(c100[0]->spedf_regc170List[1]->cod_item.view(), "B");  // after the C190, still under the first C100
+  EXPECT_EQ(c100[1]->spedf_regc170List[0]->cod_item.view(), "C");
+  ASSERT_EQ(c100[1]->spedf_regc140List.Count(), 1u);  // once: the second line overwrites
+  EXPECT_EQ(c100[1]->spedf_regc140List[0]->num_tit.view(), "2");
+  EXPECT_EQ(c100[1]->spedf_regc140List[0]->vl_tit, 20);
+  const auto& e100 = r->spedf_rege001List[0]->spedf_rege100List;
+  EXPECT_EQ(e100[0]->spedf_rege110List.Count(), 0u);
+  EXPECT_EQ(e100[1]->spedf_rege110List.Count(), 1u);
+  // Only 0001 gets a parent reference; the lists carry the tree.
+  EXPECT_EQ(c100[0]->sped_fiscal_id.Get(), nullptr);
+}
+
+TEST(EfdImportRules, OnceRecordsAndTheRoot) {
+  auto r = Importar(std::string(k0000_016) + "|0000|015|1|01022024|29022024|Y|2||RJ|2|3304557|||B|1|\r\n|0001|0|\r\n");
+  ASSERT_EQ(r->spedf_reg0000List.Count(), 1u);
+  EXPECT_EQ(r->spedf_reg0000List[0]->cod_ver.view(), "015");
+  EXPECT_EQ(r->spedf_reg0000List[0]->uf.view(), "RJ");
+  EXPECT_EQ(r->spedf_reg0000List[0]->dt_ini, 45323);  // 01/02/2024
+  EXPECT_EQ(r->spedf_reg0001List[0]->sped_fiscal_id.Get(), r.get());
+  EXPECT_EQ(r->filial, 1);
+  EXPECT_EQ(r->data, 45322);  // time of day dropped
+}
+
+TEST(EfdImportRules, Conversions) {
+  struct Caso {
+    const char* campo;  // the H010 VL_ITEM field, or the H005 DT_INV field
+    double esperado;
+  };
+  // Values: four decimals, halves to even, on the decimal text itself.
+  for (const Caso& c : {Caso{"1234,5", 1234.5}, Caso{"1,23456", 1.2346}, Caso{"", 0}, Caso{"0,00005", 0},
+                        Caso{"0,00015", 0.0002}, Caso{"-1,23455", -1.2346}, Caso{"12", 12}, Caso{"1,5E2", 150}}) {
+    auto r = Importar(std::string("|H001|0|\r\n|H005|31122023|0|01|\r\n|H010|A|UN|1|2|") + c.campo + "|0||||0|\r\n");
+    EXPECT_DOUBLE_EQ(r->spedf_regh001List[0]->spedf_regh005List[0]->spedf_regh010List[0]->vl_item, c.esperado)
+        << c.campo;
+  }
+  for (const Caso& c : {Caso{"31122023", 45291}, Caso{"", 0}, Caso{"010120245", 45292}, Caso{"0101202", -620180}}) {
+    auto r = Importar(std::string("|H001|0|\r\n|H005|") + c.campo + "|0|01|\r\n");
+    EXPECT_EQ(r->spedf_regh001List[0]->spedf_regh005List[0]->dt_inv, c.esperado) << c.campo;
+  }
+}
+
+TEST(EfdImportRules, ValuesWrittenWithMoreDecimalsKeepTheirDigits) {
+  auto r = Importar(
+      "|0001|0|\r\n|0200|A|D||||0|||||18,00||\r\n|0200|B|D||||0||||||7|\r\n|0220|CX|1,234567|789|\r\n"
+      "|H001|0|\r\n|H005|31122023|0|01|\r\n|H010|A|UN|1,00000|2,123456|2,12|0||||0|\r\n"
+      "|G001|0|\r\n|G110|01012024|31012024|1|1|1|1|0,12345678|1|1|\r\n");
+  const auto& i0200 = r->spedf_reg0001List[0]->spedf_reg0200List;
+  EXPECT_TRUE(i0200[0]->aliq_icms.HasValue());
+  EXPECT_EQ(i0200[0]->aliq_icms.Value(), 18);
+  EXPECT_FALSE(i0200[1]->aliq_icms.HasValue());  // empty: no value, and CEST still read
+  EXPECT_EQ(i0200[1]->cest.view(), "7");
+  EXPECT_EQ(i0200[1]->spedf_reg0220List[0]->fat_conv, 1.234567);
+  EXPECT_EQ(i0200[1]->spedf_reg0220List[0]->cod_barra.view(), "789");
+  EXPECT_EQ(r->spedf_regh001List[0]->spedf_regh005List[0]->spedf_regh010List[0]->vl_unit, 2.123456);
+  EXPECT_EQ(r->spedf_regg001List[0]->spedf_regg110List[0]->ind_per_sai, 0.12345678);
+}
+
+TEST(EfdImportRules, LayoutGatesAndShapes) {
+  const std::string c500 =
+      "|C001|0|\r\n|C500|0|1|P|06|00|1|0|01|5|01012024|01012024|1|0|0|0|0|0|0|0|0|0||0|0|0|||||0||cta|M|H|S|N|"
+      "012024|5|6|\r\n";
+  struct Caso {
+    std::string cabeca;
+    const char* mod_ref;  // COD_MOD_DOC_REF read only from layout 016 on
+  };
+  for (const Caso& c : {Caso{"", ""}, Caso{"|0000|015|0|01012024|31012024|X|1||SP|1|1|||A|0|\r\n", ""},
+                        Caso{k0000_016, "M"}, Caso{"|0000|01x|0|01012024|31012024|X|1||SP|1|1|||A|0|\r\n", ""}}) {
+    auto r = Importar(c.cabeca + c500);
+    const auto* e = r->spedf_regc001List[0]->spedf_regc500List[0];
+    EXPECT_EQ(e->cod_cta.view(), "cta");
+    EXPECT_EQ(e->cod_mod_doc_ref.view(), c.mod_ref) << c.cabeca;
+  }
+  // C177: seal code and quantity up to layout 012, the item information code from 013 on.
+  const std::string c170 =
+      "|C001|0|\r\n|C100|0|1|P|55|00|1|10||01012024|01012024|1|0|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|\r\n"
+      "|C170|1|A|||UN|0|0|0|||||||||||||||||||||||||||||\r\n|C177|S1|2,5|\r\n";
+  auto antigo = Importar("|0000|012|0|01012024|31012024|X|1||SP|1|1|||A|0|\r\n" + c170);
+  const auto* c177 = antigo->spedf_regc001List[0]->spedf_regc100List[0]->spedf_regc170List[0]->spedf_regc177List[0];
+  EXPECT_EQ(c177->cod_selo_ipi.view(), "S1");
+  EXPECT_EQ(c177->qt_selo_ipi, 2.5);
+  auto novo = Importar("|0000|013|0|01012024|31012024|X|1||SP|1|1|||A|0|\r\n" + c170);
+  c177 = novo->spedf_regc001List[0]->spedf_regc100List[0]->spedf_regc170List[0]->spedf_regc177List[0];
+  EXPECT_EQ(c177->cod_inf_item.view(), "S1");
+  EXPECT_TRUE(c177->cod_selo_ipi.empty());
+}
+
+TEST(EfdImportRules, OlderLayoutsEndBeforeTheirLastFields) {
+  // 1010 with nine indicators, C170 without VL_ABAT_NT, G125 without VL_PARC_APROP,
+  // 1391 and G140 without their later fields: all read, the missing ones empty.
+  auto r = Importar(
+      "|1001|0|\r\n|1010|N|N|N|N|N|N|N|N|S|\r\n|1390|P|\r\n|1391|01012024|1|2|3|4|5|6|7|8|9|10|11|12|13|14|obs|\r\n"
+      "|C001|0|\r\n|C100|0|1|P|55|00|1|10||01012024|01012024|1|0|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|\r\n"
+      "|C170|1|A||1,5|UN|0|0|0|||||||||||||||||||||||||||||\r\n"
+      "|G001|0|\r\n|G110|01012024|31012024|1|1|1|1|1|1|1|\r\n|G125|B|01012024|SI|1|2|3|4|5|6|\r\n"
+      "|G130|0|P|55|1|2|K|01012024|\r\n|G140|1|A|\r\n");
+  const auto* r1010 = r->spedf_reg1001List[0]->spedf_reg1010List[0];
+  EXPECT_EQ(r1010->ind_aer.view(), "S");
+  EXPECT_TRUE(r1010->ind_giaf1.empty());
+  EXPECT_EQ(r->spedf_reg1001List[0]->spedf_reg1390List[0]->spedf_reg1391List[0]->obs.view(), "obs");
+  const auto* c170 = r->spedf_regc001List[0]->spedf_regc100List[0]->spedf_regc170List[0];
+  EXPECT_EQ(c170->qtd, 1.5);
+  EXPECT_EQ(c170->vl_abat_nt, 0);
+  const auto* g125 = r->spedf_regg001List[0]->spedf_regg110List[0]->spedf_regg125List[0];
+  EXPECT_EQ(g125->tipo_mov.view(), "SI");
+  EXPECT_EQ(g125->vl_parc_pass, 6);
+  EXPECT_EQ(g125->spedf_regg130List[0]->spedf_regg140List[0]->cod_item.view(), "A");
+}
+
+TEST(EfdImportRules, FailingLines) {
+  struct Caso {
+    std::string texto;
+    std::string mensagem;
+  };
+  const std::string pre = "Falha ao importar a linha numero: ";
+  const Caso casos[] = {
+      {"|0001|0|\r\n|0150|P1|NOME|\r\n",
+       pre + "1, texto: |0150|P1|NOME|, retorno: Error no Indice (4) Dados: \r\n0150\r\nP1\r\nNOME\r\n\r\n"
+             "List index out of bounds (4)"},
+      {"|0000|016|0|31022024|", pre + "0, texto: |0000|016|0|31022024|, retorno: Invalid argument to date encode"},
+      {"x\r\n\r\n|0001|1A|", pre + "2, texto: |0001|1A|, retorno: '1A' is not a valid integer value"},
+      {"|0001|99999999999|", pre + "0, texto: |0001|99999999999|, retorno: '99999999999' is not a valid integer value"},
+      {"|H001|0|\r\n|H005|31122023|1,2,3|01|", pre + "1, texto: |H005|31122023|1,2,3|01|, retorno: '1,2,3' is not a valid floating point value"},
+      {"|H001|0|\r\n|H010|A|UN|1|2|3|0||||0|", pre + "1, texto: |H010|A|UN|1|2|3|0||||0|, retorno: Argument out of range"},
+      {"|0005|F|", pre + "0, texto: |0005|F|, retorno: Argument out of range"},
+      {"|\r\n", pre + "0, texto: |, retorno: List index out of bounds (1)"},
+      {"|0001|\xC7|", pre + "0, texto: |0001|\xC3\x87|, retorno: '\xC3\x87' is not a valid integer value"},
+  };
+  for (const Caso& c : casos) EXPECT_EQ(Falha(c.texto), c.mensagem) << c.texto;
+}
+
+TEST(EfdImportRules, SkippedLines) {
+  const std::string dump = Dump(
+      "sem delimitador\r\n\r\n|9900|0000|1|\r\n|B001|1|\r\n|K001|0|\r\n|C990|2|\r\n|c001|0|\r\nC100|0|1|\r\n"
+      "||vazio|\r\n|0990|5|\r\n|1990|2|\r\n|H011|x|\r\n");
+  EXPECT_EQ(dump, "");
+}
+
+TEST(EfdImportRules, TextEncodings) {
+  struct Caso {
+    std::string bytes;
+    const char* nome;
+  };
+  const Caso casos[] = {
+      {"|0001|0|\r\n|0190|UN|A\xC7\xC3O|", "AÇÃO"},                               // Windows-1252
+      {"\xEF\xBB\xBF|0001|0|\n|0190|UN|A\xC3\x87\xC3\x83O|\n", "AÇÃO"},            // UTF-8 with its mark
+      {Utf16(u"|0001|0|\r|0190|UN|\u00C7|", true), "Ç"},                              // UTF-16 LE
+      {Utf16(u"|0001|0|\n|0190|UN|\U0001F600|", false), "\xF0\x9F\x98\x80"},        // UTF-16 BE, a surrogate pair
+  };
+  for (const Caso& c : casos) {
+    auto r = Importar(c.bytes);
+    ASSERT_EQ(r->spedf_reg0001List.Count(), 1u) << c.nome;
+    ASSERT_EQ(r->spedf_reg0001List[0]->spedf_reg0190List.Count(), 1u) << c.nome;
+    EXPECT_EQ(r->spedf_reg0001List[0]->spedf_reg0190List[0]->descr.view(), c.nome);
+  }
+}
+
+TEST(EfdImportRules, LineBreaksAcrossChunks) {
+  // Lines end at CR LF, LF or CR, also when a chunk ends between CR and LF.
+  const std::string longa(150, 'x');  // longer than the smallest buffer: it grows
+  const std::string texto = "a|1\r\nb|2\nc|3\rd|4\r\n\r\n" + longa + "\re|5";
+  const std::vector<std::string> esperado{"a|1", "b|2", "c|3", "d|4", "", longa, "e|5"};
+  for (size_t bloco : {64u, 65u, 66u, 1u << 20}) {
+    // The memory source copies through the same chunked buffer.
+    std::string longo;
+    std::vector<std::string> linhas_esperadas;
+    for (int k = 0; k < 40; ++k) {
+      longo += texto + "\r\n";
+      linhas_esperadas.insert(linhas_esperadas.end(), esperado.begin(), esperado.end());
+    }
+    std::FILE* f = std::tmpfile();
+    std::fwrite(longo.data(), 1, longo.size(), f);
+    std::rewind(f);
+    TLeitorLinhasEFD leitor(f, bloco);
+    std::vector<std::string> lidas;
+    for (std::string_view l; leitor.Proxima(l);) lidas.emplace_back(l);
+    std::fclose(f);
+    EXPECT_EQ(lidas, linhas_esperadas) << bloco;
+  }
+  // A final CR ends its line; nothing follows it.
+  for (const char* fim : {"a|1\r", "a|1\r\n", "a|1\n", "a|1"}) {
+    TLeitorLinhasEFD leitor(fim);
+    std::vector<std::string> lidas;
+    for (std::string_view l; leitor.Proxima(l);) lidas.emplace_back(l);
+    EXPECT_EQ(lidas, std::vector<std::string>{"a|1"}) << fim;
+  }
+}

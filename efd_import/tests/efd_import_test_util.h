@@ -1,0 +1,45 @@
+#pragma once
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "efd_import/efd_dump.h"
+#include "efd_import/tulvo_efd_importar.h"
+#include "sped_model/sped_entities.h"
+
+namespace efdtest {
+
+inline std::unique_ptr<Tsped_fiscal> Importar(std::string_view bytes) {
+  TTulvoSpedFiscalImportar imp;
+  imp.ImportarTexto(bytes, 1, 45322.75);
+  return imp.Liberar();
+}
+
+// The failure's message, or "" when the import succeeds.
+inline std::string Falha(std::string_view bytes) {
+  try {
+    Importar(bytes);
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "";
+}
+
+inline std::string Dump(std::string_view bytes) { return TulvoEFDDump::Arvore(*Importar(bytes)); }
+
+inline std::filesystem::path Dados(const std::string& nome) {
+  const char* src = std::getenv("TV_SOURCE_DIR");
+  return std::filesystem::path(src ? src : ".") / "efd_import/tests/data" / nome;
+}
+
+inline std::string LerArquivo(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+}  // namespace efdtest

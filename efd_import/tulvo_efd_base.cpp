@@ -1,0 +1,251 @@
+#include "efd_import/tulvo_efd_base.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "helpers/date_time.h"
+#include "helpers/number_parse.h"
+#include "helpers/utf8.h"
+#include "helpers/win1252.h"
+#include "sped_model/sped_entities.h"
+
+namespace {
+
+bool SoAscii(std::string_view s) {
+  const char* p = s.data();
+  size_t n = s.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if (w & 0x8080808080808080ull) return false;
+  }
+  for (; n > 0; ++p, --n)
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  return true;
+}
+
+// UTF-8 of every Windows-1252 byte, built once.
+struct TTabela1252 {
+  char bytes[256][4];
+  uint8_t tamanho[256];
+  TTabela1252() {
+    for (int b = 0; b < 256; ++b) {
+      std::string u;
+      tv::AppendCodePoint(u, tv::Win1252ToCodePoint(static_cast<unsigned char>(b)));
+      std::memcpy(bytes[b], u.data(), u.size());
+      tamanho[b] = static_cast<uint8_t>(u.size());
+    }
+  }
+};
+
+void Anexar1252(std::string& out, std::string_view s) {
+  static const TTabela1252 tabela;
+  const size_t base = out.size();
+  out.resize(base + s.size() * 3);
+  char* d = out.data() + base;
+  for (unsigned char c : s) {
+    if (c < 0x80) {
+      *d++ = static_cast<char>(c);
+    } else {
+      std::memcpy(d, tabela.bytes[c], 4);
+      d += tabela.tamanho[c];
+    }
+  }
+  out.resize(static_cast<size_t>(d - out.data()));
+}
+
+// The plain "-123,45" form with at most four decimals, exactly; false for
+// anything else (the general conversion then decides).
+inline bool ValorSimples(std::string_view s, char sep, int64_t& out) {
+  size_t i = 0;
+  const bool neg = s[0] == '-';
+  if (neg) i = 1;
+  int64_t v = 0;
+  size_t digitos = 0;
+  for (; i < s.size() && digitos < 15; ++i, ++digitos) {
+    const unsigned d = static_cast<unsigned char>(s[i]) - '0';
+    if (d > 9) break;
+    v = v * 10 + d;
+  }
+  if (digitos == 0) return false;
+  int casas = 0;
+  if (i < s.size()) {
+    if (s[i] != sep) return false;
+    ++i;
+    for (; i < s.size() && casas < 4; ++i, ++casas) {
+      const unsigned d = static_cast<unsigned char>(s[i]) - '0';
+      if (d > 9) return false;
+      v = v * 10 + d;
+    }
+    if (i < s.size()) return false;
+  }
+  static constexpr int64_t kEscala[] = {10000, 1000, 100, 10, 1};
+  v *= kEscala[casas];
+  out = neg ? -v : v;
+  return true;
+}
+
+// Invalid UTF-8 bytes are read as Windows-1252, as everywhere in the program.
+void AnexarUtf8(std::string& out, std::string_view bytes, bool ansi) {
+  if (ansi) {
+    Anexar1252(out, bytes);
+  } else if (tv::IsValidUtf8(bytes)) {
+    out.append(bytes);
+  } else {
+    for (size_t pos = 0; pos < bytes.size();) tv::AppendCodePoint(out, tv::NextCodePoint(bytes, pos));
+  }
+}
+
+}  // namespace
+
+std::string TextoUtf8(std::string_view bytes, bool ansi) {
+  if (SoAscii(bytes)) return std::string(bytes);
+  std::string out;
+  AnexarUtf8(out, bytes, ansi);
+  return out;
+}
+
+bool TDelimitador::Dividir(std::string_view linha, bool ansi) {
+  FLinha = linha;
+  FAnsi = ansi;
+  const size_t n = linha.size();
+  if (FFim.size() < n + 1) FFim.resize(n + 1 + n / 2);
+  // Eight bytes at a time: a mask of the "|" bytes, then one store per "|".
+  uint32_t* fim = FFim.data();
+  const char* b = linha.data();
+  size_t k = 0, i = 0;
+  constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
+  constexpr uint64_t kBarra = kUns * '|';
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, b + i, 8);
+    const uint64_t x = w ^ kBarra;  // zero bytes where "|" is
+    uint64_t m = (((x & ~kAltos) + ~kAltos) | x) & kAltos;
+    m = ~m & kAltos;  // exact: high bit of every zero byte
+    while (m) {
+      fim[k++] = static_cast<uint32_t>(i + (std::countr_zero(m) >> 3));
+      m &= m - 1;
+    }
+  }
+  for (; i < n; ++i) {
+    fim[k] = static_cast<uint32_t>(i);
+    k += b[i] == '|';
+  }
+  if (k == 0) {
+    FCount = 0;
+    return false;
+  }
+  // The text after the last "|" is an item unless it is empty (a final "|" adds none).
+  if (fim[k - 1] + 1 < n) fim[k++] = static_cast<uint32_t>(n);
+  FCount = static_cast<int>(k);
+  return true;
+}
+
+std::string TDelimitador::Texto() const {
+  std::string out;
+  for (int i = 0; i < Count(); ++i) {
+    AnexarUtf8(out, Item(i), FAnsi);
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string_view TTulvoSpedFiscalImportar_Base::LerRegistro() const {
+  if (Delimitador->Count() <= 1) throw Exception("List index out of bounds (1)");
+  return Delimitador->Item(1);
+}
+
+void TTulvoSpedFiscalImportar_Base::FalhaListaVazia() { throw Exception("Argument out of range"); }
+
+void TTulvoSpedFiscalImportar_Base::FalhaIndice() const {
+  throw Exception("Error no Indice (" + std::to_string(Indice) + ") Dados: " + Delimitador->Texto() + "\r\n" +
+                  "List index out of bounds (" + std::to_string(Indice) + ")");
+}
+
+std::string_view TTulvoSpedFiscalImportar_Base::LerTexto(bool opcional) { return Proximo(opcional); }
+
+TDateTime TTulvoSpedFiscalImportar_Base::LerData(bool opcional) {
+  const std::string_view s = Proximo(opcional);
+  if (s.empty()) return 0;
+  // "ddmmyyyy": each piece on its own, characters after the eighth ignored.
+  auto peca = [&](size_t ini, size_t n) {
+    const std::string_view p = ini < s.size() ? s.substr(ini, n) : std::string_view{};
+    int64_t v;
+    if (p.size() <= 4 && tv::ParseInt64(p, v)) return static_cast<int>(v);
+    return tv::StrToInt(TextoUtf8(p, Delimitador->Ansi()));
+  };
+  const int dia = peca(0, 2), mes = peca(2, 2), ano = peca(4, 4);
+  return tv::EncodeDate(ano, mes, dia);
+}
+
+int64_t TTulvoSpedFiscalImportar_Base::LerValor(bool opcional) {
+  const std::string_view s = Proximo(opcional);
+  if (s.empty()) return 0;
+  int64_t v;
+  if (ValorSimples(s, SeparadorDecimal, v) || tv::ParseDecimalScaled(s, SeparadorDecimal, 4, v)) return v;
+  // Blanks, exponents and other forms the general conversion accepts.
+  const std::string texto = TextoUtf8(s, Delimitador->Ansi());
+  double d;
+  TFormatSettings fs = tv::ProcessFormatSettings();
+  fs.DecimalSeparator = SeparadorDecimal;
+  if (!tv::TryStrToFloat(texto, d, fs) || !(std::fabs(d) < 9.2e14)) tv::ThrowInvalidFloat(texto);
+  return static_cast<int64_t>(std::nearbyint(d * 10000.0));
+}
+
+void TTulvoSpedFiscalImportar_Base::ValorExato(double& campo, bool opcional) {
+  const std::optional<double> v = LerVariant(opcional);
+  campo = v ? *v : 0;
+}
+
+std::optional<double> TTulvoSpedFiscalImportar_Base::LerVariant(bool opcional) {
+  const std::string_view s = Proximo(opcional);
+  if (s.empty()) return std::nullopt;
+  double d;
+  if (tv::ParseDecimal(s, SeparadorDecimal, d)) return d;
+  const std::string texto = TextoUtf8(s, Delimitador->Ansi());
+  TFormatSettings fs = tv::ProcessFormatSettings();
+  fs.DecimalSeparator = SeparadorDecimal;
+  if (!tv::TryStrToFloat(texto, d, fs)) tv::ThrowInvalidFloat(texto);
+  return d;
+}
+
+int32_t TTulvoSpedFiscalImportar_Base::LerInteiro(bool opcional) {
+  const std::string_view s = Proximo(opcional);
+  if (s.empty()) return 0;
+  int64_t v;
+  if (tv::ParseInt64(s, v) && v >= INT32_MIN && v <= INT32_MAX) return static_cast<int32_t>(v);
+  return tv::StrToInt(TextoUtf8(s, Delimitador->Ansi()));
+}
+
+void TTulvoSpedFiscalImportar_Base::Texto(TText& campo, bool opcional) {
+  const std::string_view s = Proximo(opcional);
+  if (SoAscii(s)) {
+    campo.Set(sped_fiscal->Arena(), s);
+    return;
+  }
+  FTexto.clear();
+  AnexarUtf8(FTexto, s, Delimitador->Ansi());
+  campo.Set(sped_fiscal->Arena(), FTexto);
+}
+
+void TTulvoSpedFiscalImportar_Base::Variante(TNullableFloat& campo, bool opcional) {
+  const std::optional<double> v = LerVariant(opcional);
+  if (v)
+    campo.Set(*v);
+  else
+    campo.Clear();
+}
+
+int TTulvoSpedFiscalImportar_Base::VersaoLeiaute() const {
+  const Tspedf_reg0000* r = sped_fiscal->spedf_reg0000List.Last();
+  if (!r) return 0;
+  int v;
+  return tv::TryStrToInt(r->cod_ver.view(), v) ? v : 0;
+}
+
+void* TTulvoSpedFiscalImportar_Base::NovaEntidade(size_t tamanho, size_t alinhamento) {
+  return sped_fiscal->Arena().Allocate(tamanho, alinhamento);
+}
+
+void TTulvoSpedFiscalImportar_Base::Anexar(TSpedListBase& lista, void* e) { lista.AddRaw(sped_fiscal->Arena(), e); }

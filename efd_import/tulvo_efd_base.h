@@ -1,0 +1,127 @@
+#pragma once
+// The field cursor of the EFD importers: the field list of one line and the
+// base class TTulvoSpedFiscalImportar_Base with its readers (text, date,
+// value, variant, integer). Every block importer derives from it and reads
+// its record's fields in file order.
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "helpers/core_types.h"
+#include "sped_model/sped_base.h"
+
+struct Tsped_fiscal;
+
+// The field list of one line, split in place at the delimiter "|": item 0 is
+// the text before the first "|", item 1 the record code, item n the n-th
+// field counting the code as the first; a final "|" adds no item. The items
+// point into the line's bytes, which must outlive the list.
+class TDelimitador {
+ public:
+  // Splits `linha` (bytes of the file's encoding: Windows-1252 when `ansi`,
+  // otherwise UTF-8). False when the line holds no "|" (the list is then empty).
+  bool Dividir(std::string_view linha, bool ansi);
+  void Limpar() { FCount = 0; FLinha = {}; }
+
+  int Count() const { return FCount; }
+  std::string_view Item(int i) const {
+    const uint32_t ini = i == 0 ? 0 : FFim[i - 1] + 1;
+    return std::string_view(FLinha.data() + ini, FFim[i] - ini);
+  }
+  bool Ansi() const { return FAnsi; }
+  std::string_view Linha() const { return FLinha; }
+  // Each item followed by CR LF, as UTF-8 (for failure texts).
+  std::string Texto() const;
+
+ private:
+  std::string_view FLinha;
+  std::vector<uint32_t> FFim;  // end offset of every item (room for one per byte)
+  int FCount = 0;
+  bool FAnsi = true;
+};
+
+// UTF-8 text of bytes of the file's encoding.
+std::string TextoUtf8(std::string_view bytes, bool ansi);
+
+class TTulvoSpedFiscalImportar_Base {
+ public:
+  TTulvoSpedFiscalImportar_Base() = default;
+  virtual ~TTulvoSpedFiscalImportar_Base() = default;
+  TTulvoSpedFiscalImportar_Base(const TTulvoSpedFiscalImportar_Base&) = delete;
+  TTulvoSpedFiscalImportar_Base& operator=(const TTulvoSpedFiscalImportar_Base&) = delete;
+
+  // Stores the list; overrides call this first, then dispatch on the code.
+  virtual void AnalisaRegistro(const TDelimitador& inDelimitador) { Delimitador = &inDelimitador; }
+
+  // Item 1 (the record code); does not move the cursor.
+  std::string_view LerRegistro() const;
+  // The next item, unchanged (bytes of the file's encoding). With `opcional`
+  // a missing item reads as empty instead of failing.
+  std::string_view LerTexto(bool opcional = false);
+  TDateTime LerData(bool opcional = false);
+  // The value times 10000, rounded half to even.
+  int64_t LerValor(bool opcional = false);
+  std::optional<double> LerVariant(bool opcional = false);
+  int32_t LerInteiro(bool opcional = false);
+
+  // Readers into entity fields (text converted to UTF-8 into the tree's arena).
+  void Texto(TText& campo, bool opcional = false);
+  void Data(TDateTime& campo, bool opcional = false) { campo = LerData(opcional); }
+  // Rounded to four decimals.
+  void Valor(double& campo, bool opcional = false) { campo = static_cast<double>(LerValor(opcional)) / 10000.0; }
+  // The file's number with all its digits (values written with more than four decimals).
+  void ValorExato(double& campo, bool opcional = false);
+  void Variante(TNullableFloat& campo, bool opcional = false);
+  void Inteiro(int32_t& campo, bool opcional = false) { campo = LerInteiro(opcional); }
+
+  // The last entity of a list; "Argument out of range" when it is empty.
+  template <class T>
+  T* Ultimo(const TSpedList<T>& lista) const {
+    if (lista.empty()) FalhaListaVazia();
+    return lista.Last();
+  }
+  // A new entity appended to the list.
+  template <class T>
+  T* Novo(TSpedList<T>& lista);
+  // The list's only entity, appended while the list is empty.
+  template <class T>
+  T* Unico(TSpedList<T>& lista) {
+    return lista.empty() ? Novo(lista) : lista.Last();
+  }
+
+  Tsped_fiscal& Raiz() const { return *sped_fiscal; }
+  // COD_VER of the last 0000 as an integer; 0 without 0000 or for a text that is no integer.
+  int VersaoLeiaute() const;
+
+  int32_t Indice = 1;
+  const TDelimitador* Delimitador = nullptr;
+  Tsped_fiscal* sped_fiscal = nullptr;
+  // The decimal separator of the values (the process format settings').
+  char SeparadorDecimal = ',';
+
+ private:
+  [[noreturn]] static void FalhaListaVazia();
+  [[noreturn]] void FalhaIndice() const;
+  std::string_view Proximo(bool opcional) {
+    ++Indice;
+    if (Indice >= Delimitador->Count()) [[unlikely]] {
+      if (opcional) return {};
+      FalhaIndice();
+    }
+    return Delimitador->Item(Indice);
+  }
+  void* NovaEntidade(size_t tamanho, size_t alinhamento);
+  void Anexar(TSpedListBase& lista, void* e);
+
+  std::string FTexto;  // conversion scratch
+};
+
+template <class T>
+T* TTulvoSpedFiscalImportar_Base::Novo(TSpedList<T>& lista) {
+  T* e = new (NovaEntidade(sizeof(T), alignof(T))) T();
+  Anexar(lista, e);
+  return e;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The record importers of blocks 0, 1, C, D, E, G and H. Each one turns one
+// line into one entity under the last entity of the level above; the record
+// routines are generated from data/import_tables.tsv and
+// data/import_layout_fields.tsv (tools/gen_importers.py).
+#include <string_view>
+#include <vector>
+
+#include "efd_import/tulvo_efd_base.h"
+
+// The generated record routines, one dispatcher per block: true when the
+// block knows the code (exact, case-sensitive), which then has been read.
+namespace TulvoEFDRegistros {
+bool Bloco0(TTulvoSpedFiscalImportar_Base& r, std::string_view reg);
+bool Bloco1(TTulvoSpedFiscalImportar_Base& r, std::string_view reg);
+bool BlocoC(TTulvoSpedFiscalImportar_Base& r, std::string_view reg);
+bool BlocoD(TTulvoSpedFiscalImportar_Base& r, std::string_view reg);
+bool BlocoE(TTulvoSpedFiscalImportar_Base& r, std::string_view reg);
+bool BlocoG(TTulvoSpedFiscalImportar_Base& r, std::string_view reg);
+bool BlocoH(TTulvoSpedFiscalImportar_Base& r, std::string_view reg);
+// Every record code read from the file, in table order.
+const std::vector<std::string_view>& Codigos();
+}  // namespace TulvoEFDRegistros
+
+#define TV_EFD_BLOCO(classe, funcao)                                   \
+  class classe : public TTulvoSpedFiscalImportar_Base {                \
+   public:                                                             \
+    void AnalisaRegistro(const TDelimitador& inDelimitador) override { \
+      TTulvoSpedFiscalImportar_Base::AnalisaRegistro(inDelimitador);   \
+      TulvoEFDRegistros::funcao(*this, LerRegistro());                 \
+    }                                                                  \
+  };
+
+TV_EFD_BLOCO(TTulvoSpedFiscalImportarBloco_0, Bloco0)
+TV_EFD_BLOCO(TTulvoSpedFiscalImportarBloco_1, Bloco1)
+TV_EFD_BLOCO(TTulvoSpedFiscalImportarBloco_C, BlocoC)
+TV_EFD_BLOCO(TTulvoSpedFiscalImportarBloco_D, BlocoD)
+TV_EFD_BLOCO(TTulvoSpedFiscalImportarBloco_E, BlocoE)
+TV_EFD_BLOCO(TTulvoSpedFiscalImportarBloco_G, BlocoG)
+TV_EFD_BLOCO(TTulvoSpedFiscalImportarBloco_H, BlocoH)
+
+#undef TV_EFD_BLOCO

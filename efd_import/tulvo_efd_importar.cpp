@@ -1,0 +1,104 @@
+#include "efd_import/tulvo_efd_importar.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "efd_import/tulvo_efd_blocos.h"
+#include "efd_import/tulvo_efd_leitor.h"
+#include "helpers/date_time.h"
+#include "helpers/format_settings.h"
+#include "sped_model/sped_entities.h"
+
+namespace {
+
+struct TFecharArquivo {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+TTulvoSpedFiscalImportar::TTulvoSpedFiscalImportar() = default;
+TTulvoSpedFiscalImportar::~TTulvoSpedFiscalImportar() = default;
+
+std::unique_ptr<Tsped_fiscal> TTulvoSpedFiscalImportar::Liberar() { return std::move(FSped); }
+
+void TTulvoSpedFiscalImportar::Mostrar(std::string_view texto) {
+  if (texto == FUltimoTexto) return;
+  FUltimoTexto.assign(texto);
+  if (Progresso) Progresso(texto);
+}
+
+void TTulvoSpedFiscalImportar::ExecutarImportador(TTulvoSpedFiscalImportar_Base& importador,
+                                                  const TDelimitador& campos) {
+  importador.sped_fiscal = FSped.get();
+  importador.AnalisaRegistro(campos);
+}
+
+void TTulvoSpedFiscalImportar::Importar(int filial, TDateTime data) {
+  if (Arquivo.empty()) throw Exception("Nome do arquivo de importação não foi informado.");
+  std::error_code ec;
+  const std::filesystem::path caminho(Arquivo);
+  if (!std::filesystem::exists(caminho, ec)) throw Exception("Arquivo informado não existe: " + Arquivo);
+  std::unique_ptr<std::FILE, TFecharArquivo> f(std::fopen(caminho.c_str(), "rb"));
+  if (!f) throw Exception("Não foi possível abrir o arquivo: " + Arquivo);
+  TLeitorLinhasEFD leitor(f.get());
+  Executar(leitor, filial, data);
+}
+
+void TTulvoSpedFiscalImportar::ImportarTexto(std::string_view bytes, int filial, TDateTime data) {
+  TLeitorLinhasEFD leitor(bytes);
+  Executar(leitor, filial, data);
+}
+
+template <class Leitor>
+void TTulvoSpedFiscalImportar::Executar(Leitor& leitor, int filial, TDateTime data) {
+  FSped.reset();
+  FUltimoTexto.clear();
+  const TDateTime dia = tv::DateOf(data);
+  Mostrar("Criando SPED: " + tv::FormatDateTime("dd/mm/yyy", dia));
+  FSped = std::make_unique<Tsped_fiscal>(filial, dia);
+  try {
+    const char separador = tv::ProcessFormatSettings().DecimalSeparator;
+    TDelimitador campos;
+    std::string_view linha;
+    int64_t i = 0;
+    for (; leitor.Proxima(linha); ++i) {
+      try {
+        if (!campos.Dividir(linha, leitor.Ansi())) continue;
+        if (campos.Count() <= 1) throw Exception("List index out of bounds (1)");
+        const std::string_view reg = campos.Item(1);
+        if (reg.empty()) continue;  // no block to hand it to
+        switch (reg[0]) {
+#define TV_BLOCO(letra, classe)                                          \
+  case letra[0]: {                                                       \
+    Mostrar("Processando Bloco " letra " para o banco de dados");        \
+    classe importador;                                                   \
+    importador.SeparadorDecimal = separador;                             \
+    ExecutarImportador(importador, campos);                              \
+    break;                                                               \
+  }
+          TV_BLOCO("0", TTulvoSpedFiscalImportarBloco_0)
+          TV_BLOCO("1", TTulvoSpedFiscalImportarBloco_1)
+          TV_BLOCO("C", TTulvoSpedFiscalImportarBloco_C)
+          TV_BLOCO("D", TTulvoSpedFiscalImportarBloco_D)
+          TV_BLOCO("E", TTulvoSpedFiscalImportarBloco_E)
+          TV_BLOCO("G", TTulvoSpedFiscalImportarBloco_G)
+          TV_BLOCO("H", TTulvoSpedFiscalImportarBloco_H)
+#undef TV_BLOCO
+          default:
+            break;  // blocks 9, B and K of the file, and anything else
+        }
+      } catch (const std::exception& e) {
+        throw Exception("Falha ao importar a linha numero: " + std::to_string(i) +
+                        ", texto: " + TextoUtf8(linha, leitor.Ansi()) + ", retorno: " + e.what());
+      }
+    }
+    campos.Limpar();
+    Mostrar("Processando Bloco K para o banco de dados");
+    if (BlocoK) BlocoK(*FSped);
+    Mostrar("Gravando SPED no banco de dados");
+  } catch (...) {
+    FSped.reset();
+    throw;
+  }
+}

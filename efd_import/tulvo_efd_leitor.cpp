@@ -1,0 +1,177 @@
+#include "efd_import/tulvo_efd_leitor.h"
+
+#include <cstring>
+
+namespace {
+
+size_t AnexarCodePoint(char* d, uint32_t cp) {
+  if (cp < 0x80) {
+    d[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    d[0] = static_cast<char>(0xC0 | (cp >> 6));
+    d[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    d[0] = static_cast<char>(0xE0 | (cp >> 12));
+    d[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    d[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  d[0] = static_cast<char>(0xF0 | (cp >> 18));
+  d[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  d[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  d[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+}  // namespace
+
+TLeitorLinhasEFD::TLeitorLinhasEFD(std::FILE* arquivo, size_t bloco) : FArquivo(arquivo), FBuffer(bloco < 64 ? 64 : bloco) {
+  DetectarBom();
+}
+
+TLeitorLinhasEFD::TLeitorLinhasEFD(std::string_view memoria) : FMemoria(memoria), FBuffer(64u << 10) { DetectarBom(); }
+
+size_t TLeitorLinhasEFD::LerBruto(char* destino, size_t n) {
+  if (FArquivo) return std::fread(destino, 1, n, FArquivo);
+  const size_t k = std::min(n, FMemoria.size() - FPosMemoria);
+  std::memcpy(destino, FMemoria.data() + FPosMemoria, k);
+  FPosMemoria += k;
+  return k;
+}
+
+void TLeitorLinhasEFD::DetectarBom() {
+  // The first bytes go to the line buffer unless they are a byte-order mark.
+  char b[3];
+  size_t n = 0;
+  while (n < 3) {
+    const size_t k = LerBruto(b + n, 3 - n);
+    if (k == 0) break;
+    n += k;
+  }
+  const auto u = [&](size_t i) { return static_cast<unsigned char>(b[i]); };
+  size_t bom = 0;
+  if (n >= 3 && u(0) == 0xEF && u(1) == 0xBB && u(2) == 0xBF) {
+    FCod = TCodificacao::Utf8;
+    bom = 3;
+  } else if (n >= 2 && u(0) == 0xFF && u(1) == 0xFE) {
+    FCod = TCodificacao::Utf16LE;
+    bom = 2;
+  } else if (n >= 2 && u(0) == 0xFE && u(1) == 0xFF) {
+    FCod = TCodificacao::Utf16BE;
+    bom = 2;
+  }
+  FAnsi = FCod == TCodificacao::Ansi;
+  if (FCod == TCodificacao::Utf16LE || FCod == TCodificacao::Utf16BE) {
+    FBruto.resize(FBuffer.size() / 2 + 2);
+    std::memcpy(FBruto.data(), b + bom, n - bom);
+    FBrutoFim = n - bom;
+  } else {
+    std::memcpy(FBuffer.data(), b + bom, n - bom);
+    FFim = n - bom;
+  }
+}
+
+size_t TLeitorLinhasEFD::Decodificar16(char* destino, size_t capacidade) {
+  // Each UTF-16 unit gives at most 3 bytes (a pair 4 for 2 units).
+  size_t escrito = 0;
+  for (;;) {
+    if (FBrutoFim - FBrutoIni < 2) {
+      // Keep an odd byte, then read more.
+      if (FBrutoIni > 0) {
+        std::memmove(FBruto.data(), FBruto.data() + FBrutoIni, FBrutoFim - FBrutoIni);
+        FBrutoFim -= FBrutoIni;
+        FBrutoIni = 0;
+      }
+      if (escrito > 0) return escrito;
+      const size_t k = LerBruto(FBruto.data() + FBrutoFim, FBruto.size() - FBrutoFim);
+      if (k == 0) {
+        // A lone final byte or a high surrogate without its pair.
+        if (FAltoPendente || FBrutoFim) {
+          FAltoPendente = 0;
+          FBrutoFim = 0;
+          escrito += AnexarCodePoint(destino + escrito, 0xFFFD);
+        }
+        return escrito;
+      }
+      FBrutoFim += k;
+      continue;
+    }
+    if (capacidade - escrito < 8) return escrito;
+    const unsigned char a = static_cast<unsigned char>(FBruto[FBrutoIni]);
+    const unsigned char b = static_cast<unsigned char>(FBruto[FBrutoIni + 1]);
+    FBrutoIni += 2;
+    const uint32_t u = FCod == TCodificacao::Utf16LE ? (a | (b << 8)) : ((a << 8) | b);
+    if (FAltoPendente) {
+      const uint32_t alto = FAltoPendente;
+      FAltoPendente = 0;
+      if (u >= 0xDC00 && u <= 0xDFFF) {
+        escrito += AnexarCodePoint(destino + escrito, 0x10000 + ((alto - 0xD800) << 10) + (u - 0xDC00));
+        continue;
+      }
+      escrito += AnexarCodePoint(destino + escrito, 0xFFFD);
+    }
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      FAltoPendente = u;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      escrito += AnexarCodePoint(destino + escrito, 0xFFFD);
+    } else {
+      escrito += AnexarCodePoint(destino + escrito, u);
+    }
+  }
+}
+
+bool TLeitorLinhasEFD::Encher() {
+  if (FFimEntrada) return false;
+  // Move the unread rest to the front; grow when a single line fills the buffer.
+  FBuscasValidas = false;
+  if (FIni > 0) {
+    std::memmove(FBuffer.data(), FBuffer.data() + FIni, FFim - FIni);
+    FFim -= FIni;
+    FIni = 0;
+  }
+  if (FBuffer.size() - FFim < 16) FBuffer.resize(FBuffer.size() * 2);
+  size_t k;
+  if (FCod == TCodificacao::Utf16LE || FCod == TCodificacao::Utf16BE)
+    k = Decodificar16(FBuffer.data() + FFim, FBuffer.size() - FFim);
+  else
+    k = LerBruto(FBuffer.data() + FFim, FBuffer.size() - FFim);
+  if (k == 0) {
+    FFimEntrada = true;
+    return false;
+  }
+  FFim += k;
+  return true;
+}
+
+bool TLeitorLinhasEFD::Proxima(std::string_view& linha) {
+  for (;;) {
+    const char* b = FBuffer.data();
+    auto busca = [&](size_t& prox, char c) {
+      if (FBuscasValidas && prox >= FIni) return;
+      const void* p = std::memchr(b + FIni, c, FFim - FIni);
+      prox = p ? static_cast<size_t>(static_cast<const char*>(p) - b) : FFim;
+    };
+    busca(FProxLF, '\n');
+    busca(FProxCR, '\r');
+    FBuscasValidas = true;
+    const size_t fim = std::min(FProxLF, FProxCR);
+    if (fim < FFim) {
+      // A CR at the end of the buffer waits: its LF may follow.
+      if (!(fim == FProxCR && fim + 1 == FFim && !FFimEntrada)) {
+        linha = std::string_view(b + FIni, fim - FIni);
+        FIni = fim + (fim == FProxCR && fim + 1 < FFim && FProxLF == fim + 1 ? 2 : 1);
+        return true;
+      }
+    } else if (FFimEntrada) {
+      if (FIni == FFim) return false;
+      linha = std::string_view(b + FIni, FFim - FIni);  // the last line, without a break
+      FIni = FFim;
+      return true;
+    }
+    Encher();  // more bytes, or the end of the input is now known
+  }
+}
