@@ -1,0 +1,63 @@
+#pragma once
+// The loading driver: copies the entity tree read from an EFD file (and the
+// block K built from the ERP) into the writer's record model, block by block
+// in the order 0, 1, C, D, E, G, H, K.
+//
+//   TTulvoSpedFiscalCarregar carga;
+//   carga.sped_fiscal = arvore;          // not owned
+//   carga.ZAVaSPEDFiscal = &escritor;    // not owned; its records discarded before
+//   carga.Progresso = [](std::string_view t) { TTelaAguarde::GetInstance().MsgInformacao(t); };
+//   carga.Carregar(filial, data);        // sets the writer's DT_INI and DT_FIN
+//
+// Nothing is caught: a failure (a code a converter refuses, no 0000 in the
+// tree) passes out unchanged; the records made before it stay in the writer.
+#include <functional>
+#include <string_view>
+
+#include "helpers/core_types.h"
+
+struct Tsped_fiscal;
+class TZAVaSPEDFiscal;
+
+class TTulvoSpedFiscalCarregar {
+ public:
+  Tsped_fiscal* sped_fiscal = nullptr;
+  TZAVaSPEDFiscal* ZAVaSPEDFiscal = nullptr;
+  // Progress texts ("Conectando com banco de dados", "Processando Bloco C
+  // para o arquivo", ...); nothing by default.
+  std::function<void(std::string_view texto)> Progresso;
+
+  // `filial` and `data` are the run's; the loading does not use them.
+  void Carregar(int filial, TDateTime data);
+};
+
+// Base of the block loaders: the two references, not owned.
+class TTulvoSpedFiscalCarregar_Base {
+ public:
+  TTulvoSpedFiscalCarregar_Base(Tsped_fiscal* sped, TZAVaSPEDFiscal* ZAVa)
+      : FSped(sped), FZAVa(ZAVa) {}
+  virtual ~TTulvoSpedFiscalCarregar_Base() = default;
+  Tsped_fiscal* sped_fiscal() const { return FSped; }
+  TZAVaSPEDFiscal* ZAVaSpedFiscal() const { return FZAVa; }
+  virtual void CarregaRegistro() {}
+
+ private:
+  Tsped_fiscal* FSped;
+  TZAVaSPEDFiscal* FZAVa;
+};
+
+#define TV_CARREGADOR_BLOCO(X)                                              \
+  class TZAVaSpedFiscalCarregarBloco_##X : public TTulvoSpedFiscalCarregar_Base { \
+   public:                                                                  \
+    using TTulvoSpedFiscalCarregar_Base::TTulvoSpedFiscalCarregar_Base;    \
+    void CarregaRegistro() override;                                        \
+  };
+TV_CARREGADOR_BLOCO(0)
+TV_CARREGADOR_BLOCO(1)
+TV_CARREGADOR_BLOCO(C)
+TV_CARREGADOR_BLOCO(D)
+TV_CARREGADOR_BLOCO(E)
+TV_CARREGADOR_BLOCO(G)
+TV_CARREGADOR_BLOCO(H)
+TV_CARREGADOR_BLOCO(K)
+#undef TV_CARREGADOR_BLOCO

@@ -1,0 +1,94 @@
+#pragma once
+// Copy rules shared by the block loaders: an entity field into the writer
+// field of its name, converted by the pair of types; plus the hooks of the
+// records whose fields do not follow the plain rules (carregar_regras.cpp).
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "efd_writer/zava_spedfiscal.h"
+#include "helpers/core_types.h"
+#include "sped_model/sped_entities.h"
+
+struct TContextoCarga {
+  const Tsped_fiscal& sped;
+  TZAVaSPEDFiscal& zava;
+};
+
+namespace TulvoSFCarregar {
+
+// x 10000 in 80-bit extended precision, rounded to the nearest whole
+// number with halves to even (0.00005 gives 1: its extended product lies
+// just above one half).
+inline Currency MoedaDeDouble(double v) {
+  return Currency::FromRaw(static_cast<int64_t>(llrintl(static_cast<long double>(v) * 10000.0L)));
+}
+
+// A text read as a decimal integer, 0 when it is not one.
+int64_t InteiroDeTexto(std::string_view s);
+
+// The index error of an empty list (no 0000 entity).
+[[noreturn]] void FalhaIndice();
+
+template <class>
+inline constexpr bool kSemRegra = false;
+
+template <class D, class S>
+inline void Copia(D& d, const S& s) {
+  if constexpr (std::is_same_v<S, TText>) {
+    if constexpr (std::is_enum_v<D>)
+      d = static_cast<D>(InteiroDeTexto(s.view()));  // enumeration without converter: ordinal
+    else
+      d = s.str();
+  } else if constexpr (std::is_same_v<S, int32_t>) {
+    if constexpr (std::is_same_v<D, std::string>)
+      d = std::to_string(s);
+    else if constexpr (std::is_same_v<D, Currency>)
+      d = Currency::FromInt(s);
+    else if constexpr (std::is_enum_v<D> || std::is_arithmetic_v<D>)
+      d = static_cast<D>(s);
+    else
+      static_assert(kSemRegra<D>, "no copy rule from an integer");
+  } else if constexpr (std::is_same_v<S, double>) {
+    if constexpr (std::is_same_v<D, Currency>)
+      d = MoedaDeDouble(s);
+    else if constexpr (std::is_same_v<D, std::optional<double>>)
+      d = s;  // an optional of the writer that always receives the value
+    else if constexpr (std::is_arithmetic_v<D>)
+      d = static_cast<D>(s);  // widened, or truncated toward zero into an integer
+    else
+      static_assert(kSemRegra<D>, "no copy rule from a floating-point value");
+  } else if constexpr (std::is_same_v<S, TNullableFloat>) {
+    if constexpr (std::is_same_v<D, std::optional<double>>) {
+      if (s.HasValue()) d = s.Value(); else d.reset();
+    } else {
+      static_assert(kSemRegra<D>, "no copy rule from an optional value");
+    }
+  } else {
+    static_assert(kSemRegra<D>, "no copy rule for this entity field");
+  }
+}
+
+inline std::string TextoDe(const TText& s) { return s.str(); }
+inline std::string TextoDe(int32_t s) { return std::to_string(s); }
+
+// An enumeration through its text converter (an integer as its decimal text).
+template <class D, class S, class F>
+inline void Converte(D& d, const S& s, F fn) {
+  d = fn(TextoDe(s));
+}
+
+// Hooks of the records with hand rules; called after the plain copies and
+// before the record's children are walked.
+void Ajustar(TContextoCarga& ctx, TRegistro0000& r, const Tspedf_reg0000& e);
+void Ajustar(TContextoCarga& ctx, TRegistro1100& r, const Tspedf_reg1100& e);
+void Ajustar(TContextoCarga& ctx, TRegistroC100& r, const Tspedf_regc100& e);
+void Ajustar(TContextoCarga& ctx, TRegistroC165& r, const Tspedf_regc165& e);
+void Ajustar(TContextoCarga& ctx, TRegistroC175& r, const Tspedf_regc175& e);
+void Ajustar(TContextoCarga& ctx, TRegistroC500& r, const Tspedf_regc500& e);
+void Ajustar(TContextoCarga& ctx, TRegistroD100& r, const Tspedf_regd100& e);
+
+}  // namespace TulvoSFCarregar
