@@ -215,7 +215,7 @@ void TBloco_C::Linha_C170(const TRegistroC170& r) {
   L.T(r.NUM_ITEM, 0, false);
   L.T(r.COD_ITEM, 0, false);
   L.T(r.DESCR_COMPL, 0, false);
-  L.DM(r.QTD, "#0.00000", false);
+  L.DF(r.QTD, 5, false);
   L.T(r.UNID, 0, false);
   L.D(r.VL_ITEM, 2, false);
   L.D(r.VL_DESC, 2, false);
@@ -923,12 +923,12 @@ void TBloco_C::Linha_C600(const TRegistroC600& r) {
   L.T(r.SER, 4, false);
   L.T(r.SUB, 3, false);
   L.T(r.COD_CONS, 2, false);
-  L.D(r.QTD_CONS, 2, false);
-  L.D(r.QTD_CANC, 2, false);
+  L.N(r.QTD_CONS.raw / 10000, 0, false);
+  L.N(r.QTD_CANC.raw / 10000, 0, false);
   L.DT(r.DT_DOC, true);
   L.D(r.VL_DOC, 2, false);
   L.D(r.VL_DESC, 2, false);
-  L.D(r.CONS, 2, false);
+  L.N(r.CONS.raw / 10000, 0, false);
   L.D(r.VL_FORN, 2, false);
   L.D(r.VL_SERV_NT, 2, false);
   L.D(r.VL_TERC, 2, false);

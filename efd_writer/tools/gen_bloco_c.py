@@ -54,9 +54,17 @@ def decimals(key):
     return int(m.group(1))
 
 
+# Counts and consumption of the consolidated utility invoices are whole
+# numbers in the layout (and in what the importer reads back): written from
+# their amount as an integer, not with two decimals.
+WHOLE_NUMBERS = {("C600", "QTD_CONS"), ("C600", "QTD_CANC"), ("C600", "CONS")}
+
+
 def field_call(rec, fld, ftype, key, nulo_expr):
     """C++ statement appending one field to the line under construction L."""
     v = "r." + fld
+    if (rec, fld) in WHOLE_NUMBERS:
+        return "L.N(%s.raw / 10000, 0, %s);" % (v, "true" if key.endswith("?") else nulo_expr)
     opt = key.endswith("?")
     nulo = "true" if opt else nulo_expr
     base = key.rstrip("?")
@@ -76,6 +84,11 @@ def field_call(rec, fld, ftype, key, nulo_expr):
         return "L.VL(%s, %s, %s);" % (v, m.group(1), m.group(2))
     m = re.match(r'D\((\d+),("#0\.0+")\)$', base)
     if m:
+        casas = len(m.group(2)) - len('"#0."')
+        if casas > 4 and ftype.lower() in ("double", "extended"):
+            # The mask works on the value rounded to four decimals; a quantity
+            # read with five keeps them all, so it is written from the double.
+            return "L.DF(%s, %d, %s);" % (v, casas, nulo)
         return "L.DM(%s, %s, %s);" % (v, m.group(2), nulo)
     m = re.match(r"D\((\d+)(?:,(\d+))?\)$", base)
     if m:
