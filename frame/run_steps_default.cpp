@@ -1,31 +1,63 @@
 // The program's run steps. Each subsystem replaces its own placeholder below
 // with its real step (and adds its #include); nothing else in the frame
-// changes. Until then: no data module, no update, an empty tree, and a
-// loading that only sets the writer's period, so the run writes the minimal
-// file through the real writer.
+// changes.
+#include <string_view>
+
+#include "efd_import/carregar.h"
+#include "efd_import/importar_bloco_k.h"
+#include "efd_import/municipio.h"
+#include "efd_import/tulvo_efd_importar.h"
 #include "efd_writer/zava_spedfiscal.h"
+#include "frame/atualizacao_versao.h"
+#include "frame/mensagem.h"
+#include "frame/tela_aguarde.h"
 #include "frame/tulvo_run_steps.h"
-#include "helpers/date_time.h"
+#include "frame/tulvo_util.h"
+#include "sped_model/dm_calvex.h"
+#include "sped_model/sped_entities.h"
 
 TTulvoRunSteps PassosPadrao() {
   TTulvoRunSteps p;
 
   // ---- ERP data module (reads "SERVIDOR.INI") ----
-  p.CriarModuloDados = [](const std::filesystem::path&) -> std::shared_ptr<void> {
-    return nullptr;
+  // The block K builder works through it; the ERP's general tables lie in
+  // the same folder. Bad settings are shown at once, and the run goes on
+  // until block K needs the database: it then fails with the same message.
+  p.CriarModuloDados = [](const std::filesystem::path& pastaErp) -> std::shared_ptr<void> {
+    TTabelasGeraisXML::DefinirPastaErp(pastaErp);
+    try {
+      auto dm = std::make_shared<TDMCalvex>(
+          pastaErp, [](std::string_view cifrado) { return TTulvoUtil::Criptografia("D", cifrado); });
+      TulvoBlocoK::DefinirModuloDados(dm);
+      return dm;
+    } catch (const std::exception& e) {
+      TMensagem::MsgTulvoErro(e.what(), "");
+      TulvoBlocoK::DefinirModuloDados({}, e.what());
+      return nullptr;
+    }
   };
 
   // ---- self-update check ----
-  p.AtualizarVersao = [](const std::filesystem::path&) { return false; };
+  p.AtualizarVersao = AtualizarVersaoTulvoSped;
 
   // ---- import (EFD reader; it runs the block K builder once at its end) ----
-  p.Importar = [](const std::filesystem::path&, int, TDateTime) { return ArvoreVazia(); };
-  // ---- block K builder (installed into the importer) ----
+  p.Importar = [](const std::filesystem::path& arquivo, int filial, TDateTime data) {
+    TTulvoSpedFiscalImportar imp;
+    imp.Arquivo = arquivo.string();
+    imp.Progresso = [](std::string_view t) { TTelaAguarde::GetInstance().MsgInformacao(t); };
+    // ---- block K builder (installed into the importer) ----
+    imp.BlocoK = TulvoBlocoK::GanchoPadrao();
+    imp.Importar(filial, data);
+    return TArvoreSped(imp.Liberar().release(), [](Tsped_fiscal* s) { delete s; });
+  };
 
   // ---- loading into the writer ----
-  p.Carregar = [](TZAVaSPEDFiscal& escritor, Tsped_fiscal*, int, TDateTime data) {
-    escritor.SetDT_INI(tv::StartOfTheMonth(data));
-    escritor.SetDT_FIN(tv::DateOf(tv::EndOfTheMonth(data)));
+  p.Carregar = [](TZAVaSPEDFiscal& escritor, Tsped_fiscal* arvore, int filial, TDateTime data) {
+    TTulvoSpedFiscalCarregar carga;
+    carga.sped_fiscal = arvore;
+    carga.ZAVaSPEDFiscal = &escritor;
+    carga.Progresso = [](std::string_view t) { TTelaAguarde::GetInstance().MsgInformacao(t); };
+    carga.Carregar(filial, data);
   };
 
   return p;
