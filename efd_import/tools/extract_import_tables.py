@@ -28,8 +28,8 @@ def gate_version(lines, code):
 
 def main(src, out):
     lines = open(src, encoding="utf-8").read().splitlines()
-    start = next(i for i, l in enumerate(lines) if l.startswith("# Part 5.102:"))
-    end = next(i for i, l in enumerate(lines) if l.startswith("# Part 5.106:") or l.startswith("# Part 5.120:"))
+    start = next(i for i, l in enumerate(lines) if l.startswith("# ") and l.endswith(": Block 0 and block 1 record importers"))
+    end = next(i for i, l in enumerate(lines) if l.startswith("# ") and l.endswith(": Loading driver, loader base and copy rules"))
     rows = []
     for line in lines[start:end]:
         m = ROW.match(line)

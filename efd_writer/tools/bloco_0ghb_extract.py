@@ -20,17 +20,17 @@ MONTHS = {m: i + 1 for i, m in enumerate(
     "January February March April May June July August September October November December".split())}
 
 BLOCKS = {
-    "0": {"part": "# Part 3.106", "expect": 22},
-    "g": {"part": "# Part 3.107", "expect": 7},
-    "h": {"part": "# Part 3.108", "expect": 7},
-    "b": {"part": "# Part 3.165", "expect": 13},
+    "0": {"part": "Block 0 records and writer", "expect": 22},
+    "g": {"part": "Block G records and writer", "expect": 7},
+    "h": {"part": "Block H records and writer", "expect": 7},
+    "b": {"part": "Block B records and writer", "expect": 13},
 }
 
 
 def part_lines(text, heading):
     lines = text.split("\n")
-    start = next(i for i, l in enumerate(lines) if l.startswith(heading))
-    end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("# Part ")), len(lines))
+    start = next(i for i, l in enumerate(lines) if l.startswith("# ") and l.endswith(": " + heading))
+    end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("# ")), len(lines))
     return lines[start:end]
 
 

@@ -27,12 +27,23 @@ def die(msg):
     sys.exit(1)
 
 
+TITLES = {
+    "K": "Block K records and writer",
+    "1": "Block 1 frame with records 1001, 1010 and 1990",
+    "1100": "Block 1 exports, credits and ST refunds",
+    "1300": "Block 1 fuels, plants, energy, payments, documents and air transport",
+    "1900": "Block 1 sub-assessments and state funds",
+    "B": "Block B records and writer",
+}
+
+
 def part_lines(lines, number):
+    """The section whose heading has the title known under `number`."""
     start = None
     for i, ln in enumerate(lines):
-        if ln.startswith("# Part " + number + ":"):
+        if ln.startswith("# ") and ln.endswith(": " + TITLES[number]):
             start = i
-        elif start is not None and ln.startswith("# Part "):
+        elif start is not None and ln.startswith("# "):
             return lines[start:i]
     if start is None:
         die("part not found: " + number)
@@ -165,7 +176,7 @@ def check(what, got, want):
 
 
 def block_k(lines, out):
-    part = part_lines(lines, "3.160")
+    part = part_lines(lines, "K")
     recs = table_after(part, "| Code | Class | Held in | Properties")
     check("K records", len(recs), 22)
     props, rows = {}, []
@@ -193,7 +204,7 @@ def block_k(lines, out):
 
 
 def block_1(lines, out):
-    frame = part_lines(lines, "3.161")
+    frame = part_lines(lines, "1")
     model = table_after(frame, "| Code | Class | Held in | Part |")
     check("1 model", len(model), 21)
     versions = table_after(frame, "| Layout version")
@@ -225,7 +236,7 @@ def block_1(lines, out):
                  ";".join("%s:string" % n for n, _, _ in f1010), ""])
 
     kids_of = {}
-    counts = {"3.162": (7, 7), "3.163": (16, 16), "3.164": (12, 12)}
+    counts = {"1100": (7, 7), "1300": (16, 16), "1900": (12, 12)}
     for number, (nrec, nfld) in counts.items():
         part = part_lines(lines, number)
         recs = table_after(part, "| Code | Class | Held in | Properties")
@@ -244,7 +255,7 @@ def block_1(lines, out):
             if f.startswith("see below"):
                 continue
             fields[c] = parse_fields(f, c, props)
-        if number == "3.163":
+        if number == "1300":
             # 1391: the line of "014" and later; earlier versions stop at OBS.
             text = "\n".join(part)
             m = re.search(r'- "014" \(`vlVersao113`\) or later: (.*)\.\n', text)
@@ -269,8 +280,8 @@ def block_1(lines, out):
               [[c, fmt_fields(fields[c])] for c in order])
 
     # Parent messages, where the text gives one.
-    whole = "\n".join(lines[lines.index(part_lines(lines, "3.161")[0]):])
-    whole = whole[:whole.index("# Part 3.165")]
+    whole = "\n".join(lines[lines.index(part_lines(lines, "1")[0]):])
+    whole = whole[:whole.index(part_lines(lines, "B")[0])]
     msgs = []
     for m in re.finditer(r'"(O registro (\d{4}) deve ser filho do registro (\d{4}), '
                          r'e não existe nenhum \d{4} pai!)"', whole):
@@ -281,13 +292,13 @@ def block_1(lines, out):
               [list(x) for x in msgs])
 
     codes = []
-    p162 = part_lines(lines, "3.162")
+    p162 = part_lines(lines, "1100")
     for row in table_after(p162, "| Value | Code | Value | Code |"):
         for v, c in ((row[0], row[1]), (row[2], row[3])):
             if v:
                 codes.append(("1100", "TP_CHC", names(v)[0], c.strip('"')))
     check("TP_CHC codes", len(codes), 22)
-    p163 = part_lines(lines, "3.163")
+    p163 = part_lines(lines, "1300")
     tabs = table_after(p163, "| Field | Value, code |")
     check("1500/1700 code tables", len(tabs), 5)
     n0 = len(codes)

@@ -42,7 +42,7 @@ def check(name, rows, n):
 def extract(md, out):
     lines = open(md, encoding="utf-8").read().split("\n")
     # Only the data module's and the helper's sections.
-    start = next(i for i, l in enumerate(lines) if l.startswith("# Part 4.102"))
+    start = next(i for i, l in enumerate(lines) if l.startswith("# ") and l.endswith(": ERP data module and server settings"))
     lines = lines[start:]
 
     ini = table_after(lines, "| key | meaning | default when absent |")
