@@ -147,8 +147,10 @@ int main(int argc, char** argv) {
   s.Linha("|B990|2|");
 
   s.Linha("|C001|0|");
-  // Leave room for blocks D to 9 (a few kilobytes) and stop at the target.
-  const uint64_t fimC = alvo > 300000 ? alvo - 200000 : alvo / 2;
+  // Leave room for blocks D to 9 (the freight documents take about 1.5 % of
+  // the file, the rest a few kilobytes) and stop at the target.
+  const uint64_t fimC = alvo > 300000 ? (alvo - 200000) / 1000 * 985 : alvo / 2;
+  int compras = 0;
   int64_t numero = 1;
   int64_t debitos = 0, creditos = 0;
   while (s.Bytes() < fimC) {
@@ -156,6 +158,7 @@ int main(int argc, char** argv) {
     const int dia = Entre(1, 31);
     const std::string data = Zeros(dia, 2) + "012024";
     if (compra) {
+      ++compras;
       const int part = Entre(1, participantes);
       const int nItens = Entre(3, 18);
       std::vector<std::string> linhas;
@@ -202,12 +205,15 @@ int main(int argc, char** argv) {
   s.Linha("|C990|" + std::to_string(s.Bloco('C') + 1) + "|");
 
   s.Linha("|D001|0|");
-  for (int d = 1; d <= 20; ++d) {
+  // One freight document (CT-e) for about every fifth purchase, at least 20.
+  const int fretes = std::max(20, compras / 5);
+  for (int d = 1; d <= fretes; ++d) {
+    const std::string dia = Zeros(1 + (d - 1) % 28, 2);
     const int64_t vl = Entre(5000, 90000);
     const int64_t icms = vl * 12 / 100;
     creditos += icms;
     s.Linha("|D100|0|1|F" + Zeros(Entre(1, participantes), 5) + "|57|00|1||" + std::to_string(d) + "|" +
-            Chave(Cnpj(100000000000 + d * 31), 57, 1, d) + "|" + Zeros(d, 2) + "012024|" + Zeros(d, 2) +
+            Chave(Cnpj(100000000000 + d % 5000 * 31), 57, 1, d) + "|" + dia + "012024|" + dia +
             "012024|0||" + Valor(vl) + "|0,00|1|" + Valor(vl) + "|" + Valor(vl) + "|" + Valor(icms) +
             "|0,00||1.1.3.01|3550308|3304557|");
     s.Linha("|D190|000|1353|12,00|" + Valor(vl) + "|" + Valor(vl) + "|" + Valor(icms) + "|0,00||");

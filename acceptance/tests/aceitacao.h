@@ -1,0 +1,96 @@
+#pragma once
+// What the acceptance tests share: one throw-away installation per test, a
+// generated retailer file of the period January 2024, and the folder in
+// which the program meets its input.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/ambiente_erp.h"
+
+namespace Aceitacao {
+
+namespace fs = std::filesystem;
+
+inline std::string Ler(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void Gravar(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline std::vector<std::string> Linhas(const std::string& texto) {
+  std::vector<std::string> r;
+  size_t ini = 0;
+  while (ini < texto.size()) {
+    size_t fim = texto.find("\r\n", ini);
+    if (fim == std::string::npos) fim = texto.size();
+    r.push_back(texto.substr(ini, fim - ini));
+    ini = fim + 2;
+  }
+  return r;
+}
+
+// A file of about `mib` MiB written by the generator (cached per size and seed).
+inline const std::string& Gerado(double mib, int semente) {
+  static std::map<std::pair<double, int>, std::string> cache;
+  auto& s = cache[{mib, semente}];
+  if (s.empty()) {
+    const fs::path p = fs::temp_directory_path() / ("tv_aceitacao_gerado_" + std::to_string(getpid()) + ".txt");
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    TulvoAmbiente::TOpcoesRodar o;
+    o.RespeitarPermissoes = false;
+    auto r = TulvoAmbiente::Executar({TV_EFD_GERADOR_EXE, std::to_string(mib), p.string(), std::to_string(semente)},
+                                     env, o);
+    if (r.Saida != 0) throw std::runtime_error("efd_gerador: " + r.Erro);
+    s = Ler(p);
+    fs::remove(p);
+  }
+  return s;
+}
+
+class TInstalacao : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string motivo;
+    if (!TulvoAmbiente::TAmbienteErp::Disponivel(&motivo)) GTEST_SKIP() << motivo;
+    static int n = 0;
+    FAmb = std::make_unique<TulvoAmbiente::TAmbienteErp>(
+        fs::temp_directory_path() / ("tv_aceitacao_" + std::to_string(getpid()) + "_" + std::to_string(++n)));
+    FPastaEfd = FAmb->Raiz() / "efd";
+    fs::create_directories(FPastaEfd);
+  }
+  void TearDown() override { FAmb.reset(); }
+
+  fs::path Entrada() const { return FPastaEfd / "SPED.txt"; }
+  // Writes the input and runs the program for January 2024 and the branch:
+  // in the ERP fixture branch 1 keeps block K, branch 2 does not.
+  TulvoAmbiente::TResultadoExecucao Rodar(const std::string& conteudo, const TulvoAmbiente::TOpcoesRodar& o = {},
+                                          int filial = 1) {
+    Gravar(Entrada(), conteudo);
+    return FAmb->RodarTulvoSped({std::to_string(filial), "2024-01-31", Entrada().string()}, o);
+  }
+  std::set<std::string> ArquivosEfd() const {
+    std::set<std::string> r;
+    for (const auto& e : fs::directory_iterator(FPastaEfd)) r.insert(e.path().filename().string());
+    return r;
+  }
+
+  std::unique_ptr<TulvoAmbiente::TAmbienteErp> FAmb;
+  fs::path FPastaEfd;
+};
+
+}  // namespace Aceitacao

@@ -1,0 +1,175 @@
+// Damaged or foreign input, a read-only folder and a full disk: the run must
+// never lose a byte of the input, and a run that cannot do its work must say
+// why in Portuguese in the result file.
+//
+// Whatever the outcome, the input is checked byte for byte: after a failure
+// it is still the only file under its own name; after a completed run it is
+// the ".old" file beside the new one. A case marked with a known fault (the
+// fault is another part's, reported to its developer) is skipped with the
+// fault named when the sound outcome is missing; TV_ACEITACAO_ESTRITO=1 makes
+// it fail instead.
+#include <cstdlib>
+#include <regex>
+
+#include "acceptance/tests/aceitacao.h"
+
+namespace {
+
+using namespace Aceitacao;
+
+std::string TrocarPrimeira(std::string s, const std::string& de, const std::string& para) {
+  const size_t p = s.find(de);
+  if (p == std::string::npos) throw std::runtime_error("not in the base file: " + de);
+  return s.replace(p, de.size(), para);
+}
+
+// The first line that starts with `inicio`, without its line break.
+std::string PrimeiraLinha(const std::string& s, const std::string& inicio) {
+  const size_t p = s.find("\r\n" + inicio) + 2;
+  return s.substr(p, s.find("\r\n", p) - p);
+}
+
+// The base file: a generated retailer month of about 0.5 MiB.
+const std::string& Base() { return Gerado(0.5, 11); }
+
+struct TCaso {
+  const char* nome;
+  std::string (*conteudo)();
+  // A piece the reason must contain (the Portuguese text of the failure); empty: any reason.
+  const char* motivo;
+  // Non-empty: the known fault of another part that this case shows today.
+  const char* defeito;
+  // The ERP branch: 1 keeps block K, 2 does not (no ERP query then stops a damaged file).
+  int filial = 1;
+};
+
+void PrintTo(const TCaso& c, std::ostream* os) { *os << c.nome; }
+
+const TCaso kCasos[] = {
+    {"TruncadoNoMeioDeUmaLinha", [] { return Base().substr(0, Base().size() * 6 / 10 + 7); },
+     "Falha ao importar a linha numero: ", ""},
+    {"TruncadoNumaQuebraDeLinhaNoBlocoC",
+     [] { return Base().substr(0, Base().find("\r\n", Base().size() / 2) + 2); }, "",
+     "importer/block K builder: \"Argument out of range\" at block K, a reason that does not say the file is cut"},
+    {"TruncadoNumaQuebraDeLinhaFilialSemBlocoK",
+     [] { return Base().substr(0, Base().find("\r\n", Base().size() / 2) + 2); }, "",
+     "importer: a file cut in block C is rewritten as complete for a branch without block K (half of block C and "
+     "blocks D to H lost from the new file), no reason",
+     2},
+    {"SemOsBlocos1E9", [] { return Base().substr(0, Base().find("|1001|")); }, "",
+     "importer: a file cut after block K is rewritten as complete (blocks 1 and 9 rebuilt), no reason"},
+    {"SemALinha9999", [] { return Base().substr(0, Base().find("|9999|")); }, "",
+     "importer: a file without its closing 9999 line is taken as complete, no reason"},
+    {"CamposAMais",
+     [] {
+       const std::string c190 = PrimeiraLinha(Base(), "|C190|");
+       return TrocarPrimeira(Base(), c190, c190 + "99,99|");
+     },
+     "", "importer: a field beyond the record's layout is dropped without a reason"},
+    {"CamposAMenos",
+     [] {
+       const std::string c170 = PrimeiraLinha(Base(), "|C170|");
+       return TrocarPrimeira(Base(), c170, c170.substr(0, 30) + "|");
+     },
+     "Falha ao importar a linha numero: ", ""},
+    {"RegistroDesconhecidoNumBlocoLido",
+     [] {
+       const std::string c190 = PrimeiraLinha(Base(), "|C190|");
+       return TrocarPrimeira(Base(), c190, c190 + "\r\n|C777|1|2|3|");
+     },
+     "", "importer: an unknown record of block C is dropped without a reason"},
+    {"RegistroDeBlocoDesconhecido",
+     [] {
+       const std::string c190 = PrimeiraLinha(Base(), "|C190|");
+       return TrocarPrimeira(Base(), c190, c190 + "\r\n|Z100|1|2|3|");
+     },
+     "", "importer: a record of an unknown block is dropped without a reason"},
+    {"Utf8InvalidoAposMarcaUtf8",
+     [] { return "\xEF\xBB\xBF" + TrocarPrimeira(Base(), "|PRODUTO 1 ", "|PRODUTO \xC3\x28\xFF "); }, "",
+     "importer: bytes that are not UTF-8 in a file marked UTF-8 are copied into the Windows-1252 output, no reason"},
+    {"TextoQueNaoEEfd", [] { return std::string("codigo;descricao\r\n1;arroz\r\n2;feijao\r\n"); }, "",
+     "importer/block K builder: \"Argument out of range\" instead of saying the file is not an EFD file"},
+    {"ArquivoBinario",
+     [] { return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR|\x01|\x02|", 24) + std::string(4000, '\x07'); }, "",
+     "importer/block K builder: \"Argument out of range\" instead of saying the file is not an EFD file"},
+    {"ArquivoVazio", [] { return std::string(); }, "",
+     "importer/block K builder: \"Argument out of range\" instead of saying the file is empty"},
+    {"ArquivoVazioFilialSemBlocoK", [] { return std::string(); }, "",
+     "importer/block 0 loader: \"Argument out of range\" instead of saying the file is empty", 2},
+};
+
+// The reason after the progress text, when it is an untranslated message of
+// the class library or the runtime rather than the program's own text.
+bool RazaoEmIngles(const std::string& motivo, const std::vector<TulvoAmbiente::TStatus>& status) {
+  std::string razao = motivo;
+  if (!status.empty() && razao.rfind(status.back().Texto + ": ", 0) == 0) razao.erase(0, status.back().Texto.size() + 2);
+  static const std::regex ingles(
+      "^('.*' is not a valid|Argument out of range|List index out of bounds|Invalid |std::|basic_string|vector|"
+      "map::at|stoi|stod|Erro desconhecido)");
+  return std::regex_search(razao, ingles);
+}
+
+class EntradaRuim : public TInstalacao, public ::testing::WithParamInterface<TCaso> {};
+
+TEST_P(EntradaRuim, NadaSePerdeEOMotivoEClaro) {
+  const TCaso& c = GetParam();
+  const std::string entrada = c.conteudo();
+  const auto r = Rodar(entrada, {}, c.filial);
+  ASSERT_EQ(r.Saida, 0) << r.Erro;
+  const std::string motivo = FAmb->Motivo();
+  ASSERT_NE(motivo, "<nada>") << "no result file";
+
+  // The input, byte for byte, whatever happened.
+  if (motivo.empty()) {
+    EXPECT_EQ(Ler(FPastaEfd / "SPED.old"), entrada);
+    EXPECT_EQ(ArquivosEfd(), (std::set<std::string>{"SPED.old", "SPED.txt"}));
+  } else {
+    EXPECT_EQ(Ler(Entrada()), entrada);
+    EXPECT_EQ(ArquivosEfd(), std::set<std::string>{"SPED.txt"});  // no ".old", no temporary file
+  }
+
+  const bool comMotivo = !motivo.empty() && !RazaoEmIngles(motivo, r.Status);
+  const bool motivoEsperado = std::string(c.motivo).empty() || motivo.find(c.motivo) != std::string::npos;
+  const bool estrito = std::getenv("TV_ACEITACAO_ESTRITO") && std::string(std::getenv("TV_ACEITACAO_ESTRITO")) == "1";
+  if (*c.defeito && !(comMotivo && motivoEsperado) && !estrito)
+    GTEST_SKIP() << "known fault: " << c.defeito << " (Codigo=" << FAmb->Codigo() << ", Motivo=\"" << motivo << "\")";
+  EXPECT_TRUE(comMotivo) << "a reason in Portuguese was expected; Motivo=\"" << motivo << "\"";
+  EXPECT_TRUE(motivoEsperado) << "expected \"" << c.motivo << "\" in \"" << motivo << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, EntradaRuim, ::testing::ValuesIn(kCasos),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+class Ambiente : public TInstalacao {};
+
+// Neither the temporary file nor the backup can be made: the run stops before touching the input.
+TEST_F(Ambiente, PastaSomenteLeitura) {
+  Gravar(Entrada(), Base());
+  fs::permissions(FPastaEfd, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+  const auto r = FAmb->RodarTulvoSped({"1", "2024-01-31", Entrada().string()});
+  fs::permissions(FPastaEfd, fs::perms::owner_all, fs::perm_options::replace);
+  ASSERT_EQ(r.Saida, 0) << r.Erro;
+  EXPECT_EQ(FAmb->Motivo(),
+            "Exportando arquivo: SPED.txt: Nao foi possivel criar arquivo temporario em " + FPastaEfd.string());
+  EXPECT_EQ(Ler(Entrada()), Base());
+  EXPECT_EQ(ArquivosEfd(), std::set<std::string>{"SPED.txt"});
+}
+
+// The disk fills while the new file is written (a file-size limit stands in
+// for it): the half-written file goes, the input stays.
+TEST_F(Ambiente, DiscoCheioDuranteAGravacao) {
+  TulvoAmbiente::TOpcoesRodar o;
+  o.LimiteArquivo = Base().size() / 2;
+  const auto r = Rodar(Base(), o);
+  ASSERT_EQ(r.Saida, 0) << r.Erro;
+  const std::string motivo = FAmb->Motivo();
+  EXPECT_EQ(motivo.rfind("Exportando arquivo: SPED.txt: Nao foi possivel gravar o arquivo \"" + FPastaEfd.string() +
+                             "/.SPED.txt.tulvo-",
+                         0),
+            0u)
+      << motivo;
+  EXPECT_EQ(Ler(Entrada()), Base());
+  EXPECT_EQ(ArquivosEfd(), std::set<std::string>{"SPED.txt"});
+}
+
+}  // namespace

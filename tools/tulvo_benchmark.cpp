@@ -1,0 +1,180 @@
+// Times TulvoSped end to end on generated retailer files: for each size, the
+// file is generated once, copied with cp (the floor: reading and writing the
+// same bytes), then rewritten by the built program in a throw-away ERP
+// installation (block K from a loopback PostgreSQL). Prints a Markdown table:
+// wall time, MB/s, CPU time, peak resident memory of the child and its ratio
+// to the input, and the time of each stage as the program's status lines
+// mark them (import, block K, load into the writer, write).
+//
+//   tulvo_benchmark [--pasta DIR (new or empty)] [--tamanhos 10,100,1024] [--repeticoes N] [--etapas]
+//                   [--prefixo "valgrind --tool=callgrind --callgrind-out-file=/tmp/cg.out"]
+//
+// Sizes are in MiB as the generator takes them; MB in the table are 10^6 bytes.
+// With several repetitions the fastest run is shown. --etapas also prints
+// every status line with its duration.
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/ambiente_erp.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using TulvoAmbiente::TResultadoExecucao;
+
+namespace {
+
+struct TEtapas {
+  double importacao = 0, blocoK = 0, carga = 0, gravacao = 0;
+};
+
+// The stage of a status text (the texts are the importer's, the loaders' and the run's).
+double* Etapa(TEtapas& e, const std::string& texto) {
+  auto tem = [&](const char* s) { return texto.find(s) != std::string::npos; };
+  if (tem("Bloco K para o banco de dados")) return &e.blocoK;
+  if (tem("Criando SPED") || tem("para o banco de dados")) return &e.importacao;
+  if (tem("Conectando com banco de dados") || tem("para o arquivo")) return &e.carga;
+  if (tem("Fazendo backup") || tem("Exportando arquivo")) return &e.gravacao;
+  return &e.importacao;  // before the import: start-up
+}
+
+TEtapas Etapas(const TResultadoExecucao& r, bool mostrar) {
+  TEtapas e;
+  for (size_t i = 0; i < r.Status.size(); ++i) {
+    const double fim = i + 1 < r.Status.size() ? r.Status[i + 1].Segundos : r.Segundos;
+    const double d = fim - r.Status[i].Segundos;
+    *Etapa(e, r.Status[i].Texto) += d;
+    if (mostrar) std::fprintf(stderr, "    %8.3f s  %s\n", d, r.Status[i].Texto.c_str());
+  }
+  // Start-up before the first line counts as import; what follows the last
+  // line (the renames, the result file, freeing the tree and the writer's
+  // model) as writing.
+  if (!r.Status.empty()) e.importacao += r.Status.front().Segundos;
+  return e;
+}
+
+double Segundos(const std::vector<std::string>& argv) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  TulvoAmbiente::TOpcoesRodar opcoes;
+  opcoes.RespeitarPermissoes = false;
+  auto r = TulvoAmbiente::Executar(argv, env, opcoes);
+  if (r.Saida != 0) throw std::runtime_error(argv[0] + " failed: " + r.Erro);
+  return r.Segundos;
+}
+
+std::string Cpu() {
+  std::ifstream in("/proc/cpuinfo");
+  std::string l;
+  while (std::getline(in, l))
+    if (l.rfind("model name", 0) == 0) return l.substr(l.find(':') + 2);
+  return "?";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path pasta = fs::temp_directory_path() / ("tulvo_benchmark_" + std::to_string(getpid()));
+  std::vector<double> tamanhos = {10, 100, 1024};
+  int repeticoes = 0;  // 0: 3 runs up to 100 MiB, 1 above
+  bool mostrarEtapas = false;
+  TulvoAmbiente::TOpcoesRodar opcoesRun;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--pasta" && i + 1 < argc) {
+      pasta = argv[++i];
+    } else if (a == "--tamanhos" && i + 1 < argc) {
+      tamanhos.clear();
+      std::stringstream ss(argv[++i]);
+      std::string t;
+      while (std::getline(ss, t, ',')) tamanhos.push_back(std::atof(t.c_str()));
+    } else if (a == "--repeticoes" && i + 1 < argc) {
+      repeticoes = std::atoi(argv[++i]);
+    } else if (a == "--prefixo" && i + 1 < argc) {
+      std::stringstream ss(argv[++i]);
+      std::string t;
+      while (ss >> t) opcoesRun.Prefixo.push_back(t);
+    } else if (a == "--etapas") {
+      mostrarEtapas = true;
+    } else {
+      std::fprintf(stderr, "uso: tulvo_benchmark [--pasta DIR] [--tamanhos 10,100,1024] [--repeticoes N] [--etapas] [--prefixo CMD]\n");
+      return 2;
+    }
+  }
+  std::string motivo;
+  if (!TulvoAmbiente::TAmbienteErp::Disponivel(&motivo)) {
+    std::fprintf(stderr, "PostgreSQL de teste indisponivel: %s\n", motivo.c_str());
+    return 1;
+  }
+
+  try {
+    TulvoAmbiente::TAmbienteErp amb(pasta);
+    const fs::path efd = pasta / "efd";
+    fs::create_directories(efd);
+    std::printf("| Input (MB) | cp (s) | TulvoSped (s) | MB/s | CPU (s) | Peak RSS (MB) | RSS / input "
+                "| import (s) | block K (s) | load (s) | write (s) |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::fflush(stdout);
+    bool todosOk = true;
+    for (double mib : tamanhos) {
+      const fs::path modelo = efd / ("gerado_" + std::to_string(static_cast<int>(mib)) + ".txt");
+      Segundos({TV_EFD_GERADOR_EXE, std::to_string(mib), modelo.string(), "20240131"});
+      const double mb = static_cast<double>(fs::file_size(modelo)) / 1e6;
+      const int n = repeticoes > 0 ? repeticoes : (mib <= 100 ? 3 : 1);
+      double melhorCp = 1e30;
+      TResultadoExecucao melhor;
+      melhor.Segundos = 1e30;
+      const fs::path entrada = efd / "SPED.txt";
+      for (int k = 0; k < n; ++k) {
+        fs::remove(efd / "SPED.old");
+        fs::remove(entrada);
+        // The floor: the same bytes read and written once.
+        melhorCp = std::min(melhorCp, Segundos({"/bin/cp", modelo.string(), entrada.string()}));
+        amb.ApagarResultado();
+        TResultadoExecucao r = amb.RodarTulvoSped({"1", "2024-01-31", entrada.string()}, opcoesRun);
+        const std::string codigo = amb.Codigo(), mot = amb.Motivo();
+        if (r.Saida != 0 || codigo != "-1" || !mot.empty()) {
+          std::fprintf(stderr, "%.0f MiB: the run failed (exit %d, Codigo=%s, Motivo=%s)\n%s", mib, r.Saida,
+                       codigo.c_str(), mot.c_str(), r.Erro.c_str());
+          todosOk = false;
+          break;
+        }
+        if (r.Segundos < melhor.Segundos) melhor = r;
+      }
+      if (melhor.Segundos >= 1e30) continue;
+      const TEtapas e = Etapas(melhor, false);
+      const double picoMb = static_cast<double>(melhor.PicoMemoriaKb) * 1024 / 1e6;
+      std::printf("| %.1f | %.3f | %.3f | %.0f | %.3f | %.0f | %.2f | %.3f | %.3f | %.3f | %.3f |\n", mb, melhorCp,
+                  melhor.Segundos, mb / melhor.Segundos, melhor.CpuSegundos, picoMb, picoMb / mb, e.importacao,
+                  e.blocoK, e.carga, e.gravacao);
+      std::fflush(stdout);
+      if (mostrarEtapas) {
+        std::fprintf(stderr, "  %.0f MiB, status lines of the fastest run:\n", mib);
+        Etapas(melhor, true);
+      }
+      fs::remove(efd / "SPED.old");
+      fs::remove(entrada);
+      fs::remove(modelo);
+    }
+    utsname u{};
+    uname(&u);
+    std::printf("\nMachine: %s, %ld CPUs online, Linux %s; TulvoSped runs on one thread.\n", Cpu().c_str(),
+                sysconf(_SC_NPROCESSORS_ONLN), u.release);
+    return todosOk ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tulvo_benchmark: %s\n", e.what());
+    return 1;
+  }
+}
