@@ -3,13 +3,73 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <initializer_list>
+#include <string_view>
 
 #include "frame/tests/run_fixture.h"
+#include "frame/tulvo_util.h"
+#include "platform/pgtest/pgtest.h"
 #include "platform/process/process.h"
+#include "sped_model/dm_calvex.h"
+#include "sped_model/tests/fixtures/erp/erp_fixture.h"
 
 namespace {
 
-const std::string kEntrada = "|0000|entrada|\r\n|9999|2|\r\n";
+using TulvoPgTest::TPgTestServer;
+
+std::string Linhas(std::initializer_list<const char*> linhas) {
+  std::string r;
+  for (const char* l : linhas) r += std::string(l) + "\r\n";
+  return r;
+}
+
+// A small EFD file of February 2024 without movement; its own block K is
+// replaced by the one built from the ERP.
+const std::string kEntrada = Linhas({
+    "|0000|016|0|01022024|29022024|EMPRESA MODELO LTDA|12345678000195||SC|254000111|4209102|||A|1|",
+    "|0001|0|",
+    "|0005|EMPRESA MODELO|89201000|RUA DO COMERCIO|100||CENTRO|4733330000|||",
+    "|0100|JOSE CONTADOR|12345678909|SC012345O5||89201000|RUA DO CONTADOR|1||CENTRO|4733330001||"
+    "contador@exemplo.com.br|4209102|",
+    "|0990|5|",
+    "|B001|1|",
+    "|B990|2|",
+    "|C001|1|",
+    "|C990|2|",
+    "|D001|1|",
+    "|D990|2|",
+    "|E001|0|",
+    "|E100|01022024|29022024|",
+    "|E110|0|0|0|0|0|0|0|0|0|0|0|0|0|0|",
+    "|E990|4|",
+    "|G001|1|",
+    "|G990|2|",
+    "|H001|1|",
+    "|H990|2|",
+    "|K001|0|",
+    "|K100|01022024|29022024|",
+    "|K990|3|",
+    "|1001|1|",
+    "|1990|2|",
+    "|9001|0|",
+    "|9900|0000|1|",
+    "|9990|4|",
+    "|9999|28|",
+});
+
+constexpr std::string_view kChave = "ChaveDeTesteDoProgramaTulvo-0123456789-abcdefghijklmnopqrstuvwxyz-AB";
+static_assert(kChave.size() == 68);
+
+// The ERP fixture database with branch 1, which does not keep block K.
+const std::string& BancoErp() {
+  static const std::string banco = [] {
+    TPgTestServer& pg = TPgTestServer::Shared();
+    std::string db = ErpFixture::CriarBanco(pg);
+    pg.Exec("INSERT INTO cadfil (filial, descricao, escriturar_k200) VALUES (1, 'MATRIZ', 'N')", db);
+    return db;
+  }();
+  return banco;
+}
 
 // The program copied into the temporary folder, so that its restart marker
 // and settings file are this test's own.
@@ -20,6 +80,20 @@ struct Programa : ::testing::Test {
     exe = d.raiz / "TulvoSped";
     fs::copy_file(TV_TULVOSPED_EXE, exe);
     TPastaRun::Escrever(d.efd / "SPED.txt", kEntrada);
+  }
+  // For the runs that reach block K: the installation's cipher key and the
+  // ERP's "SERVIDOR.INI" for the test server, user and password enciphered
+  // as the program deciphers them.
+  void ConfigurarErp() {
+    const fs::path cfg = d.raiz / "TulvoSped.cfg";
+    TPastaRun::Escrever(cfg, "[Seguranca]\r\nChaveCriptografia=" + std::string(kChave) + "\r\n");
+    fs::permissions(cfg, fs::perms::owner_read | fs::perms::owner_write);
+    TPgTestServer& pg = TPgTestServer::Shared();
+    TPastaRun::Escrever(d.erp / TDMCalvex::kServidorIni,
+                        "[PGSQL]\r\nServer=" + pg.Host() + "\r\nPort=" + std::to_string(pg.Port()) +
+                            "\r\nDatabase=" + BancoErp() +
+                            "\r\nUser=" + TTulvoUtil::Criptografia("C", pg.User(), kChave) +
+                            "\r\nPassword=" + TTulvoUtil::Criptografia("C", "senha-de-teste", kChave) + "\r\n");
   }
   int Rodar(std::vector<std::string> args, const char* falha = nullptr) {
     setenv("CALVEX_PROGRAMS_DIR", d.erp.c_str(), 1);
@@ -62,22 +136,29 @@ TEST_F(Programa, ArgumentChecks) {
 }
 
 TEST_F(Programa, CompletedRun) {
+  if (std::string porque; !TPgTestServer::Available(&porque)) GTEST_SKIP() << porque;
+  ConfigurarErp();
   TPastaRun::Escrever(d.Resultado(), "[ERP]\r\nX=1\r\n");
   EXPECT_EQ(Rodar({"1", "2024-02-10", Sped(), "ignorado"}), 0);
   EXPECT_EQ(d.Codigo(), "-1");
   EXPECT_EQ(d.Motivo(), "");
   EXPECT_EQ(TIniFile(d.Resultado()).ReadString("ERP", "X", ""), "1");
   EXPECT_EQ(TPastaRun::Ler(d.efd / "SPED.old"), kEntrada);
-  // The writer's minimal file for February 2024.
+  // The file rewritten for February 2024: the input's records, and block K
+  // from the ERP, where the branch does not keep it.
   const std::string novo = TPastaRun::Ler(Sped());
   EXPECT_EQ(novo.rfind("|0000|", 0), 0u);
-  EXPECT_NE(novo.find("|01022024|29022024|"), std::string::npos);
+  EXPECT_NE(novo.find("|01022024|29022024|EMPRESA MODELO LTDA|"), std::string::npos);
+  EXPECT_NE(novo.find("\r\n|0100|JOSE CONTADOR|"), std::string::npos);
+  EXPECT_NE(novo.find("\r\n|K001|1|\r\n|K990|2|\r\n"), std::string::npos);
   EXPECT_NE(novo.find("\r\n|9999|"), std::string::npos);
   EXPECT_EQ(d.ArquivosEfd(), (std::set<std::string>{"SPED.old", "SPED.txt"}));
 }
 
 #ifdef TV_INJECAO_FALHAS
 TEST_F(Programa, FailureAfterTheNewFileWasStarted) {
+  if (std::string porque; !TPgTestServer::Available(&porque)) GTEST_SKIP() << porque;
+  ConfigurarErp();
   struct {
     const char* falha;
     std::string codigo, motivo;
