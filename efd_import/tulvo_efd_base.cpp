@@ -224,9 +224,42 @@ void TTulvoSpedFiscalImportar_Base::Texto(TText& campo, bool opcional) {
     campo.Set(sped_fiscal->Arena(), s);
     return;
   }
+  // A file that announces UTF-8 must hold UTF-8: anything else would be
+  // written back as different characters.
+  if (!Delimitador->Ansi() && !tv::IsValidUtf8(s))
+    throw Exception("O campo " + std::to_string(Indice) +
+                    " tem bytes que não são UTF-8 válido, embora o arquivo comece com a marca de UTF-8.");
   FTexto.clear();
   AnexarUtf8(FTexto, s, Delimitador->Ansi());
   campo.Set(sped_fiscal->Arena(), FTexto);
+}
+
+namespace {
+// Codes of blocks 0, 1, C, D, E, G and H that are read on purpose into no
+// entity: the closing records (block 9 and the counts are written anew) and
+// the records the entity model does not hold.
+bool RegistroSemEntidade(std::string_view reg) {
+  static const std::string_view codigos[] = {
+      "0990", "1990", "C990", "D990", "E990", "G990", "H990", "1250", "1255", "C180", "C181", "C185", "C186",
+      "C330", "C380", "C430", "C480", "C591", "C595", "C597", "C810", "C815", "C870", "C880", "H011", "H030"};
+  for (std::string_view c : codigos)
+    if (c == reg) return true;
+  return false;
+}
+}  // namespace
+
+void TTulvoSpedFiscalImportar_Base::ConferirRegistro(bool conhecido) const {
+  const std::string_view reg = LerRegistro();
+  if (!conhecido) {
+    if (RegistroSemEntidade(reg)) return;
+    throw Exception("Registro " + TextoUtf8(reg, Delimitador->Ansi()) +
+                    " desconhecido: não faz parte do leiaute EFD ICMS/IPI.");
+  }
+  // Fields beyond the layout would be lost in the rewritten file; a C500 of a
+  // layout before "016" leaves the fields of "016" unread on purpose.
+  if (Indice + 1 < Delimitador->Count() && !(reg == "C500" && VersaoLeiaute() < 16))
+    throw Exception("O registro " + std::string(reg) + " tem " + std::to_string(Delimitador->Count() - 2) +
+                    " campos, mais do que os " + std::to_string(Indice - 1) + " do leiaute.");
 }
 
 void TTulvoSpedFiscalImportar_Base::Variante(TNullableFloat& campo, bool opcional) {

@@ -96,6 +96,10 @@ class TTulvoSpedFiscalImportar_Base {
   // COD_VER of the last 0000 as an integer; 0 without 0000 or for a text that is no integer.
   int VersaoLeiaute() const;
 
+  // After a record routine: an unknown code, or fields left over beyond the
+  // layout, fail the line (their data would not reach the rewritten file).
+  void ConferirRegistro(bool conhecido) const;
+
   int32_t Indice = 1;
   const TDelimitador* Delimitador = nullptr;
   Tsped_fiscal* sped_fiscal = nullptr;

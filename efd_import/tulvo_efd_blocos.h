@@ -27,7 +27,7 @@ const std::vector<std::string_view>& Codigos();
    public:                                                             \
     void AnalisaRegistro(const TDelimitador& inDelimitador) override { \
       TTulvoSpedFiscalImportar_Base::AnalisaRegistro(inDelimitador);   \
-      TulvoEFDRegistros::funcao(*this, LerRegistro());                 \
+      ConferirRegistro(TulvoEFDRegistros::funcao(*this, LerRegistro())); \
     }                                                                  \
   };
 

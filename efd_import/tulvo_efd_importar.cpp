@@ -42,16 +42,16 @@ void TTulvoSpedFiscalImportar::Importar(int filial, TDateTime data) {
   std::unique_ptr<std::FILE, TFecharArquivo> f(std::fopen(caminho.c_str(), "rb"));
   if (!f) throw Exception("Não foi possível abrir o arquivo: " + Arquivo);
   TLeitorLinhasEFD leitor(f.get());
-  Executar(leitor, filial, data);
+  Executar(leitor, filial, data, true);
 }
 
 void TTulvoSpedFiscalImportar::ImportarTexto(std::string_view bytes, int filial, TDateTime data) {
   TLeitorLinhasEFD leitor(bytes);
-  Executar(leitor, filial, data);
+  Executar(leitor, filial, data, false);
 }
 
 template <class Leitor>
-void TTulvoSpedFiscalImportar::Executar(Leitor& leitor, int filial, TDateTime data) {
+void TTulvoSpedFiscalImportar::Executar(Leitor& leitor, int filial, TDateTime data, bool arquivoInteiro) {
   FSped.reset();
   FUltimoTexto.clear();
   const TDateTime dia = tv::DateOf(data);
@@ -62,12 +62,21 @@ void TTulvoSpedFiscalImportar::Executar(Leitor& leitor, int filial, TDateTime da
     TDelimitador campos;
     std::string_view linha;
     int64_t i = 0;
+    // The first and the last record code of the file: a file that does not
+    // open with 0000 is no EFD file, one that does not end with 9999 was cut.
+    std::string primeiro, ultimo;
     for (; leitor.Proxima(linha); ++i) {
       try {
         if (!campos.Dividir(linha, leitor.Ansi())) continue;
         if (campos.Count() <= 1) throw Exception("List index out of bounds (1)");
         const std::string_view reg = campos.Item(1);
         if (reg.empty()) continue;  // no block to hand it to
+        if (primeiro.empty()) {
+          primeiro.assign(reg);
+          if (arquivoInteiro && primeiro != "0000")
+            throw Exception("O arquivo não é um arquivo EFD ICMS/IPI: o primeiro registro deve ser o 0000.");
+        }
+        ultimo.assign(reg);
         switch (reg[0]) {
 #define TV_BLOCO(letra, classe)                                          \
   case letra[0]: {                                                       \
@@ -85,8 +94,13 @@ void TTulvoSpedFiscalImportar::Executar(Leitor& leitor, int filial, TDateTime da
           TV_BLOCO("G", TTulvoSpedFiscalImportarBloco_G)
           TV_BLOCO("H", TTulvoSpedFiscalImportarBloco_H)
 #undef TV_BLOCO
+          case '9':
+          case 'B':
+          case 'K':
+            break;  // written anew: block 9 from the counts, B and K by the program
           default:
-            break;  // blocks 9, B and K of the file, and anything else
+            throw Exception("Registro " + TextoUtf8(reg, leitor.Ansi()) +
+                            " desconhecido: não faz parte do leiaute EFD ICMS/IPI.");
         }
       } catch (const std::exception& e) {
         throw Exception("Falha ao importar a linha numero: " + std::to_string(i) +
@@ -94,6 +108,11 @@ void TTulvoSpedFiscalImportar::Executar(Leitor& leitor, int filial, TDateTime da
       }
     }
     campos.Limpar();
+    if (arquivoInteiro && primeiro.empty())
+      throw Exception("O arquivo não é um arquivo EFD ICMS/IPI: nenhum registro foi encontrado.");
+    if (arquivoInteiro && ultimo != "9999")
+      throw Exception("O arquivo está incompleto: o último registro deve ser o 9999, e é o " +
+                      TextoUtf8(ultimo, leitor.Ansi()) + ".");
     Mostrar("Processando Bloco K para o banco de dados");
     if (BlocoK) BlocoK(*FSped);
     Mostrar("Gravando SPED no banco de dados");

@@ -48,7 +48,7 @@ class TTulvoSpedFiscalImportar {
 
  private:
   template <class Leitor>
-  void Executar(Leitor& leitor, int filial, TDateTime data);
+  void Executar(Leitor& leitor, int filial, TDateTime data, bool arquivoInteiro);
   void Mostrar(std::string_view texto);
 
   std::unique_ptr<Tsped_fiscal> FSped;

@@ -4,11 +4,7 @@
 //
 // Whatever the outcome, the input is checked byte for byte: after a failure
 // it is still the only file under its own name; after a completed run it is
-// the ".old" file beside the new one. A case marked with a known fault (the
-// fault is another part's, reported to its developer) is skipped with the
-// fault named when the sound outcome is missing; TV_ACEITACAO_ESTRITO=1 makes
-// it fail instead.
-#include <cstdlib>
+// the ".old" file beside the new one.
 #include <regex>
 
 #include "acceptance/tests/aceitacao.h"
@@ -37,8 +33,6 @@ struct TCaso {
   std::string (*conteudo)();
   // A piece the reason must contain (the Portuguese text of the failure); empty: any reason.
   const char* motivo;
-  // Non-empty: the known fault of another part that this case shows today.
-  const char* defeito;
   // The ERP branch: 1 keeps block K, 2 does not (no ERP query then stops a damaged file).
   int filial = 1;
 };
@@ -46,56 +40,41 @@ struct TCaso {
 void PrintTo(const TCaso& c, std::ostream* os) { *os << c.nome; }
 
 const TCaso kCasos[] = {
-    {"TruncadoNoMeioDeUmaLinha", [] { return Base().substr(0, Base().size() * 6 / 10 + 7); },
-     "Falha ao importar a linha numero: ", ""},
+    {"TruncadoNoMeioDeUmaLinha", [] { return Base().substr(0, Base().size() * 6 / 10 + 7); }, "Falha ao importar a linha numero: "},
     {"TruncadoNumaQuebraDeLinhaNoBlocoC",
-     [] { return Base().substr(0, Base().find("\r\n", Base().size() / 2) + 2); }, "",
-     "importer/block K builder: \"Argument out of range\" at block K, a reason that does not say the file is cut"},
+     [] { return Base().substr(0, Base().find("\r\n", Base().size() / 2) + 2); }, "o ultimo registro deve ser o 9999"},
     {"TruncadoNumaQuebraDeLinhaFilialSemBlocoK",
-     [] { return Base().substr(0, Base().find("\r\n", Base().size() / 2) + 2); }, "",
-     "importer: a file cut in block C is rewritten as complete for a branch without block K (half of block C and "
-     "blocks D to H lost from the new file), no reason",
+     [] { return Base().substr(0, Base().find("\r\n", Base().size() / 2) + 2); }, "o ultimo registro deve ser o 9999",
      2},
-    {"SemOsBlocos1E9", [] { return Base().substr(0, Base().find("|1001|")); }, "",
-     "importer: a file cut after block K is rewritten as complete (blocks 1 and 9 rebuilt), no reason"},
-    {"SemALinha9999", [] { return Base().substr(0, Base().find("|9999|")); }, "",
-     "importer: a file without its closing 9999 line is taken as complete, no reason"},
+    {"SemOsBlocos1E9", [] { return Base().substr(0, Base().find("|1001|")); }, "o ultimo registro deve ser o 9999"},
+    {"SemALinha9999", [] { return Base().substr(0, Base().find("|9999|")); }, "o ultimo registro deve ser o 9999"},
     {"CamposAMais",
      [] {
        const std::string c190 = PrimeiraLinha(Base(), "|C190|");
        return TrocarPrimeira(Base(), c190, c190 + "99,99|");
-     },
-     "", "importer: a field beyond the record's layout is dropped without a reason"},
+     }, "campos, mais do que os"},
     {"CamposAMenos",
      [] {
        const std::string c170 = PrimeiraLinha(Base(), "|C170|");
        return TrocarPrimeira(Base(), c170, c170.substr(0, 30) + "|");
-     },
-     "Falha ao importar a linha numero: ", ""},
+     }, "Falha ao importar a linha numero: "},
     {"RegistroDesconhecidoNumBlocoLido",
      [] {
        const std::string c190 = PrimeiraLinha(Base(), "|C190|");
        return TrocarPrimeira(Base(), c190, c190 + "\r\n|C777|1|2|3|");
-     },
-     "", "importer: an unknown record of block C is dropped without a reason"},
+     }, "Registro C777 desconhecido"},
     {"RegistroDeBlocoDesconhecido",
      [] {
        const std::string c190 = PrimeiraLinha(Base(), "|C190|");
        return TrocarPrimeira(Base(), c190, c190 + "\r\n|Z100|1|2|3|");
-     },
-     "", "importer: a record of an unknown block is dropped without a reason"},
+     }, "Registro Z100 desconhecido"},
     {"Utf8InvalidoAposMarcaUtf8",
-     [] { return "\xEF\xBB\xBF" + TrocarPrimeira(Base(), "|PRODUTO 1 ", "|PRODUTO \xC3\x28\xFF "); }, "",
-     "importer: bytes that are not UTF-8 in a file marked UTF-8 are copied into the Windows-1252 output, no reason"},
-    {"TextoQueNaoEEfd", [] { return std::string("codigo;descricao\r\n1;arroz\r\n2;feijao\r\n"); }, "",
-     "importer/block K builder: \"Argument out of range\" instead of saying the file is not an EFD file"},
+     [] { return "\xEF\xBB\xBF" + TrocarPrimeira(Base(), "|PRODUTO 1 ", "|PRODUTO \xC3\x28\xFF "); }, "UTF-8 valido"},
+    {"TextoQueNaoEEfd", [] { return std::string("codigo;descricao\r\n1;arroz\r\n2;feijao\r\n"); }, "nao e um arquivo EFD ICMS/IPI"},
     {"ArquivoBinario",
-     [] { return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR|\x01|\x02|", 24) + std::string(4000, '\x07'); }, "",
-     "importer/block K builder: \"Argument out of range\" instead of saying the file is not an EFD file"},
-    {"ArquivoVazio", [] { return std::string(); }, "",
-     "importer/block K builder: \"Argument out of range\" instead of saying the file is empty"},
-    {"ArquivoVazioFilialSemBlocoK", [] { return std::string(); }, "",
-     "importer/block 0 loader: \"Argument out of range\" instead of saying the file is empty", 2},
+     [] { return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR|\x01|\x02|", 24) + std::string(4000, '\x07'); }, "nao e um arquivo EFD ICMS/IPI"},
+    {"ArquivoVazio", [] { return std::string(); }, "nao e um arquivo EFD ICMS/IPI"},
+    {"ArquivoVazioFilialSemBlocoK", [] { return std::string(); }, "nao e um arquivo EFD ICMS/IPI", 2},
 };
 
 // The reason after the progress text, when it is an untranslated message of
@@ -130,9 +109,6 @@ TEST_P(EntradaRuim, NadaSePerdeEOMotivoEClaro) {
 
   const bool comMotivo = !motivo.empty() && !RazaoEmIngles(motivo, r.Status);
   const bool motivoEsperado = std::string(c.motivo).empty() || motivo.find(c.motivo) != std::string::npos;
-  const bool estrito = std::getenv("TV_ACEITACAO_ESTRITO") && std::string(std::getenv("TV_ACEITACAO_ESTRITO")) == "1";
-  if (*c.defeito && !(comMotivo && motivoEsperado) && !estrito)
-    GTEST_SKIP() << "known fault: " << c.defeito << " (Codigo=" << FAmb->Codigo() << ", Motivo=\"" << motivo << "\")";
   EXPECT_TRUE(comMotivo) << "a reason in Portuguese was expected; Motivo=\"" << motivo << "\"";
   EXPECT_TRUE(motivoEsperado) << "expected \"" << c.motivo << "\" in \"" << motivo << "\"";
 }

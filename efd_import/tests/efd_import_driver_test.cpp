@@ -27,7 +27,7 @@ TEST(EfdImportDriver, FileChecks) {
 
 TEST(EfdImportDriver, ProgressAndBlockK) {
   const auto caminho = std::filesystem::temp_directory_path() / "efd_import_driver_test.txt";
-  std::ofstream(caminho, std::ios::binary) << "|0001|0|\r\n|0190|UN|U|\r\n|C001|1|\r\n|0990|3|\r\n|9999|4|";
+  std::ofstream(caminho, std::ios::binary) << "|0000|016|0|01012024|31012024|X|11222333000181||SP|||||A|1|\r\n|0001|0|\r\n|0190|UN|U|\r\n|C001|1|\r\n|0990|3|\r\n|9999|4|";
   TTulvoSpedFiscalImportar imp;
   imp.Arquivo = caminho.string();
   std::vector<std::string> textos;

@@ -116,12 +116,15 @@ TEST(EfdImportRules, LayoutGatesAndShapes) {
   // C177: seal code and quantity up to layout 012, the item information code from 013 on.
   const std::string c170 =
       "|C001|0|\r\n|C100|0|1|P|55|00|1|10||01012024|01012024|1|0|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|\r\n"
-      "|C170|1|A|||UN|0|0|0|||||||||||||||||||||||||||||\r\n|C177|S1|2,5|\r\n";
-  auto antigo = Importar("|0000|012|0|01012024|31012024|X|1||SP|1|1|||A|0|\r\n" + c170);
+      "|C170|1|A|||UN|0|0|0|||||||||||||||||||||||||||||\r\n";
+  auto antigo = Importar("|0000|012|0|01012024|31012024|X|1||SP|1|1|||A|0|\r\n" + c170 + "|C177|S1|2,5|\r\n");
   const auto* c177 = antigo->spedf_regc001List[0]->spedf_regc100List[0]->spedf_regc170List[0]->spedf_regc177List[0];
   EXPECT_EQ(c177->cod_selo_ipi.view(), "S1");
   EXPECT_EQ(c177->qt_selo_ipi, 2.5);
-  auto novo = Importar("|0000|013|0|01012024|31012024|X|1||SP|1|1|||A|0|\r\n" + c170);
+  // The old two-field shape under a newer layout would lose its quantity.
+  EXPECT_THROW(Importar("|0000|013|0|01012024|31012024|X|1||SP|1|1|||A|0|\r\n" + c170 + "|C177|S1|2,5|\r\n"),
+               Exception);
+  auto novo = Importar("|0000|013|0|01012024|31012024|X|1||SP|1|1|||A|0|\r\n" + c170 + "|C177|S1|\r\n");
   c177 = novo->spedf_regc001List[0]->spedf_regc100List[0]->spedf_regc170List[0]->spedf_regc177List[0];
   EXPECT_EQ(c177->cod_inf_item.view(), "S1");
   EXPECT_TRUE(c177->cod_selo_ipi.empty());
@@ -173,9 +176,32 @@ TEST(EfdImportRules, FailingLines) {
 
 TEST(EfdImportRules, SkippedLines) {
   const std::string dump = Dump(
-      "sem delimitador\r\n\r\n|9900|0000|1|\r\n|B001|1|\r\n|K001|0|\r\n|C990|2|\r\n|c001|0|\r\nC100|0|1|\r\n"
+      "sem delimitador\r\n\r\n|9900|0000|1|\r\n|B001|1|\r\n|K001|0|\r\n|C990|2|\r\n"
       "||vazio|\r\n|0990|5|\r\n|1990|2|\r\n|H011|x|\r\n");
   EXPECT_EQ(dump, "");
+}
+
+// A line whose data the rewritten file would lose fails with its reason.
+TEST(EfdImportRules, UnknownCodesAndLeftoverFieldsFail) {
+  struct Caso {
+    const char* linha;
+    const char* motivo;
+  } casos[] = {
+      {"|0001|0|\r\n|C777|1|", "Registro C777 desconhecido: não faz parte do leiaute EFD ICMS/IPI."},
+      {"|0001|0|\r\n|c001|0|", "Registro c001 desconhecido"},
+      {"|0001|0|\r\n|Z100|1|", "Registro Z100 desconhecido"},
+      {"|0001|0|\r\nC100|0|1|", "Registro 0 desconhecido: não faz parte do leiaute EFD ICMS/IPI."},
+      {"|0001|0|\r\n|0190|UN|UNIDADE|X|", "O registro 0190 tem 3 campos, mais do que os 2 do leiaute."},
+      {"\xEF\xBB\xBF|0001|0|\r\n|0190|UN|A\xC7\xC3O|", "tem bytes que não são UTF-8 válido"},
+  };
+  for (const Caso& c : casos) {
+    try {
+      Importar(c.linha);
+      ADD_FAILURE() << c.linha;
+    } catch (const Exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.motivo), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(EfdImportRules, TextEncodings) {
