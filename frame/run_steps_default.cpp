@@ -21,8 +21,8 @@ TTulvoRunSteps PassosPadrao() {
 
   // ---- ERP data module (reads "SERVIDOR.INI") ----
   // The block K builder works through it; the ERP's general tables lie in
-  // the same folder. Bad settings are shown at once, and the run goes on
-  // until block K needs the database: it then fails with the same message.
+  // the same folder. Bad settings are shown at once and end the run before
+  // the input is touched, with the loader's message in the result file.
   p.CriarModuloDados = [](const std::filesystem::path& pastaErp) -> std::shared_ptr<void> {
     TTabelasGeraisXML::DefinirPastaErp(pastaErp);
     try {
@@ -32,8 +32,7 @@ TTulvoRunSteps PassosPadrao() {
       return dm;
     } catch (const std::exception& e) {
       TMensagem::MsgTulvoErro(e.what(), "");
-      TulvoBlocoK::DefinirModuloDados({}, e.what());
-      return nullptr;
+      throw;
     }
   };
 

@@ -80,6 +80,15 @@ struct Programa : ::testing::Test {
     exe = d.raiz / "TulvoSped";
     fs::copy_file(TV_TULVOSPED_EXE, exe);
     TPastaRun::Escrever(d.efd / "SPED.txt", kEntrada);
+    // Settings that load (the data module reads them at start-up); the
+    // database behind them is reached only by the runs that call ConfigurarErp.
+    const fs::path cfg = d.raiz / "TulvoSped.cfg";
+    TPastaRun::Escrever(cfg, "[Seguranca]\r\nChaveCriptografia=" + std::string(kChave) + "\r\n");
+    fs::permissions(cfg, fs::perms::owner_read | fs::perms::owner_write);
+    TPastaRun::Escrever(d.erp / TDMCalvex::kServidorIni,
+                        "[PGSQL]\r\nServer=127.0.0.1\r\nPort=1\r\nDatabase=nenhum\r\nUser=" +
+                            TTulvoUtil::Criptografia("C", "usuario", kChave) +
+                            "\r\nPassword=" + TTulvoUtil::Criptografia("C", "senha", kChave) + "\r\n");
   }
   // For the runs that reach block K: the installation's cipher key and the
   // ERP's "SERVIDOR.INI" for the test server, user and password enciphered
@@ -179,6 +188,18 @@ TEST_F(Programa, FailureAfterTheNewFileWasStarted) {
   }
 }
 #endif
+
+// Server settings that do not load end the run at start-up, before the
+// input is touched, with the loader's own message.
+TEST_F(Programa, BadServerSettingsEndTheRunAtStartUp) {
+  const fs::path ini = d.erp / TDMCalvex::kServidorIni;
+  TPastaRun::Escrever(ini, "[PGSQL]\r\nServer=   \r\nDatabase=x\r\n");
+  EXPECT_EQ(Rodar({"1", "2024-02-10", Sped()}), 0);
+  EXPECT_EQ(d.Codigo(), "-1");
+  EXPECT_EQ(d.Motivo(), "Server invalido no arquivo (" + ini.string() + "), ajuste antes de continuar.");
+  EXPECT_EQ(TPastaRun::Ler(Sped()), kEntrada);
+  EXPECT_EQ(d.ArquivosEfd(), std::set<std::string>{"SPED.txt"});
+}
 
 TEST_F(Programa, RestartMarker) {
   TPastaRun::Escrever(d.raiz / "Atualiza.bat", "marcador");
