@@ -13,6 +13,7 @@ void CarregarBloco(TTulvoSpedFiscalCarregar& driver, char bloco) {
     driver.Progresso(std::string("Processando Bloco ") + bloco + " para o arquivo");
   // Freed also when the block fails; the failure goes on to the caller.
   auto carregador = std::make_unique<Carregador>(driver.sped_fiscal, driver.ZAVaSPEDFiscal);
+  carregador->LoteC100 = driver.LoteC100;
   carregador->CarregaRegistro();
 }
 }  // namespace
@@ -31,11 +32,11 @@ void TTulvoSpedFiscalCarregar::Carregar(int, TDateTime) {
   CarregarBloco<TZAVaSpedFiscalCarregarBloco_K>(*this, 'K');
 }
 
-#define TV_CARREGA_REGISTRO(X)                                   \
-  void TZAVaSpedFiscalCarregarBloco_##X::CarregaRegistro() {     \
-    TTulvoSpedFiscalCarregar_Base::CarregaRegistro();            \
-    TContextoCarga ctx{*sped_fiscal(), *ZAVaSpedFiscal()};       \
-    TulvoSFCarregar::CarregarBloco_##X(ctx);                     \
+#define TV_CARREGA_REGISTRO(X)                                                \
+  void TZAVaSpedFiscalCarregarBloco_##X::CarregaRegistro() {                  \
+    TTulvoSpedFiscalCarregar_Base::CarregaRegistro();                         \
+    TContextoCarga ctx{*sped_fiscal(), *ZAVaSpedFiscal(), LoteC100, nullptr}; \
+    TulvoSFCarregar::CarregarBloco_##X(ctx);                                  \
   }
 TV_CARREGA_REGISTRO(0)
 TV_CARREGA_REGISTRO(1)

@@ -11,6 +11,13 @@
 //
 // Nothing is caught: a failure (a code a converter refuses, no 0000 in the
 // tree) passes out unchanged; the records made before it stay in the writer.
+//
+// Block C's C100 documents are copied in batches: the first during the
+// loading, the others by the writer while it writes block C (TBloco_C's
+// FonteC100), each after the previous one has been written and freed. The
+// tree must therefore outlive the writer's SaveFileTXT, and a conversion
+// failure in a later batch comes out of SaveFileTXT.
+#include <cstddef>
 #include <functional>
 #include <string_view>
 
@@ -26,6 +33,8 @@ class TTulvoSpedFiscalCarregar {
   // Progress texts ("Conectando com banco de dados", "Processando Bloco C
   // para o arquivo", ...); nothing by default.
   std::function<void(std::string_view texto)> Progresso;
+  // C100 documents per batch; 0 copies them all during the loading.
+  size_t LoteC100 = 1000;
 
   // `filial` and `data` are the run's; the loading does not use them.
   void Carregar(int filial, TDateTime data);
@@ -40,6 +49,8 @@ class TTulvoSpedFiscalCarregar_Base {
   Tsped_fiscal* sped_fiscal() const { return FSped; }
   TZAVaSPEDFiscal* ZAVaSpedFiscal() const { return FZAVa; }
   virtual void CarregaRegistro() {}
+  // C100 documents per batch (block C); 0: all during the loading.
+  size_t LoteC100 = 1000;
 
  private:
   Tsped_fiscal* FSped;

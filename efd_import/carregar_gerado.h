@@ -3,6 +3,8 @@
 #pragma once
 
 struct TContextoCarga;
+struct Tspedf_regc100;
+struct Tspedf_regc001;
 
 namespace TulvoSFCarregar {
 void CarregarBloco_0(TContextoCarga& ctx);
@@ -13,4 +15,8 @@ void CarregarBloco_E(TContextoCarga& ctx);
 void CarregarBloco_G(TContextoCarga& ctx);
 void CarregarBloco_H(TContextoCarga& ctx);
 void CarregarBloco_K(TContextoCarga& ctx);
+// One C100 with all its children, appended to the writer's list.
+void CarregarC100(TContextoCarga& ctx, const Tspedf_regc100& e);
+// The parent's C100 list, copied now or in batches while it is written.
+void AgendarC100(TContextoCarga& ctx, const Tspedf_regc001& pai);
 }  // namespace TulvoSFCarregar

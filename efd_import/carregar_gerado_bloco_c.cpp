@@ -66,7 +66,6 @@ void PassoC111(TContextoCarga& ctx, const Tspedf_regc110& pai);
 void PassoC110(TContextoCarga& ctx, const Tspedf_regc100& pai);
 void PassoC105(TContextoCarga& ctx, const Tspedf_regc100& pai);
 void PassoC101(TContextoCarga& ctx, const Tspedf_regc100& pai);
-void PassoC100(TContextoCarga& ctx, const Tspedf_regc001& pai);
 void PassoC001(TContextoCarga& ctx, const Tsped_fiscal& pai);
 
 void PassoC001(TContextoCarga& ctx, const Tsped_fiscal& pai) {
@@ -74,7 +73,7 @@ void PassoC001(TContextoCarga& ctx, const Tsped_fiscal& pai) {
     const Tspedf_regc001& e = *pe;
     TRegistroC001& r = *ctx.zava.Bloco_C()->RegistroC001New();
     Converte(r.IND_MOV, e.ind_mov, &ZAVaEFDBlocos::StrToIndMov);
-    PassoC100(ctx, e);
+    AgendarC100(ctx, e);
     PassoC300(ctx, e);
     PassoC350(ctx, e);
     PassoC400(ctx, e);
@@ -87,51 +86,52 @@ void PassoC001(TContextoCarga& ctx, const Tsped_fiscal& pai) {
   }
 }
 
-void PassoC100(TContextoCarga& ctx, const Tspedf_regc001& pai) {
-  for (const Tspedf_regc100* pe : pai.spedf_regc100List) {
-    const Tspedf_regc100& e = *pe;
-    TRegistroC100& r = *ctx.zava.Bloco_C()->RegistroC100New();
-    Converte(r.IND_OPER, e.ind_oper, &ZAVaEFDBlocos::StrToIndOper);
-    Converte(r.IND_EMIT, e.ind_emit, &ZAVaEFDBlocos::StrToEmitente);
-    Copia(r.COD_PART, e.cod_part);
-    Copia(r.COD_MOD, e.cod_mod);
-    Converte(r.COD_SIT, e.cod_sit, &ZAVaEFDBlocos::StrToCodSit);
-    Copia(r.SER, e.ser);
-    Copia(r.NUM_DOC, e.num_doc);
-    Copia(r.CHV_NFE, e.chv_nfe);
-    Copia(r.DT_DOC, e.dt_doc);
-    Copia(r.DT_E_S, e.dt_e_s);
-    Copia(r.VL_DOC, e.vl_doc);
-    Converte(r.IND_PGTO, e.ind_pgto, &ZAVaEFDBlocos::StrToIndPgto);
-    Copia(r.VL_DESC, e.vl_desc);
-    Copia(r.VL_ABAT_NT, e.vl_abat_nt);
-    Copia(r.VL_MERC, e.vl_merc);
-    Copia(r.VL_FRT, e.vl_frt);
-    Copia(r.VL_SEG, e.vl_seg);
-    Copia(r.VL_OUT_DA, e.vl_out_da);
-    Copia(r.VL_BC_ICMS, e.vl_bc_icms);
-    Copia(r.VL_ICMS, e.vl_icms);
-    Copia(r.VL_BC_ICMS_ST, e.vl_bc_icms_st);
-    Copia(r.VL_ICMS_ST, e.vl_icms_st);
-    Copia(r.VL_IPI, e.vl_ipi);
-    Copia(r.VL_PIS, e.vl_pis);
-    Copia(r.VL_COFINS, e.vl_cofins);
-    Copia(r.VL_PIS_ST, e.vl_pis_st);
-    Copia(r.VL_COFINS_ST, e.vl_cofins_st);
-    Ajustar(ctx, r, e);
-    PassoC101(ctx, e);
-    PassoC105(ctx, e);
-    PassoC110(ctx, e);
-    PassoC120(ctx, e);
-    PassoC130(ctx, e);
-    PassoC140(ctx, e);
-    PassoC160(ctx, e);
-    PassoC165(ctx, e);
-    PassoC170(ctx, e);
-    PassoC190(ctx, e);
-    PassoC195(ctx, e);
-  }
+}  // namespace
+
+void CarregarC100(TContextoCarga& ctx, const Tspedf_regc100& e) {
+  TRegistroC100& r = *ctx.zava.Bloco_C()->RegistroC100New();
+  Converte(r.IND_OPER, e.ind_oper, &ZAVaEFDBlocos::StrToIndOper);
+  Converte(r.IND_EMIT, e.ind_emit, &ZAVaEFDBlocos::StrToEmitente);
+  Copia(r.COD_PART, e.cod_part);
+  Copia(r.COD_MOD, e.cod_mod);
+  Converte(r.COD_SIT, e.cod_sit, &ZAVaEFDBlocos::StrToCodSit);
+  Copia(r.SER, e.ser);
+  Copia(r.NUM_DOC, e.num_doc);
+  Copia(r.CHV_NFE, e.chv_nfe);
+  Copia(r.DT_DOC, e.dt_doc);
+  Copia(r.DT_E_S, e.dt_e_s);
+  Copia(r.VL_DOC, e.vl_doc);
+  Converte(r.IND_PGTO, e.ind_pgto, &ZAVaEFDBlocos::StrToIndPgto);
+  Copia(r.VL_DESC, e.vl_desc);
+  Copia(r.VL_ABAT_NT, e.vl_abat_nt);
+  Copia(r.VL_MERC, e.vl_merc);
+  Copia(r.VL_FRT, e.vl_frt);
+  Copia(r.VL_SEG, e.vl_seg);
+  Copia(r.VL_OUT_DA, e.vl_out_da);
+  Copia(r.VL_BC_ICMS, e.vl_bc_icms);
+  Copia(r.VL_ICMS, e.vl_icms);
+  Copia(r.VL_BC_ICMS_ST, e.vl_bc_icms_st);
+  Copia(r.VL_ICMS_ST, e.vl_icms_st);
+  Copia(r.VL_IPI, e.vl_ipi);
+  Copia(r.VL_PIS, e.vl_pis);
+  Copia(r.VL_COFINS, e.vl_cofins);
+  Copia(r.VL_PIS_ST, e.vl_pis_st);
+  Copia(r.VL_COFINS_ST, e.vl_cofins_st);
+  Ajustar(ctx, r, e);
+  PassoC101(ctx, e);
+  PassoC105(ctx, e);
+  PassoC110(ctx, e);
+  PassoC120(ctx, e);
+  PassoC130(ctx, e);
+  PassoC140(ctx, e);
+  PassoC160(ctx, e);
+  PassoC165(ctx, e);
+  PassoC170(ctx, e);
+  PassoC190(ctx, e);
+  PassoC195(ctx, e);
 }
+
+namespace {
 
 void PassoC101(TContextoCarga& ctx, const Tspedf_regc100& pai) {
   for (const Tspedf_regc101* pe : pai.spedf_regc101List) {

@@ -3,7 +3,9 @@
 // field of its name, converted by the pair of types; plus the hooks of the
 // records whose fields do not follow the plain rules (carregar_regras.cpp).
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,9 +15,17 @@
 #include "helpers/core_types.h"
 #include "sped_model/sped_entities.h"
 
+namespace TulvoSFCarregar {
+struct TCursorC100;
+}
+
 struct TContextoCarga {
   const Tsped_fiscal& sped;
   TZAVaSPEDFiscal& zava;
+  // C100 documents (with their children) copied per batch; 0 copies all at once.
+  size_t loteC100;
+  // The C100 entities left for the writer to fetch (carregar_lote.cpp).
+  std::shared_ptr<TulvoSFCarregar::TCursorC100> cursorC100;
 };
 
 namespace TulvoSFCarregar {

@@ -93,6 +93,7 @@ void TBloco_C::LiberarRegistrosFixos() {
 }
 
 void TBloco_C::LimpaRegistros() {
+  FonteC100 = nullptr;
   LiberarRegistrosFixos();
   TZAVaSPED::LimpaRegistros();
   CriarRegistrosFixos();
@@ -143,6 +144,13 @@ void TBloco_C::WriteRegistroC001() {
   }
   if (c001.IND_MOV != imComDados) return;
   WriteRegistroC100(c001);
+  while (FonteC100) {
+    if (!FonteC100(c001)) {
+      FonteC100 = nullptr;
+      break;
+    }
+    WriteRegistroC100(c001);
+  }
   WriteRegistroC300(c001);
   WriteRegistroC350(c001);
   WriteRegistroC400(c001);

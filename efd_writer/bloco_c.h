@@ -4,6 +4,7 @@
 // level, writes the block in layout order and frees each top-level group as
 // soon as it is written. Record classes: bloco_c_records.h (generated).
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -45,6 +46,12 @@ class TBloco_C : public TZAVaSPED {
   void WriteRegistroC990();
 
   void LimpaRegistros() override;
+
+  // Source of the C100 groups not yet in the C001's list: called each time the
+  // list's groups have been written and freed, it appends the next batch and
+  // returns false when nothing is left. Dropped when it runs out and by
+  // LimpaRegistros. Without it the list holds every group.
+  std::function<bool(TRegistroC001&)> FonteC100;
 
 #include "efd_writer/bloco_c_members.inc"
 

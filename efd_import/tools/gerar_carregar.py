@@ -10,6 +10,10 @@ import re
 import sys
 
 BLOCOS = "01CDEGHK"
+# Lists handed out in batches: one function copies one entity with its
+# children, and the parent calls the hand-written Agendar<code> instead of
+# walking the list (carregar_lote.cpp).
+LOTES = ["C100"]
 
 
 def ler_tsv(caminho):
@@ -98,11 +102,21 @@ def main():
         "#pragma once",
         "",
         "struct TContextoCarga;",
+    ]
+    for c in LOTES:
+        saida_h.append("struct %s;" % entidade(c))
+        saida_h.append("struct %s;" % entidade(linhas[c]["pai"]))
+    saida_h += [
         "",
         "namespace TulvoSFCarregar {",
     ]
     for b in BLOCOS:
         saida_h.append("void CarregarBloco_%s(TContextoCarga& ctx);" % b)
+    for c in LOTES:
+        saida_h.append("// One %s with all its children, appended to the writer's list." % c)
+        saida_h.append("void Carregar%s(TContextoCarga& ctx, const %s& e);" % (c, entidade(c)))
+        saida_h.append("// The parent's %s list, copied now or in batches while it is written." % c)
+        saida_h.append("void Agendar%s(TContextoCarga& ctx, const %s& pai);" % (c, entidade(linhas[c]["pai"])))
     saida_h += ["}  // namespace TulvoSFCarregar", ""]
     with open(os.path.join(raiz, "efd_import/carregar_gerado.h"), "w", encoding="utf-8") as f:
         f.write("\n".join(saida_h))
@@ -121,6 +135,8 @@ def main():
             "",
         ]
         for c in reversed(cods):
+            if c in LOTES:
+                continue
             out.append("void Passo%s(TContextoCarga& ctx, const %s& pai);" % (
                 c, "Tsped_fiscal" if linhas[c]["pai"] == "root" else entidade(linhas[c]["pai"])))
         out.append("")
@@ -158,11 +174,22 @@ def main():
             corpo = linhas_campos + corpo
             if c in ganchos:
                 corpo.append("  Ajustar(ctx, r, e);")
-            filhos = ["  Passo%s(ctx, e);" % f for f in ln["filhos"]]
+            filhos = ["  %s%s(ctx, e);" % ("Agendar" if f in LOTES else "Passo", f) for f in ln["filhos"]]
             bloco = "ctx.zava.Bloco_%s()" % b
             criador = ln["criador"]
             if not criador.endswith("New"):
                 criador += "New"
+            if c in LOTES:
+                out.append("}  // namespace")
+                out.append("")
+                out.append("void Carregar%s(TContextoCarga& ctx, const %s& e) {" % (c, ent))
+                out.append("  %s& r = *%s->%s();" % (reg, bloco, criador))
+                out += corpo + filhos
+                out.append("}")
+                out.append("")
+                out.append("namespace {")
+                out.append("")
+                continue
             out.append("void Passo%s(TContextoCarga& ctx, const %s& pai) {" % (c, pai_t))
             if c == "0000":
                 # One 0000 per file: the last entity fills the single record.
