@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "efd_writer/zava_saida_efd.h"
+#include "helpers/number_format.h"
 #include "helpers/win1252.h"
 
 namespace {
@@ -26,13 +27,49 @@ std::string_view Aparar(std::string_view s) {
   return s.substr(i, f - i);
 }
 
+constexpr uint64_t kUns = 0x0101010101010101ull;
+constexpr uint64_t kAltos = 0x8080808080808080ull;
+
+uint64_t Ler8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// Length of the leading run of bytes below 0x80, eight at a time.
+size_t RunAscii(const char* p, size_t n) {
+  size_t j = 0;
+  while (j + 8 <= n && (Ler8(p + j) & kAltos) == 0) j += 8;
+  while (j < n && static_cast<unsigned char>(p[j]) < 0x80) ++j;
+  return j;
+}
+
+// The text is plain ASCII with no control character and no byte ADelim: it
+// can be copied as it is.
+bool TextoLimpo(std::string_view s, char ADelim) {
+  const char* p = s.data();
+  const size_t n = s.size();
+  const uint64_t d = kUns * static_cast<unsigned char>(ADelim);
+  size_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const uint64_t w = Ler8(p + j);
+    const uint64_t x = w ^ d;
+    // high bit, a byte below 0x20, a byte equal to the delimiter
+    if (((w & kAltos) | ((w - kUns * 0x20) & ~w & kAltos) | ((x - kUns) & ~x & kAltos)) != 0) return false;
+  }
+  for (; j < n; ++j) {
+    const unsigned char c = static_cast<unsigned char>(p[j]);
+    if (c < 32 || c >= 0x80 || p[j] == ADelim) return false;
+  }
+  return true;
+}
+
 // UTF-8 to Windows-1252, runs of ASCII copied at once.
 void AcrescentarAnsi(std::string& AOut, std::string_view ATexto) {
   size_t i = 0;
   const size_t n = ATexto.size();
   while (i < n) {
-    size_t j = i;
-    while (j < n && static_cast<unsigned char>(ATexto[j]) < 0x80) ++j;
+    size_t j = i + RunAscii(ATexto.data() + i, n - i);
     AOut.append(ATexto.data() + i, j - i);
     if (j >= n) break;
     size_t k = j;
@@ -116,12 +153,7 @@ void AcrescentarDigitos(std::string& AOut, uint64_t AValor, int AMinimo) {
   AOut.append(buf, r.ptr);
 }
 
-struct TMascara {
-  int MinInteiros = 1;
-  int Fixas = 2;      // '0' after the point
-  int Opcionais = 0;  // '#' after the fixed ones
-  bool Milhar = false;
-};
+using TMascara = ZAVaEFD::TMascaraDecimal;
 
 TMascara LerMascara(std::string_view m) {
   TMascara r;
@@ -225,7 +257,10 @@ TLinhaTXT& TLinhaTXT::Iniciar(std::string_view ACodigo) {
 }
 
 void TLinhaTXT::Delim() {
-  FTexto.append(FDono.Delimitador);
+  if (FDono.Delimitador.size() == 1)
+    FTexto.push_back(FDono.Delimitador[0]);
+  else
+    FTexto.append(FDono.Delimitador);
   ++FCampo;
 }
 
@@ -242,6 +277,16 @@ void TLinhaTXT::Excedeu(std::string_view AValor, int ASize) {
 void TLinhaTXT::TextoCampo(std::string_view AValue, int ASize) {
   const size_t p0 = FTexto.size();
   const std::string& delim = FDono.Delimitador;
+  if (delim.size() == 1 && TextoLimpo(AValue, delim[0])) {
+    // Plain ASCII needing no cleaning: trimmed, filled and copied at once.
+    std::string_view v = AValue;
+    if (FDono.TrimString) v = Aparar(v);
+    if (ASize > 0 && !v.empty() && v.size() < static_cast<size_t>(ASize))
+      FTexto.append(static_cast<size_t>(ASize) - v.size(), '0');
+    FTexto.append(v);
+    if (ASize > 0 && v.size() > static_cast<size_t>(ASize)) Excedeu(std::string_view(FTexto).substr(p0), ASize);
+    return;
+  }
   // The delimiter never reaches a field and control characters become blanks,
   // so a value cannot move the fields or split the line.
   if (delim.size() == 1) {
@@ -310,6 +355,40 @@ void TLinhaTXT::SemMascara(Currency AValue, int ADecimal, bool ANulo, int ASize)
   }
 }
 
+ZAVaEFD::TMascaraDecimal TLinhaTXT::Mascara(std::string_view AMascara) {
+  if (AMascara.size() > sizeof FMascaras[0].Texto) return ZAVaEFD::LerMascaraDecimal(AMascara);
+  const int n = static_cast<int>(AMascara.size());
+  for (const TMascaraGuardada& g : FMascaras) {
+    if (g.Tamanho != n) continue;
+    int i = 0;
+    while (i < n && g.Texto[i] == AMascara[static_cast<size_t>(i)]) ++i;
+    if (i == n) return g.Lida;
+  }
+  TMascaraGuardada& g = FMascaras[FProximaMascara];
+  FProximaMascara = (FProximaMascara + 1) % static_cast<int>(std::size(FMascaras));
+  std::memcpy(g.Texto, AMascara.data(), AMascara.size());
+  g.Tamanho = n;
+  g.Lida = ZAVaEFD::LerMascaraDecimal(AMascara);
+  return g.Lida;
+}
+
+void TLinhaTXT::Mascarar(Currency AValue, std::string_view AMascara, bool ADelim) {
+  const ZAVaEFD::TMascaraDecimal m = Mascara(AMascara);
+  if (m.Direta && (!ADelim || FDono.Delimitador.size() == 1)) {
+    char buf[56];
+    char* const fim = buf + sizeof buf;
+    char* ini = ZAVaEFD::EscreverMascara(fim, AValue, m);
+    if (ADelim) {
+      *--ini = FDono.Delimitador[0];
+      ++FCampo;
+    }
+    FTexto.append(ini, static_cast<size_t>(fim - ini));
+    return;
+  }
+  if (ADelim) Delim();
+  ZAVaEFD::AcrescentarMascara(FTexto, AValue, AMascara);
+}
+
 TLinhaTXT& TLinhaTXT::D(Currency AValue, int ADecimal, bool ANulo, int ASize) {
   if (ANulo && AValue.raw == 0) return Vazio();
   if (ADecimal > 2) return DF(AValue, ADecimal);
@@ -318,8 +397,7 @@ TLinhaTXT& TLinhaTXT::D(Currency AValue, int ADecimal, bool ANulo, int ASize) {
     SemMascara(AValue, ADecimal, ANulo, ASize);
     return *this;
   }
-  Delim();
-  ZAVaEFD::AcrescentarMascara(FTexto, AValue, m);
+  Mascarar(AValue, m, true);
   return *this;
 }
 
@@ -335,9 +413,8 @@ TLinhaTXT& TLinhaTXT::D(double AValue, int ADecimal, bool ANulo, int ASize) {
 }
 
 TLinhaTXT& TLinhaTXT::DM(Currency AValue, std::string_view AMascara, bool ANulo) {
-  Delim();
-  if (ANulo && AValue.raw == 0) return *this;
-  ZAVaEFD::AcrescentarMascara(FTexto, AValue, AMascara);
+  if (ANulo && AValue.raw == 0) return Vazio();
+  Mascarar(AValue, AMascara, true);
   return *this;
 }
 
@@ -349,14 +426,14 @@ TLinhaTXT& TLinhaTXT::DM(double AValue, std::string_view AMascara, bool ANulo) {
 TLinhaTXT& TLinhaTXT::DF(double AValue, int ADecimal, bool ANulo) {
   Delim();
   if (ANulo && AValue == 0) return *this;
-  ZAVaEFD::AcrescentarFixo(FTexto, AValue, ADecimal);
+  ZAVaEFD::AcrescentarFixoDireto(FTexto, AValue, ADecimal);
   return *this;
 }
 
 TLinhaTXT& TLinhaTXT::DF(Currency AValue, int ADecimal, bool ANulo) {
   Delim();
   if (ANulo && AValue.raw == 0) return *this;
-  ZAVaEFD::AcrescentarFixo(FTexto, AValue, ADecimal);
+  ZAVaEFD::AcrescentarFixoDireto(FTexto, AValue, ADecimal);
   return *this;
 }
 
@@ -730,6 +807,136 @@ void AcrescentarMascara(std::string& AOut, Currency AValue, std::string_view AMa
     AOut.push_back(',');
     AOut.append(fr, static_cast<size_t>(mostrar));
   }
+}
+
+TMascaraDecimal LerMascaraDecimal(std::string_view AMascara) {
+  TMascaraDecimal r = LerMascara(AMascara);
+  r.Direta = !r.Milhar && r.MinInteiros <= 24;
+  return r;
+}
+
+namespace {
+constexpr char kPares[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Digits of v (none for zero) at the end of a 20-byte buffer; returns their start.
+char* DigitosAoFim(char* AFim, uint64_t v) {
+  while (v >= 100) {
+    const unsigned r = static_cast<unsigned>(v % 100);
+    v /= 100;
+    AFim -= 2;
+    std::memcpy(AFim, kPares + 2 * r, 2);
+  }
+  if (v >= 10) {
+    AFim -= 2;
+    std::memcpy(AFim, kPares + 2 * v, 2);
+  } else if (v > 0) {
+    *--AFim = static_cast<char>('0' + v);
+  }
+  return AFim;
+}
+
+// Rounds the ten-thousandths to ACasas decimals (constant divisors).
+template <int ACasas>
+uint64_t Arredondar(uint64_t a, bool APar, uint64_t& AFrac) {
+  constexpr uint64_t div = static_cast<uint64_t>(kPot10[4 - ACasas]);
+  uint64_t q = a / div;
+  if constexpr (div > 1) {
+    const uint64_t resto = a % div;
+    if (APar ? (2 * resto > div || (2 * resto == div && (q & 1))) : 2 * resto >= div) ++q;
+  }
+  AFrac = q % static_cast<uint64_t>(kPot10[ACasas]);
+  return q / static_cast<uint64_t>(kPot10[ACasas]);
+}
+
+// Integer part of a (ten-thousandths) rounded to ACasas decimals, those decimals in AFrac.
+uint64_t Arredondar(uint64_t a, int ACasas, bool APar, uint64_t& AFrac) {
+  switch (ACasas) {
+    case 0: return Arredondar<0>(a, APar, AFrac);
+    case 1: return Arredondar<1>(a, APar, AFrac);
+    case 2: return Arredondar<2>(a, APar, AFrac);
+    case 3: return Arredondar<3>(a, APar, AFrac);
+    default: return Arredondar<4>(a, APar, AFrac);
+  }
+}
+}  // namespace
+
+// The masked text written backwards so that it ends at AFim (at least 48
+// bytes after the buffer's start); returns its start. Built in one buffer and
+// appended at once: per-character appends cost more than the formatting.
+char* EscreverMascara(char* AFim, Currency AValue, const TMascaraDecimal& m) {
+  const int k = m.Fixas + m.Opcionais > 8 ? 8 : m.Fixas + m.Opcionais;
+  const int casas = k > 4 ? 4 : k;
+  const bool neg = AValue.raw < 0;
+  const uint64_t a = neg ? 0 - static_cast<uint64_t>(AValue.raw) : static_cast<uint64_t>(AValue.raw);
+  uint64_t frac;
+  const uint64_t inteiro = Arredondar(a, casas, true, frac);
+  const bool nulo = inteiro == 0 && frac == 0;
+  char fr[8];
+  for (int i = casas - 1; i >= 0; --i) {
+    fr[i] = static_cast<char>('0' + frac % 10);
+    frac /= 10;
+  }
+  int nf = casas;
+  while (nf < k) fr[nf++] = '0';
+  int mostrar = nf;
+  while (mostrar > m.Fixas && fr[mostrar - 1] == '0') --mostrar;
+  char* o = AFim;
+  if (mostrar > 0) {
+    for (int i = mostrar - 1; i >= 0; --i) *--o = fr[i];
+    *--o = ',';
+  }
+  char* const fimInteiro = o;
+  o = DigitosAoFim(o, inteiro);
+  while (fimInteiro - o < m.MinInteiros) *--o = '0';
+  if (neg && !nulo) *--o = '-';
+  return o;
+}
+
+void AcrescentarMascaraDireta(std::string& AOut, Currency AValue, const TMascaraDecimal& m) {
+  char buf[48];
+  char* const fim = buf + sizeof buf;
+  const char* ini = EscreverMascara(fim, AValue, m);
+  AOut.append(ini, static_cast<size_t>(fim - ini));
+}
+
+void AcrescentarFixoDireto(std::string& AOut, double AValue, int ADecimais) {
+  if (!std::isfinite(AValue) || ADecimais < 0 || ADecimais > 15) {
+    AcrescentarFixo(AOut, AValue, ADecimais);
+    return;
+  }
+  tv::AppendFixed(AOut, AValue, ADecimais, ',');
+}
+
+void AcrescentarFixoDireto(std::string& AOut, Currency AValue, int ADecimais) {
+  if (ADecimais < 0) ADecimais = 0;
+  const bool neg = AValue.raw < 0;
+  const uint64_t a = neg ? 0 - static_cast<uint64_t>(AValue.raw) : static_cast<uint64_t>(AValue.raw);
+  const int casas = ADecimais > 4 ? 4 : ADecimais;
+  uint64_t frac;
+  const uint64_t inteiro = Arredondar(a, casas, false, frac);  // halves away from zero
+  if (ADecimais > 24) {
+    AcrescentarFixo(AOut, AValue, ADecimais);
+    return;
+  }
+  char buf[64];
+  char* const fim = buf + sizeof buf;
+  char* o = fim;
+  for (int i = casas; i < ADecimais; ++i) *--o = '0';
+  const bool nulo = inteiro == 0 && frac == 0;
+  for (int i = 0; i < casas; ++i) {
+    *--o = static_cast<char>('0' + frac % 10);
+    frac /= 10;
+  }
+  if (ADecimais > 0) *--o = ',';
+  if (inteiro == 0)
+    *--o = '0';
+  else
+    o = DigitosAoFim(o, inteiro);
+  if (neg && !nulo) *--o = '-';
+  AOut.append(o, static_cast<size_t>(fim - o));
 }
 
 }  // namespace ZAVaEFD

@@ -25,6 +25,19 @@ using TWriteRegistroEvent = std::function<void(std::string& ALinha)>;
 class TZAVaTXTClass;
 class TSaidaEFD;
 
+namespace ZAVaEFD {
+// A decimal mask read once ('0' mandatory digit, '#' optional, '.' point, ','
+// before the point for grouping). Direta: the direct formatter covers it.
+struct TMascaraDecimal {
+  int MinInteiros = 1;
+  int Fixas = 2;      // '0' after the point
+  int Opcionais = 0;  // '#' after the fixed ones
+  bool Milhar = false;
+  bool Direta = false;
+};
+TMascaraDecimal LerMascaraDecimal(std::string_view AMascara);
+}  // namespace ZAVaEFD
+
 // Lines per register code, in order of first appearance.
 class TContagemRegistros {
  public:
@@ -100,6 +113,17 @@ class TLinhaTXT {
   void TextoCampo(std::string_view AValue, int ASize);
   void Excedeu(std::string_view AValor, int ASize);
   void SemMascara(Currency AValue, int ADecimal, bool ANulo, int ASize);
+  // The mask as read, from a few recently used ones (compared by content).
+  ZAVaEFD::TMascaraDecimal Mascara(std::string_view AMascara);
+  // The field's text under AMascara, after the delimiter when ADelim.
+  void Mascarar(Currency AValue, std::string_view AMascara, bool ADelim);
+  struct TMascaraGuardada {
+    char Texto[16];
+    int Tamanho = -1;
+    ZAVaEFD::TMascaraDecimal Lida;
+  };
+  TMascaraGuardada FMascaras[4];
+  int FProximaMascara = 0;
   TZAVaTXTClass& FDono;
   std::string FTexto;
   std::string FCodigo;
@@ -224,4 +248,11 @@ void AcrescentarDDMMAAAA(std::string& AOut, TDateTime AValue);
 void AcrescentarFixo(std::string& AOut, double AValue, int ADecimais);    // halves away from zero
 void AcrescentarFixo(std::string& AOut, Currency AValue, int ADecimais);  // halves away from zero
 void AcrescentarMascara(std::string& AOut, Currency AValue, std::string_view AMascara);  // halves to even
+// The same texts written at once: the mask read beforehand (AMascara.Direta
+// must hold), and the fixed forms with the rounding of the ones above.
+void AcrescentarMascaraDireta(std::string& AOut, Currency AValue, const TMascaraDecimal& AMascara);
+// The same text written backwards to end at AFim (48 bytes of room before it); returns its start.
+char* EscreverMascara(char* AFim, Currency AValue, const TMascaraDecimal& AMascara);
+void AcrescentarFixoDireto(std::string& AOut, double AValue, int ADecimais);
+void AcrescentarFixoDireto(std::string& AOut, Currency AValue, int ADecimais);
 }  // namespace ZAVaEFD
