@@ -1,4 +1,5 @@
 #include "efd_writer/zava_txt_class.h"
+#include "helpers/date_time.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -116,29 +117,6 @@ std::string Formatar(std::string_view AMsg, std::initializer_list<std::string_vi
     }
   }
   return r;
-}
-
-// days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-int64_t DiasDeData(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void DataDeDias(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
 }
 
 constexpr int64_t kPot10[] = {1,         10,         100,         1000,         10000,
@@ -681,17 +659,17 @@ bool TZAVaSPED::APartirDe(int AAno, int AMes, int ADia) const {
 namespace ZAVaEFD {
 
 TDateTime Data(int AAno, int AMes, int ADia) {
-  return static_cast<TDateTime>(DiasDeData(AAno, static_cast<unsigned>(AMes), static_cast<unsigned>(ADia)) + 25569);
+  // Day and month beyond their range carry over (the gates compute edges).
+  return static_cast<TDateTime>(tv::DaysFromCivil(AAno, static_cast<unsigned>(AMes), static_cast<unsigned>(ADia)) + 25569);
 }
 
 void AcrescentarDDMMAAAA(std::string& AOut, TDateTime AValue) {
-  int64_t y;
-  unsigned m, d;
-  DataDeDias(static_cast<int64_t>(std::trunc(AValue)) - 25569, y, m, d);
+  int y, m, d;
+  tv::DecodeDate(std::trunc(AValue), y, m, d);
   char buf[8] = {static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10),
                  static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10),
                  '0', '0', '0', '0'};
-  int64_t a = y < 0 ? -y : y;
+  int a = y < 0 ? -y : y;
   for (int i = 7; i >= 4; --i) {
     buf[i] = static_cast<char>('0' + a % 10);
     a /= 10;

@@ -19,6 +19,9 @@ constexpr double MSecsPerDay = 86400000.0;
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 
+// Days since 1970-01-01 of a proleptic Gregorian date; a day or month beyond
+// its range carries over (no check).
+int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day);
 bool TryEncodeDate(int year, int month, int day, TDateTime& out);
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& out);
 bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second,
