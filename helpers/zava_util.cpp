@@ -2,6 +2,7 @@
 #include "helpers/zava_util.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <cmath>
 
 #include "helpers/number_format.h"
@@ -103,8 +104,9 @@ void AjustarSeparadores(std::string& out, size_t inicio, const TFormatSettings& 
 
 }  // namespace
 
-void AcrescentarValorDecimal(std::string& out, double valor, std::string_view mascara,
-                             char decimal) {
+namespace {
+template <class Valor>
+void AcrescentarValor(std::string& out, Valor valor, std::string_view mascara, char decimal) {
   const TFormatSettings& fs = tv::ProcessFormatSettings();
   const size_t inicio = out.size();
   bool milhar;
@@ -113,22 +115,22 @@ void AcrescentarValorDecimal(std::string& out, double valor, std::string_view ma
     tv::AppendFixed(out, valor, decimais, decimal);
     return;
   }
-  tv::AppendFormatFloat(out, mascara, valor, fs);
+  if constexpr (std::is_same_v<Valor, Currency>)
+    tv::AppendFormatCurrency(out, mascara, valor, fs);
+  else
+    tv::AppendFormatFloat(out, mascara, valor, fs);
   AjustarSeparadores(out, inicio, fs, decimal);
+}
+}  // namespace
+
+void AcrescentarValorDecimal(std::string& out, double valor, std::string_view mascara,
+                             char decimal) {
+  AcrescentarValor(out, valor, mascara, decimal);
 }
 
 void AcrescentarValorDecimal(std::string& out, Currency valor, std::string_view mascara,
                              char decimal) {
-  const TFormatSettings& fs = tv::ProcessFormatSettings();
-  const size_t inicio = out.size();
-  bool milhar;
-  const int decimais = mascara.empty() ? -1 : MascaraSimples(mascara, milhar);
-  if (decimais >= 0) {
-    tv::AppendFixed(out, valor, decimais, decimal);
-    return;
-  }
-  tv::AppendFormatCurrency(out, mascara, valor, fs);
-  AjustarSeparadores(out, inicio, fs, decimal);
+  AcrescentarValor(out, valor, mascara, decimal);
 }
 
 std::string FormatarValorDecimal(double valor, std::string_view mascara, char decimal) {
