@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""Generates the NFS-e enumerations and code tables from the committed data files.
+
+Usage: gen_nfse_tipos.py <data_dir> <out_dir>
+
+Reads nfse_enumeracoes.tsv, nfse_provedores.tsv, nfse_operacoes.tsv,
+nfse_tabelas.tsv and nfse_conversoes.tsv and writes, under
+<out_dir>/nfse_model/:
+  nfse_tipos.h            the enumerations (ordinals fixed explicitly, one byte
+                          each) with their value counts;
+  nfse_conversao_gerada.h the declarations of the table conversions;
+  nfse_tabelas.cpp        the code tables, the provider and operation maps and
+                          the table conversions.
+Every count that the files must hold is checked here, so that a damaged data
+file stops the build instead of shifting an ordinal that settings files store.
+"""
+import os
+import sys
+
+# Value counts that the stored ordinals and the provider maps rest on.
+EXPECTED_COUNTS = {
+    "TnfseProvedor": 121, "TLayOutXML": 22, "TVersaoNFSe": 3, "TLayOutNFSe": 11, "TSchemaNFSe": 7,
+    "TnfseNaturezaOperacao": 95, "TnfseRegimeEspecialTributacao": 15, "TnfseExigibilidadeISS": 8,
+    "TnfseTTributacaoRPS": 9, "TTributacao": 9, "TOperacao": 5, "TnfseRegRec": 10, "TnfseFrmRec": 8,
+    "TnfseSimNao": 2, "TnfseStatusRPS": 2, "TnfseTipoRPS": 4, "TnfseSituacaoTributaria": 3,
+    "TnfseResponsavelRetencao": 3, "TnfseCondicaoPagamento": 5, "TnfseSituacaoLote": 4,
+    "TStatusZAVaNFSe": 11,
+}
+# Layout and version totals of the provider map.
+EXPECTED_LAYOUTS = {"loABRASFv1": 34, "loABRASFv2": 61, "loNone": 4}
+EXPECTED_VERSIONS = {"ve100": 56, "ve110": 2, "ve200": 63}
+
+
+def fail(msg):
+    sys.stderr.write("gen_nfse_tipos: " + msg + "\n")
+    sys.exit(1)
+
+
+def read_tsv(path, ncols):
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for n, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            cols = line.split("\t")
+            if len(cols) != ncols:
+                fail("%s:%d: %d columns, expected %d" % (path, n, len(cols), ncols))
+            rows.append(cols)
+    return rows
+
+
+def cpp_str(s):
+    out = '"'
+    for b in s.encode("utf-8"):
+        c = chr(b)
+        if c in '"\\':
+            out += "\\" + c
+        elif 32 <= b < 127:
+            out += c
+        else:
+            out += "\\%03o" % b
+    return out + '"'
+
+
+def main():
+    data, out = sys.argv[1], sys.argv[2]
+    enums = {}   # type -> [values]
+    order = []
+    for t, v in read_tsv(os.path.join(data, "nfse_enumeracoes.tsv"), 2):
+        if t not in enums:
+            enums[t] = []
+            order.append(t)
+        enums[t].append(v)
+    provs = read_tsv(os.path.join(data, "nfse_provedores.tsv"), 4)
+    enums["TnfseProvedor"] = [p[0] for p in provs]
+    order.insert(0, "TnfseProvedor")
+    ops = read_tsv(os.path.join(data, "nfse_operacoes.tsv"), 4)
+    tabs = {}
+    tab_order = []
+    for nome, tipo, codigo, valor in read_tsv(os.path.join(data, "nfse_tabelas.tsv"), 4):
+        if nome not in tabs:
+            tabs[nome] = (tipo, [])
+            tab_order.append(nome)
+        if tabs[nome][0] != tipo:
+            fail("table %s mixes types" % nome)
+        tabs[nome][1].append((codigo, valor))
+    convs = read_tsv(os.path.join(data, "nfse_conversoes.tsv"), 5)
+
+    # ---- checks
+    for t, n in EXPECTED_COUNTS.items():
+        if len(enums.get(t, [])) != n:
+            fail("%s has %d values, expected %d" % (t, len(enums.get(t, [])), n))
+    owner = {}
+    for t, vs in enums.items():
+        for v in vs:
+            if v in owner:
+                fail("value %s in both %s and %s" % (v, owner[v], t))
+            owner[v] = t
+    names = [p[1].lower() for p in provs]
+    if len(set(names)) != len(names):
+        fail("provider names are not distinct without regard to case")
+    for col, exp, idx in (("layout", EXPECTED_LAYOUTS, 2), ("version", EXPECTED_VERSIONS, 3)):
+        for k, n in exp.items():
+            got = sum(1 for p in provs if p[idx] == k)
+            if got != n:
+                fail("%d providers with %s %s, expected %d" % (got, col, k, n))
+    own = [p for p in provs if p[2] not in ("loABRASFv1", "loABRASFv2", "loNone")]
+    if len(own) != 22 or len({p[2] for p in own}) != 18:
+        fail("providers on layouts of their own: %d on %d layouts" % (len(own), len({p[2] for p in own})))
+    for p in provs:
+        if owner.get(p[2]) != "TLayOutXML" or owner.get(p[3]) != "TVersaoNFSe":
+            fail("provider %s: bad layout or version" % p[0])
+    if [o[0] for o in ops] != enums["TLayOutNFSe"]:
+        fail("the operations table does not follow TLayOutNFSe")
+    for o in ops:
+        if owner.get(o[2]) != "TSchemaNFSe":
+            fail("operation %s: bad schema group" % o[0])
+    for nome, (tipo, pares) in tabs.items():
+        for c, v in pares:
+            if owner.get(v) != tipo:
+                fail("table %s: %s is no value of %s" % (nome, v, tipo))
+    for c in convs:
+        if c[0] not in tabs or tabs[c[0]][0] != c[1]:
+            fail("conversion over unknown table %s" % c[0])
+        if c[4] != "-":
+            prov, tab = c[4].split("=")
+            if prov not in enums["TnfseProvedor"] or tabs.get(tab, ("",))[0] != c[1]:
+                fail("bad variant %s" % c[4])
+
+    od = os.path.join(out, "nfse_model")
+    os.makedirs(od, exist_ok=True)
+
+    # ---- nfse_tipos.h
+    h = ["#pragma once",
+         "// Generated by nfse_model/tools/gen_nfse_tipos.py from nfse_model/data/*.tsv; do not edit.",
+         "// The NFS-e enumerations. Ordinals are fixed: settings and RPS files store them.",
+         "#include <cstdint>", "",
+         "// Number of values of an enumeration, for checking an ordinal read from outside.",
+         "template <class E>", "struct TNFSeEnumInfo;", ""]
+    for t in order:
+        vs = enums[t]
+        h.append("enum class %s : uint8_t {" % t)
+        for i, v in enumerate(vs):
+            h.append("  %s = %d," % (v, i))
+        h.append("};")
+        h.append("template <>")
+        h.append("struct TNFSeEnumInfo<%s> {" % t)
+        h.append("  static constexpr int Count = %d;" % len(vs))
+        h.append("};")
+        h.append("")
+    h += ["namespace nfseConversao {", "",
+          "// The value of an ordinal read from a file; `padrao` when the ordinal is",
+          "// outside the enumeration, so that no invalid value is ever stored.",
+          "template <class E>",
+          "constexpr E OrdinalParaEnum(int64_t ordinal, E padrao) {",
+          "  return ordinal >= 0 && ordinal < TNFSeEnumInfo<E>::Count ? static_cast<E>(ordinal) : padrao;",
+          "}", "", "}  // namespace nfseConversao", ""]
+    with open(os.path.join(od, "nfse_tipos.h"), "w", encoding="utf-8") as f:
+        f.write("\n".join(h))
+
+    # ---- nfse_conversao_gerada.h
+    g = ["#pragma once",
+         "// Generated by nfse_model/tools/gen_nfse_tipos.py from nfse_model/data/nfse_conversoes.tsv.",
+         "#include <string>", "#include <string_view>", "", '#include "nfse_model/nfse_tipos.h"', "",
+         "namespace nfseConversao {", ""]
+    for tab, tipo, para_cod, para_val, var in convs:
+        if para_cod != "-":
+            g.append("std::string %s(%s valor);" % (para_cod, tipo))
+        if para_val != "-":
+            extra = ", TnfseProvedor provedor" if var != "-" else ""
+            g.append("%s %s(bool& ok, std::string_view codigo%s);" % (tipo, para_val, extra))
+    g += ["", "}  // namespace nfseConversao", ""]
+    with open(os.path.join(od, "nfse_conversao_gerada.h"), "w", encoding="utf-8") as f:
+        f.write("\n".join(g))
+
+    # ---- nfse_tabelas.cpp
+    c = ["// Generated by nfse_model/tools/gen_nfse_tipos.py from nfse_model/data/*.tsv; do not edit.",
+         '#include "nfse_model/nfse_tabela.h"', '#include "nfse_model/nfse_conversao.h"', "",
+         "namespace nfseConversao {", "namespace {", ""]
+    for nome in tab_order:
+        tipo, pares = tabs[nome]
+        c.append("constexpr TNFSeTabela<%s, %d> k%s{{{" % (tipo, len(pares), nome))
+        for cod, val in pares:
+            c.append("    {%s, %s::%s}," % (cpp_str(cod), tipo, val))
+        c.append("}}};")
+    c.append("")
+    c.append("struct TLinhaProvedor {")
+    c.append("  std::string_view nome;")
+    c.append("  TLayOutXML layout;")
+    c.append("  TVersaoNFSe versao;")
+    c.append("};")
+    c.append("constexpr TLinhaProvedor kProvedores[] = {")
+    for p in provs:
+        c.append("    {%s, TLayOutXML::%s, TVersaoNFSe::%s}," % (cpp_str(p[1]), p[2], p[3]))
+    c.append("};")
+    c.append("constexpr TNFSeTabela<TnfseProvedor, %d> kNomesProvedores{{{" % len(provs))
+    for p in provs:
+        c.append("    {%s, TnfseProvedor::%s}," % (cpp_str(p[1]), p[0]))
+    c.append("}}};")
+    c.append("constexpr TNFSeTabela<TLayOutNFSe, %d> kServicos{{{" % len(ops))
+    for o in ops:
+        c.append("    {%s, TLayOutNFSe::%s}," % (cpp_str(o[1]), o[0]))
+    c.append("}}};")
+    c.append("constexpr TNFSeTabela<TLayOutNFSe, %d> kDescricoes{{{" % len(ops))
+    for o in ops:
+        c.append("    {%s, TLayOutNFSe::%s}," % (cpp_str(o[3]), o[0]))
+    c.append("}}};")
+    c.append("constexpr TSchemaNFSe kSchemas[] = {")
+    for o in ops:
+        c.append("    TSchemaNFSe::%s," % o[2])
+    c.append("};")
+    c.append("// The value names without their prefix \"sch\".")
+    c.append("constexpr TNFSeTabela<TSchemaNFSe, %d> kTextosSchema{{{" % len(enums["TSchemaNFSe"]))
+    for v in enums["TSchemaNFSe"]:
+        c.append("    {%s, TSchemaNFSe::%s}," % (cpp_str(v[3:]), v))
+    c.append("}}};")
+    c += ["", "}  // namespace", ""]
+    for tab, tipo, para_cod, para_val, var in convs:
+        if para_cod != "-":
+            c.append("std::string %s(%s valor) { return ValorParaTexto(valor, k%s); }" % (para_cod, tipo, tab))
+        if para_val != "-":
+            if var == "-":
+                c.append("%s %s(bool& ok, std::string_view codigo) { return TextoParaValor(ok, codigo, k%s); }"
+                         % (tipo, para_val, tab))
+            else:
+                prov, vtab = var.split("=")
+                c.append("%s %s(bool& ok, std::string_view codigo, TnfseProvedor provedor) {" % (tipo, para_val))
+                c.append("  return provedor == TnfseProvedor::%s ? TextoParaValor(ok, codigo, k%s)" % (prov, vtab))
+                c.append("                                  : TextoParaValor(ok, codigo, k%s);" % tab)
+                c.append("}")
+    c += ["",
+          "TnfseProvedor NomeParaProvedor(bool& ok, std::string_view nome) {",
+          "  return TextoParaValor(ok, nome, kNomesProvedores);",
+          "}",
+          "TLayOutXML ProvedorParaLayOutXML(TnfseProvedor provedor) {",
+          "  const auto i = static_cast<size_t>(provedor);",
+          "  return i < std::size(kProvedores) ? kProvedores[i].layout : TLayOutXML::loNone;",
+          "}",
+          "TVersaoNFSe ProvedorParaVersaoNFSe(TnfseProvedor provedor) {",
+          "  const auto i = static_cast<size_t>(provedor);",
+          "  return i < std::size(kProvedores) ? kProvedores[i].versao : TVersaoNFSe::ve100;",
+          "}",
+          "TVersaoNFSe CodigoParaVersaoNFSe(bool& ok, std::string_view codigo) {",
+          "  return TextoParaValor(ok, codigo, kVersaoNFSe);",
+          "}",
+          "std::string LayOutNFSeParaServico(TLayOutNFSe layout) { return ValorParaTexto(layout, kServicos); }",
+          "TLayOutNFSe ServicoParaLayOutNFSe(bool& ok, std::string_view servico) {",
+          "  return TextoParaValor(ok, servico, kServicos);",
+          "}",
+          "std::string LayOutNFSeParaDescricao(TLayOutNFSe layout) { return ValorParaTexto(layout, kDescricoes); }",
+          "TSchemaNFSe LayOutNFSeParaSchemaNFSe(TLayOutNFSe layout) {",
+          "  const auto i = static_cast<size_t>(layout);",
+          "  return i < std::size(kSchemas) ? kSchemas[i] : TSchemaNFSe::schErro;",
+          "}",
+          "std::string SchemaNFSeParaTexto(TSchemaNFSe schema) { return ValorParaTexto(schema, kTextosSchema); }",
+          "", "}  // namespace nfseConversao", ""]
+    with open(os.path.join(od, "nfse_tabelas.cpp"), "w", encoding="utf-8") as f:
+        f.write("\n".join(c))
+
+
+if __name__ == "__main__":
+    main()
