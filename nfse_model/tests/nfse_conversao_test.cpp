@@ -167,61 +167,71 @@ TEST(ConversoesDeCodigos, EveryPairBothWaysWithFallbacksAndOkFlags) {
   EXPECT_EQ(testadas.size(), kParaCodigo.size() + kParaValor.size());
 }
 
+template <class E>
+std::pair<int, bool> Ler(E (*f)(bool&, std::string_view), std::string_view texto) {
+  bool ok = false;
+  const int v = static_cast<int>(f(ok, texto));
+  return {v, ok};
+}
+std::pair<int, bool> LerST(std::string_view texto, TnfseProvedor p) {
+  bool ok = false;
+  const int v = static_cast<int>(CodigoParaSituacaoTributaria(ok, texto, p));
+  return {v, ok};
+}
+template <class E>
+std::pair<int, bool> R(E valor, bool ok) {
+  return {static_cast<int>(valor), ok};
+}
+
 TEST(ConversoesDeCodigos, CasesThatReadersAndWritersRelyOn) {
-  bool ok = true;
-  EXPECT_EQ(CodigoParaStatusRPS(ok, "01"), TnfseStatusRPS::srNormal);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(CodigoParaStatusRPS(ok, " 1"), TnfseStatusRPS::srNormal);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(CodigoParaStatusRPS(ok, "2"), TnfseStatusRPS::srCancelado);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(LetraParaSimNao(ok, "s"), TnfseSimNao::snSim);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(LetraParaSimNao(ok, "X"), TnfseSimNao::snNao);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(CodigoParaSimNao(ok, "X"), TnfseSimNao::snSim);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(CodigoParaNaturezaOperacao(ok, "16"), TnfseNaturezaOperacao::no0);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(static_cast<int>(CodigoParaNaturezaOperacao(ok, "17")), 16);
-  EXPECT_EQ(static_cast<int>(CodigoParaNaturezaOperacao(ok, "101")), 43);
-  EXPECT_EQ(static_cast<int>(CodigoParaNaturezaOperacao(ok, "991")), 94);
-  EXPECT_EQ(NaturezaOperacaoParaCodigo(TnfseNaturezaOperacao::no50), "50");
-  EXPECT_EQ(NomeParaCondicaoPagamento(ok, "cArTaO_dEbItO"), TnfseCondicaoPagamento::cpCartaoDebito);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(CondicaoPagamentoParaCodigo(TnfseCondicaoPagamento::cpCartaoCredito), "5");
-  EXPECT_EQ(CondicaoPagamentoParaCodigo(TnfseCondicaoPagamento::cpCartaoDebito), "4");
-  EXPECT_EQ(CodigoParaSituacaoTributaria(ok, "0", TnfseProvedor::proCenti), TnfseSituacaoTributaria::stNormal);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(CodigoParaSituacaoTributaria(ok, "3", TnfseProvedor::proCenti), TnfseSituacaoTributaria::stNormal);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(CodigoParaSituacaoTributaria(ok, "0", TnfseProvedor::proGINFES), TnfseSituacaoTributaria::stRetencao);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(CodigoParaSituacaoTributaria(ok, "3", TnfseProvedor::proNenhum), TnfseSituacaoTributaria::stSubstituicao);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(SituacaoTributariaParaCodigo(TnfseSituacaoTributaria::stNormal), "2");
-  // Kept as the providers' files have it: "" reads as the provider, nothing gives the intermediary.
-  EXPECT_EQ(CodigoParaResponsavelRetencao(ok, ""), TnfseResponsavelRetencao::rtPrestador);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(CodigoParaResponsavelRetencao(ok, "3"), TnfseResponsavelRetencao::ptTomador);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(ResponsavelRetencaoParaCodigo(TnfseResponsavelRetencao::rtIntermediario), "");
-  EXPECT_EQ(CodigoParaTipoRPS(ok, ""), TnfseTipoRPS::trRPS);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(CodigoParaTipoRPS(ok, "0"), TnfseTipoRPS::trNone);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(RegRecParaCodigo(TnfseRegRec::regNenhum), "");
-  EXPECT_EQ(FrmRecParaCodigo(TnfseFrmRec::frmNenhum), "");
-  EXPECT_EQ(RegRecParaCodigo(TnfseRegRec::regMEI), "12");
-  EXPECT_EQ(FrmRecParaCodigo(TnfseFrmRec::frmFixoMensal), "07");
-  EXPECT_EQ(CodigoParaTipoTributacaoRPS(ok, "p"), TnfseTTributacaoRPS::ttExpServicos);
-  EXPECT_EQ(CodigoParaOperacao(ok, "j"), TOperacao::toIntermediacao);
-  EXPECT_EQ(CodigoParaTributacao(ok, "m"), TTributacao::ttMEI);
-  EXPECT_EQ(static_cast<int>(CodigoParaSituacaoLote(ok, "4")), 3);
-  EXPECT_EQ(CodigoParaSituacaoLote(ok, "5"), TnfseSituacaoLote::slNaoRecebido);
-  EXPECT_FALSE(ok);
-  // A value outside its enumeration has no code.
-  EXPECT_EQ(StatusRPSParaCodigo(static_cast<TnfseStatusRPS>(7)), "");
+  using P = TnfseProvedor;
+  const struct {
+    std::pair<int, bool> obtido, esperado;
+  } leituras[] = {
+      {Ler(CodigoParaStatusRPS, "01"), R(TnfseStatusRPS::srNormal, false)},
+      {Ler(CodigoParaStatusRPS, " 1"), R(TnfseStatusRPS::srNormal, false)},
+      {Ler(CodigoParaStatusRPS, "2"), R(TnfseStatusRPS::srCancelado, true)},
+      {Ler(LetraParaSimNao, "s"), R(TnfseSimNao::snSim, true)},
+      {Ler(LetraParaSimNao, "X"), R(TnfseSimNao::snNao, false)},
+      {Ler(CodigoParaSimNao, "X"), R(TnfseSimNao::snSim, false)},
+      {Ler(CodigoParaNaturezaOperacao, "16"), R(TnfseNaturezaOperacao::no0, false)},
+      {Ler(CodigoParaNaturezaOperacao, "17"), {16, true}},
+      {Ler(CodigoParaNaturezaOperacao, "101"), {43, true}},
+      {Ler(CodigoParaNaturezaOperacao, "991"), {94, true}},
+      {Ler(NomeParaCondicaoPagamento, "cArTaO_dEbItO"), R(TnfseCondicaoPagamento::cpCartaoDebito, true)},
+      {LerST("0", P::proCenti), R(TnfseSituacaoTributaria::stNormal, true)},
+      {LerST("3", P::proCenti), R(TnfseSituacaoTributaria::stNormal, false)},
+      {LerST("0", P::proGINFES), R(TnfseSituacaoTributaria::stRetencao, false)},
+      {LerST("3", P::proNenhum), R(TnfseSituacaoTributaria::stSubstituicao, true)},
+      // Kept as the providers' files have it: "" reads as the provider, nothing gives the intermediary.
+      {Ler(CodigoParaResponsavelRetencao, ""), R(TnfseResponsavelRetencao::rtPrestador, true)},
+      {Ler(CodigoParaResponsavelRetencao, "3"), R(TnfseResponsavelRetencao::ptTomador, false)},
+      {Ler(CodigoParaTipoRPS, ""), R(TnfseTipoRPS::trRPS, false)},
+      {Ler(CodigoParaTipoRPS, "0"), R(TnfseTipoRPS::trNone, true)},
+      {Ler(CodigoParaTipoTributacaoRPS, "p"), R(TnfseTTributacaoRPS::ttExpServicos, true)},
+      {Ler(CodigoParaOperacao, "j"), R(TOperacao::toIntermediacao, true)},
+      {Ler(CodigoParaTributacao, "m"), R(TTributacao::ttMEI, true)},
+      {Ler(CodigoParaSituacaoLote, "4"), {3, true}},
+      {Ler(CodigoParaSituacaoLote, "5"), R(TnfseSituacaoLote::slNaoRecebido, false)},
+  };
+  for (size_t i = 0; i < std::size(leituras); ++i) EXPECT_EQ(leituras[i].obtido, leituras[i].esperado) << i;
+
+  const struct {
+    std::string obtido, esperado;
+  } escritas[] = {
+      {NaturezaOperacaoParaCodigo(TnfseNaturezaOperacao::no50), "50"},
+      {CondicaoPagamentoParaCodigo(TnfseCondicaoPagamento::cpCartaoCredito), "5"},
+      {CondicaoPagamentoParaCodigo(TnfseCondicaoPagamento::cpCartaoDebito), "4"},
+      {SituacaoTributariaParaCodigo(TnfseSituacaoTributaria::stNormal), "2"},
+      {ResponsavelRetencaoParaCodigo(TnfseResponsavelRetencao::rtIntermediario), ""},
+      {RegRecParaCodigo(TnfseRegRec::regNenhum), ""},
+      {FrmRecParaCodigo(TnfseFrmRec::frmNenhum), ""},
+      {RegRecParaCodigo(TnfseRegRec::regMEI), "12"},
+      {FrmRecParaCodigo(TnfseFrmRec::frmFixoMensal), "07"},
+      // A value outside its enumeration has no code.
+      {StatusRPSParaCodigo(static_cast<TnfseStatusRPS>(7)), ""},
+  };
+  for (size_t i = 0; i < std::size(escritas); ++i) EXPECT_EQ(escritas[i].obtido, escritas[i].esperado) << i;
 }
 
 TEST(ConversoesDeCodigos, OrdinalsThatTheRpsIniStores) {

@@ -63,6 +63,11 @@ std::string EspacosPorRepeticao(std::string s) {
   }
 }
 
+struct CasoTexto {
+  const char* entrada;
+  const char* esperado;
+};
+
 }  // namespace
 
 TEST(RetirarPrefixos, TagsLoseTheirPrefixesAttributesAndTextKeepThem) {
@@ -96,11 +101,7 @@ TEST(RetirarPrefixos, TagsLoseTheirPrefixesAttributesAndTextKeepThem) {
 }
 
 TEST(RetirarNameSpaces, KnownDeclarationsGoOthersStay) {
-  struct Caso {
-    const char* entrada;
-    const char* esperado;
-  };
-  const Caso casos[] = {
+  const CasoTexto casos[] = {
       {"<A xmlns=\"\"/>", "<A/>"},
       {"<A xmlns=\"http://www.abrasf.org.br/nfse.xsd\"/>", "<A/>"},
       {"<A xmlns=\"http://www.abrasf.org.br/ABRASF/arquivos/nfse.xsd\"/>", "<A/>"},
@@ -116,7 +117,7 @@ TEST(RetirarNameSpaces, KnownDeclarationsGoOthersStay) {
       {"<A xmlns=\"http://www.abrasf.org.br/nfse.xsd\"><B xmlns=\"\">1</B></A>", "<A><B>1</B></A>"},
       {"<A xmlns=\"", "<A xmlns=\""},
   };
-  for (const Caso& c : casos) EXPECT_EQ(RetirarNameSpacesRetorno(c.entrada), c.esperado) << c.entrada;
+  for (const CasoTexto& c : casos) EXPECT_EQ(RetirarNameSpacesRetorno(c.entrada), c.esperado) << c.entrada;
   EXPECT_EQ(RetirarXmlLang("<T xml:lang=\"pt-BR\">x</T><U xml:lang=\"en\"/>", TnfseProvedor::proNenhum),
             "<T>x</T><U xml:lang=\"en\"/>");
   EXPECT_EQ(VersaoXMLDoRetorno("<a><Cidade>1</Cidade></a>"), "1");
@@ -124,11 +125,7 @@ TEST(RetirarNameSpaces, KnownDeclarationsGoOthersStay) {
 }
 
 TEST(RetirarEspacosEntreTags, RunsNextToBracketsGoLineFeedsAndTabsStay) {
-  struct Caso {
-    const char* entrada;
-    const char* esperado;
-  };
-  const Caso casos[] = {
+  const CasoTexto casos[] = {
       {"", ""},
       {"<a>   \r\r  <b>x y</b> \r </a>", "<a><b>x y</b></a>"},
       {"<a>\n<b/>\t</a>", "<a>\n<b/>\t</a>"},
@@ -137,7 +134,7 @@ TEST(RetirarEspacosEntreTags, RunsNextToBracketsGoLineFeedsAndTabsStay) {
       {"> a <", ">a<"},
       {"   ", "   "},
   };
-  for (const Caso& c : casos) EXPECT_EQ(RetirarEspacosEntreTags(c.entrada), c.esperado) << c.entrada;
+  for (const CasoTexto& c : casos) EXPECT_EQ(RetirarEspacosEntreTags(c.entrada), c.esperado) << c.entrada;
 
   // Same text as the repeated passes over random mixtures of the characters that matter.
   std::mt19937 rng(29);
