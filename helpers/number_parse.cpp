@@ -16,6 +16,24 @@ void ThrowInvalidDate(std::string_view text) {
   throw EConvertError("'" + std::string(text) + "' is not a valid date");
 }
 
+namespace {
+
+// The raising and the defaulting form of an integer reading.
+template <class T, bool (*Try)(std::string_view, T&)>
+T OrThrow(std::string_view text) {
+  T v;
+  if (!Try(text, v)) ThrowInvalidInteger(text);
+  return v;
+}
+
+template <class T, bool (*Try)(std::string_view, T&)>
+T OrDefault(std::string_view text, T def) {
+  T v;
+  return Try(text, v) ? v : def;
+}
+
+}  // namespace
+
 bool ParseInt64(std::string_view text, int64_t& out) {
   size_t i = 0;
   bool negative = false;
@@ -62,26 +80,14 @@ bool TryStrToInt(std::string_view text, int& out) {
   return true;
 }
 
-int StrToInt(std::string_view text) {
-  int v;
-  if (!TryStrToInt(text, v)) ThrowInvalidInteger(text);
-  return v;
-}
+int StrToInt(std::string_view text) { return OrThrow<int, TryStrToInt>(text); }
 
-int64_t StrToInt64(std::string_view text) {
-  int64_t v;
-  if (!TryStrToInt64(text, v)) ThrowInvalidInteger(text);
-  return v;
-}
+int64_t StrToInt64(std::string_view text) { return OrThrow<int64_t, TryStrToInt64>(text); }
 
-int StrToIntDef(std::string_view text, int def) {
-  int v;
-  return TryStrToInt(text, v) ? v : def;
-}
+int StrToIntDef(std::string_view text, int def) { return OrDefault<int, TryStrToInt>(text, def); }
 
 int64_t StrToInt64Def(std::string_view text, int64_t def) {
-  int64_t v;
-  return TryStrToInt64(text, v) ? v : def;
+  return OrDefault<int64_t, TryStrToInt64>(text, def);
 }
 
 bool TryStrToInt64Hex(std::string_view text, int64_t& out) {
@@ -115,15 +121,10 @@ bool TryStrToInt64Hex(std::string_view text, int64_t& out) {
   return true;
 }
 
-int64_t StrToInt64Hex(std::string_view text) {
-  int64_t v;
-  if (!TryStrToInt64Hex(text, v)) ThrowInvalidInteger(text);
-  return v;
-}
+int64_t StrToInt64Hex(std::string_view text) { return OrThrow<int64_t, TryStrToInt64Hex>(text); }
 
 int64_t StrToInt64HexDef(std::string_view text, int64_t def) {
-  int64_t v;
-  return TryStrToInt64Hex(text, v) ? v : def;
+  return OrDefault<int64_t, TryStrToInt64Hex>(text, def);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // (tools/gerar_tabelas.py writes their definitions from data/). Private to
 // this folder: the lookups in nfse_municipios.cpp, nfse_siafi.cpp and
 // nfse_servicos.cpp are their only readers.
+#include <algorithm>
 #include <cstdint>
 
 namespace nfseConversao::tabelas {
@@ -59,10 +60,6 @@ extern const char kTextoServicos[];
 extern const TServico kServicos[];
 extern const int kQuantidadeServicos;
 
-}  // namespace nfseConversao::tabelas
-
-namespace nfseConversao::tabelas {
-
 constexpr uint8_t kCodigoUFDistritoFederal = 53;
 
 // The group whose range holds the code, or nullptr; the ranges ascend and do
@@ -79,12 +76,9 @@ template <class Linha>
 const Linha* LinhaDoCodigo(const Linha* linhas, const TGrupoEstado& grupo, int32_t codigo) {
   const Linha* ini = linhas + grupo.inicio;
   const Linha* fim = ini + grupo.quantidade;
-  while (ini < fim) {
-    const Linha* meio = ini + (fim - ini) / 2;
-    if (meio->codigo < codigo) ini = meio + 1;
-    else fim = meio;
-  }
-  return ini != linhas + grupo.inicio + grupo.quantidade && ini->codigo == codigo ? ini : nullptr;
+  const Linha* l = std::lower_bound(ini, fim, codigo,
+                                    [](const Linha& a, int32_t c) { return a.codigo < c; });
+  return l != fim && l->codigo == codigo ? l : nullptr;
 }
 
 }  // namespace nfseConversao::tabelas
