@@ -547,9 +547,10 @@ double CompararVersoes(std::string_view versao1, std::string_view versao2, char 
 AnsiString EmbaralharXor(const AnsiString& dados, const AnsiString& chave) {
   AnsiString out = dados;
   if (dados.empty() || chave.empty()) return out;
+  // A plain XOR: skipping bytes equal to their key byte would turn every zero
+  // byte into the key byte on the way back.
   for (size_t i = 0; i < out.bytes.size(); ++i) {
-    const char k = chave.bytes[i % chave.bytes.size()];
-    if (out.bytes[i] != k) out.bytes[i] = static_cast<char>(out.bytes[i] ^ k);
+    out.bytes[i] = static_cast<char>(out.bytes[i] ^ chave.bytes[i % chave.bytes.size()]);
   }
   return out;
 }

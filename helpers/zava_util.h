@@ -155,7 +155,8 @@ std::string RemoveSubstrings(std::string_view texto, const std::vector<std::stri
 // trimmed texts. Positive when the first is the later version.
 double CompararVersoes(std::string_view versao1, std::string_view versao2, char separador = '.');
 std::string NormalizarParteVersao(std::string_view parte);
-// Repeating-key XOR that never produces a zero byte.
+// Repeating-key XOR; applied twice with the same key it gives the data back.
+// Empty data or an empty key return the data unchanged.
 AnsiString EmbaralharXor(const AnsiString& dados, const AnsiString& chave);
 
 // ---- Paths --------------------------------------------------------------------
