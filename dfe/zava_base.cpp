@@ -10,6 +10,8 @@ void ErroIndiceLista(long long indice) {
   throw Exception("List index out of bounds (" + std::to_string(indice) + ")");
 }
 
+void ErroArgumentoForaDoIntervalo() { throw Exception("Argument out of range"); }
+
 void ErroListaNaoOrdenada() {
   throw Exception("Lista de Objetos não foi ordanada por chamada ao método \"Sort\"");
 }
