@@ -15,8 +15,11 @@ class TDFeVariante {
  public:
   TDFeVariante() = default;
   template <std::integral I>
-    requires(!std::same_as<I, bool>)
+    requires(!std::same_as<I, bool> && !std::same_as<I, char>)
   TDFeVariante(I v) : FValor(static_cast<int64_t>(v)) {}
+  // A character is a one-character text, not its code.
+  template <std::same_as<char> C>
+  TDFeVariante(C v) : FValor(std::string(1, v)) {}
   template <std::same_as<bool> B>
   TDFeVariante(B v) : FValor(v) {}
   TDFeVariante(double v) : FValor(v) {}

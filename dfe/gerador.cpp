@@ -31,62 +31,34 @@ std::string PreencherZeros(std::string texto, int min) {
   return std::string(static_cast<size_t>(min - n), '0') + texto;
 }
 
-void DoisDigitos(std::string& out, int v) {
-  out.push_back(static_cast<char>('0' + v / 10 % 10));
-  out.push_back(static_cast<char>('0' + v % 10));
-}
-
-void QuatroDigitos(std::string& out, int v) {
-  DoisDigitos(out, v / 100);
-  DoisDigitos(out, v % 100);
-}
-
-// Fixed layouts of dates and times; '/' and ':' stand as they are, whatever
-// the format settings.
+// Fixed layouts of dates and times: 'Y' the four-digit year, 'M' 'D' 'h' 'n'
+// 's' two digits each; '/', ':', '-' and 'T' stand as they are, whatever the
+// format settings.
 std::string FormatarDataCampo(TDFeTipoCampo tipo, TDateTime valor) {
+  std::string_view modelo;
+  switch (tipo) {
+    case TDFeTipoCampo::tcDat: modelo = "Y-M-D"; break;
+    case TDFeTipoCampo::tcDatHor: modelo = "Y-M-DTh:n:s"; break;
+    case TDFeTipoCampo::tcDatCFe: modelo = "YMD"; break;
+    case TDFeTipoCampo::tcDatVcto: modelo = "D/M/Y"; break;
+    case TDFeTipoCampo::tcHor: modelo = "h:n:s"; break;
+    default: modelo = "hns"; break;  // tcHorCFe
+  }
   const tv::TDateParts p = tv::DecodeDateTime(valor);
   std::string out;
-  switch (tipo) {
-    case TDFeTipoCampo::tcDat:
-    case TDFeTipoCampo::tcDatHor:
-      QuatroDigitos(out, p.Year);
-      out += '-';
-      DoisDigitos(out, p.Month);
-      out += '-';
-      DoisDigitos(out, p.Day);
-      if (tipo == TDFeTipoCampo::tcDatHor) {
-        out += 'T';
-        DoisDigitos(out, p.Hour);
-        out += ':';
-        DoisDigitos(out, p.Minute);
-        out += ':';
-        DoisDigitos(out, p.Second);
-      }
-      break;
-    case TDFeTipoCampo::tcDatCFe:
-      QuatroDigitos(out, p.Year);
-      DoisDigitos(out, p.Month);
-      DoisDigitos(out, p.Day);
-      break;
-    case TDFeTipoCampo::tcDatVcto:
-      DoisDigitos(out, p.Day);
-      out += '/';
-      DoisDigitos(out, p.Month);
-      out += '/';
-      QuatroDigitos(out, p.Year);
-      break;
-    case TDFeTipoCampo::tcHor:
-      DoisDigitos(out, p.Hour);
-      out += ':';
-      DoisDigitos(out, p.Minute);
-      out += ':';
-      DoisDigitos(out, p.Second);
-      break;
-    default:  // tcHorCFe
-      DoisDigitos(out, p.Hour);
-      DoisDigitos(out, p.Minute);
-      DoisDigitos(out, p.Second);
-      break;
+  auto digitos = [&out](int v, int n) {
+    for (int d = n == 4 ? 1000 : 10; d > 0; d /= 10) out.push_back(static_cast<char>('0' + v / d % 10));
+  };
+  for (char c : modelo) {
+    switch (c) {
+      case 'Y': digitos(p.Year, 4); break;
+      case 'M': digitos(p.Month, 2); break;
+      case 'D': digitos(p.Day, 2); break;
+      case 'h': digitos(p.Hour, 2); break;
+      case 'n': digitos(p.Minute, 2); break;
+      case 's': digitos(p.Second, 2); break;
+      default: out.push_back(c); break;
+    }
   }
   return out;
 }
@@ -122,31 +94,6 @@ bool ValorEmBranco(const TDFeVariante& valor) {
 }
 
 std::string Maiusculas(std::string_view s) { return tv::UpperLatin(s); }
-
-std::vector<std::string> Linhas(std::string_view texto) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < texto.size()) {
-    const size_t fim = texto.find_first_of("\r\n", i);
-    if (fim == std::string_view::npos) {
-      out.emplace_back(texto.substr(i));
-      break;
-    }
-    out.emplace_back(texto.substr(i, fim - i));
-    i = fim + 1;
-    if (texto[fim] == '\r' && i < texto.size() && texto[i] == '\n') ++i;
-  }
-  return out;
-}
-
-std::string JuntarLinhas(const std::vector<std::string>& linhas) {
-  std::string out;
-  for (const std::string& l : linhas) {
-    out += l;
-    out += "\r\n";
-  }
-  return out;
-}
 
 void SubstituirPrimeira(std::string& s, std::string_view de, std::string_view para) {
   const size_t p = s.find(de);
@@ -389,19 +336,19 @@ void TGerador::gtCampo(std::string_view Tag, std::string_view ConteudoProcessado
   const std::string marca = "<" + IDNivel + ">";
   const std::string campo = "|" + Maiusculas(Tag) + std::string(kTrema);
   const std::string campoAparado = "|" + Maiusculas(tv::Trim(Tag)) + std::string(kTrema);
-  std::vector<std::string> linhas = Linhas(ArquivoFormatoTXT);
+  std::vector<std::string> linhas = ZAVaUtil::DividirEmLinhas(ArquivoFormatoTXT);
   for (std::string& linha : linhas) {
     if (linha.find(marca) != std::string::npos &&
         Maiusculas(linha).find(campo) != std::string::npos)
       SubstituirPrimeira(linha, campoAparado, "|" + std::string(ConteudoProcessado));
   }
-  ArquivoFormatoTXT = JuntarLinhas(linhas);
+  ArquivoFormatoTXT = ZAVaUtil::JuntarLinhas(linhas);
 }
 
 void TGerador::gtAjustarRegistros(std::string_view ID) {
   if (LayoutArquivoTXT.empty()) return;
   std::vector<std::string> linhas;
-  for (std::string& linha : Linhas(ArquivoFormatoTXT)) {
+  for (std::string& linha : ZAVaUtil::DividirEmLinhas(ArquivoFormatoTXT)) {
     bool modelo = false;
     for (const std::string& l : LayoutArquivoTXT) modelo = modelo || l == linha;
     if (modelo && linha.find(kTrema) != std::string::npos) continue;
@@ -431,7 +378,7 @@ void TGerador::gtAjustarRegistros(std::string_view ID) {
       linha = ZAVaUtil::SubstituirOcorrencias(linha, registro, novo, ZAVaUtil::soIgnorarCaixa);
     }
   }
-  ArquivoFormatoTXT = JuntarLinhas(linhas);
+  ArquivoFormatoTXT = ZAVaUtil::JuntarLinhas(linhas);
 }
 
 bool TGerador::SalvarArquivo(const std::string& CaminhoArquivo,

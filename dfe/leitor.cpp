@@ -85,19 +85,6 @@ std::string DecodificarArquivo(const std::string& bytes) {
   return tv::IsValidUtf8(bytes) ? bytes : tv::Win1252ToUtf8(bytes);
 }
 
-void ComoLinhas(std::string_view texto, std::string& out) {
-  out.clear();
-  size_t i = 0;
-  while (i < texto.size()) {
-    size_t fim = texto.find_first_of("\r\n", i);
-    if (fim == std::string_view::npos) fim = texto.size();
-    out.append(texto.substr(i, fim - i));
-    out += "\r\n";
-    i = fim + 1;
-    if (fim < texto.size() && texto[fim] == '\r' && i < texto.size() && texto[i] == '\n') ++i;
-  }
-}
-
 }  // namespace
 
 const std::string& TLeitor::Nivel(int n) const {
@@ -110,7 +97,7 @@ bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo) {
   if (!f) throw Exception("Não foi possível abrir o arquivo: " + CaminhoArquivo);
   std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   if (f.bad()) throw Exception("Não foi possível ler o arquivo: " + CaminhoArquivo);
-  ComoLinhas(DecodificarArquivo(bytes), Arquivo);
+  Arquivo = ZAVaUtil::JuntarLinhas(ZAVaUtil::DividirEmLinhas(DecodificarArquivo(bytes)));
   return true;
 }
 

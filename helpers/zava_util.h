@@ -142,6 +142,11 @@ char DetectarSeparador(std::string_view texto, std::string_view candidatos = {})
 // not split); returns their count, 0 for an empty text.
 int DividirTexto(std::string_view texto, char delimitador, std::vector<std::string>& lista,
                  char aspas = '"');
+// The lines of a text: one per CR LF, lone CR or LF; a final line break adds
+// no line.
+std::vector<std::string> DividirEmLinhas(std::string_view texto);
+// The lines, each followed by CR LF.
+std::string JuntarLinhas(const std::vector<std::string>& linhas);
 // Exact, case-sensitive membership.
 bool TextoNaLista(std::string_view texto, std::initializer_list<std::string_view> lista);
 bool TextoNaLista(std::string_view texto, const std::vector<std::string>& lista);

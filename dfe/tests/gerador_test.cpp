@@ -76,6 +76,7 @@ TEST(GeradorTest, TextFields) {
       {tcEsp, 1, 9, 0, "0123", "<X>0123</X>", ""},
       {tcEsp, 1, 9, 0, "12a", "<X>12a</X>", "TAG: ID:/X() - Conteúdo inválido."},
       {tcBoolStr, 1, 5, 0, true, "<X>true</X>", ""},
+      {tcStr, 1, 5, 0, 'S', "<X>S</X>", ""},
       {tcBoolStr, 1, 5, 0, "False", "<X>false</X>", ""},
       {tcDatHorCFe, 1, 5, 0, 123, "<X></X>", ""},
   };

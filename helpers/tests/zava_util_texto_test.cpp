@@ -136,6 +136,13 @@ TEST(ZAVaUtilTexto, DividirTexto) {
   EXPECT_TRUE(vazia.empty());
 }
 
+TEST(ZAVaUtilTexto, LinesSplitAndJoined) {
+  EXPECT_EQ(DividirEmLinhas("a\r\nb\rc\n\nd\r\n"),
+            (std::vector<std::string>{"a", "b", "c", "", "d"}));
+  EXPECT_TRUE(DividirEmLinhas("").empty());
+  EXPECT_EQ(JuntarLinhas({"a", "", "b"}), "a\r\n\r\nb\r\n");
+}
+
 TEST(ZAVaUtilTexto, ListsAndSubstrings) {
   EXPECT_TRUE(TextoNaLista("b", {"a", "b"}));
   EXPECT_FALSE(TextoNaLista("B", {"a", "b"}));
