@@ -36,9 +36,11 @@ TEST(SpedCatalogue, TotalsByKind) {
   }
   EXPECT_EQ(Classes().size(), 222u);
   EXPECT_EQ(columns, 1840);
-  EXPECT_EQ(kinds[TSpedKind::Text], 638);
-  EXPECT_EQ(kinds[TSpedKind::Integer], 422);
-  EXPECT_EQ(kinds[TSpedKind::Float], 655);
+  // Codes and document numbers that the writer holds as text are text here too
+  // (an integer would lose leading zeros and empty values).
+  EXPECT_EQ(kinds[TSpedKind::Text], 721);
+  EXPECT_EQ(kinds[TSpedKind::Integer], 336);
+  EXPECT_EQ(kinds[TSpedKind::Float], 658);
   EXPECT_EQ(kinds[TSpedKind::Numeric], 6);
   EXPECT_EQ(kinds[TSpedKind::NullableFloat], 1);
   EXPECT_EQ(kinds[TSpedKind::DateTime], 118);
