@@ -177,7 +177,7 @@ TEST(EfdImportRules, FailingLines) {
 TEST(EfdImportRules, SkippedLines) {
   const std::string dump = Dump(
       "sem delimitador\r\n\r\n|9900|0000|1|\r\n|B001|1|\r\n|K001|0|\r\n|C990|2|\r\n"
-      "||vazio|\r\n|0990|5|\r\n|1990|2|\r\n|H011|x|\r\n");
+      "||vazio|\r\n|0990|5|\r\n|1990|2|\r\n");
   EXPECT_EQ(dump, "");
 }
 

@@ -7,6 +7,7 @@
 Every field must name a column (or a memory field) of its entity whose kind
 fits its reader; every parent must be the entity's parent in the catalogue.
 """
+import os
 import sys
 
 READER_KINDS = {"T": {"text"}, "D": {"dt"}, "V": {"dbl", "num"}, "F": {"dbl", "num"},
@@ -23,7 +24,9 @@ def read_tsv(path):
 def load_catalogue(cat_path, mem_path):
     classes = {}
     cur = None
-    for row in read_tsv(cat_path):
+    # The mapped classes, then those carried in memory only (same rows).
+    memory = os.path.join(os.path.dirname(os.path.abspath(mem_path)), "memory_entities.tsv")
+    for row in read_tsv(cat_path) + read_tsv(memory):
         if row[0] == "E":
             cur = {"name": row[1], "register": row[3], "parent": row[4], "columns": {}}
             classes[row[1]] = cur
@@ -94,8 +97,8 @@ def main(tables, layout, cat, mem, out):
             if seen_optional and not f.optional:
                 errors.append(f"{code}: {f.name} follows an optional field")
             seen_optional = seen_optional or f.optional
-    if len(order) != 192:
-        errors.append(f"{len(order)} record codes, expected 192")
+    if len(order) != 211:
+        errors.append(f"{len(order)} record codes, expected 211")
     if errors:
         raise SystemExit("\n".join(errors))
 

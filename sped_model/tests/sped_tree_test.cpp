@@ -162,8 +162,8 @@ TEST(SpedTree, ItemLinesStayCompact) {
   std::printf("sizeof(Tspedf_regc170) = %zu bytes; per C170 with its texts and list slot: %.1f bytes\n",
               sizeof(Tspedf_regc170), perItem);
   // 23 floating-point values, 2 integers, 13 texts, the parent and 9 lists:
-  // 24*8 + 4 (+4) + 13*8 + 8 + 9*8 = 384 bytes, plus the long texts and the slot.
-  EXPECT_LE(sizeof(Tspedf_regc170), 384u);
+  // 24*8 + 4 (+4) + 13*8 + 8 + 11*8 = 400 bytes, plus the long texts and the slot.
+  EXPECT_LE(sizeof(Tspedf_regc170), 400u);
   EXPECT_LT(perItem, 460.0);
   EXPECT_LT(root.Arena().BytesReserved(), root.Arena().BytesUsed() + root.Arena().BytesUsed() / 4 + (1u << 23));
 }
