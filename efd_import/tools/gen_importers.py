@@ -92,6 +92,9 @@ def main(tables, layout, cat, mem, out):
                 errors.append(f"{code}: {f.name} is no field of {rec['entity']}")
             elif kind not in READER_KINDS[f.reader]:
                 errors.append(f"{code}: {f.name} is {kind}, read with {f.reader}")
+        gates = [f.gate for f in rec["fields"]]
+        if any(a and b < a for a, b in zip(gates, gates[1:])):
+            errors.append(f"{code}: a field of an older layout follows a later one")
         seen_optional = False
         for f in rec["fields"]:
             if seen_optional and not f.optional:
@@ -140,18 +143,21 @@ def main(tables, layout, cat, mem, out):
         w(f"  {ent}* e = r.{'Unico' if rec['once'] else 'Novo'}(lista);")
         if code == "0001":
             w("  e->sped_fiscal_id.Set(&raiz);")
-        gate = next((f.gate for f in rec["fields"] if f.gate), 0)
-        plain = [f for f in rec["fields"] if not f.gate]
-        gated = [f for f in rec["fields"] if f.gate]
         if rec["shape"]:
             w(f"  if (r.VersaoLeiaute() >= {rec['shape']}) {{")
             emit_fields(w, rec["shape_fields"], "    ")
             w("    return;")
             w("  }")
-        emit_fields(w, plain, "  ")
-        if gated:
-            w(f"  if (r.VersaoLeiaute() < {gate}) return;")
-            emit_fields(w, gated, "  ")
+        # Fields that later layouts added: an older file's line ends before them,
+        # and a line of their layout that ends early reads them as empty.
+        gate = 0
+        for f in rec["fields"]:
+            if f.gate > gate:
+                gate = f.gate
+                w(f"  if (r.VersaoLeiaute() < {gate}) return;")
+            if f.gate:
+                f.optional = True
+            emit_fields(w, [f], "  ")
         if code == "0001":
             pass
         w("}")

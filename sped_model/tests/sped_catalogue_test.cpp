@@ -37,12 +37,13 @@ TEST(SpedCatalogue, TotalsByKind) {
   EXPECT_EQ(Classes().size(), 222u);
   EXPECT_EQ(columns, 1840);
   // Codes and document numbers that the writer holds as text are text here too
-  // (an integer would lose leading zeros and empty values).
+  // (an integer would lose leading zeros and empty values); C800's optional
+  // PIS/COFINS amounts may be empty.
   EXPECT_EQ(kinds[TSpedKind::Text], 721);
-  EXPECT_EQ(kinds[TSpedKind::Integer], 336);
-  EXPECT_EQ(kinds[TSpedKind::Float], 658);
+  EXPECT_EQ(kinds[TSpedKind::Integer], 339);
+  EXPECT_EQ(kinds[TSpedKind::Float], 651);
   EXPECT_EQ(kinds[TSpedKind::Numeric], 6);
-  EXPECT_EQ(kinds[TSpedKind::NullableFloat], 1);
+  EXPECT_EQ(kinds[TSpedKind::NullableFloat], 5);
   EXPECT_EQ(kinds[TSpedKind::DateTime], 118);
 }
 
