@@ -28,7 +28,7 @@ void PassoH005(TContextoCarga& ctx, const Tspedf_regh001& pai) {
     TRegistroH005& r = *ctx.zava.Bloco_H()->RegistroH005New();
     Copia(r.DT_INV, e.dt_inv);
     Copia(r.VL_INV, e.vl_inv);
-    Converte(r.MOT_INV, e.mot_inv, &ZAVaEFDBlocos::StrToMotInv);
+    Ajustar(ctx, r, e);
     PassoH010(ctx, e);
   }
 }

@@ -273,6 +273,11 @@ int TTulvoSpedFiscalImportar_Base::VersaoLeiaute() const {
   return tv::TryStrToInt(r->cod_ver.view(), v) ? v : 0;
 }
 
+TDateTime TTulvoSpedFiscalImportar_Base::FimDoPeriodo() const {
+  const Tspedf_reg0000* r = sped_fiscal->spedf_reg0000List.Last();
+  return r ? r->dt_fin : 0;
+}
+
 void* TTulvoSpedFiscalImportar_Base::NovaEntidade(size_t tamanho, size_t alinhamento) {
   return sped_fiscal->Arena().Allocate(tamanho, alinhamento);
 }

@@ -193,7 +193,8 @@ TEST_P(ReescritaDoEscritor, KeepsEveryLineInOrder) {
       }
     }
   }
-  EXPECT_EQ(depois['K'], (std::vector<std::string>{"|K001|1|", "|K990|2|"}));
+  // Block K is the ERP's (none here).
+  EXPECT_EQ(depois['K'], antes['K']);
   EXPECT_EQ(efd_teste::Recontar(efd_teste::LerLinhas(pasta.Caminho() / "saida.txt")), "");
 
   const std::string segunda = Reescrever(pasta.Caminho() / "saida.txt", data, pasta.Caminho(), "segunda.txt");
@@ -201,11 +202,18 @@ TEST_P(ReescritaDoEscritor, KeepsEveryLineInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ReescritaDoEscritor,
-                         ::testing::Values(CasoEscritor{"012", "zeros", 2018, 6}, CasoEscritor{"012", "vazios", 2018, 6},
-                                           CasoEscritor{"013", "zeros", 2019, 3}, CasoEscritor{"013", "vazios", 2019, 3},
-                                           CasoEscritor{"014", "zeros", 2020, 2}, CasoEscritor{"014", "vazios", 2020, 2},
-                                           CasoEscritor{"015", "zeros", 2021, 1}, CasoEscritor{"015", "vazios", 2021, 1},
-                                           CasoEscritor{"016", "zeros", 2022, 3}, CasoEscritor{"016", "vazios", 2022, 3}),
+                         ::testing::ValuesIn(std::vector<CasoEscritor>{
+                             {"001", "zeros", 2009, 1}, {"001", "vazios", 2009, 1}, {"002", "zeros", 2010, 1},
+                             {"002", "vazios", 2010, 1}, {"003", "zeros", 2011, 1}, {"003", "vazios", 2011, 1},
+                             {"004", "zeros", 2012, 7}, {"004", "vazios", 2012, 7}, {"005", "zeros", 2013, 1},
+                             {"005", "vazios", 2013, 1}, {"006", "zeros", 2014, 1}, {"006", "vazios", 2014, 1},
+                             {"007", "zeros", 2015, 1}, {"007", "vazios", 2015, 1}, {"008", "zeros", 2015, 6},
+                             {"008", "vazios", 2015, 6}, {"009", "zeros", 2016, 1}, {"009", "vazios", 2016, 1},
+                             {"010", "zeros", 2016, 6}, {"010", "vazios", 2016, 6}, {"011", "zeros", 2017, 1},
+                             {"011", "vazios", 2017, 1}, {"012", "zeros", 2018, 6}, {"012", "vazios", 2018, 6},
+                             {"013", "zeros", 2019, 3}, {"013", "vazios", 2019, 3}, {"014", "zeros", 2020, 2},
+                             {"014", "vazios", 2020, 2}, {"015", "zeros", 2021, 1}, {"015", "vazios", 2021, 1},
+                             {"016", "zeros", 2022, 3}, {"016", "vazios", 2022, 3}}),
                          [](const auto& info) {
                            return std::string("v") + info.param.versao + "_" + info.param.variante;
                          });

@@ -19,7 +19,10 @@ import re
 import sys
 
 # Layout version -> period (month, year) of the file.
-VERSOES = {"012": (6, 2018), "013": (3, 2019), "014": (2, 2020), "015": (1, 2021), "016": (3, 2022)}
+VERSOES = {"001": (1, 2009), "002": (1, 2010), "003": (1, 2011), "004": (7, 2012), "005": (1, 2013),
+           "006": (1, 2014), "007": (1, 2015), "008": (6, 2015), "009": (1, 2016), "010": (6, 2016),
+           "011": (1, 2017), "012": (6, 2018), "013": (3, 2019), "014": (2, 2020), "015": (1, 2021),
+           "016": (3, 2022)}
 BLOCOS = "0CDEGH1"
 
 
@@ -65,10 +68,15 @@ def catalogo(dados):
         reg(r[0], r[3]).tipos = tipos(r[6], ",")
     for r in ler(os.path.join(dados, "bloco_c_fields.tsv")):
         chave = r[3]
-        # "N(9) from 2013-10-01": the key of later periods.
-        m = re.search(r"(\S+) from (\d{4}-\d\d-\d\d)", r[6] if len(r) > 6 else "")
+        # "N(9) from 2013-10-01": the key of later periods; "D(2,"#0.00")? before
+        # 2012-01-01": the key of earlier ones.
+        nota = r[6] if len(r) > 6 else ""
+        m = re.search(r"([A-Z]+\([^ ]*\)\??) from (\d{4}-\d\d-\d\d)", nota)
         if m:
             chave = (chave, m.group(1), m.group(2))
+        m = re.search(r"([A-Z]+\([^ ]*\)\??) before (\d{4}-\d\d-\d\d)", nota)
+        if m:
+            chave = (m.group(1), chave, m.group(2))
         reg(r[0], None).campos.append((r[2], chave, "" if r[5] == "-" else r[5]))
     # Block 1.
     for r in ler(os.path.join(dados, "bloco_1_records.tsv"))[1:]:
@@ -89,9 +97,16 @@ def catalogo(dados):
             elif r[0] == "line":
                 variante, nota = r[2], r[7] if len(r) > 7 else ""
                 reg(r[1], None).campos.append((r[4], r[5], "variant:%s|%s" % (variante, nota)))
+    # The writer writes the later shape of E116 and E250 for every layout but "003".
+    for r in regs.values():
+        variantes = {g.split("|")[0] for _, _, g in r.campos if g.startswith("variant:")}
+        if 'variant:layout "003"' in variantes:
+            r.campos = [(c, k, g.replace('layout "004" and later', "other layouts")) for c, k, g in r.campos]
     # Record rules that the tables give in words only.
     for codigo in ("C191", "1960", "1970", "1975", "1980"):
         regs[codigo].gate = "ver>=vlVersao112"
+    regs["E300"].gate = "ver>=010"
+    regs["E116"].gate = regs["E250"].gate = "ver>=003"
     return regs
 
 
@@ -282,13 +297,15 @@ def escrever(regs, enums, versao, variante, destino):
                 linha("0002")
             for c in sorted(x for x in raiz if x != "0002"):
                 arvore(c)
+        elif bloco == "G" and ini < (2011, 1, 1):
+            continue  # the writer writes block G from 2011 on
         else:
             linhas.append("|%s001|0|" % bloco)
             for c in sorted(filhos.get(bloco + "001", [])):
                 arvore(c)
         linhas.append("|%s990|%d|" % (bloco, len(linhas) - inicio + 1))
-        if bloco == "H":
-            linhas += ["|K001|1|", "|K990|2|"]
+        if bloco == "H" and ini >= (2016, 1, 1):
+            linhas += ["|K001|1|", "|K990|2|"]  # block K (the ERP's) exists from 2016 on
     contagem = {}
     for l in linhas:
         c = l.split("|")[1]

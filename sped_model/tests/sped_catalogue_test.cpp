@@ -165,10 +165,10 @@ TEST(SpedCatalogue, ColumnDetailsAndMemoryOnlyFields) {
     const char *cls, *field;
   } memoryOnly[] = {{"Tspedf_reg0220", "cod_barra"}, {"Tspedf_reg1391", "qtd_residuo"}, {"Tspedf_reg1923", "chv_doce"},
                     {"Tspedf_regc177", "cod_inf_item"}, {"Tspedf_regg130", "num_da"},
-                    {"Tspedf_regg140", "vl_icms_dif_aplicado"}};
+                    {"Tspedf_regg140", "vl_icms_dif_aplicado"}, {"Tspedf_rege310", "vl_recol"}};
   int total = 0;
   for (const auto& c : Classes()) total += c.memoryFieldCount;
-  EXPECT_EQ(total, 13);
+  EXPECT_EQ(total, 15);
   for (const auto& k : memoryOnly) {
     const auto& c = Cls(k.cls);
     ASSERT_NE(c.Field(k.field), nullptr) << k.field;
