@@ -315,6 +315,11 @@ def escrever(regs, enums, versao, variante, destino):
     nove.append("|9990|%d|" % (len(nove) + 2))
     linhas += nove
     linhas.append("|9999|%d|" % (len(linhas) + 1))
+    if versao == max(VERSOES):
+        # The last layout carries every record the writer writes in these blocks.
+        faltam = sorted(c for c in regs if c[0] in BLOCOS and c not in contagem)
+        if faltam:
+            raise SystemExit("records missing from the fixture: " + ", ".join(faltam))
     with open(destino, "w", encoding="cp1252", newline="") as f:
         f.write("".join(l + "\r\n" for l in linhas))
 
