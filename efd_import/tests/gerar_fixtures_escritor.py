@@ -251,7 +251,7 @@ def valor(reg, campo, chave, n, variante, enums, mes, ano):
         return ""
     if a:
         return ("0" + str(1 + n % 9)).zfill(a)[-a:] if a > 1 else "0"
-    return "0%d%s" % (n % 10, reg.codigo)
+    return "0%d" % (100 + n % 900)  # digits with a leading zero, as codes often are
 
 
 def escrever(regs, enums, versao, variante, destino):
