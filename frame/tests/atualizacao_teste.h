@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/http/tests/https_teste.h"
+#include "testing/https/https_teste.h"
 #include "platform/process/process.h"
 
 namespace fs = std::filesystem;
