@@ -277,6 +277,7 @@ TResposta Executar(const TRequisicao& req) {
       curl_easy_setopt(h, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
     }
   }
+  if (req.Proxy.empty() && !req.ProxyDoAmbiente) curl_easy_setopt(h, CURLOPT_PROXY, "");
   curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
   // Methods: the body goes with any method but GET and HEAD.

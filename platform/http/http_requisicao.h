@@ -55,6 +55,7 @@ struct TRequisicao {
   // "host[:port]" of an HTTP proxy (https goes through a CONNECT tunnel);
   // empty: the environment's (https_proxy, http_proxy, no_proxy).
   std::string Proxy;
+  bool ProxyDoAmbiente = true;          // false: an empty Proxy means none at all
   std::string ProxyUsuario, ProxySenha;  // Basic Proxy-Authorization when the user is given
   std::string ProxyDispensa;            // hosts reached without the proxy (libcurl's list form)
   bool SomenteHttps = true;             // false also speaks plain http
