@@ -27,7 +27,15 @@ int ExecutarPrograma(std::vector<std::string> argv, std::string& saida) {
   return tv::process::ExecutarCapturando(argv, saida, {.ProcurarNoPath = true});
 }
 
-void ExecutarOpenSsl(std::vector<std::string> args) { SaidaOpenSsl(std::move(args)); }
+void ExecutarOpenSsl(std::vector<std::string> args) {
+  args.insert(args.begin(), "openssl");
+  // Quiet: key generation prints progress on standard error.
+  if (tv::process::ExecutarEEsperar(args, {.ProcurarNoPath = true, .SemConsole = true}) != 0) {
+    std::string linha;
+    for (const auto& a : args) linha += a + " ";
+    throw std::runtime_error("falhou: " + linha);
+  }
+}
 
 std::string SaidaOpenSsl(std::vector<std::string> args) {
   args.insert(args.begin(), "openssl");
