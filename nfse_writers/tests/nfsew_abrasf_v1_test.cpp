@@ -2,6 +2,8 @@
 // 1.00 schema check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "helpers/date_time.h"
 #include "helpers/zava_util.h"
 #include "nfse_writers/nfsew.h"
@@ -10,32 +12,10 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TConfig;
 using nfsewTeste::TDoc;
+using nfsewTeste::TGeracao;
 
 constexpr const char* kNs = "http://www.abrasf.org.br/ABRASF/arquivos/nfse.xsd";
-
-struct TGeracao {
-  TNFSe nfse;
-  TNFSeW w{&nfse};
-  TConfig cfg;
-  bool ok = false;
-  std::string xml;
-
-  explicit TGeracao(P provedor) {
-    nfsewTeste::PreencherRps(nfse);
-    cfg.Provedor = provedor;
-    cfg.Identificador = "id";
-  }
-  TGeracao& Gerar() {
-    nfsewTeste::Configurar(w, cfg);
-    ok = w.GerarXml();
-    xml = w.NFSeWClass().Gerador.ArquivoFormatoXML;
-    return *this;
-  }
-  const TNFSeWClass& e() const { return w.NFSeWClass(); }
-  TDoc Doc() const { return TDoc(xml); }
-};
 
 TEST(ABRASFv1Test, GoldenDocuments) {
   struct Caso {
@@ -48,7 +28,7 @@ TEST(ABRASFv1Test, GoldenDocuments) {
       {"abrasf_v1_issnet.xml", P::proISSNet, ""},
   };
   for (const Caso& c : casos) {
-    TGeracao g(c.provedor);
+    TGeracao g(c.provedor, "id");
     g.cfg.URL = kNs;
     g.cfg.Prefixo4 = c.prefixo;
     g.nfse.IntermediarioServico.RazaoSocial = "Intermediaria";
@@ -77,7 +57,7 @@ TEST(ABRASFv1Test, IdentifierAndRoot) {
       {P::proBetha, "123A", "123A", false},
   };
   for (const Caso& c : casos) {
-    TGeracao g(c.provedor);
+    TGeracao g(c.provedor, "id");
     g.nfse.IdentificacaoRps.Numero = "12-3";
     g.cfg.URL = "http://x.gov";
     g.Gerar();
@@ -89,13 +69,13 @@ TEST(ABRASFv1Test, IdentifierAndRoot) {
         << static_cast<int>(c.provedor);
   }
   // DefTipos: the batch schema for some providers, nothing for proWebISS.
-  TGeracao g(P::proNatal);
+  TGeracao g(P::proNatal, "id");
   g.cfg.URL = "http://x.gov";
   g.cfg.DefTipos = "tipos.xsd";
   g.cfg.ServicoEnviar = "envio.xsd";
   g.Gerar();
   EXPECT_EQ(g.e().Atributo, " xmlns=\"http://x.gov/envio.xsd\"");
-  TGeracao h(P::proWebISS);
+  TGeracao h(P::proWebISS, "id");
   h.cfg.URL = "http://x.gov";
   h.cfg.DefTipos = "tipos.xsd";
   h.Gerar();
@@ -123,7 +103,7 @@ TEST(ABRASFv1Test, RateByProvider) {
       {P::proTiplan, TnfseSimNao::snNao, 0, nullptr},
   };
   for (const Caso& c : casos) {
-    TGeracao g(c.provedor);
+    TGeracao g(c.provedor, "id");
     g.nfse.OptanteSimplesNacional = c.simples;
     g.nfse.Servico.Valores.Aliquota = c.taxa;
     g.Gerar();
@@ -154,12 +134,11 @@ TEST(ABRASFv1Test, ValuesOrderByProvider) {
                           "DescontoIncondicionado", "DescontoCondicionado"}},
   };
   for (const Caso& c : casos) {
-    TGeracao g(c.provedor);
+    TGeracao g(c.provedor, "id");
     g.nfse.Servico.Valores.ValorIssRetido = Currency::FromDouble(1);
-    if (c.provedor == P::proBetha || c.provedor == P::proNFSeBrasil) {
-      // The retained ISS sits at the end for proBetha and is not written for proNFSeBrasil.
-    }
     g.Gerar();
+    // The retained ISS follows ValorIss, except at the end for proBetha and
+    // nowhere for proNFSeBrasil (both listed in full above).
     std::vector<std::string> esperado = c.valores;
     if (c.provedor != P::proBetha && c.provedor != P::proNFSeBrasil) {
       esperado.insert(std::find(esperado.begin(), esperado.end(), "ValorIss") + 1, "ValorIssRetido");
@@ -178,12 +157,12 @@ TEST(ABRASFv1Test, ServiceItemCodeAndSimplISSItems) {
       {P::proISSNet, "01.07", "0107"}, {P::proGINFES, "01.07", "01.07"},
   };
   for (const Caso& c : casos) {
-    TGeracao g(c.provedor);
+    TGeracao g(c.provedor, "id");
     g.nfse.Servico.ItemListaServico = c.codigo;
     g.Gerar();
     EXPECT_EQ(g.Doc().Texto("//Servico/ItemListaServico"), c.escrito) << c.codigo;
   }
-  TGeracao g(P::proSimplISS);
+  TGeracao g(P::proSimplISS, "id");
   for (int i = 0; i < 10; ++i) g.nfse.Servico.ItemServico.New()->Descricao = "Item";
   g.Gerar();
   TDoc d = g.Doc();
@@ -196,11 +175,11 @@ TEST(ABRASFv1Test, ServiceItemCodeAndSimplISSItems) {
 
 TEST(ABRASFv1Test, ProviderAndTakerDocuments) {
   // An 11-digit provider document is a Cpf only for proISSNet and proActcon.
-  TGeracao g(P::proISSNet);
+  TGeracao g(P::proISSNet, "id");
   g.nfse.Prestador.Cnpj = "123.456.789-09";
   g.Gerar();
   EXPECT_EQ(g.Doc().Texto("//Prestador/CpfCnpj/Cpf"), "12345678909");
-  TGeracao h(P::proGINFES);
+  TGeracao h(P::proGINFES, "id");
   h.nfse.Prestador.Cnpj = "123.456.789-09";
   h.Gerar();
   EXPECT_EQ(h.Doc().Texto("//Prestador/Cnpj"), "12345678909");
@@ -208,7 +187,7 @@ TEST(ABRASFv1Test, ProviderAndTakerDocuments) {
 
   // A foreign taker has no identification, except where the provider always writes it.
   for (P p : {P::proGINFES, P::proISSNet, P::proLexsom}) {
-    TGeracao t(p);
+    TGeracao t(p, "id");
     t.nfse.Tomador.Endereco.UF = "EX";
     t.Gerar();
     EXPECT_EQ(t.Doc().Existe("//Tomador/IdentificacaoTomador"), p != P::proGINFES) << static_cast<int>(p);
@@ -220,7 +199,7 @@ TEST(ABRASFv1Test, ProviderAndTakerDocuments) {
   EXPECT_EQ(d.Texto("//Tomador/Endereco/Estado"), "SP");
 
   // No taker data: one empty Tomador and no alert.
-  TGeracao v(P::proGINFES);
+  TGeracao v(P::proGINFES, "id");
   v.nfse.Tomador = TDadosTomador();
   v.Gerar();
   EXPECT_NE(v.xml.find("<Tomador/>"), std::string::npos);
@@ -228,7 +207,7 @@ TEST(ABRASFv1Test, ProviderAndTakerDocuments) {
 }
 
 TEST(ABRASFv1Test, NatureCodeOfTwoDigitsAlerts) {
-  TGeracao g(P::proGINFES);
+  TGeracao g(P::proGINFES, "id");
   g.nfse.NaturezaOperacao = TnfseNaturezaOperacao::no50;
   g.Gerar();
   EXPECT_EQ(g.Doc().Texto("//InfRps/NaturezaOperacao"), "50");
@@ -238,13 +217,13 @@ TEST(ABRASFv1Test, NatureCodeOfTwoDigitsAlerts) {
 }
 
 TEST(ABRASFv1Test, DescriptionTextTreatment) {
-  TGeracao g(P::proGINFES);
+  TGeracao g(P::proGINFES, "id");
   g.cfg.QuebradeLinha = "\\n";
   g.nfse.Servico.Discriminacao = "Linha  um;Linha & dois";
   g.Gerar();
   EXPECT_EQ(g.Doc().Texto("//Discriminacao"), "Linha um\\nLinha & dois");
   // In 3304557 accents and blank runs stay as typed, and the text is still escaped.
-  TGeracao h(P::proGINFES);
+  TGeracao h(P::proGINFES, "id");
   h.cfg.Prefixo4 = "ns1:";
   h.cfg.URL = kNs;
   h.cfg.QuebradeLinha = "|";
@@ -258,13 +237,13 @@ TEST(ABRASFv1Test, DescriptionTextTreatment) {
 
 TEST(ABRASFv1Test, PaymentGroups) {
   // proBetha without instalments: cash.
-  TGeracao g(P::proBetha);
+  TGeracao g(P::proBetha, "id");
   g.Gerar();
   TDoc d = g.Doc();
   EXPECT_EQ(d.Filhos("//CondicaoPagamento"), (std::vector<std::string>{"Condicao"}));
   EXPECT_EQ(d.Texto("//CondicaoPagamento/Condicao"), "A_VISTA");
   // With two instalments.
-  TGeracao h(P::proBetha);
+  TGeracao h(P::proBetha, "id");
   h.nfse.CondicaoPagamento.Condicao = TnfseCondicaoPagamento::cpAPrazo;
   h.nfse.CondicaoPagamento.QtdParcela = 2;
   for (int i = 1; i <= 2; ++i) {
@@ -280,7 +259,7 @@ TEST(ABRASFv1Test, PaymentGroups) {
   EXPECT_EQ(e.Contar("//CondicaoPagamento/Parcelas"), 2);
   EXPECT_EQ(e.Texto("//Parcelas[2]/DataVencimento"), "10/07/2024");
   // proPublica: instalments only, each with its code and an ISO date.
-  TGeracao p(P::proPublica);
+  TGeracao p(P::proPublica, "id");
   p.nfse.CondicaoPagamento.QtdParcela = 1;
   TParcelasCollectionItem* item = p.nfse.CondicaoPagamento.Parcelas.New();
   item->Condicao = TnfseCondicaoPagamento::cpCartaoCredito;
@@ -293,7 +272,7 @@ TEST(ABRASFv1Test, PaymentGroups) {
             (std::vector<std::string>{"Condicao", "Parcela", "Valor", "DataVencimento"}));
   EXPECT_EQ(f.Texto("//Parcelas/Condicao"), "5");
   EXPECT_EQ(f.Texto("//Parcelas/DataVencimento"), "2024-06-10");
-  TGeracao q(P::proPublica);
+  TGeracao q(P::proPublica, "id");
   q.Gerar();
   EXPECT_FALSE(q.Doc().Existe("//CondicaoPagamento"));
 }
@@ -306,7 +285,7 @@ std::string Lote(const std::string& rps) {
 }
 
 TEST(ABRASFv1Test, BatchValidatesAgainstTheSchema) {
-  TGeracao g(P::proABRASFv1);
+  TGeracao g(P::proABRASFv1, "id");
   g.cfg.URL = kNs;
   g.nfse.RegimeEspecialTributacao = TnfseRegimeEspecialTributacao::retEstimativa;
   g.nfse.IntermediarioServico.CpfCnpj = "11222333000181";
@@ -320,7 +299,7 @@ TEST(ABRASFv1Test, BatchValidatesAgainstTheSchema) {
 
   // The schema spells the construction group "ContrucaoCivil"; the writer
   // writes the name the providers read, "ConstrucaoCivil".
-  TGeracao h(P::proABRASFv1);
+  TGeracao h(P::proABRASFv1, "id");
   h.cfg.URL = kNs;
   h.nfse.ConstrucaoCivil.CodigoObra = "OB1";
   h.nfse.ConstrucaoCivil.Art = "ART1";

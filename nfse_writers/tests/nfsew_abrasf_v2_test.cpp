@@ -9,31 +9,10 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TConfig;
 using nfsewTeste::TDoc;
+using nfsewTeste::TGeracao;
 
 constexpr const char* kNs = "http://www.abrasf.org.br/nfse.xsd";
-
-// One generation; the record and the front live as long as the test case.
-struct TGeracao {
-  TNFSe nfse;
-  TNFSeW w{&nfse};
-  TConfig cfg;
-  bool ok = false;
-  std::string xml;
-
-  explicit TGeracao(P provedor) {
-    nfsewTeste::PreencherRps(nfse);
-    cfg.Provedor = provedor;
-  }
-  TGeracao& Gerar() {
-    nfsewTeste::Configurar(w, cfg);
-    ok = w.GerarXml();
-    xml = w.NFSeWClass().Gerador.ArquivoFormatoXML;
-    return *this;
-  }
-  const TNFSeWClass& e() const { return w.NFSeWClass(); }
-};
 
 TEST(ABRASFv2Test, GoldenDocuments) {
   struct Caso {

@@ -175,4 +175,17 @@ bool TemAlertaCom(const TNFSeWClass& w, std::string_view trecho) {
   return false;
 }
 
+TGeracao::TGeracao(TnfseProvedor provedor, std::string identificador) {
+  PreencherRps(nfse);
+  cfg.Provedor = provedor;
+  cfg.Identificador = std::move(identificador);
+}
+
+TGeracao& TGeracao::Gerar() {
+  Configurar(w, cfg);
+  ok = w.GerarXml();
+  xml = w.NFSeWClass().Gerador.ArquivoFormatoXML;
+  return *this;
+}
+
 }  // namespace nfsewTeste

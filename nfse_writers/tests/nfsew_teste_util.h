@@ -59,4 +59,19 @@ bool ValidaXsd(const std::string& esquemaRelativo, const std::string& xml, std::
 
 bool TemAlertaCom(const TNFSeWClass& w, std::string_view trecho);
 
+// One generation over the filled record; the record and the front live as
+// long as the object.
+struct TGeracao {
+  TNFSe nfse;
+  TNFSeW w{&nfse};
+  TConfig cfg;
+  bool ok = false;
+  std::string xml;
+
+  explicit TGeracao(TnfseProvedor provedor, std::string identificador = "Id");
+  TGeracao& Gerar();
+  const TNFSeWClass& e() const { return w.NFSeWClass(); }
+  TDoc Doc() const { return TDoc(xml); }
+};
+
 }  // namespace nfsewTeste
