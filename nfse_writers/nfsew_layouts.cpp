@@ -3,11 +3,17 @@
 #include "nfse_writers/nfsew.h"
 #include "nfse_writers/nfsew_abrasf_v1.h"
 #include "nfse_writers/nfsew_abrasf_v2.h"
+#include "nfse_writers/nfsew_egoverneiss.h"
+#include "nfse_writers/nfsew_geisweb.h"
+#include "nfse_writers/nfsew_lencois.h"
 
 std::unique_ptr<TNFSeWClass> CriarEscritorLayout(TLayOutXML layout, TNFSeW* ANFSeW) {
   switch (layout) {
     case TLayOutXML::loABRASFv1: return std::make_unique<TNFSeW_ABRASFv1>(ANFSeW);
     case TLayOutXML::loABRASFv2: return std::make_unique<TNFSeW_ABRASFv2>(ANFSeW);
+    case TLayOutXML::loEGoverneISS: return std::make_unique<TNFSeW_EGoverneISS>(ANFSeW);
+    case TLayOutXML::loLencois: return std::make_unique<TNFSeW_Lencois>(ANFSeW);
+    case TLayOutXML::loGeisWeb: return std::make_unique<TNFSeW_GeisWeb>(ANFSeW);
     default: return std::make_unique<TNFSeWClass>(ANFSeW);
   }
 }
