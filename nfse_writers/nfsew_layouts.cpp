@@ -4,6 +4,7 @@
 #include "nfse_writers/nfsew_abrasf_v1.h"
 #include "nfse_writers/nfsew_abrasf_v2.h"
 #include "nfse_writers/nfsew_egoverneiss.h"
+#include "nfse_writers/nfsew_equiplano.h"
 #include "nfse_writers/nfsew_geisweb.h"
 #include "nfse_writers/nfsew_lencois.h"
 
@@ -14,6 +15,7 @@ std::unique_ptr<TNFSeWClass> CriarEscritorLayout(TLayOutXML layout, TNFSeW* ANFS
     case TLayOutXML::loEGoverneISS: return std::make_unique<TNFSeW_EGoverneISS>(ANFSeW);
     case TLayOutXML::loLencois: return std::make_unique<TNFSeW_Lencois>(ANFSeW);
     case TLayOutXML::loGeisWeb: return std::make_unique<TNFSeW_GeisWeb>(ANFSeW);
+    case TLayOutXML::loEquiplano: return std::make_unique<TNFSeW_Equiplano>(ANFSeW);
     default: return std::make_unique<TNFSeWClass>(ANFSeW);
   }
 }

@@ -32,10 +32,13 @@ TTelefone DividirTelefone(std::string_view telefone) {
 
 int64_t InteiroDoCampo(std::string_view campo, std::string_view texto) {
   int64_t v = 0;
-  if (!tv::TryStrToInt64(texto, v))
-    throw EConvertError(std::string(campo) + ": '" + std::string(texto) +
-                        "' is not a valid integer value");
+  if (!tv::TryStrToInt64(texto, v)) ErroInteiroDoCampo(campo, texto);
   return v;
+}
+
+void ErroInteiroDoCampo(std::string_view campo, std::string_view texto) {
+  throw EConvertError(std::string(campo) + ": '" + std::string(texto) +
+                      "' is not a valid integer value");
 }
 
 void AlertaDoEscritor(TGerador& g, std::string_view tag, std::string_view mensagem) {

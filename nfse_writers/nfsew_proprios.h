@@ -26,6 +26,8 @@ TTelefone DividirTelefone(std::string_view telefone);
 // The text as a 64-bit integer, strictly. A text that is no integer raises
 // EConvertError whose message names the field and the text.
 int64_t InteiroDoCampo(std::string_view campo, std::string_view texto);
+// That conversion error for a field whose text cannot give the number needed.
+[[noreturn]] void ErroInteiroDoCampo(std::string_view campo, std::string_view texto);
 
 // An alert of the writer itself (not of a field's bounds), in the
 // generator's alert format.
