@@ -6,6 +6,7 @@
 #include "nfse_writers/nfsew_egoverneiss.h"
 #include "nfse_writers/nfsew_equiplano.h"
 #include "nfse_writers/nfsew_geisweb.h"
+#include "nfse_writers/nfsew_issdsf.h"
 #include "nfse_writers/nfsew_lencois.h"
 
 std::unique_ptr<TNFSeWClass> CriarEscritorLayout(TLayOutXML layout, TNFSeW* ANFSeW) {
@@ -16,6 +17,8 @@ std::unique_ptr<TNFSeWClass> CriarEscritorLayout(TLayOutXML layout, TNFSeW* ANFS
     case TLayOutXML::loLencois: return std::make_unique<TNFSeW_Lencois>(ANFSeW);
     case TLayOutXML::loGeisWeb: return std::make_unique<TNFSeW_GeisWeb>(ANFSeW);
     case TLayOutXML::loEquiplano: return std::make_unique<TNFSeW_Equiplano>(ANFSeW);
+    case TLayOutXML::loISSDSF: return std::make_unique<TNFSeW_ISSDSF>(ANFSeW);
+    case TLayOutXML::loSiat: return std::make_unique<TNFSeW_Siat>(ANFSeW);
     default: return std::make_unique<TNFSeWClass>(ANFSeW);
   }
 }
