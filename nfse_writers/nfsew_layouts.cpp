@@ -8,6 +8,7 @@
 #include "nfse_writers/nfsew_geisweb.h"
 #include "nfse_writers/nfsew_issdsf.h"
 #include "nfse_writers/nfsew_lencois.h"
+#include "nfse_writers/nfsew_sp.h"
 
 std::unique_ptr<TNFSeWClass> CriarEscritorLayout(TLayOutXML layout, TNFSeW* ANFSeW) {
   switch (layout) {
@@ -19,6 +20,7 @@ std::unique_ptr<TNFSeWClass> CriarEscritorLayout(TLayOutXML layout, TNFSeW* ANFS
     case TLayOutXML::loEquiplano: return std::make_unique<TNFSeW_Equiplano>(ANFSeW);
     case TLayOutXML::loISSDSF: return std::make_unique<TNFSeW_ISSDSF>(ANFSeW);
     case TLayOutXML::loSiat: return std::make_unique<TNFSeW_Siat>(ANFSeW);
+    case TLayOutXML::loSP: return std::make_unique<TNFSeW_SP>(ANFSeW);
     default: return std::make_unique<TNFSeWClass>(ANFSeW);
   }
 }
