@@ -3,6 +3,7 @@
 #include "nfse_writers/nfsew.h"
 #include "nfse_writers/nfsew_abrasf_v1.h"
 #include "nfse_writers/nfsew_abrasf_v2.h"
+#include "nfse_writers/nfsew_agili.h"
 #include "nfse_writers/nfsew_egoverneiss.h"
 #include "nfse_writers/nfsew_equiplano.h"
 #include "nfse_writers/nfsew_geisweb.h"
@@ -21,6 +22,7 @@ std::unique_ptr<TNFSeWClass> CriarEscritorLayout(TLayOutXML layout, TNFSeW* ANFS
     case TLayOutXML::loISSDSF: return std::make_unique<TNFSeW_ISSDSF>(ANFSeW);
     case TLayOutXML::loSiat: return std::make_unique<TNFSeW_Siat>(ANFSeW);
     case TLayOutXML::loSP: return std::make_unique<TNFSeW_SP>(ANFSeW);
+    case TLayOutXML::loAgili: return std::make_unique<TNFSeW_Agili>(ANFSeW);
     default: return std::make_unique<TNFSeWClass>(ANFSeW);
   }
 }
