@@ -7,6 +7,7 @@
 #include "nfse_writers/nfsew_egoverneiss.h"
 #include "nfse_writers/nfsew_equiplano.h"
 #include "nfse_writers/nfsew_geisweb.h"
+#include "nfse_writers/nfsew_infisc.h"
 #include "nfse_writers/nfsew_issdsf.h"
 #include "nfse_writers/nfsew_lencois.h"
 #include "nfse_writers/nfsew_sp.h"
@@ -23,6 +24,7 @@ std::unique_ptr<TNFSeWClass> CriarEscritorLayout(TLayOutXML layout, TNFSeW* ANFS
     case TLayOutXML::loSiat: return std::make_unique<TNFSeW_Siat>(ANFSeW);
     case TLayOutXML::loSP: return std::make_unique<TNFSeW_SP>(ANFSeW);
     case TLayOutXML::loAgili: return std::make_unique<TNFSeW_Agili>(ANFSeW);
+    case TLayOutXML::loInfisc: return std::make_unique<TNFSeW_Infisc>(ANFSeW);
     default: return std::make_unique<TNFSeWClass>(ANFSeW);
   }
 }
