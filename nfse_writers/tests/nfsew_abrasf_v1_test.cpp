@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "helpers/date_time.h"
 #include "helpers/zava_util.h"
 #include "nfse_writers/nfsew.h"
 #include "nfsew_teste_util.h"
+#include "testing/builders.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ TEST(ABRASFv1Test, GoldenDocuments) {
     g.nfse.CondicaoPagamento.QtdParcela = 1;
     TParcelasCollectionItem* p = g.nfse.CondicaoPagamento.Parcelas.New();
     p->Parcela = 1;
-    p->DataVencimento = tv::EncodeDate(2024, 6, 17);
-    p->Valor = Currency::FromDouble(1500.50);
+    p->DataVencimento = tv::testing::Dia(2024, 6, 17);
+    p->Valor = tv::testing::Moeda("1500.50");
     g.Gerar();
     EXPECT_TRUE(g.Doc().Ok()) << c.arquivo;
     EXPECT_EQ(g.xml, nfsewTeste::Golden(c.arquivo, g.xml)) << c.arquivo;
@@ -135,7 +135,7 @@ TEST(ABRASFv1Test, ValuesOrderByProvider) {
   };
   for (const Caso& c : casos) {
     TGeracao g(c.provedor, "id");
-    g.nfse.Servico.Valores.ValorIssRetido = Currency::FromDouble(1);
+    g.nfse.Servico.Valores.ValorIssRetido = tv::testing::Moeda("1");
     g.Gerar();
     // The retained ISS follows ValorIss, except at the end for proBetha and
     // nowhere for proNFSeBrasil (both listed in full above).
@@ -249,8 +249,8 @@ TEST(ABRASFv1Test, PaymentGroups) {
   for (int i = 1; i <= 2; ++i) {
     TParcelasCollectionItem* p = h.nfse.CondicaoPagamento.Parcelas.New();
     p->Parcela = i;
-    p->DataVencimento = tv::EncodeDate(2024, 5 + i, 10);
-    p->Valor = Currency::FromDouble(750.25);
+    p->DataVencimento = tv::testing::Dia(2024, 5 + i, 10);
+    p->Valor = tv::testing::Moeda("750.25");
   }
   h.Gerar();
   TDoc e = h.Doc();
@@ -264,8 +264,8 @@ TEST(ABRASFv1Test, PaymentGroups) {
   TParcelasCollectionItem* item = p.nfse.CondicaoPagamento.Parcelas.New();
   item->Condicao = TnfseCondicaoPagamento::cpCartaoCredito;
   item->Parcela = 1;
-  item->DataVencimento = tv::EncodeDate(2024, 6, 10);
-  item->Valor = Currency::FromDouble(10);
+  item->DataVencimento = tv::testing::Dia(2024, 6, 10);
+  item->Valor = tv::testing::Moeda("10");
   p.Gerar();
   TDoc f = p.Doc();
   EXPECT_EQ(f.Filhos("//CondicaoPagamento/Parcelas"),

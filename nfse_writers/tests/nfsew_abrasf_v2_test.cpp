@@ -5,6 +5,7 @@
 #include "helpers/zava_util.h"
 #include "nfse_writers/nfsew.h"
 #include "nfsew_teste_util.h"
+#include "testing/builders.h"
 
 namespace {
 
@@ -360,7 +361,7 @@ TEST(ABRASFv2Test, ServiceVariants) {
   // Whole values without decimals for proPronimv2 only; the setting does not
   // stay with the writer when the provider changes.
   TGeracao g(P::proPronimv2);
-  g.nfse.Servico.Valores.ValorServicos = Currency::FromDouble(1500);
+  g.nfse.Servico.Valores.ValorServicos = tv::testing::Moeda("1500");
   g.Gerar();
   EXPECT_EQ(TDoc(g.xml).Texto("//Valores/ValorServicos"), "1500");
   g.cfg.Provedor = P::proWebISSv2;
@@ -370,9 +371,6 @@ TEST(ABRASFv2Test, ServiceVariants) {
 
 // The order of the value elements by provider group.
 TEST(ABRASFv2Test, ValuesOrderByProvider) {
-  TGeracao base(P::proWebISSv2);
-  base.nfse.Servico.Valores.DescontoCondicionado = Currency::FromDouble(1);
-  base.nfse.Servico.Valores.DescontoIncondicionado = Currency::FromDouble(2);
   struct Caso {
     P provedor;
     std::vector<std::string> valores;
@@ -394,8 +392,8 @@ TEST(ABRASFv2Test, ValuesOrderByProvider) {
   };
   for (const Caso& c : casos) {
     TGeracao g(c.provedor);
-    g.nfse.Servico.Valores.DescontoCondicionado = Currency::FromDouble(1);
-    g.nfse.Servico.Valores.DescontoIncondicionado = Currency::FromDouble(2);
+    g.nfse.Servico.Valores.DescontoCondicionado = tv::testing::Moeda("1");
+    g.nfse.Servico.Valores.DescontoIncondicionado = tv::testing::Moeda("2");
     g.Gerar();
     EXPECT_EQ(TDoc(g.xml).Filhos("(//*[local-name()='Valores'])[1]"), c.valores)
         << static_cast<int>(c.provedor);
@@ -475,8 +473,8 @@ TEST(ABRASFv2Test, SchemaDeparturesArePinned) {
   // before the unconditional one, against the schema's order.
   TGeracao h(P::proWebISSv2);
   h.cfg.URL = kNs;
-  h.nfse.Servico.Valores.DescontoCondicionado = Currency::FromDouble(1);
-  h.nfse.Servico.Valores.DescontoIncondicionado = Currency::FromDouble(2);
+  h.nfse.Servico.Valores.DescontoCondicionado = tv::testing::Moeda("1");
+  h.nfse.Servico.Valores.DescontoIncondicionado = tv::testing::Moeda("2");
   h.Gerar();
   const std::string trocado = "<DescontoCondicionado>1.00</DescontoCondicionado>"
                               "<DescontoIncondicionado>2.00</DescontoIncondicionado>";
