@@ -26,6 +26,8 @@ TEST(ABRASFv1Test, GoldenDocuments) {
       {"abrasf_v1_ginfes.xml", P::proGINFES, "tipos:"},
       {"abrasf_v1_betha.xml", P::proBetha, ""},
       {"abrasf_v1_issnet.xml", P::proISSNet, ""},
+      {"abrasf_v1_nfsebrasil.xml", P::proNFSeBrasil, ""},
+      {"abrasf_v1_publica.xml", P::proPublica, ""},
   };
   for (const Caso& c : casos) {
     TGeracao g(c.provedor, "id");

@@ -20,15 +20,23 @@ TEST(ABRASFv2Test, GoldenDocuments) {
     const char* arquivo;
     P provedor;
     const char* prefixo;
+    const char* municipio;  // of the service
   } casos[] = {
-      {"abrasf_v2_webissv2.xml", P::proWebISSv2, ""},
-      {"abrasf_v2_abrasfv2_ns2.xml", P::proABRASFv2, "ns2:"},
-      {"abrasf_v2_protecnos.xml", P::ProTecnos, ""},
+      {"abrasf_v2_webissv2.xml", P::proWebISSv2, "", "3550308"},
+      {"abrasf_v2_abrasfv2_ns2.xml", P::proABRASFv2, "ns2:", "3550308"},
+      {"abrasf_v2_protecnos.xml", P::ProTecnos, "", "3550308"},
+      {"abrasf_v2_issdigital.xml", P::proISSDigital, "", "3550308"},
+      {"abrasf_v2_fintelISS_lista.xml", P::profintelISS, "", "3106200"},
   };
   for (const Caso& c : casos) {
     TGeracao g(c.provedor);
     g.cfg.URL = kNs;
     g.cfg.Prefixo4 = c.prefixo;
+    g.nfse.Servico.CodigoMunicipio = c.municipio;
+    g.nfse.NumeroLote = "7";
+    g.nfse.Prestador.Senha = "s3nh4";
+    g.nfse.Prestador.FraseSecreta = "frase";
+    g.nfse.Servico.Valores.IssRetido = TnfseSituacaoTributaria::stRetencao;
     g.Gerar();
     EXPECT_TRUE(TDoc(g.xml).Ok()) << c.arquivo;
     EXPECT_EQ(g.xml, nfsewTeste::Golden(c.arquivo, g.xml)) << c.arquivo;
