@@ -60,6 +60,9 @@ void TNFSeWClass::ValidarConfiguracao(std::string_view Prefixo3, std::string_vie
 void TNFSeWClass::IniciarDocumento() {
   Gerador.ListaDeAlertas.clear();
   Gerador.ArquivoFormatoXML.clear();
+  // The tag path of the alerts starts afresh too, so that a generation that
+  // ended early never shows in the next one's alerts.
+  Gerador.TagNivel.clear();
   Gerador.Opcoes.QuebraLinha = QuebradeLinha;
 }
 

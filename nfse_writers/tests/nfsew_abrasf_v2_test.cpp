@@ -62,6 +62,11 @@ TEST(ABRASFv2Test, PlainDocumentHasNoAlertAndAnEmptyRequiredValueOne) {
   TDoc d(h.xml, kNs);
   EXPECT_EQ(d.Contar("//a:Servico/a:Discriminacao"), 1);
   EXPECT_EQ(d.Contar("//a:IncentivoFiscal"), 1);  // the rest is still written
+  // The next generation starts afresh: no alert and no text of the last one.
+  h.nfse.Servico.Discriminacao = "Suporte";
+  h.Gerar();
+  EXPECT_TRUE(h.ok);
+  EXPECT_EQ(ZAVaUtil::ContarOcorrencias(h.xml, "<InfDeclaracaoPrestacaoServico"), 1);
 }
 
 TEST(ABRASFv2Test, RpsIdentifierByProvider) {

@@ -110,6 +110,17 @@ TEST(NFSeWTest, NamespaceAttribute) {
   }
 }
 
+TEST(NFSeWTest, FileNameIsTheIdentifiersDigits) {
+  TNFSe nfse;
+  nfsewTeste::PreencherRps(nfse);
+  TNFSeW w(&nfse);
+  for (TLayOutXML layout : {TLayOutXML::loABRASFv1, TLayOutXML::loABRASFv2}) {
+    w.SetLayOutXML(layout);
+    nfse.InfID.ID = "rps-12A3";
+    EXPECT_EQ(w.NFSeWClass().ObterNomeArquivo(), "123.xml");
+  }
+}
+
 TEST(NFSeWTest, SettingsChecks) {
   EXPECT_TRUE(TNFSeWClass::PrefixoValido(""));
   EXPECT_TRUE(TNFSeWClass::PrefixoValido("ns3:"));
