@@ -14,17 +14,29 @@
 
 std::unique_ptr<TNFSeWClass> CriarEscritorLayout(TLayOutXML layout, TNFSeW* ANFSeW) {
   switch (layout) {
-    case TLayOutXML::loABRASFv1: return std::make_unique<TNFSeW_ABRASFv1>(ANFSeW);
-    case TLayOutXML::loABRASFv2: return std::make_unique<TNFSeW_ABRASFv2>(ANFSeW);
-    case TLayOutXML::loEGoverneISS: return std::make_unique<TNFSeW_EGoverneISS>(ANFSeW);
-    case TLayOutXML::loLencois: return std::make_unique<TNFSeW_Lencois>(ANFSeW);
-    case TLayOutXML::loGeisWeb: return std::make_unique<TNFSeW_GeisWeb>(ANFSeW);
-    case TLayOutXML::loEquiplano: return std::make_unique<TNFSeW_Equiplano>(ANFSeW);
-    case TLayOutXML::loISSDSF: return std::make_unique<TNFSeW_ISSDSF>(ANFSeW);
-    case TLayOutXML::loSiat: return std::make_unique<TNFSeW_Siat>(ANFSeW);
-    case TLayOutXML::loSP: return std::make_unique<TNFSeW_SP>(ANFSeW);
-    case TLayOutXML::loAgili: return std::make_unique<TNFSeW_Agili>(ANFSeW);
-    case TLayOutXML::loInfisc: return std::make_unique<TNFSeW_Infisc>(ANFSeW);
-    default: return std::make_unique<TNFSeWClass>(ANFSeW);
+    case TLayOutXML::loABRASFv1:
+      return std::make_unique<TNFSeW_ABRASFv1>(ANFSeW);
+    case TLayOutXML::loABRASFv2:
+      return std::make_unique<TNFSeW_ABRASFv2>(ANFSeW);
+    case TLayOutXML::loEGoverneISS:
+      return std::make_unique<TNFSeW_EGoverneISS>(ANFSeW);
+    case TLayOutXML::loLencois:
+      return std::make_unique<TNFSeW_Lencois>(ANFSeW);
+    case TLayOutXML::loGeisWeb:
+      return std::make_unique<TNFSeW_GeisWeb>(ANFSeW);
+    case TLayOutXML::loEquiplano:
+      return std::make_unique<TNFSeW_Equiplano>(ANFSeW);
+    case TLayOutXML::loISSDSF:
+      return std::make_unique<TNFSeW_ISSDSF>(ANFSeW);
+    case TLayOutXML::loSiat:
+      return std::make_unique<TNFSeW_Siat>(ANFSeW);
+    case TLayOutXML::loSP:
+      return std::make_unique<TNFSeW_SP>(ANFSeW);
+    case TLayOutXML::loAgili:
+      return std::make_unique<TNFSeW_Agili>(ANFSeW);
+    case TLayOutXML::loInfisc:
+      return std::make_unique<TNFSeW_Infisc>(ANFSeW);
+    default:
+      return std::make_unique<TNFSeWClass>(ANFSeW);
   }
 }

@@ -3,17 +3,15 @@
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "helpers/date_time.h"
 #include "nfse_model/nfse_conversao.h"
 #include "platform/process/process.h"
+#include "testing/builders.h"
+#include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +21,7 @@ void PreencherRps(TNFSe& n) {
   n.IdentificacaoRps.Numero = "123";
   n.IdentificacaoRps.Serie = "A";
   n.IdentificacaoRps.Tipo = TnfseTipoRPS::trRPS;
-  n.DataEmissao = tv::EncodeDate(2024, 5, 17) + tv::EncodeTime(10, 30, 15, 0);
+  n.DataEmissao = tv::testing::DiaHora(2024, 5, 17, 10, 30, 15);
   n.NaturezaOperacao = TnfseNaturezaOperacao::no1;
   n.OptanteSimplesNacional = TnfseSimNao::snNao;
   n.IncentivadorCultural = TnfseSimNao::snNao;
@@ -34,10 +32,10 @@ void PreencherRps(TNFSe& n) {
   n.PrestadorServico.Endereco.CodigoMunicipio = "3550308";
   n.PrestadorServico.Endereco.UF = "SP";
   TValores& v = n.Servico.Valores;
-  v.ValorServicos = Currency::FromDouble(1500.50);
-  v.ValorIss = Currency::FromDouble(75.03);
-  v.BaseCalculo = Currency::FromDouble(1500.50);
-  v.ValorLiquidoNfse = Currency::FromDouble(1500.50);
+  v.ValorServicos = tv::testing::Moeda("1500.50");
+  v.ValorIss = tv::testing::Moeda("75.03");
+  v.BaseCalculo = tv::testing::Moeda("1500.50");
+  v.ValorLiquidoNfse = tv::testing::Moeda("1500.50");
   v.Aliquota = 5;
   v.IssRetido = TnfseSituacaoTributaria::stNormal;
   n.Servico.ItemListaServico = "0107";
@@ -51,10 +49,10 @@ void PreencherRps(TNFSe& n) {
   TItemServicoCollectionItem* it = n.Servico.ItemServico.New();
   it->Descricao = "Suporte";
   it->ItemListaServico = "1.07";
-  it->Quantidade = Currency::FromDouble(1);
-  it->ValorUnitario = Currency::FromDouble(1500.50);
-  it->ValorTotal = Currency::FromDouble(1500.50);
-  it->ValorServicos = Currency::FromDouble(1500.50);
+  it->Quantidade = tv::testing::Moeda("1");
+  it->ValorUnitario = tv::testing::Moeda("1500.50");
+  it->ValorTotal = tv::testing::Moeda("1500.50");
+  it->ValorServicos = tv::testing::Moeda("1500.50");
   it->Discriminacao = "Suporte técnico";
   TDadosTomador& t = n.Tomador;
   t.IdentificacaoTomador.CpfCnpj = "123.456.789-09";
@@ -110,8 +108,8 @@ struct TContexto {
 std::string TDoc::Texto(const std::string& xpath) const {
   if (!FDoc) return "<não analisado>";
   TContexto c(FDoc, FNs);
-  xmlXPathObjectPtr r =
-      xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(("string(" + xpath + ")").c_str()), c.ctx);
+  xmlXPathObjectPtr r = xmlXPathEvalExpression(
+      reinterpret_cast<const xmlChar*>(("string(" + xpath + ")").c_str()), c.ctx);
   std::string s;
   if (r && r->stringval) s = reinterpret_cast<const char*>(r->stringval);
   xmlXPathFreeObject(r);
@@ -121,7 +119,8 @@ std::string TDoc::Texto(const std::string& xpath) const {
 double TDoc::Numero(const std::string& expr) const {
   if (!FDoc) return -1;
   TContexto c(FDoc, FNs);
-  xmlXPathObjectPtr r = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expr.c_str()), c.ctx);
+  xmlXPathObjectPtr r =
+      xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expr.c_str()), c.ctx);
   const double v = r ? r->floatval : -1;
   xmlXPathFreeObject(r);
   return v;
@@ -135,7 +134,8 @@ std::vector<std::string> TDoc::Filhos(const std::string& xpath) const {
   std::vector<std::string> nomes;
   if (!FDoc) return nomes;
   TContexto c(FDoc, FNs);
-  xmlXPathObjectPtr r = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath.c_str()), c.ctx);
+  xmlXPathObjectPtr r =
+      xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath.c_str()), c.ctx);
   if (r && r->nodesetval && r->nodesetval->nodeNr > 0) {
     for (xmlNodePtr n = r->nodesetval->nodeTab[0]->children; n; n = n->next)
       if (n->type == XML_ELEMENT_NODE) nomes.emplace_back(reinterpret_cast<const char*>(n->name));
@@ -146,27 +146,23 @@ std::vector<std::string> TDoc::Filhos(const std::string& xpath) const {
 
 std::string Golden(const std::string& nome, const std::string& atual) {
   const fs::path p = fs::path(NFSE_WRITERS_TESTDATA_DIR) / "golden" / nome;
-  std::ifstream in(p, std::ios::binary);
-  if (!in) {
-    if (std::getenv("TV_ATUALIZAR_GOLDEN")) std::ofstream(p, std::ios::binary) << atual;
+  if (!fs::exists(p)) {
+    if (std::getenv("TV_ATUALIZAR_GOLDEN")) tv::testing::WriteFile(p, atual);
     return "<sem golden " + p.string() + ">";
   }
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return tv::testing::ReadFile(p);
 }
 
 bool ValidaXsd(const std::string& esquemaRelativo, const std::string& xml, std::string& saida) {
   const fs::path esquema = fs::path(NFSE_WRITERS_TESTDATA_DIR) / "xsd" / esquemaRelativo;
-  const fs::path arquivo = fs::temp_directory_path() /
-                           ("nfsew_xsd_" + std::to_string(getpid()) + ".xml");
-  std::ofstream(arquivo, std::ios::binary) << xml;
+  const tv::testing::TTempFolder pasta("nfsew_xsd");
+  const fs::path arquivo = pasta / "lote.xml";
+  tv::testing::WriteFile(arquivo, xml);
   tv::process::TOpcoesInicio op;
   op.ProcurarNoPath = true;
-  const int rc = tv::process::ExecutarCapturando(
-      {"xmllint", "--noout", "--nonet", "--schema", esquema.string(), arquivo.string()}, saida, op);
-  fs::remove(arquivo);
-  return rc == 0;
+  return tv::process::ExecutarCapturando(
+             {"xmllint", "--noout", "--nonet", "--schema", esquema.string(), arquivo.string()},
+             saida, op) == 0;
 }
 
 bool TemAlertaCom(const TNFSeWClass& w, std::string_view trecho) {
