@@ -18,21 +18,30 @@ namespace nfseAgili {
 
 std::string TipoRPSParaCodigoAgili(TnfseTipoRPS valor) {
   switch (valor) {
-    case TnfseTipoRPS::trRPS: return "-2";
-    case TnfseTipoRPS::trNFConjugada: return "-4";
-    case TnfseTipoRPS::trCupom: return "-5";
-    default: return "";
+    case TnfseTipoRPS::trRPS:
+      return "-2";
+    case TnfseTipoRPS::trNFConjugada:
+      return "-4";
+    case TnfseTipoRPS::trCupom:
+      return "-5";
+    default:
+      return "";
   }
 }
 
 std::string RegimeEspecialTributacaoParaCodigoAgili(TnfseRegimeEspecialTributacao valor) {
   using R = TnfseRegimeEspecialTributacao;
   switch (valor) {
-    case R::retEstimativa: return "-2";
-    case R::retCooperativa: return "-4";
-    case R::retMicroempresarioIndividual: return "-5";
-    case R::retMicroempresarioEmpresaPP: return "-6";
-    default: return "";
+    case R::retEstimativa:
+      return "-2";
+    case R::retCooperativa:
+      return "-4";
+    case R::retMicroempresarioIndividual:
+      return "-5";
+    case R::retMicroempresarioEmpresaPP:
+      return "-6";
+    default:
+      return "";
   }
 }
 
@@ -43,9 +52,12 @@ std::string ExigibilidadeISSParaCodigoAgili(TnfseExigibilidadeISS valor) {
 
 std::string ResponsavelRetencaoParaCodigoAgili(TnfseResponsavelRetencao valor) {
   switch (valor) {
-    case TnfseResponsavelRetencao::ptTomador: return "-1";
-    case TnfseResponsavelRetencao::rtIntermediario: return "-2";
-    case TnfseResponsavelRetencao::rtPrestador: return "-3";
+    case TnfseResponsavelRetencao::ptTomador:
+      return "-1";
+    case TnfseResponsavelRetencao::rtIntermediario:
+      return "-2";
+    case TnfseResponsavelRetencao::rtPrestador:
+      return "-3";
   }
   return "";
 }
@@ -210,7 +222,8 @@ void TNFSeW_Agili::GerarTomador() {
   if (!exterior) {
     g.wGrupo("IdentificacaoTomador");
     GerarCpfCnpjAgili("#36", t.IdentificacaoTomador.CpfCnpj);
-    g.wCampo(K::tcStr, "#37", "InscricaoMunicipal", 1, 15, 0, t.IdentificacaoTomador.InscricaoMunicipal);
+    g.wCampo(K::tcStr, "#37", "InscricaoMunicipal", 1, 15, 0,
+             t.IdentificacaoTomador.InscricaoMunicipal);
     g.wGrupo("/IdentificacaoTomador");
   }
   g.wCampo(K::tcStr, "#38", "RazaoSocial", 1, 115, 0, t.RazaoSocial);
@@ -291,7 +304,8 @@ void TNFSeW_Agili::GerarRegimeEspecialTributacao() {
              nfseConversao::RegimeEspecialTributacaoParaCodigo(NFSe->RegimeEspecialTributacao));
     return;
   }
-  const std::string codigo = RegimeEspecialTributacaoParaCodigoAgili(NFSe->RegimeEspecialTributacao);
+  const std::string codigo =
+      RegimeEspecialTributacaoParaCodigoAgili(NFSe->RegimeEspecialTributacao);
   if (codigo.empty()) return;
   g.wGrupo("RegimeEspecialTributacao");
   g.wCampo(K::tcStr, "", "Codigo", 1, 2, 1, codigo);
@@ -308,7 +322,8 @@ void TNFSeW_Agili::GerarResponsavelRetencao() {
     return;
   }
   g.wGrupo("ResponsavelISSQN");
-  g.wCampo(K::tcStr, "", "Codigo", 1, 2, 0, ResponsavelRetencaoParaCodigoAgili(s.ResponsavelRetencao));
+  g.wCampo(K::tcStr, "", "Codigo", 1, 2, 0,
+           ResponsavelRetencaoParaCodigoAgili(s.ResponsavelRetencao));
   g.wGrupo("/ResponsavelISSQN");
 }
 
@@ -316,7 +331,8 @@ void TNFSeW_Agili::GerarExigibilidadeISS() {
   TGerador& g = Gerador;
   const TnfseExigibilidadeISS e = NFSe->Servico.ExigibilidadeISS;
   if (!V1()) {
-    g.wCampo(K::tcStr, "", "ExigibilidadeIss", 1, 1, 1, nfseConversao::ExigibilidadeISSParaCodigo(e));
+    g.wCampo(K::tcStr, "", "ExigibilidadeIss", 1, 1, 1,
+             nfseConversao::ExigibilidadeISSParaCodigo(e));
     return;
   }
   g.wGrupo("ExigibilidadeISSQN");

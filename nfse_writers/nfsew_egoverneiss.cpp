@@ -21,8 +21,8 @@ constexpr const char* kTomador = "rgm2:";
 bool TNFSeW_EGoverneISS::GerarXml() {
   IniciarDocumento();
   Gerador.Prefixo = Prefixo4;
-  NFSe->InfID.ID = ZAVaUtil::SomenteDigitos(NFSe->IdentificacaoRps.Numero) +
-                   NFSe->IdentificacaoRps.Serie;
+  NFSe->InfID.ID =
+      ZAVaUtil::SomenteDigitos(NFSe->IdentificacaoRps.Numero) + NFSe->IdentificacaoRps.Serie;
   GerarNotaFiscal();
   return SemAlertas();
 }
@@ -83,7 +83,8 @@ void TNFSeW_EGoverneISS::GerarTomador() {
     g.wCampo(K::tcStr, "", "Pais", 1, 8, 1, t.Endereco.xPais);
     g.wCampo(K::tcStr, "", "TipoLogradouro", 0, 10, 1, t.Endereco.TipoLogradouro);
     g.wGrupo("/Endereco");
-    g.wCampo(K::tcStr, "", "InscricaoMunicipal", 1, 11, 0, t.IdentificacaoTomador.InscricaoMunicipal);
+    g.wCampo(K::tcStr, "", "InscricaoMunicipal", 1, 11, 0,
+             t.IdentificacaoTomador.InscricaoMunicipal);
     g.wCampo(K::tcStr, "", "Nome", 1, 120, 1, t.RazaoSocial);
     g.wCampo(K::tcStr, "", "Telefone", 0, 8, 1, fone.Numero);
     g.Prefixo = kNota;

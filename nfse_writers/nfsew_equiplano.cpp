@@ -15,8 +15,8 @@ using namespace nfseEscrita;
 bool TNFSeW_Equiplano::GerarXml() {
   IniciarDocumento();
   Gerador.Prefixo = Prefixo4;
-  NFSe->InfID.ID = ZAVaUtil::SomenteDigitos(NFSe->IdentificacaoRps.Numero) +
-                   NFSe->IdentificacaoRps.Serie;
+  NFSe->InfID.ID =
+      ZAVaUtil::SomenteDigitos(NFSe->IdentificacaoRps.Numero) + NFSe->IdentificacaoRps.Serie;
   GerarRps();
   return SemAlertas();
 }
@@ -32,8 +32,10 @@ void TNFSeW_Equiplano::GerarRps() {
 
 void TNFSeW_Equiplano::GerarIdentificacaoRps() {
   TGerador& g = Gerador;
-  g.wCampo(K::tcInt, "", "nrRps", 1, 15, 1, ZAVaUtil::SomenteDigitos(NFSe->IdentificacaoRps.Numero),
-           "Numero do RPS");
+  const std::string numero = ZAVaUtil::SomenteDigitos(NFSe->IdentificacaoRps.Numero);
+  g.wCampo(K::tcInt, "", "nrRps", 1, 15, 1, numero, "Numero do RPS");
+  // The 0 written for a number without digits is not the RPS's number.
+  if (numero.empty()) AlertaDoEscritor(g, "nrRps", "Número do RPS sem dígitos: escrito 0");
   g.wCampo(K::tcStr, "", "nrEmissorRps", 1, 1, 1, NFSe->IdentificacaoRps.Serie, "Serie do RPS");
   g.wCampo(K::tcDatHor, "", "dtEmissaoRps", 19, 19, 1, NFSe->DataEmissao, "Data de emissão");
   g.wCampo(K::tcStr, "", "stRps", 1, 1, 1, "1");

@@ -29,7 +29,9 @@ std::string Trecho(std::string_view texto, size_t inicio, size_t n) {
 }
 
 // "Name/UF" of an IBGE code written as text; "" for a text that is no code.
-std::string NomeMunicipio(int64_t codigo) { return nfseConversao::CodIBGEParaNomeMunicipio(codigo); }
+std::string NomeMunicipio(int64_t codigo) {
+  return nfseConversao::CodIBGEParaNomeMunicipio(codigo);
+}
 std::string NomeMunicipio(const std::string& codigo) {
   return NomeMunicipio(tv::StrToInt64Def(codigo, 0));
 }
@@ -94,7 +96,8 @@ void TNFSeW_Infisc::GerarIdV100() {
   const TNFSe& n = *NFSe;
   g.wGrupo("Id");
   g.wCampo(K::tcStr, "", "cNFS-e", 1, 9, 1, Trecho(n.ChaveNFSe, 30, 9));
-  g.wCampo(K::tcStr, "", "natOp", 1, 50, 1, nfseConversao::NaturezaOperacaoParaCodigo(n.NaturezaOperacao));
+  g.wCampo(K::tcStr, "", "natOp", 1, 50, 1,
+           nfseConversao::NaturezaOperacaoParaCodigo(n.NaturezaOperacao));
   g.wCampo(K::tcStr, "", "mod", 1, 2, 1, n.ModeloNFSe);
   g.wCampo(K::tcStr, "", "serie", 1, 3, 1, n.SeriePrestacao);
   g.wCampo(K::tcStr, "", "nNFS-e", 1, 9, 1, n.Numero);
@@ -164,18 +167,20 @@ void TNFSeW_Infisc::GerarTomSV100() {
   g.wCampo(K::tcStr, "", "IM", 1, 15, 1, t.IdentificacaoTomador.InscricaoMunicipal);
   const int incidencia = NFSe->Servico.MunicipioIncidencia;
   if (incidencia != 0)
-    g.wCampo(K::tcStr, "", "Praca", 1, 60, 1,
-             incidencia == kMunicipioCampoBom ? std::string("Campo Bom-RS") : NomeMunicipio(incidencia));
+    g.wCampo(
+        K::tcStr, "", "Praca", 1, 60, 1,
+        incidencia == kMunicipioCampoBom ? std::string("Campo Bom-RS") : NomeMunicipio(incidencia));
   g.wGrupo("/TomS");
 }
 
 void TNFSeW_Infisc::GerarDetV100() {
   TGerador& g = Gerador;
   const TDadosServico& s = NFSe->Servico;
-  const int16_t x = NFSe->RegimeEspecialTributacao == TnfseRegimeEspecialTributacao::retSimplesNacional ||
-                            NFSe->OptanteSimplesNacional == TnfseSimNao::snSim
-                        ? 1
-                        : 0;
+  const int16_t x =
+      NFSe->RegimeEspecialTributacao == TnfseRegimeEspecialTributacao::retSimplesNacional ||
+              NFSe->OptanteSimplesNacional == TnfseSimNao::snSim
+          ? 1
+          : 0;
   FdTotBCISS = 0;
   FdTotISS = 0;
   for (int i = 0; i < s.ItemServico.Count(); ++i) {
@@ -402,8 +407,8 @@ void TNFSeW_Infisc::GerarDetV11() {
       FdTotBCISS += it.BaseCalculo.ToDouble();
       FdTotISS += it.ValorIss.ToDouble();
     }
-    auto trio = [&](const char* base, const char* aliquota, const char* valor, Currency b, Currency a,
-                    Currency v) {
+    auto trio = [&](const char* base, const char* aliquota, const char* valor, Currency b,
+                    Currency a, Currency v) {
       if (v <= Currency()) return;
       g.wCampo(K::tcDe2, "", base, 1, 15, 1, b);
       g.wCampo(K::tcDe2, "", aliquota, 1, 15, 1, a);
@@ -414,7 +419,8 @@ void TNFSeW_Infisc::GerarDetV11() {
     trio("vBCRetIR", "pRetIR", "vRetIR", it.vBCRetIR, it.pRetIR, it.ValorIr);
     trio("vBCCOFINS", "pRetCOFINS", "vRetCOFINS", it.vBCCOFINS, it.pRetCOFINS, it.ValorCofins);
     trio("vBCCSLL", "pRetCSLL", "vRetCSLL", it.vBCCSLL, it.pRetCSLL, it.ValorCsll);
-    trio("vBCPISPASEP", "pRetPISPASEP", "vRetPISPASEP", it.vBCPISPASEP, it.pRetPISPASEP, it.ValorPis);
+    trio("vBCPISPASEP", "pRetPISPASEP", "vRetPISPASEP", it.vBCPISPASEP, it.pRetPISPASEP,
+         it.ValorPis);
     g.wGrupo("/serv");
     if (retido == TnfseSituacaoTributaria::stRetencao) {
       g.wGrupo("ISSST");

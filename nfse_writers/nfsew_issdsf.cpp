@@ -29,9 +29,12 @@ std::string CentavosComZeros(Currency valor) {
 
 std::string RetencaoLetra(TnfseSituacaoTributaria s) {
   switch (s) {
-    case TnfseSituacaoTributaria::stRetencao: return "S";
-    case TnfseSituacaoTributaria::stNormal: return "N";
-    default: return "";
+    case TnfseSituacaoTributaria::stRetencao:
+      return "S";
+    case TnfseSituacaoTributaria::stNormal:
+      return "N";
+    default:
+      return "";
   }
 }
 
@@ -52,7 +55,8 @@ TMunicipioDSF MunicipioDSF(std::string_view campo, const std::string& codigo) {
 
 class TEscritorDSF {
  public:
-  TEscritorDSF(TNFSeWClass& w, TVarianteDSF variante) : W(w), G(w.Gerador), N(*w.NFSe), V(variante) {}
+  TEscritorDSF(TNFSeWClass& w, TVarianteDSF variante)
+      : W(w), G(w.Gerador), N(*w.NFSe), V(variante) {}
 
   void GerarRPS(std::string& situacao, std::string& tipoRecolhimento);
 
@@ -75,9 +79,14 @@ void TEscritorDSF::GerarRPS(std::string& situacao, std::string& tipoRecolhimento
   G.Prefixo.clear();
   situacao = N.Status == TnfseStatusRPS::srCancelado ? "C" : "N";
   switch (N.Servico.Valores.IssRetido) {
-    case TnfseSituacaoTributaria::stNormal: tipoRecolhimento = "A"; break;
-    case TnfseSituacaoTributaria::stRetencao: tipoRecolhimento = "R"; break;
-    default: tipoRecolhimento.clear();
+    case TnfseSituacaoTributaria::stNormal:
+      tipoRecolhimento = "A";
+      break;
+    case TnfseSituacaoTributaria::stRetencao:
+      tipoRecolhimento = "R";
+      break;
+    default:
+      tipoRecolhimento.clear();
   }
 
   if (W.Identificador.empty()) {
@@ -125,7 +134,8 @@ void TEscritorDSF::GerarIdentificacaoRPS() {
   G.wCampo(K::tcStr, "", "SerieRPS", 1, 2, 1, rps.Serie.empty() ? std::string("NF") : rps.Serie);
   G.wCampo(K::tcStr, "", "NumeroRPS", 1, 12, 1, rps.Numero, "Numero do RPS");
   G.wCampo(K::tcDatHor, "", "DataEmissaoRPS", 1, 21, 1, N.DataEmissaoRps);
-  G.wCampo(K::tcStr, "", "SituacaoRPS", 1, 1, 1, N.Status == TnfseStatusRPS::srCancelado ? "C" : "N");
+  G.wCampo(K::tcStr, "", "SituacaoRPS", 1, 1, 1,
+           N.Status == TnfseStatusRPS::srCancelado ? "C" : "N");
   GerarRPSSubstituido();
   G.wCampo(K::tcInt, "", "SeriePrestacao", 1, 2, 1,
            N.SeriePrestacao.empty() ? std::string("99") : N.SeriePrestacao);
@@ -143,18 +153,22 @@ void TEscritorDSF::GerarRPSSubstituido() {
 
 void TEscritorDSF::GerarTomador() {
   const TDadosTomador& t = N.Tomador;
-  G.wCampo(K::tcStr, "", "InscricaoMunicipalTomador", 1, 11, 1, t.IdentificacaoTomador.InscricaoMunicipal);
-  G.wCampo(K::tcStr, "", "CPFCNPJTomador", 1, 14, 1, SomenteDigitos(t.IdentificacaoTomador.CpfCnpj));
+  G.wCampo(K::tcStr, "", "InscricaoMunicipalTomador", 1, 11, 1,
+           t.IdentificacaoTomador.InscricaoMunicipal);
+  G.wCampo(K::tcStr, "", "CPFCNPJTomador", 1, 14, 1,
+           SomenteDigitos(t.IdentificacaoTomador.CpfCnpj));
   G.wCampo(K::tcStr, "", "RazaoSocialTomador", 1, 120, 1, t.RazaoSocial);
   if (V == TVarianteDSF::Siat || W.Provedor == TnfseProvedor::proIssDSF)
-    G.wCampo(K::tcStr, "", "DocTomadorEstrangeiro", 0, 20, 1, t.IdentificacaoTomador.DocTomadorEstrangeiro);
+    G.wCampo(K::tcStr, "", "DocTomadorEstrangeiro", 0, 20, 1,
+             t.IdentificacaoTomador.DocTomadorEstrangeiro);
   G.wCampo(K::tcStr, "", "TipoLogradouroTomador", 0, 10, 1, t.Endereco.TipoLogradouro);
   G.wCampo(K::tcStr, "", "LogradouroTomador", 1, 50, 1, t.Endereco.Endereco);
   G.wCampo(K::tcStr, "", "NumeroEnderecoTomador", 1, 9, 1, t.Endereco.Numero);
   G.wCampo(K::tcStr, "", "ComplementoEnderecoTomador", 1, 30, 0, t.Endereco.Complemento);
   G.wCampo(K::tcStr, "", "TipoBairroTomador", 0, 10, 1, t.Endereco.TipoBairro);
   G.wCampo(K::tcStr, "", "BairroTomador", 1, 50, 1, t.Endereco.Bairro);
-  const TMunicipioDSF cidade = MunicipioDSF("Tomador.Endereco.CodigoMunicipio", t.Endereco.CodigoMunicipio);
+  const TMunicipioDSF cidade =
+      MunicipioDSF("Tomador.Endereco.CodigoMunicipio", t.Endereco.CodigoMunicipio);
   G.wCampo(K::tcStr, "", "CidadeTomador", 1, 10, 1, cidade.Siafi);
   G.wCampo(K::tcStr, "", "CidadeTomadorDescricao", 1, 50, 1,
            !tv::Trim(t.Endereco.xMunicipio).empty()
@@ -192,7 +206,8 @@ void TEscritorDSF::GerarServicoValores(const std::string& tipoRecolhimento) {
 }
 
 void TEscritorDSF::GerarIntermediarioServico() {
-  G.wCampo(K::tcStr, "", "CPFCNPJIntermediario", 0, 14, 0, SomenteDigitos(N.IntermediarioServico.CpfCnpj));
+  G.wCampo(K::tcStr, "", "CPFCNPJIntermediario", 0, 14, 0,
+           SomenteDigitos(N.IntermediarioServico.CpfCnpj));
 }
 
 void TEscritorDSF::GerarDeducoesItens() {
@@ -203,15 +218,27 @@ void TEscritorDSF::GerarDeducoesItens() {
       const TDeducaoCollectionItem& d = *s.Deducao.Items(i);
       std::string por, tipo;
       switch (d.DeducaoPor) {
-        case TnfseDeducaoPor::dpPercentual: por = "Percentual"; break;
-        case TnfseDeducaoPor::dpValor: por = "Valor"; break;
-        default: break;
+        case TnfseDeducaoPor::dpPercentual:
+          por = "Percentual";
+          break;
+        case TnfseDeducaoPor::dpValor:
+          por = "Valor";
+          break;
+        default:
+          break;
       }
       switch (d.TipoDeducao) {
-        case TnfseTipoDeducao::tdMateriais: tipo = "Despesas com Materiais"; break;
-        case TnfseTipoDeducao::tdSubEmpreitada: tipo = "Despesas com Subempreitada"; break;
-        case TnfseTipoDeducao::tdValor: tipo = "Deducao de Valor"; break;
-        default: break;
+        case TnfseTipoDeducao::tdMateriais:
+          tipo = "Despesas com Materiais";
+          break;
+        case TnfseTipoDeducao::tdSubEmpreitada:
+          tipo = "Despesas com Subempreitada";
+          break;
+        case TnfseTipoDeducao::tdValor:
+          tipo = "Deducao de Valor";
+          break;
+        default:
+          break;
       }
       G.wGrupo("Deducao");
       G.wCampo(K::tcStr, "", "DeducaoPor", 1, 20, 1, por);
@@ -235,7 +262,8 @@ void TEscritorDSF::GerarDeducoesItens() {
       G.wCampo(V == TVarianteDSF::Siat ? K::tcDe4 : K::tcDe2, "", "ValorUnitario", 1, 20, 1,
                it.ValorUnitario);
       G.wCampo(K::tcDe2, "", "ValorTotal", 1, 18, 1, it.ValorTotal);
-      G.wCampo(K::tcStr, "", "Tributavel", 1, 1, 0, it.Tributavel == TnfseSimNao::snSim ? "S" : "N");
+      G.wCampo(K::tcStr, "", "Tributavel", 1, 1, 0,
+               it.Tributavel == TnfseSimNao::snSim ? "S" : "N");
       G.wGrupo("/Item");
     }
     G.wGrupo("/Itens");

@@ -14,8 +14,8 @@ bool TNFSeW_Lencois::GerarXml() {
   DefTipos = ServicoEnviar;
   MontarAtributo();
   g.wGrupo("Nota" + Atributo);
-  NFSe->InfID.ID = ZAVaUtil::SomenteDigitos(NFSe->IdentificacaoRps.Numero) +
-                   NFSe->IdentificacaoRps.Serie;
+  NFSe->InfID.ID =
+      ZAVaUtil::SomenteDigitos(NFSe->IdentificacaoRps.Numero) + NFSe->IdentificacaoRps.Serie;
   GerarConteudo();
   g.wGrupo("/Nota");
   g.gtAjustarRegistros(NFSe->InfID.ID);
@@ -54,7 +54,8 @@ void TNFSeW_Lencois::GerarTomador() {
   g.wCampo(K::tcStr, "", "Numero", 1, 15, 1, t.Endereco.Numero);
   g.wCampo(K::tcStr, "", "Complemento", 1, 20, 1, t.Endereco.Complemento);
   g.wCampo(K::tcStr, "", "Bairro", 1, 75, 1, t.Endereco.Bairro);
-  g.wCampo(K::tcStr, "", "Municipio", 7, 7, 1, ZAVaUtil::SomenteDigitos(t.Endereco.CodigoMunicipio));
+  g.wCampo(K::tcStr, "", "Municipio", 7, 7, 1,
+           ZAVaUtil::SomenteDigitos(t.Endereco.CodigoMunicipio));
   g.wGrupo("/Endereco");
   if (!t.Contato.Email.empty()) g.wCampo(K::tcStr, "", "Email", 1, 50, 0, t.Contato.Email);
   // Whether the taker is a private person: its own document decides.

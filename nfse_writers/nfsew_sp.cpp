@@ -2,7 +2,6 @@
 // zeros when the value is whole.
 #include "nfse_writers/nfsew_sp.h"
 
-
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
@@ -15,26 +14,36 @@ namespace {
 
 std::string CodigoTipoRPS(TnfseTipoRPS t) {
   switch (t) {
-    case TnfseTipoRPS::trRPS: return "RPS";
-    case TnfseTipoRPS::trNFConjugada: return "RPS-M";
-    case TnfseTipoRPS::trCupom: return "RPS-C";
-    default: return "";
+    case TnfseTipoRPS::trRPS:
+      return "RPS";
+    case TnfseTipoRPS::trNFConjugada:
+      return "RPS-M";
+    case TnfseTipoRPS::trCupom:
+      return "RPS-C";
+    default:
+      return "";
   }
 }
 
 std::string CodigoRetido(TnfseSituacaoTributaria s) {
   switch (s) {
-    case TnfseSituacaoTributaria::stRetencao: return "true";
-    case TnfseSituacaoTributaria::stNormal: return "false";
-    default: return "";
+    case TnfseSituacaoTributaria::stRetencao:
+      return "true";
+    case TnfseSituacaoTributaria::stNormal:
+      return "false";
+    default:
+      return "";
   }
 }
 
 std::string LetraRetido(TnfseSituacaoTributaria s) {
   switch (s) {
-    case TnfseSituacaoTributaria::stRetencao: return "S";
-    case TnfseSituacaoTributaria::stNormal: return "N";
-    default: return "";
+    case TnfseSituacaoTributaria::stRetencao:
+      return "S";
+    case TnfseSituacaoTributaria::stNormal:
+      return "N";
+    default:
+      return "";
   }
 }
 
@@ -98,8 +107,7 @@ void TNFSeW_SP::GerarRPS() {
   GerarIntermediario();
   GerarServico();
   GerarConstrucaoCivil();
-  if (Provedor == P::proSP &&
-      NFSe->TipoTributacaoRPS != TnfseTTributacaoRPS::ttTribnoMun &&
+  if (Provedor == P::proSP && NFSe->TipoTributacaoRPS != TnfseTTributacaoRPS::ttTribnoMun &&
       NFSe->TipoTributacaoRPS != TnfseTTributacaoRPS::ttTribnoMunIsento)
     g.wCampo(K::tcStr, "", "MunicipioPrestacao", 1, 7, 0,
              std::to_string(NFSe->Servico.MunicipioIncidencia));
@@ -119,7 +127,8 @@ void TNFSeW_SP::GerarIdentificacaoRPS() {
   TGerador& g = Gerador;
   g.wCampo(K::tcStr, "", "TipoRPS", 1, 5, 1, CodigoTipoRPS(NFSe->IdentificacaoRps.Tipo));
   g.wCampo(K::tcDat, "", "DataEmissao", 1, 10, 1, NFSe->DataEmissao);
-  g.wCampo(K::tcStr, "", "StatusRPS", 1, 1, 1, NFSe->Status == TnfseStatusRPS::srCancelado ? "C" : "N");
+  g.wCampo(K::tcStr, "", "StatusRPS", 1, 1, 1,
+           NFSe->Status == TnfseStatusRPS::srCancelado ? "C" : "N");
   g.wCampo(K::tcStr, "", "TributacaoRPS", 1, 1, 1,
            nfseConversao::TipoTributacaoRPSParaCodigo(NFSe->TipoTributacaoRPS));
 }

@@ -1,8 +1,9 @@
 // The Agili RPS: versions 1 and 2 from one record, the codes of each, the
 // taker variants, item codes and the activity element by municipality.
+#include "nfse_writers/nfsew_agili.h"
+
 #include <gtest/gtest.h>
 
-#include "nfse_writers/nfsew_agili.h"
 #include "nfsew_teste_util.h"
 
 namespace {
@@ -79,7 +80,8 @@ TEST(AgiliTest, VersionOneCodes) {
   g.Gerar();
   EXPECT_EQ(g.DocNs().Texto("//a:RegimeEspecialTributacao/a:Codigo"), "-2");
   EXPECT_EQ(nfseAgili::ExigibilidadeISSParaCodigoAgili(TnfseExigibilidadeISS::exiISSFixo), "-8");
-  EXPECT_EQ(nfseAgili::ResponsavelRetencaoParaCodigoAgili(TnfseResponsavelRetencao::rtPrestador), "-3");
+  EXPECT_EQ(nfseAgili::ResponsavelRetencaoParaCodigoAgili(TnfseResponsavelRetencao::rtPrestador),
+            "-3");
 }
 
 TEST(AgiliTest, TakerVariants) {
@@ -156,7 +158,8 @@ TEST(AgiliTest, ActivityElementByProviderMunicipality) {
     EXPECT_EQ(d.Contar(std::string("//a:InfDeclaracaoPrestacaoServico/a:") + c.elemento), 1)
         << c.municipio;
     // 5105150 writes neither the item code nor the CNAE for its items.
-    EXPECT_EQ(d.Contar("//a:DadosServico/a:ItemLei116"), std::string(c.municipio) == "5105150" ? 0 : 1);
+    EXPECT_EQ(d.Contar("//a:DadosServico/a:ItemLei116"),
+              std::string(c.municipio) == "5105150" ? 0 : 1);
   }
   {
     TAgili g(TVersaoNFSe::ve100);

@@ -31,7 +31,9 @@ TEST(EGoverneISSTest, GoldenDocumentWithFixedPrefixes) {
   EXPECT_EQ(g.nfse.InfID.ID, "123A");
   EXPECT_EQ(g.w.NFSeWClass().ObterNomeArquivo(), "123.xml");
   EXPECT_EQ(g.xml.find("ns9:"), std::string::npos);
-  EXPECT_EQ(d.Contar("/e/*[name()='rgm:NotaFiscal']/*[name()='rgm1:Tomador']/*[name()='rgm2:Endereco']"), 1);
+  EXPECT_EQ(
+      d.Contar("/e/*[name()='rgm:NotaFiscal']/*[name()='rgm1:Tomador']/*[name()='rgm2:Endereco']"),
+      1);
   EXPECT_EQ(Campo(d, "rgm1:TomadorEstrangeiro"), "true");
   // One of CNPJ and CPF is always the empty required element.
   EXPECT_FALSE(g.ok);

@@ -35,6 +35,14 @@ TEST(EquiplanoTest, GoldenDocumentSingleService) {
   EXPECT_EQ(g.xml, nfsewTeste::Golden("equiplano.xml", g.xml));
 }
 
+TEST(EquiplanoTest, NumberWithoutDigitsIsZeroWithAnAlert) {
+  TGeracao g(P::proEquiplano);
+  g.nfse.IdentificacaoRps.Numero = "ABC";
+  g.Gerar();
+  EXPECT_EQ(TDoc(g.xml).Texto("/rps/nrRps"), "0");
+  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/nrRps() - Número do RPS sem dígitos: escrito 0"));
+}
+
 TEST(EquiplanoTest, ServiceCodeSplit) {
   struct Caso {
     const char* codigo;
@@ -56,8 +64,8 @@ TEST(EquiplanoTest, ServiceCodeSplit) {
       g.Gerar();
       ADD_FAILURE() << ruim;
     } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), std::string("ItemListaServico: '") + ruim +
-                                 "' is not a valid integer value");
+      EXPECT_EQ(e.Message(),
+                std::string("ItemListaServico: '") + ruim + "' is not a valid integer value");
     }
   }
 }

@@ -43,7 +43,8 @@ TEST(GeisWebTest, TwoPrefixesStayWellFormed) {
   const std::string xml = "<e xmlns:a=\"urn:a\" xmlns:b=\"urn:b\">" + g.xml + "</e>";
   const TDoc d(xml);
   ASSERT_TRUE(d.Ok()) << g.xml;
-  EXPECT_EQ(d.Contar("/e/*[name()='a:Rps']/*[name()='a:IdentificacaoRps']/*[name()='a:NumeroRps']"), 1);
+  EXPECT_EQ(d.Contar("/e/*[name()='a:Rps']/*[name()='a:IdentificacaoRps']/*[name()='a:NumeroRps']"),
+            1);
   EXPECT_EQ(d.Contar("/e/*[name()='a:Rps']/*[name()='a:DataEmissao']"), 1);
   EXPECT_EQ(d.Contar("/e/*[name()='a:Rps']/*[name()='a:Servico']/*[name()='b:Valores']"), 1);
   EXPECT_EQ(d.Contar("/e/*[name()='a:Rps']/*[name()='b:OutrosImpostos']/*[name()='b:Pis']"), 1);

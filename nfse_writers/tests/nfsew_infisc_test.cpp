@@ -110,9 +110,9 @@ TEST(InfiscTest, Form11WithItemsInstalmentsAndExpenses) {
   ASSERT_TRUE(d.Ok());
   const std::string inf = "/NFS-e/infNFSe[@versao='1.1']/";
   const std::vector<std::string> ordem = d.Filhos("/NFS-e/infNFSe");
-  const std::vector<std::string> esperado = {"Id", "prest", "TomS", "dadosDaObra", "transportadora",
-                                             "det", "det", "despesas", "total", "faturas",
-                                             "infAdicLT", "infAdic", "infAdic"};
+  const std::vector<std::string> esperado = {
+      "Id",       "prest", "TomS",    "dadosDaObra", "transportadora", "det",    "det",
+      "despesas", "total", "faturas", "infAdicLT",   "infAdic",        "infAdic"};
   EXPECT_EQ(ordem, esperado);
   EXPECT_EQ(d.Texto(inf + "Id/ambienteEmi"), "1");
   EXPECT_EQ(d.Texto(inf + "det[1]/serv/vBCISS"), "100.00");
@@ -131,7 +131,8 @@ TEST(InfiscTest, Form11IssGroupsAndPieces) {
     S retido;
     int issItem, issst;
     const char* totalIss;  // first child of total/ISS, "" for none
-  } casos[] = {{S::stNormal, 1, 0, "vBCISS"}, {S::stRetencao, 0, 1, "vBCSTISS"},
+  } casos[] = {{S::stNormal, 1, 0, "vBCISS"},
+               {S::stRetencao, 0, 1, "vBCSTISS"},
                {S::stSubstituicao, 0, 0, ""}};
   for (const Caso& c : casos) {
     TInfisc g(TVersaoNFSe::ve200);

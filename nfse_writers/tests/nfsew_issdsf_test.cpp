@@ -1,5 +1,7 @@
 // The ISSDSF and Siat RPS: the signature against iconv and sha1sum, the
 // differences of the two writers, SIAFI codes and the substituted RPS.
+#include "nfse_writers/nfsew_issdsf.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"
-#include "nfse_writers/nfsew_issdsf.h"
 #include "nfsew_teste_util.h"
 #include "platform/process/process.h"
 
@@ -93,7 +94,8 @@ TEST(ISSDSFTest, SubstitutionCancellationAndNegativeAmount) {
   EXPECT_EQ(d.Contar("/RPS/MotCancelamento"), 1);
   EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/MotCancelamento() - Nenhum valor informado"));
   EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/TipoRecolhimento() - Nenhum valor informado"));
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/Assinatura() - Valor dos serviços menos deduções negativo"));
+  EXPECT_TRUE(nfsewTeste::TemAlertaCom(
+      g.e(), "/Assinatura() - Valor dos serviços menos deduções negativo"));
   EXPECT_EQ(d.Texto("/RPS/SerieRPSSubstituido"), "NF");
   EXPECT_EQ(d.Texto("/RPS/NumeroNFSeSubstituida"), "88");
   EXPECT_EQ(d.Texto("/RPS/NumeroRPSSubstituido"), "120");

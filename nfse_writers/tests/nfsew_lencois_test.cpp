@@ -90,7 +90,8 @@ TEST(LencoisTest, ValuesBySimplesAndIncidence) {
   EXPECT_EQ(d.Contar("/Nota/CidadeExecucao"), 0);
   // Twelve with six decimals does not fit; written whole with an alert.
   EXPECT_EQ(d.Texto("/Nota/Aliquota"), "12.000000");
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/Aliquota() - Tamanho maior que o máximo permitido [12"));
+  EXPECT_TRUE(
+      nfsewTeste::TemAlertaCom(g.e(), "/Aliquota() - Tamanho maior que o máximo permitido [12"));
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // The SP RPS: the signed summary verified by openssl, decimals without
 // zeros, the rate text, document fields and the provider rules.
+#include "nfse_writers/nfsew_sp.h"
+
 #include <gtest/gtest.h>
 
 #include "dfe/dfe_ssl.h"
 #include "helpers/base64.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
-#include "nfse_writers/nfsew_sp.h"
 #include "nfsew_teste_util.h"
 #include "testing/certs/certificados_teste.h"
 
@@ -32,8 +33,8 @@ TEST(SPTest, SignedSummaryVerifiesWithOpenssl) {
   ssl.SetArquivoPFX(certs.Empresa.Pfx.string());
   ssl.SetSenha(certs.Empresa.Senha);
   ssl.CarregarCertificado();
-  g.nfse.Assinatura = ssl.CalcHash(tv::ToAnsi(resumo).bytes, TSSLDgst::dgstSHA1,
-                                   TSSLHashOutput::outBase64, true);
+  g.nfse.Assinatura =
+      ssl.CalcHash(tv::ToAnsi(resumo).bytes, TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64, true);
   g.Gerar();
   const TDoc d(g.xml);
   ASSERT_TRUE(d.Ok());
@@ -99,8 +100,9 @@ TEST(SPTest, RateTextByProvider) {
     P provedor;
     double taxa;
     const char* texto;
-  } casos[] = {{P::proSP, 2, "0.02"},       {P::proSP, 2.5, "0.025"},    {P::proSP, 0, "0"},
-               {P::proNotaBlu, 2, "2.00"}, {P::proNotaBlu, 2.125, "2.125"}, {P::proNotaBlu, -1, "0"}};
+  } casos[] = {
+      {P::proSP, 2, "0.02"},      {P::proSP, 2.5, "0.025"},        {P::proSP, 0, "0"},
+      {P::proNotaBlu, 2, "2.00"}, {P::proNotaBlu, 2.125, "2.125"}, {P::proNotaBlu, -1, "0"}};
   for (const Caso& c : casos) {
     TGeracao g(c.provedor);
     g.nfse.Servico.Valores.Aliquota = c.taxa;
