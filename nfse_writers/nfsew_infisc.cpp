@@ -53,6 +53,34 @@ Currency SomaRetencoes(const TValores& v) {
   return v.ValorIr + v.ValorPis + v.ValorCofins + v.ValorCsll + v.ValorInss;
 }
 
+// xLgr to CEP of an address (the provider's address of form 1.1 has no
+// complement).
+void GerarLogradouro(TGerador& g, const TEndereco& e, bool complemento, const std::string& xMun) {
+  g.wCampo(K::tcStr, "", "xLgr", 1, 100, 1, e.Endereco);
+  g.wCampo(K::tcStr, "", "nro", 1, 15, 1, e.Numero);
+  if (complemento) g.wCampo(K::tcStr, "", "xCpl", 1, 100, 1, e.Complemento);
+  g.wCampo(K::tcStr, "", "xBairro", 1, 100, 1, e.Bairro);
+  g.wCampo(K::tcStr, "", "cMun", 1, 7, 1, e.CodigoMunicipio);
+  g.wCampo(K::tcStr, "", "xMun", 1, 60, 1, xMun);
+  g.wCampo(K::tcStr, "", "UF", 1, 2, 1, e.UF);
+  g.wCampo(K::tcStr, "", "CEP", 1, 8, 1, e.CEP);
+}
+
+void GerarPais(TGerador& g, const TEndereco& e) {
+  g.wCampo(K::tcInt, "", "cPais", 1, 100, 1, e.CodigoPais);
+  g.wCampo(K::tcStr, "", "xPais", 1, 100, 1, e.xPais);
+}
+
+// The taker's document as entered: CPF for 11 digits, so that a CPF typed
+// with its punctuation is still a CPF; CNPJ otherwise.
+void GerarDocumentoTomador(TGerador& g, const std::string& doc) {
+  if (DigitosDeCpf(doc)) {
+    g.wCampo(K::tcStr, "", "CPF", 1, 11, 1, doc);
+  } else {
+    g.wCampo(K::tcStr, "", "CNPJ", 1, 14, 1, doc);
+  }
+}
+
 }  // namespace
 
 bool TNFSeW_Infisc::GerarXml() {
@@ -121,16 +149,8 @@ void TNFSeW_Infisc::GerarEmitV100() {
   g.wCampo(K::tcStr, "", "xFant", 1, 60, 1, p.NomeFantasia);
   g.wCampo(K::tcStr, "", "IM", 1, 15, 1, NFSe->Prestador.InscricaoMunicipal);
   g.wGrupo("end");
-  g.wCampo(K::tcStr, "", "xLgr", 1, 100, 1, e.Endereco);
-  g.wCampo(K::tcStr, "", "nro", 1, 15, 1, e.Numero);
-  g.wCampo(K::tcStr, "", "xCpl", 1, 100, 1, e.Complemento);
-  g.wCampo(K::tcStr, "", "xBairro", 1, 100, 1, e.Bairro);
-  g.wCampo(K::tcStr, "", "cMun", 1, 7, 1, e.CodigoMunicipio);
-  g.wCampo(K::tcStr, "", "xMun", 1, 60, 1, ParteNome(e.CodigoMunicipio));
-  g.wCampo(K::tcStr, "", "UF", 1, 2, 1, e.UF);
-  g.wCampo(K::tcStr, "", "CEP", 1, 8, 1, e.CEP);
-  g.wCampo(K::tcInt, "", "cPais", 1, 100, 1, e.CodigoPais);
-  g.wCampo(K::tcStr, "", "xPais", 1, 100, 1, e.xPais);
+  GerarLogradouro(g, e, true, ParteNome(e.CodigoMunicipio));
+  GerarPais(g, e);
   g.wCampo(K::tcStr, "", "fone", 1, 100, 1, p.Contato.Telefone);
   g.wGrupo("/end");
   g.wCampo(K::tcStr, "", "regimeTrib", 1, 1, 1, RegimeTributario(NFSe->RegimeEspecialTributacao));
@@ -141,24 +161,11 @@ void TNFSeW_Infisc::GerarTomSV100() {
   TGerador& g = Gerador;
   const TDadosTomador& t = NFSe->Tomador;
   const TEndereco& e = t.Endereco;
-  const std::string& doc = t.IdentificacaoTomador.CpfCnpj;
   g.wGrupo("TomS");
-  // By the digits, so that a CPF typed with its punctuation is still a CPF.
-  if (DigitosDeCpf(doc)) {
-    g.wCampo(K::tcStr, "", "CPF", 1, 11, 1, doc);
-  } else {
-    g.wCampo(K::tcStr, "", "CNPJ", 1, 14, 1, doc);
-  }
+  GerarDocumentoTomador(g, t.IdentificacaoTomador.CpfCnpj);
   g.wCampo(K::tcStr, "", "xNome", 1, 100, 1, t.RazaoSocial);
   g.wGrupo("ender");
-  g.wCampo(K::tcStr, "", "xLgr", 1, 100, 1, e.Endereco);
-  g.wCampo(K::tcStr, "", "nro", 1, 15, 1, e.Numero);
-  g.wCampo(K::tcStr, "", "xCpl", 1, 100, 1, e.Complemento);
-  g.wCampo(K::tcStr, "", "xBairro", 1, 100, 1, e.Bairro);
-  g.wCampo(K::tcStr, "", "cMun", 1, 7, 1, e.CodigoMunicipio);
-  g.wCampo(K::tcStr, "", "xMun", 1, 60, 1, NomeMunicipio(e.CodigoMunicipio));
-  g.wCampo(K::tcStr, "", "UF", 1, 2, 1, e.UF);
-  g.wCampo(K::tcStr, "", "CEP", 1, 8, 1, e.CEP);
+  GerarLogradouro(g, e, true, NomeMunicipio(e.CodigoMunicipio));
   g.wCampo(K::tcStr, "", "cPais", 1, 4, 1, "1058");
   g.wCampo(K::tcStr, "", "xPais", 1, 100, 1, "Brasil");
   g.wCampo(K::tcStr, "", "fone", 1, 100, 1, t.Contato.Telefone);
@@ -328,15 +335,8 @@ void TNFSeW_Infisc::GerarPrestV11() {
   g.wCampo(K::tcStr, "", "IM", 1, 15, 1, NFSe->Prestador.InscricaoMunicipal);
   g.wCampo(K::tcStr, "", "xEmail", 1, 50, 1, p.Contato.Email);
   g.wGrupo("end");
-  g.wCampo(K::tcStr, "", "xLgr", 1, 100, 1, e.Endereco);
-  g.wCampo(K::tcStr, "", "nro", 1, 15, 1, e.Numero);
-  g.wCampo(K::tcStr, "", "xBairro", 1, 100, 1, e.Bairro);
-  g.wCampo(K::tcStr, "", "cMun", 1, 7, 1, e.CodigoMunicipio);
-  g.wCampo(K::tcStr, "", "xMun", 1, 60, 1, ParteNome(e.CodigoMunicipio));
-  g.wCampo(K::tcStr, "", "UF", 1, 2, 1, e.UF);
-  g.wCampo(K::tcStr, "", "CEP", 1, 8, 1, e.CEP);
-  g.wCampo(K::tcInt, "", "cPais", 1, 100, 1, e.CodigoPais);
-  g.wCampo(K::tcStr, "", "xPais", 1, 100, 1, e.xPais);
+  GerarLogradouro(g, e, false, ParteNome(e.CodigoMunicipio));
+  GerarPais(g, e);
   g.wGrupo("/end");
   g.wCampo(K::tcStr, "", "fone", 1, 100, 1, p.Contato.Telefone);
   g.wCampo(K::tcStr, "", "IE", 1, 15, 1, NFSe->Prestador.InscricaoEstadual);
@@ -348,25 +348,12 @@ void TNFSeW_Infisc::GerarTomSV11() {
   TGerador& g = Gerador;
   const TDadosTomador& t = NFSe->Tomador;
   const TEndereco& e = t.Endereco;
-  const std::string& doc = t.IdentificacaoTomador.CpfCnpj;
   g.wGrupo("TomS");
-  if (DigitosDeCpf(doc)) {
-    g.wCampo(K::tcStr, "", "CPF", 1, 11, 1, doc);
-  } else {
-    g.wCampo(K::tcStr, "", "CNPJ", 1, 14, 1, doc);
-  }
+  GerarDocumentoTomador(g, t.IdentificacaoTomador.CpfCnpj);
   g.wCampo(K::tcStr, "", "xNome", 1, 100, 1, t.RazaoSocial);
   g.wGrupo("ender");
-  g.wCampo(K::tcStr, "", "xLgr", 1, 100, 1, e.Endereco);
-  g.wCampo(K::tcStr, "", "nro", 1, 15, 1, e.Numero);
-  g.wCampo(K::tcStr, "", "xCpl", 1, 100, 1, e.Complemento);
-  g.wCampo(K::tcStr, "", "xBairro", 1, 100, 1, e.Bairro);
-  g.wCampo(K::tcStr, "", "cMun", 1, 7, 1, e.CodigoMunicipio);
-  g.wCampo(K::tcStr, "", "xMun", 1, 60, 1, ParteNome(e.CodigoMunicipio));
-  g.wCampo(K::tcStr, "", "UF", 1, 2, 1, e.UF);
-  g.wCampo(K::tcStr, "", "CEP", 1, 8, 1, e.CEP);
-  g.wCampo(K::tcInt, "", "cPais", 1, 100, 1, e.CodigoPais);
-  g.wCampo(K::tcStr, "", "xPais", 1, 100, 1, e.xPais);
+  GerarLogradouro(g, e, true, ParteNome(e.CodigoMunicipio));
+  GerarPais(g, e);
   g.wGrupo("/ender");
   g.wCampo(K::tcStr, "", "xEmail", 1, 100, 0, t.Contato.Email);
   g.wCampo(K::tcStr, "", "IE", 1, 15, 1, t.IdentificacaoTomador.InscricaoEstadual);

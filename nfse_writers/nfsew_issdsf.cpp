@@ -22,22 +22,6 @@ using ZAVaUtil::SomenteDigitos;
 
 enum class TVarianteDSF { ISSDSF, Siat };
 
-std::string CentavosComZeros(Currency valor) {
-  return ZAVaUtil::CompletarZerosEsquerda(
-      SomenteDigitos(ZAVaUtil::FormatarValorDecimal(valor, "#0.00", '.')), 15);
-}
-
-std::string RetencaoLetra(TnfseSituacaoTributaria s) {
-  switch (s) {
-    case TnfseSituacaoTributaria::stRetencao:
-      return "S";
-    case TnfseSituacaoTributaria::stNormal:
-      return "N";
-    default:
-      return "";
-  }
-}
-
 // SIAFI code and the IBGE code behind it. An empty code is an empty element
 // with an alert; a text that is no integer ends the generation.
 struct TMunicipioDSF {
@@ -283,7 +267,7 @@ std::string TextoAssinaturaDSF(const TNFSe& n, std::string_view situacao) {
   t += ZAVaUtil::FormatarData(n.DataEmissaoRps, "yyyymmdd");
   t += nfseConversao::TributacaoParaCodigo(n.Servico.Tributacao) + " ";
   t += situacao;
-  t += RetencaoLetra(v.IssRetido);
+  t += LetraRetencao(v.IssRetido);
   t += CentavosComZeros(v.ValorServicos - v.ValorDeducoes);
   t += CentavosComZeros(v.ValorDeducoes);
   t += ZAVaUtil::CompletarZerosEsquerda(SomenteDigitos(n.Servico.CodigoCnae), 10);

@@ -45,6 +45,22 @@ void AlertaDoEscritor(TGerador& g, std::string_view tag, std::string_view mensag
   g.wAlerta("", tag, "", mensagem);
 }
 
+std::string LetraRetencao(TnfseSituacaoTributaria situacao) {
+  switch (situacao) {
+    case TnfseSituacaoTributaria::stRetencao:
+      return "S";
+    case TnfseSituacaoTributaria::stNormal:
+      return "N";
+    default:
+      return "";
+  }
+}
+
+std::string CentavosComZeros(Currency valor) {
+  return ZAVaUtil::CompletarZerosEsquerda(
+      ZAVaUtil::SomenteDigitos(ZAVaUtil::FormatarValorDecimal(valor, "0.00", '.')), 15);
+}
+
 std::string Sha1HexaAnsi(std::string_view texto) {
   const AnsiString bytes = tv::ToAnsi(texto);
   unsigned char md[EVP_MAX_MD_SIZE];

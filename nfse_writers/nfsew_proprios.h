@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "helpers/core_types.h"
+#include "nfse_model/nfse_tipos.h"
+
 class TGerador;
 
 namespace nfseEscrita {
@@ -32,6 +35,12 @@ int64_t InteiroDoCampo(std::string_view campo, std::string_view texto);
 // An alert of the writer itself (not of a field's bounds), in the
 // generator's alert format.
 void AlertaDoEscritor(TGerador& g, std::string_view tag, std::string_view mensagem);
+
+// The retention letter of the signed summaries: "S" retained, "N" normal,
+// nothing for a substitution.
+std::string LetraRetencao(TnfseSituacaoTributaria situacao);
+// The amount in cents (two decimals, digits only) zero-filled to 15.
+std::string CentavosComZeros(Currency valor);
 
 // The lower-case hexadecimal SHA-1 of the text's Windows-1252 bytes.
 std::string Sha1HexaAnsi(std::string_view texto);

@@ -6,6 +6,7 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_writers/nfsew_comum.h"
+#include "nfse_writers/nfsew_proprios.h"
 
 using namespace nfseEscrita;
 using ZAVaUtil::SomenteDigitos;
@@ -36,22 +37,6 @@ std::string CodigoRetido(TnfseSituacaoTributaria s) {
   }
 }
 
-std::string LetraRetido(TnfseSituacaoTributaria s) {
-  switch (s) {
-    case TnfseSituacaoTributaria::stRetencao:
-      return "S";
-    case TnfseSituacaoTributaria::stNormal:
-      return "N";
-    default:
-      return "";
-  }
-}
-
-std::string Centavos(Currency v) {
-  return ZAVaUtil::CompletarZerosEsquerda(
-      SomenteDigitos(ZAVaUtil::FormatarValorDecimal(v, "0.00", '.')), 15);
-}
-
 // "1" CPF, "2" CNPJ, "3" anything else.
 std::string IndicadorDocumento(const std::string& digitos) {
   if (digitos.size() == 11) return "1";
@@ -70,9 +55,9 @@ std::string TNFSeW_SP::ResumoAssinatura(const TNFSe& n) {
   r += ZAVaUtil::FormatarData(n.DataEmissao, "yyyymmdd");
   r += nfseConversao::TipoTributacaoRPSParaCodigo(n.TipoTributacaoRPS);
   r += n.Status == TnfseStatusRPS::srCancelado ? "C" : "N";
-  r += LetraRetido(v.IssRetido);
-  r += Centavos(v.ValorServicos);
-  r += Centavos(v.ValorDeducoes);
+  r += LetraRetencao(v.IssRetido);
+  r += CentavosComZeros(v.ValorServicos);
+  r += CentavosComZeros(v.ValorDeducoes);
   r += ZAVaUtil::CompletarZerosEsquerda(SomenteDigitos(n.Servico.ItemListaServico), 5);
   const std::string tomador = SomenteDigitos(n.Tomador.IdentificacaoTomador.CpfCnpj);
   r += IndicadorDocumento(tomador) + ZAVaUtil::CompletarZerosEsquerda(tomador, 14);
@@ -80,7 +65,7 @@ std::string TNFSeW_SP::ResumoAssinatura(const TNFSe& n) {
   const std::string indicador = IndicadorDocumento(intermediario);
   if (indicador != "3")
     r += indicador + ZAVaUtil::CompletarZerosEsquerda(intermediario, 14) +
-         LetraRetido(n.IntermediarioServico.IssRetido);
+         LetraRetencao(n.IntermediarioServico.IssRetido);
   return r;
 }
 
