@@ -71,6 +71,32 @@ void GerarPais(TGerador& g, const TEndereco& e) {
   g.wCampo(K::tcStr, "", "xPais", 1, 100, 1, e.xPais);
 }
 
+// A retention of form 1.00: its label and value, only when the value is above
+// zero. The labels are longer than the layout's two characters, so each pair
+// records an alert.
+void ParRetencao(TGerador& g, const char* texto, const char* tag, const char* rotulo,
+                 Currency valor) {
+  if (valor <= Currency()) return;
+  g.wCampo(K::tcStr, "", texto, 1, 2, 1, rotulo);
+  g.wCampo(K::tcDe2, "", tag, 1, 15, 1, valor);
+}
+
+// The IR, PIS, COFINS and CSLL pairs, of an item or of the note.
+void ParesRetencao(TGerador& g, Currency ir, Currency pis, Currency cofins, Currency csll) {
+  ParRetencao(g, "xRetIRF", "vRetIRF", "Retenção IRRF", ir);
+  ParRetencao(g, "xRetLei10833-PIS-PASEP", "vRetLei10833-PIS-PASEP", "Retenção PIS", pis);
+  ParRetencao(g, "xRetLei10833-COFINS", "vRetLei10833-COFINS", "Retenção COFINS", cofins);
+  ParRetencao(g, "xRetLei10833-CSLL", "vRetLei10833-CSLL", "Retenção CSLL", csll);
+}
+
+// The first four fields of both forms' totals.
+void GerarTotaisIniciais(TGerador& g, const TValores& v, Currency vtNF) {
+  g.wCampo(K::tcDe2, "", "vServ", 1, 15, 0, v.ValorServicos);
+  g.wCampo(K::tcDe2, "", "vDesc", 1, 15, 0, v.DescontoIncondicionado);
+  g.wCampo(K::tcDe2, "", "vtNF", 1, 15, 1, vtNF);
+  g.wCampo(K::tcDe2, "", "vtLiq", 1, 15, 1, v.ValorLiquidoNfse);
+}
+
 // The taker's document as entered: CPF for 11 digits, so that a CPF typed
 // with its punctuation is still a CPF; CNPJ otherwise.
 void GerarDocumentoTomador(TGerador& g, const std::string& doc) {
@@ -210,15 +236,7 @@ void TNFSeW_Infisc::GerarDetV100() {
     FdTotBCISS += it.BaseCalculo.ToDouble();
     FdTotISS += it.ValorIss.ToDouble();
     if (it.ValorInss > Currency()) g.wCampo(K::tcDe2, "", "vRetINSS", 1, 15, 1, it.ValorInss);
-    auto retencao = [&](const char* texto, const char* tag, const char* rotulo, Currency valor) {
-      if (valor <= Currency()) return;
-      g.wCampo(K::tcStr, "", texto, 1, 2, 1, rotulo);
-      g.wCampo(K::tcDe2, "", tag, 1, 15, 1, valor);
-    };
-    retencao("xRetIRF", "vRetIRF", "Retenção IRRF", it.ValorIr);
-    retencao("xRetLei10833-PIS-PASEP", "vRetLei10833-PIS-PASEP", "Retenção PIS", it.ValorPis);
-    retencao("xRetLei10833-COFINS", "vRetLei10833-COFINS", "Retenção COFINS", it.ValorCofins);
-    retencao("xRetLei10833-CSLL", "vRetLei10833-CSLL", "Retenção CSLL", it.ValorCsll);
+    ParesRetencao(g, it.ValorIr, it.ValorPis, it.ValorCofins, it.ValorCsll);
     g.wGrupo("/serv");
     if (it.ValorISSST > Currency()) {
       g.wGrupo("ISSST");
@@ -233,22 +251,11 @@ void TNFSeW_Infisc::GerarTotalV100() {
   TGerador& g = Gerador;
   const TValores& v = NFSe->Servico.Valores;
   g.wGrupo("total");
-  g.wCampo(K::tcDe2, "", "vServ", 1, 15, 0, v.ValorServicos);
-  g.wCampo(K::tcDe2, "", "vDesc", 1, 15, 0, v.DescontoIncondicionado);
-  g.wCampo(K::tcDe2, "", "vtNF", 1, 15, 1, v.ValorLiquidoNfse);
-  g.wCampo(K::tcDe2, "", "vtLiq", 1, 15, 1, v.ValorLiquidoNfse);
+  GerarTotaisIniciais(g, v, v.ValorLiquidoNfse);
   if (SomaRetencoes(v) > Currency()) {
     g.wGrupo("Ret");
-    auto par = [&](const char* texto, const char* tag, const char* rotulo, Currency valor) {
-      if (valor <= Currency()) return;
-      g.wCampo(K::tcStr, "", texto, 1, 2, 1, rotulo);
-      g.wCampo(K::tcDe2, "", tag, 1, 15, 1, valor);
-    };
-    par("xRetIRF", "vRetIRF", "Retenção IRRF", v.ValorIr);
-    par("xRetLei10833-PIS-PASEP", "vRetLei10833-PIS-PASEP", "Retenção PIS", v.ValorPis);
-    par("xRetLei10833-COFINS", "vRetLei10833-COFINS", "Retenção COFINS", v.ValorCofins);
-    par("xRetLei10833-CSLL", "vRetLei10833-CSLL", "Retenção CSLL", v.ValorCsll);
-    par("xRetINSS", "vRetINSS", "Retenção INSS", v.ValorInss);
+    ParesRetencao(g, v.ValorIr, v.ValorPis, v.ValorCofins, v.ValorCsll);
+    ParRetencao(g, "xRetINSS", "vRetINSS", "Retenção INSS", v.ValorInss);
     g.wGrupo("/Ret");
   }
   g.wGrupo("ISS");
@@ -439,10 +446,7 @@ void TNFSeW_Infisc::GerarTotalV11() {
   TGerador& g = Gerador;
   const TValores& v = NFSe->Servico.Valores;
   g.wGrupo("total");
-  g.wCampo(K::tcDe2, "", "vServ", 1, 15, 0, v.ValorServicos);
-  g.wCampo(K::tcDe2, "", "vDesc", 1, 15, 0, v.DescontoIncondicionado);
-  g.wCampo(K::tcDe2, "", "vtNF", 1, 15, 1, v.ValorServicos);
-  g.wCampo(K::tcDe2, "", "vtLiq", 1, 15, 1, v.ValorLiquidoNfse);
+  GerarTotaisIniciais(g, v, v.ValorServicos);
   if (SomaRetencoes(v) > Currency()) {
     g.wGrupo("Ret");
     g.wCampo(K::tcDe2, "", "vRetIR", 1, 15, 0, v.ValorIr);
