@@ -24,7 +24,7 @@
 
 extern char** environ;
 
-namespace TulvoAmbiente {
+namespace tv::tools {
 
 namespace fs = std::filesystem;
 
@@ -243,4 +243,4 @@ void TAmbienteErp::ApagarResultado() const {
   fs::remove(Resultado(), ec);
 }
 
-}  // namespace TulvoAmbiente
+}  // namespace tv::tools

@@ -8,7 +8,7 @@
 // The program is started with an argument vector; its peak resident memory,
 // times and status lines (with the moment each appeared) are collected.
 //
-//   TulvoAmbiente::TAmbienteErp amb("/tmp/x");         // starts the server once per process
+//   tv::tools::TAmbienteErp amb("/tmp/x");         // starts the server once per process
 //   auto r = amb.RodarTulvoSped({"1", "2024-01-31", "/tmp/x/efd/SPED.txt"});
 //   amb.Codigo(); amb.Motivo();                        // "Tulvo_Sped.ini", section "Geral"
 #include <sys/types.h>
@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace TulvoAmbiente {
+namespace tv::tools {
 
 struct TOpcoesRodar {
   // RLIMIT_FSIZE of the child in bytes (SIGXFSZ ignored, so a write past it
@@ -92,4 +92,4 @@ class TAmbienteErp {
   std::filesystem::path FRaiz, FPastaErp, FCfg;
 };
 
-}  // namespace TulvoAmbiente
+}  // namespace tv::tools

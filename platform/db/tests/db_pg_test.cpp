@@ -3,7 +3,7 @@
 #include "platform/db/db.h"
 #include "testing/pgtest.h"
 
-using namespace TulvoDb;
+using namespace tv::db;
 
 namespace {
 

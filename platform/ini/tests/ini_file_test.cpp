@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "helpers/core_types.h"
+#include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -13,23 +14,13 @@ namespace {
 
 class IniFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char modelo[] = "/tmp/platform_ini_XXXXXX";
-    ASSERT_NE(mkdtemp(modelo), nullptr);
-    pasta = modelo;
-  }
-  void TearDown() override { fs::remove_all(pasta); }
-  static std::string Ler(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static void Escrever(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
+  static std::string Ler(const fs::path& p) { return tv::testing::ReadFile(p); }
+  static void Escrever(const fs::path& p, const std::string& bytes) { tv::testing::WriteFile(p, bytes); }
   size_t Arquivos() const {
     return static_cast<size_t>(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()));
   }
-  fs::path pasta;
+  tv::testing::TTempFolder temporaria{"platform_ini"};
+  const fs::path pasta = temporaria.Path();
 };
 
 // Windows-1252 bytes, mixed line ends, comments and blanks.
