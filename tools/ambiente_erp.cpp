@@ -21,6 +21,7 @@
 #include "platform/ini/ini_file.h"
 #include "testing/erp/erp_fixture.h"
 #include "testing/pgtest.h"
+#include "testing/temp_folder.h"
 
 extern char** environ;
 
@@ -33,14 +34,6 @@ namespace {
 // Made up for these throw-away installations only (68 characters).
 const std::string kChave = "ChaveDeTesteDaInstalacaoDescartavel-0123456789-abcdefghijklmnopqrstu";
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
-
-std::string Ler(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + p.string());
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 void Gravar(const fs::path& p, const std::string& texto, mode_t modo = 0644) {
   {
@@ -60,8 +53,8 @@ const std::string& BancoErp() {
   std::call_once(feito, [] {
     auto& pg = tv::testing::TPgTestServer::Shared();
     std::string db = ErpFixture::CriarBanco(pg, {"sped_fiscal", "spedf_regh001", "spedf_regh005"});
-    pg.Exec(Ler(PastaBlocoK() / "10_tabelas.sql"), db);
-    pg.Exec(Ler(PastaBlocoK() / "20_dados.sql"), db);
+    pg.Exec(tv::testing::ReadFile(PastaBlocoK() / "10_tabelas.sql"), db);
+    pg.Exec(tv::testing::ReadFile(PastaBlocoK() / "20_dados.sql"), db);
     banco = db;
   });
   return banco;
@@ -192,14 +185,8 @@ TAmbienteErp::TAmbienteErp(const fs::path& raiz) : FRaiz(raiz), FPastaErp(raiz /
                 fs::copy_options::overwrite_existing);
 }
 
-TAmbienteErp::~TAmbienteErp() {
-  std::error_code ec;
-  // A test may leave a read-only folder behind.
-  for (auto it = fs::recursive_directory_iterator(FRaiz, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(FRaiz, ec);
-}
+// A test may leave a read-only folder behind.
+TAmbienteErp::~TAmbienteErp() { tv::testing::RemoveTree(FRaiz); }
 
 TResultadoExecucao TAmbienteErp::RodarTulvoSped(const std::vector<std::string>& argumentos,
                                                 const TOpcoesRodar& opcoes, const fs::path& programa) const {
@@ -229,7 +216,7 @@ TResultadoExecucao TAmbienteErp::RodarTulvoSped(const std::vector<std::string>& 
 }
 
 void TAmbienteErp::ExecutarSql(const fs::path& arquivo) const {
-  tv::testing::TPgTestServer::Shared().Exec(Ler(arquivo), BancoErp());
+  tv::testing::TPgTestServer::Shared().Exec(tv::testing::ReadFile(arquivo), BancoErp());
 }
 
 std::string TAmbienteErp::Codigo() const {
