@@ -12,12 +12,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 
 #include "frame/tulvo_util.h"
+#include "platform/files/file_replacement.h"
 #include "platform/ini/ini_file.h"
 #include "testing/erp/erp_fixture.h"
 #include "testing/pgtest.h"
@@ -35,13 +34,9 @@ namespace {
 const std::string kChave = "ChaveDeTesteDaInstalacaoDescartavel-0123456789-abcdefghijklmnopqrstu";
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
+// Created with its rights: a key file is never readable by others, not even briefly.
 void Gravar(const fs::path& p, const std::string& texto, mode_t modo = 0644) {
-  {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << texto;
-    if (!out) throw std::runtime_error("cannot write " + p.string());
-  }
-  ::chmod(p.c_str(), modo);
+  tv::files::ReplaceFile(p, texto, {.Mode = modo, .ExactMode = true, .KeepTargetMode = false});
 }
 
 fs::path PastaBlocoK() { return PastaFontes() / "efd_import" / "tests" / "fixtures" / "erp_k"; }
