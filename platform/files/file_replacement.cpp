@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/files/file_replacement_internal.h"
+
 namespace tv::files {
 
 namespace fs = std::filesystem;
@@ -103,29 +105,12 @@ void TFileReplacement::CommitKeeping(const fs::path& backup) {
   }
   std::error_code ec;
   if (fs::equivalent(FTarget, backup, ec)) Fail(TStep::Commit, EINVAL, backup);
-  // Swapping the names puts the new file in place in one step; the former
-  // target, now under the temporary name, then replaces the backup.
-  if (::renameat2(AT_FDCWD, FTemporary.c_str(), AT_FDCWD, FTarget.c_str(), RENAME_EXCHANGE) == 0) {
-    if (::rename(FTemporary.c_str(), backup.c_str()) != 0) {
-      const int error = errno;
-      // Should the swap back fail too, the former target stays under the
-      // temporary name rather than being removed with it.
-      if (::renameat2(AT_FDCWD, FTemporary.c_str(), AT_FDCWD, FTarget.c_str(), RENAME_EXCHANGE) != 0)
-        FTemporary.clear();
-      Fail(TStep::Commit, error, backup);
-    }
-    FTemporary.clear();
-    SyncFolder(FTarget);
-    return;
-  }
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) Fail(TStep::Commit, errno, FTarget);
-  // File systems that cannot swap names: two renames, undone when the second
-  // fails (the earlier backup is then gone, the target is not).
-  if (::rename(FTarget.c_str(), backup.c_str()) != 0) Fail(TStep::Commit, errno, backup);
-  if (::rename(FTemporary.c_str(), FTarget.c_str()) != 0) {
-    const int error = errno;
-    ::rename(backup.c_str(), FTarget.c_str());
-    Fail(TStep::Commit, error, FTarget);
+  bool removable = true;
+  try {
+    internal::ReplaceKeeping(FTemporary, FTarget, backup, true, removable);
+  } catch (...) {
+    if (!removable) FTemporary.clear();
+    throw;
   }
   FTemporary.clear();
   SyncFolder(FTarget);
@@ -147,5 +132,38 @@ void ReplaceFile(const fs::path& target, std::string_view content, const TReplac
   r.Write(content);
   r.Commit();
 }
+
+namespace internal {
+
+void ReplaceKeeping(const fs::path& temporary, const fs::path& target, const fs::path& backup, bool swap,
+                    bool& removable) {
+  removable = true;
+  // Swapping the names puts the new file in place in one step; the former
+  // target, now under the temporary name, then replaces the backup.
+  if (swap && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    if (::rename(temporary.c_str(), backup.c_str()) != 0) {
+      const int error = errno;
+      // Should the swap back fail too, the former target stays under the
+      // temporary name rather than being removed with it.
+      if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
+        removable = false;
+      Fail(TStep::Commit, error, backup);
+    }
+    removable = false;
+    return;
+  }
+  if (swap && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) Fail(TStep::Commit, errno, target);
+  // File systems that cannot swap names: two renames, undone when the second
+  // fails (the earlier backup is then gone, the target is not).
+  if (::rename(target.c_str(), backup.c_str()) != 0) Fail(TStep::Commit, errno, backup);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::rename(backup.c_str(), target.c_str());
+    Fail(TStep::Commit, error, target);
+  }
+  removable = false;
+}
+
+}  // namespace internal
 
 }  // namespace tv::files

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/files/file_replacement.h"
+#include "platform/files/file_replacement_internal.h"
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -129,4 +130,35 @@ TEST_F(Replacement, FolderThatCannotHoldTheTemporaryFileFailsAtCreation) {
     EXPECT_EQ(e.File(), pasta / "falta");
   }
   EXPECT_EQ(Nomes(), std::set<std::string>{});
+}
+
+// Both ways of keeping the backup: names swapped in one step, and the two
+// renames of file systems that cannot swap.
+TEST_F(Replacement, KeepingTheBackupWithAndWithoutSwappingNames) {
+  for (const bool troca : {true, false}) {
+    SCOPED_TRACE(troca ? "swap" : "two renames");
+    const fs::path novo = pasta / ".SPED.txt.novo", old = pasta / "SPED.old";
+    WriteFile(alvo, "entrada");
+    WriteFile(old, "backup anterior");
+    WriteFile(novo, "saida");
+    bool removivel = true;
+    tv::files::internal::ReplaceKeeping(novo, alvo, old, troca, removivel);
+    EXPECT_FALSE(removivel);
+    EXPECT_EQ(ReadFile(alvo), "saida");
+    EXPECT_EQ(ReadFile(old), "entrada");
+    EXPECT_EQ(Nomes(), (std::set<std::string>{"SPED.old", "SPED.txt"}));
+
+    // A backup name that cannot be replaced: the target stays, the new file
+    // is still there to be removed.
+    fs::remove(old);
+    fs::create_directories(old / "dentro");
+    WriteFile(novo, "outra saida");
+    EXPECT_THROW(tv::files::internal::ReplaceKeeping(novo, alvo, old, troca, removivel), EFileReplacement);
+    EXPECT_TRUE(removivel);
+    EXPECT_EQ(ReadFile(alvo), "saida");
+    EXPECT_EQ(ReadFile(novo), "outra saida");
+    EXPECT_TRUE(fs::is_directory(old / "dentro"));
+    fs::remove_all(old);
+    fs::remove(novo);
+  }
 }
