@@ -54,7 +54,7 @@ inline const std::string& Gerado(double mib, int semente) {
     tv::tools::TOpcoesRodar o;
     o.RespeitarPermissoes = false;
     auto r = tv::tools::Executar({TV_EFD_GERADOR_EXE, std::to_string(mib), p.string(), std::to_string(semente)},
-                                     env, o);
+                                 env, o);
     if (r.Saida != 0) throw std::runtime_error("efd_gerador: " + r.Erro);
     s = Ler(p);
     fs::remove(p);
@@ -79,7 +79,7 @@ class TInstalacao : public ::testing::Test {
   // Writes the input and runs the program for January 2024 and the branch:
   // in the ERP fixture branch 1 keeps block K, branch 2 does not.
   tv::tools::TResultadoExecucao Rodar(const std::string& conteudo, const tv::tools::TOpcoesRodar& o = {},
-                                          int filial = 1) {
+                                      int filial = 1) {
     Gravar(Entrada(), conteudo);
     return FAmb->RodarTulvoSped({std::to_string(filial), "2024-01-31", Entrada().string()}, o);
   }
