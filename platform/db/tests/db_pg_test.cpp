@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/db.h"
+#include "testing/builders.h"
 #include "testing/pgtest.h"
 
 using namespace tv::db;
@@ -30,7 +31,7 @@ TEST_F(PgDbTest, TypedReadsAndBoundValues) {
   q.SQL = "insert into item values (:id, :nome, :preco, :criado, :ativo, :qtd)";
   q.Params.Set("id", 1);
   q.Params.Set("nome", "O'Brien; drop table item; --");
-  q.Params.Set("preco", Currency::FromRaw(123455));
+  q.Params.Set("preco", tv::testing::Moeda("12,3455"));
   q.Params.Set("criado", TDbValue::DateTime(45351.5));
   q.Params.Set("ativo", true);
   q.Params.Set("qtd", 0.125);
