@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -62,19 +64,46 @@ TFileReplacement::TFileReplacement(const fs::path& target, const TReplacementOpt
 
 TFileReplacement::~TFileReplacement() { Discard(); }
 
-void TFileReplacement::Write(std::string_view bytes) {
+void TFileReplacement::Write(std::string_view bytes) { Write(bytes, {}); }
+
+void TFileReplacement::Write(std::string_view first, std::string_view second) {
   if (FDescriptor < 0) Fail(TStep::Write, EBADF, FTemporary.empty() ? FTarget : FTemporary);
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(FDescriptor, p, left);
-    if (n < 0) {
+  iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
+                    {const_cast<char*>(second.data()), second.size()}};
+  iovec* p = parts;
+  int n = 2;
+  for (;;) {
+    while (n > 0 && p->iov_len == 0) {
+      ++p;
+      --n;
+    }
+    if (n == 0) break;
+    const ssize_t k = ::writev(FDescriptor, p, n);
+    if (k < 0) {
       if (errno == EINTR) continue;
       Fail(TStep::Write, errno, FTemporary);
     }
-    p += n;
-    left -= static_cast<size_t>(n);
+    FWritten += k;
+    for (size_t left = static_cast<size_t>(k); left > 0;) {
+      while (p->iov_len == 0) {
+        ++p;
+        --n;
+      }
+      const size_t part = std::min(left, p->iov_len);
+      p->iov_base = static_cast<char*>(p->iov_base) + part;
+      p->iov_len -= part;
+      left -= part;
+    }
   }
+  WrittenUpTo(FWritten);
+}
+
+void TFileReplacement::WrittenUpTo(off_t end) noexcept {
+  // A hint: a failure here changes nothing, the final sync still waits for all.
+  constexpr off_t kChunk = off_t(1) << 20;
+  if (end - FWritingBack < kChunk) return;
+  ::sync_file_range(FDescriptor, FWritingBack, end - FWritingBack, SYNC_FILE_RANGE_WRITE);
+  FWritingBack = end;
 }
 
 void TFileReplacement::Sync() {

@@ -37,12 +37,16 @@ TEST_F(Replacement, CommitPutsTheWholeFileInPlaceWithTheTargetsRights) {
   TFileReplacement r(alvo);
   EXPECT_EQ(r.Temporary().parent_path(), pasta.Path());
   EXPECT_EQ(r.Temporary().filename().string().rfind(".SPED.txt.tulvo-", 0), 0u);
+  const std::string grande(3 << 20, 'x');
   r.Write("novo ");
-  r.Write(std::string(3 << 20, 'x'));
+  r.Write(grande);
+  r.Write("|", "");
+  r.Write("", "+");
+  r.Write("a", grande);
   EXPECT_EQ(ReadFile(alvo), "antigo");  // untouched until the rename
   r.Commit();
   EXPECT_FALSE(r.Pending());
-  EXPECT_EQ(ReadFile(alvo), "novo " + std::string(3 << 20, 'x'));
+  EXPECT_EQ(ReadFile(alvo), "novo " + grande + "|+a" + grande);
   EXPECT_EQ(Modo(alvo), modo);
   EXPECT_EQ(Nomes(), std::set<std::string>{"SPED.txt"});
 }
