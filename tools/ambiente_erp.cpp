@@ -184,7 +184,7 @@ TAmbienteErp::TAmbienteErp(const fs::path& raiz) : FRaiz(raiz), FPastaErp(raiz /
 TAmbienteErp::~TAmbienteErp() { tv::testing::RemoveTree(FRaiz); }
 
 TResultadoExecucao TAmbienteErp::RodarTulvoSped(const std::vector<std::string>& argumentos,
-                                                const TOpcoesRodar& opcoes, const fs::path& programa) const {
+                                                const TOpcoesRodar& opcoes) const {
   std::vector<std::pair<std::string, std::string>> extra = {
       {"CALVEX_PROGRAMS_DIR", FPastaErp.string()},
       {"TULVOSPED_CFG", FCfg.string()},
@@ -205,7 +205,7 @@ TResultadoExecucao TAmbienteErp::RodarTulvoSped(const std::vector<std::string>& 
     env.push_back(n + "=" + v);
   }
   std::vector<std::string> argv = opcoes.Prefixo;
-  argv.push_back((programa.empty() ? ExecutavelTulvoSped() : programa).string());
+  argv.push_back((opcoes.Executavel.empty() ? ExecutavelTulvoSped() : opcoes.Executavel).string());
   argv.insert(argv.end(), argumentos.begin(), argumentos.end());
   return Executar(argv, env, opcoes);
 }

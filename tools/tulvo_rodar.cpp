@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     fs::copy_file(posicionais[2], entrada);
     tv::tools::TOpcoesRodar opcoes;
     opcoes.RespeitarPermissoes = false;
-    const auto r = amb.RodarTulvoSped({posicionais[0], posicionais[1], entrada.string()}, opcoes, programa);
+    opcoes.Executavel = programa;
+    const auto r = amb.RodarTulvoSped({posicionais[0], posicionais[1], entrada.string()}, opcoes);
     std::cerr << r.Erro;
     fs::create_directories(saida);
     fs::path old = entrada;
