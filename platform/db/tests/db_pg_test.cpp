@@ -12,8 +12,8 @@ class PgDbTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!TulvoPgTest::TPgTestServer::Available(&why)) GTEST_SKIP() << why;
-    auto& pg = TulvoPgTest::TPgTestServer::Shared();
+    if (!tv::testing::TPgTestServer::Available(&why)) GTEST_SKIP() << why;
+    auto& pg = tv::testing::TPgTestServer::Shared();
     db_ = pg.CreateDatabase("dblayer");
     pg.Exec("create table item (id integer primary key, nome varchar(40), preco numeric(15,4), "
             "criado timestamp, ativo boolean, qtd double precision)", db_);
@@ -71,7 +71,7 @@ TEST_F(PgDbTest, ArrayExecutionRollsBackAsAWhole) {
 
 TEST_F(PgDbTest, WrongCredentialsFailWithoutShowingThem) {
   TDbConnection c;
-  auto& pg = TulvoPgTest::TPgTestServer::Shared();
+  auto& pg = tv::testing::TPgTestServer::Shared();
   c.SetParam("Server", pg.Host());
   c.SetParam("Port", std::to_string(pg.Port()));
   c.SetParam("Database", "nao_existe_db");
