@@ -86,6 +86,31 @@ TEST_F(IniFile, WriteKeepsEveryOtherByte) {
   EXPECT_EQ(Arquivos(), 1u);  // no temporary file left behind
 }
 
+// Several keys at once: the bytes of one write after the other, whatever the
+// file held (the independent oracle is the one-key write).
+TEST_F(IniFile, SeveralKeysAtOnceWriteWhatOneAfterTheOtherWrites) {
+  const char* inicios[] = {nullptr, "", "[Geral]\r\nCodigo=0\r\nMotivo=x\r\n[Outra]\r\na=1",
+                           "[geral]", "\xEF\xBB\xBF[Geral]\r\nMotivo=\xC3\xA7\r\n", "; só um comentário"};
+  for (const char* inicio : inicios) {
+    SCOPED_TRACE(inicio ? inicio : "(no file)");
+    const fs::path juntos = pasta / "juntos.ini", separados = pasta / "separados.ini";
+    fs::remove(juntos);
+    fs::remove(separados);
+    if (inicio) {
+      Escrever(juntos, inicio);
+      Escrever(separados, inicio);
+    }
+    TIniFile(juntos).WriteStrings("Geral", {{"Codigo", "-1"}, {"Motivo", "Execução\r\nnão concluída"}, {"Novo", "n"}});
+    TIniFile um(separados);
+    um.WriteString("Geral", "Codigo", "-1");
+    um.WriteString("Geral", "Motivo", "Execução\r\nnão concluída");
+    um.WriteString("Geral", "Novo", "n");
+    EXPECT_EQ(Ler(juntos), Ler(separados));
+    EXPECT_EQ(TIniFile(juntos).ReadString("Geral", "Motivo", ""), "Execução  não concluída");
+  }
+  EXPECT_EQ(Arquivos(), 2u);
+}
+
 TEST_F(IniFile, CreatesEraseAndDelete) {
   const fs::path arquivo = pasta / "novo.ini";
   TIniFile ini(arquivo);
