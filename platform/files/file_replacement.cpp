@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <random>
 #include <string>
 
 #include "platform/files/file_replacement_internal.h"
@@ -22,10 +23,21 @@ using TStep = EFileReplacement::TStep;
 
 [[noreturn]] void Fail(TStep step, int error, const fs::path& file) { throw EFileReplacement(step, error, file); }
 
-mode_t CurrentUmask() {
-  const mode_t m = ::umask(0);
-  ::umask(m);
-  return m;
+// Opens ".<name>.tulvo-XXXXXX" exclusively with `mode`, which the kernel
+// narrows by the umask as it does for any new file (reading the umask would
+// mean changing it, which other threads would see).
+int CreateUnique(const fs::path& folder, const std::string& name, mode_t mode, std::string& path) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string suffix(6, 'x');
+    for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+    path = (folder / ("." + name + ".tulvo-" + suffix)).string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 // A rename is durable only once its folder is on disk; the file itself
@@ -46,16 +58,16 @@ EFileReplacement::EFileReplacement(TStep step, int error, const fs::path& file)
 TFileReplacement::TFileReplacement(const fs::path& target, const TReplacementOptions& options)
     : FTarget(target) {
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string name = (folder / ("." + target.filename().string() + ".tulvo-XXXXXX")).string();
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) Fail(TStep::Create, errno, folder);
   struct stat st {};
-  const mode_t mode = options.KeepTargetMode && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)
-                          ? (st.st_mode & 07777)
-                          : (options.Mode & (options.ExactMode ? 07777 : ~CurrentUmask() & 07777));
+  const bool keep = options.KeepTargetMode && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  // Private until its rights are set, when they are not the umask's to decide.
+  const bool exact = keep || options.ExactMode;
+  std::string name;
+  const int fd = CreateUnique(folder, target.filename().string(), exact ? 0600 : (options.Mode & 07777), name);
+  if (fd < 0) Fail(TStep::Create, errno, folder);
   FDescriptor = fd;
   FTemporary = name;
-  if (::fchmod(fd, mode) != 0) {
+  if (exact && ::fchmod(fd, keep ? (st.st_mode & 07777) : (options.Mode & 07777)) != 0) {
     const int error = errno;
     Discard();
     Fail(TStep::Create, error, name);
