@@ -407,8 +407,13 @@ void TZAVaWinReqResp::AdjustForRedirection() {
 }
 
 void TZAVaWinReqResp::Execute(std::string& Resp) {
+  // An abort asked before the exchange began still counts; it is spent when
+  // the exchange ends.
+  struct TRearmar {
+    std::atomic<bool>& f;
+    ~TRearmar() { f = false; }
+  } rearmar{FAbortado};
   // BeginExecute
-  FAbortado = false;
   FHeaderResp.Clear();
   FRedirections = 0;
   Resp.clear();

@@ -58,8 +58,9 @@ class TZAVaWinReqResp {
   // The body of the last response goes into Resp.
   void Execute(std::string& Resp);
   void Execute(const std::string& DataToPost, std::string& Resp);
-  // May come from another thread: the exchange under way stops, and any
-  // step of it that runs afterwards raises "Conexão foi abortada".
+  // May come from another thread: the exchange under way (or the next one,
+  // when none runs) stops, and any step of it that runs afterwards raises
+  // "Conexão foi abortada".
   void Abortar();
   // "Erro: <code> - <text>", or empty for 0.
   std::string GetWinInetError(uint32_t ErrorCode) const;

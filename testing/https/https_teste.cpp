@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -23,26 +22,9 @@
 
 namespace tv::teste {
 
-void EscreverArquivo(const fs::path& p, const std::string& s) {
-  std::ofstream(p, std::ios::binary) << s;
-}
-
 std::string LerArquivo(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-TPastaTeste::TPastaTeste(const std::string& prefixo) {
-  std::string m = (fs::temp_directory_path() / (prefixo + "_XXXXXX")).string();
-  if (!mkdtemp(m.data())) throw std::runtime_error("mkdtemp");
-  p = m;
-}
-
-TPastaTeste::~TPastaTeste() {
   std::error_code ec;
-  fs::remove_all(p, ec);
+  return fs::exists(p, ec) ? tv::testing::ReadFile(p) : std::string();
 }
 
 void OpenSsl(std::vector<std::string> args) {

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/temp_folder.h"
+
 typedef struct ssl_ctx_st SSL_CTX;
 typedef struct ssl_st SSL;
 
@@ -20,16 +22,15 @@ namespace tv::teste {
 
 namespace fs = std::filesystem;
 
-void EscreverArquivo(const fs::path& p, const std::string& s);
+inline void EscreverArquivo(const fs::path& p, const std::string& s) { tv::testing::WriteFile(p, s); }
+// Empty for a file that does not exist.
 std::string LerArquivo(const fs::path& p);
 
 // A fresh private folder under the temporary folder, removed with its content.
 struct TPastaTeste {
-  fs::path p;
-  explicit TPastaTeste(const std::string& prefixo = "tv_teste");
-  ~TPastaTeste();
-  TPastaTeste(const TPastaTeste&) = delete;
-  TPastaTeste& operator=(const TPastaTeste&) = delete;
+  tv::testing::TTempFolder Pasta;
+  fs::path p = Pasta.Path();
+  explicit TPastaTeste(const std::string& prefixo = "tv_teste") : Pasta(prefixo) {}
 };
 
 // Runs the openssl command with the arguments; raises when it fails.
