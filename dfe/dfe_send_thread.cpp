@@ -21,7 +21,9 @@ std::shared_ptr<TDFeSendThread> TDFeSendThread::Create(TDFeSSL* ADFeSSL, const s
   std::shared_ptr<TDFeSendThread> t(new TDFeSendThread);
   t->FHttpSendCriticalSection = ADFeSSL->HttpSendCriticalSection();
   t->FSSLHttp = CriarSSLHttpClass(ADFeSSL->SSLHttpLib(), *ADFeSSL);
-  if (auto* b = dynamic_cast<TDFeHttpWinHttp*>(t->FSSLHttp.get())) b->FixarConfiguracao();
+  // The caller's deadline enforces TimeOut; the exchange's own time-outs get
+  // a second more, so that the deadline, not a race with it, decides.
+  if (auto* b = dynamic_cast<TDFeHttpWinHttp*>(t->FSSLHttp.get())) b->FixarConfiguracao(1000);
   t->FConteudoXML = AConteudoXML;
   t->FURL = AURL;
   t->FSoapAction = ASoapAction;

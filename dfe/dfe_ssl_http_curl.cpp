@@ -50,8 +50,9 @@ TDFeHttpWinHttp::TConfiguracao TDFeHttpWinHttp::LerConfiguracao() {
   return c;
 }
 
-void TDFeHttpWinHttp::FixarConfiguracao() {
+void TDFeHttpWinHttp::FixarConfiguracao(int folgaMs) {
   FFixada = std::make_unique<TConfiguracao>(LerConfiguracao());
+  if (FFixada->TimeOut > 0) FFixada->TimeOut += folgaMs;
   FWinHTTPReqResp->UserAgent = UserAgent();
 }
 

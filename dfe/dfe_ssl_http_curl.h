@@ -21,8 +21,8 @@ class TDFeHttpWinHttp : public TDFeSSLHttpClass {
 
   // Takes the facade's settings and client credential now and uses them for
   // every later exchange, so that the back-end never reads the facade again
-  // (a send thread may outlive it).
-  void FixarConfiguracao();
+  // (a send thread may outlive it). The time-out grows by `folgaMs`.
+  void FixarConfiguracao(int folgaMs = 0);
 
   TZAVaWinReqResp& Engine() { return *FWinHTTPReqResp; }
 

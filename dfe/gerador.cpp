@@ -283,26 +283,26 @@ void TGerador::wCampoCNPJCPF(std::string_view ID1, std::string_view ID2,
     wAlerta(std::string(ID1) + "-" + std::string(ID2), "CNPJ-CPF", "CNPJ/CPF", kInvalido);
 }
 
+void TGerador::wCampoDocumento(std::string_view ID, std::string_view numero, int32_t cPais,
+                               bool obrigatorio, std::string_view tag, int16_t tamanho,
+                               std::string_view descricao, bool (*valido)(std::string_view)) {
+  if (cPais != 1058) {
+    wCampo(TDFeTipoCampo::tcStr, ID, tag, 0, 0, 1, "");
+    return;
+  }
+  const std::string digitos = ZAVaUtil::SomenteDigitos(tv::Trim(numero));
+  wCampo(TDFeTipoCampo::tcEsp, ID, tag, tamanho, tamanho, obrigatorio ? 1 : 0, digitos, descricao);
+  if (!valido(digitos)) wAlerta(ID, tag, descricao, kInvalido);
+}
+
 void TGerador::wCampoCNPJ(std::string_view ID, std::string_view CNPJ, int32_t cPais,
                           bool obrigatorio) {
-  if (cPais == 1058) {
-    const std::string numero = ZAVaUtil::SomenteDigitos(tv::Trim(CNPJ));
-    wCampo(TDFeTipoCampo::tcEsp, ID, "CNPJ", 14, 14, obrigatorio ? 1 : 0, numero, "CNPJ(MF)");
-    if (!dfeAuxiliar::CNPJValido(numero)) wAlerta(ID, "CNPJ", "CNPJ(MF)", kInvalido);
-  } else {
-    wCampo(TDFeTipoCampo::tcStr, ID, "CNPJ", 0, 0, 1, "");
-  }
+  wCampoDocumento(ID, CNPJ, cPais, obrigatorio, "CNPJ", 14, "CNPJ(MF)", dfeAuxiliar::CNPJValido);
 }
 
 void TGerador::wCampoCPF(std::string_view ID, std::string_view CPF, int32_t cPais,
                          bool obrigatorio) {
-  if (cPais == 1058) {
-    const std::string numero = ZAVaUtil::SomenteDigitos(tv::Trim(CPF));
-    wCampo(TDFeTipoCampo::tcEsp, ID, "CPF", 11, 11, obrigatorio ? 1 : 0, numero, "CPF");
-    if (!dfeAuxiliar::CPFValido(numero)) wAlerta(ID, "CPF", "CPF", kInvalido);
-  } else {
-    wCampo(TDFeTipoCampo::tcStr, ID, "CPF", 0, 0, 1, "");
-  }
+  wCampoDocumento(ID, CPF, cPais, obrigatorio, "CPF", 11, "CPF", dfeAuxiliar::CPFValido);
 }
 
 void TGerador::wAlerta(std::string_view ID, std::string_view TAG, std::string_view Descricao,

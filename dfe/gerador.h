@@ -91,4 +91,8 @@ class TGerador {
 
  private:
   void Escrever(std::string_view tag);
+  // A Brazilian CNPJ or CPF as digits, or an empty element for another country.
+  void wCampoDocumento(std::string_view ID, std::string_view numero, int32_t cPais,
+                       bool obrigatorio, std::string_view tag, int16_t tamanho,
+                       std::string_view descricao, bool (*valido)(std::string_view));
 };

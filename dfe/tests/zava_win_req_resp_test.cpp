@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "testing/certs/certificados_teste.h"
 #include "testing/https/https_teste.h"
 
 using namespace tv::teste;
@@ -272,7 +273,7 @@ TEST(ReqResp, LoopbackProxyAndClientCertificate) {
   TProxyConnectTeste proxy;
   TPastaTeste d;
   const auto pfx = d.p / "c.pfx";
-  OpenSsl({"pkcs12", "-export", "-in", pki.ClienteCrt.string(), "-inkey", pki.ClienteKey.string(),
+  ExecutarOpenSsl({"pkcs12", "-export", "-in", pki.ClienteCrt.string(), "-inkey", pki.ClienteKey.string(),
            "-out", pfx.string(), "-passout", "pass:x"});
   TZAVaWinReqResp e;
   e.CaFile = pki.Ca;

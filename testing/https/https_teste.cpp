@@ -18,22 +18,13 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/process/process.h"
+#include "testing/certs/certificados_teste.h"
 
 namespace tv::teste {
 
 std::string LerArquivo(const fs::path& p) {
   std::error_code ec;
   return fs::exists(p, ec) ? tv::testing::ReadFile(p) : std::string();
-}
-
-void OpenSsl(std::vector<std::string> args) {
-  args.insert(args.begin(), "openssl");
-  if (tv::process::ExecutarEEsperar(args, {.ProcurarNoPath = true, .SemConsole = true}) != 0) {
-    std::string linha;
-    for (const auto& a : args) linha += a + " ";
-    throw std::runtime_error("falhou: " + linha);
-  }
 }
 
 // ---- PKI ----------------------------------------------------------------------
@@ -53,13 +44,13 @@ std::string Tirar(const fs::path& p) {
 
 std::string TPkiTeste::AssinarRsa(const fs::path& arquivo) const {
   const fs::path sig = Pasta / "assinatura.tmp";
-  OpenSsl({"dgst", "-sha256", "-sign", RsaKey.string(), "-out", sig.string(), arquivo.string()});
+  ExecutarOpenSsl({"dgst", "-sha256", "-sign", RsaKey.string(), "-out", sig.string(), arquivo.string()});
   return Tirar(sig);
 }
 
 std::string TPkiTeste::AssinarEd(const fs::path& arquivo) const {
   const fs::path sig = Pasta / "assinatura.tmp";
-  OpenSsl({"pkeyutl", "-sign", "-rawin", "-inkey", EdKey.string(), "-in", arquivo.string(), "-out",
+  ExecutarOpenSsl({"pkeyutl", "-sign", "-rawin", "-inkey", EdKey.string(), "-in", arquivo.string(), "-out",
            sig.string()});
   return Tirar(sig);
 }
@@ -69,17 +60,17 @@ void TPkiTeste::Certificado(const std::string& nome, const std::string& extensoe
   key = Pasta / (nome + ".key");
   crt = Pasta / (nome + ".crt");
   const fs::path csr = Pasta / (nome + ".csr"), ext = Pasta / (nome + ".ext");
-  OpenSsl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
+  ExecutarOpenSsl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
            key.string(), "-out", csr.string(), "-subj", "/CN=" + nome});
   EscreverArquivo(ext, "basicConstraints=CA:FALSE\n" + extensoes);
-  OpenSsl({"x509", "-req", "-in", csr.string(), "-CA", Ca.string(), "-CAkey",
+  ExecutarOpenSsl({"x509", "-req", "-in", csr.string(), "-CA", Ca.string(), "-CAkey",
            (Pasta / "ca.key").string(), "-CAcreateserial", "-out", crt.string(), "-days", "2",
            "-extfile", ext.string()});
 }
 
 TPkiTeste::TPkiTeste() {
   Ca = Pasta / "ca.crt";
-  OpenSsl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+  ExecutarOpenSsl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
            "-keyout", (Pasta / "ca.key").string(), "-out", Ca.string(), "-days", "2", "-subj",
            "/CN=CA de teste TulvoSped"});
   const std::string servidor = "extendedKeyUsage=serverAuth\nsubjectAltName=";
@@ -91,13 +82,13 @@ TPkiTeste::TPkiTeste() {
   EdKey = Pasta / "ed.key";
   EdPub = Pasta / "ed.pub";
   OutraPub = Pasta / "outra.pub";
-  OpenSsl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", RsaKey.string()});
-  OpenSsl({"pkey", "-in", RsaKey.string(), "-pubout", "-out", RsaPub.string()});
-  OpenSsl({"genpkey", "-algorithm", "ed25519", "-out", EdKey.string()});
-  OpenSsl({"pkey", "-in", EdKey.string(), "-pubout", "-out", EdPub.string()});
+  ExecutarOpenSsl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", RsaKey.string()});
+  ExecutarOpenSsl({"pkey", "-in", RsaKey.string(), "-pubout", "-out", RsaPub.string()});
+  ExecutarOpenSsl({"genpkey", "-algorithm", "ed25519", "-out", EdKey.string()});
+  ExecutarOpenSsl({"pkey", "-in", EdKey.string(), "-pubout", "-out", EdPub.string()});
   const fs::path outra = Pasta / "outra.key";
-  OpenSsl({"genpkey", "-algorithm", "ed25519", "-out", outra.string()});
-  OpenSsl({"pkey", "-in", outra.string(), "-pubout", "-out", OutraPub.string()});
+  ExecutarOpenSsl({"genpkey", "-algorithm", "ed25519", "-out", outra.string()});
+  ExecutarOpenSsl({"pkey", "-in", outra.string(), "-pubout", "-out", OutraPub.string()});
 }
 
 // ---- Sockets ------------------------------------------------------------------

@@ -33,9 +33,6 @@ struct TPastaTeste {
   explicit TPastaTeste(const std::string& prefixo = "tv_teste") : Pasta(prefixo) {}
 };
 
-// Runs the openssl command with the arguments; raises when it fails.
-void OpenSsl(std::vector<std::string> args);
-
 // Made once per test program, in a private temporary folder.
 class TPkiTeste {
  public:

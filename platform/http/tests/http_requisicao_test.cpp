@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "testing/certs/certificados_teste.h"
 #include "testing/https/https_teste.h"
 
 using namespace tv::teste;
@@ -99,7 +100,7 @@ TEST(HttpRequisicao, ClientCertificateFromMemory) {
   // The same credential read from PKCS#12 bytes.
   TPastaTeste d;
   const auto pfx = d.p / "c.pfx";
-  OpenSsl({"pkcs12", "-export", "-in", pki.ClienteCrt.string(), "-inkey", pki.ClienteKey.string(),
+  ExecutarOpenSsl({"pkcs12", "-export", "-in", pki.ClienteCrt.string(), "-inkey", pki.ClienteKey.string(),
            "-certfile", pki.Ca.string(), "-out", pfx.string(), "-passout", "pass:segredo"});
   auto p = Requisicao(srv.Base() + "/");
   p.Cliente = tv::http::LerPkcs12(LerArquivo(pfx), "segredo");
