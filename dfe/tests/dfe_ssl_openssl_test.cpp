@@ -18,25 +18,13 @@
 #include "testing/certs/certificados_teste.h"
 
 namespace fs = std::filesystem;
+using tv::teste::MensagemDaExcecao;
 using tv::teste::TCertificadosIcp;
 
 namespace {
 
-template <class F>
-std::string Mensagem(F&& f) {
-  try {
-    f();
-  } catch (const EZAVaDFeException& e) {
-    return e.what();
-  }
-  return "(nada)";
-}
 
-std::string Campo(const std::string& saida) {
-  std::string s = saida.substr(saida.find('=') + 1);
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
+std::string Campo(const std::string& saida) { return tv::teste::ValorOpenSsl(saida); }
 
 std::string SemDoisPontos(std::string s) {
   s.erase(std::remove(s.begin(), s.end(), ':'), s.end());
@@ -48,15 +36,7 @@ void CarregarPfx(TDFeSSL& ssl, const tv::teste::TCertificadoTeste& c) {
   ssl.SetSenha(c.Senha);
 }
 
-struct TPasta {
-  fs::path p;
-  TPasta() {
-    std::string m = (fs::temp_directory_path() / "tv_dfe_XXXXXX").string();
-    if (!mkdtemp(m.data())) throw std::runtime_error("mkdtemp");
-    p = m;
-  }
-  ~TPasta() { fs::remove_all(p); }
-};
+using TPasta = tv::teste::TPastaTemporaria;
 
 }  // namespace
 
@@ -115,9 +95,9 @@ TEST(DFeOpenSSL, ValidarCNPJCertificado) {
   CarregarPfx(ssl, icp.Empresa);
   ssl.ValidarCNPJCertificado("111.444.777-35");     // a CPF is not examined
   ssl.ValidarCNPJCertificado("11222333000262");     // another branch of the company
-  EXPECT_EQ(Mensagem([&] { ssl.ValidarCNPJCertificado("11222333000182"); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.ValidarCNPJCertificado("11222333000182"); }),
             "Erro CNPJ Documento: CNPJ inválido.");
-  EXPECT_EQ(Mensagem([&] { ssl.ValidarCNPJCertificado("11444777000161"); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.ValidarCNPJCertificado("11444777000161"); }),
             "O CNPJ do Documento é diferente do CNPJ do Certificado Digital");
 }
 
@@ -141,10 +121,10 @@ TEST(DFeOpenSSL, SenhaErradaEDadosInvalidos) {
     ssl.SetSSLCryptLib(c.lib);
     ssl.SetDadosPFX(c.dados);
     ssl.SetSenha(c.senha);
-    EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }), c.esperado);
+    EXPECT_EQ(MensagemDaExcecao([&] { ssl.CarregarCertificado(); }), c.esperado);
     EXPECT_FALSE(ssl.CertificadoLido());
     // The password never shows in a message.
-    EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }).find(c.senha), std::string::npos);
+    EXPECT_EQ(MensagemDaExcecao([&] { ssl.CarregarCertificado(); }).find(c.senha), std::string::npos);
   }
 }
 
@@ -197,10 +177,10 @@ TEST(DFeOpenSSL, SemStoreERecusaSerieSelecaoELista) {
   TDFeSSL ssl;
   ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
   ssl.SetNumeroSerie("01");
-  EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.CarregarCertificado(); }),
             "\"CarregarCertificadoDeNumeroSerie\" não suportado em: TDFeOpenSSL");
-  EXPECT_EQ(Mensagem([&] { ssl.SelecionarCertificado(); }), "\"SelecionarCertificado\" não suportado em: TDFeOpenSSL");
-  EXPECT_EQ(Mensagem([&] { ssl.LerCertificadosStore(); }), "\"LerCertificadosStore\" não suportado em: TDFeOpenSSL");
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.SelecionarCertificado(); }), "\"SelecionarCertificado\" não suportado em: TDFeOpenSSL");
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.LerCertificadosStore(); }), "\"LerCertificadosStore\" não suportado em: TDFeOpenSSL");
   EXPECT_FALSE(static_cast<TDFeOpenSSL&>(ssl.SSLCryptClass()).OpenSSLOldVersion());
   EXPECT_NE(ssl.SSLCryptClass().Versao().find("OpenSSL"), std::string::npos);
 }
@@ -267,9 +247,9 @@ TEST(DFeOpenSSL, ValidadeCobreFimEInicio) {
   CarregarPfx(ssl, icp.Empresa);
   ssl.VerificarValidadeCertificado(tv::Now());
   const std::string venc = ZAVaUtil::FormatarData(ssl.CertDataVenc(), "DD/MM/YYYY");
-  EXPECT_EQ(Mensagem([&] { ssl.VerificarValidadeCertificado(tv::Now() + 400); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.VerificarValidadeCertificado(tv::Now() + 400); }),
             "Data de Validade do Certificado já expirou: " + venc);
-  EXPECT_NE(Mensagem([&] { ssl.VerificarValidadeCertificado(tv::Now() - 2); }).find("ainda não é válido"),
+  EXPECT_NE(MensagemDaExcecao([&] { ssl.VerificarValidadeCertificado(tv::Now() - 2); }).find("ainda não é válido"),
             std::string::npos);
 }
 
@@ -301,9 +281,9 @@ TEST_F(TStoreDFe, CarregaPelaSerieComOuSemZeroInicial) {
   TDFeSSL ssl;
   ssl.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
   ssl.SetNumeroSerie("0102");
-  EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }), "Certificado Série: \"0102\", não encontrado!");
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.CarregarCertificado(); }), "Certificado Série: \"0102\", não encontrado!");
   setenv("POMERIX_CERT_STORE", (pasta.p / "nada").c_str(), 1);
-  EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.CarregarCertificado(); }),
             "TDFeWinCrypt. Erro ao abrir StoreName: My Location: 2");
 }
 

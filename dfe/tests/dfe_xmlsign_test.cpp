@@ -9,29 +9,13 @@
 #include "testing/certs/certificados_teste.h"
 
 namespace fs = std::filesystem;
+using tv::teste::MensagemDaExcecao;
 using tv::teste::TCertificadosIcp;
 
 namespace {
 
-template <class F>
-std::string Mensagem(F&& f) {
-  try {
-    f();
-  } catch (const EZAVaDFeException& e) {
-    return e.what();
-  }
-  return "(nada)";
-}
 
-struct TPasta {
-  fs::path p;
-  TPasta() {
-    std::string m = (fs::temp_directory_path() / "tv_xmlsign_XXXXXX").string();
-    if (!mkdtemp(m.data())) throw std::runtime_error("mkdtemp");
-    p = m;
-  }
-  ~TPasta() { fs::remove_all(p); }
-};
+using TPasta = tv::teste::TPastaTemporaria;
 
 // An RPS with a namespace declared on an intermediate element (ListaRps) and
 // used inside the signed element.
@@ -154,13 +138,13 @@ TEST(XmlSignLibXml2, AlteracoesSaoDetectadas) {
 
 TEST(XmlSignLibXml2, ErrosDeAssinatura) {
   TAssinador a;
-  EXPECT_EQ(Mensagem([&] { a.ssl.Assinar("<a><b", "a", "b"); }), "Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
-  EXPECT_EQ(Mensagem([&] { a.ssl.Assinar(kRps, "Lote", "InfRps"); }), "Nenhum elemento encontrado");
+  EXPECT_EQ(MensagemDaExcecao([&] { a.ssl.Assinar("<a><b", "a", "b"); }), "Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
+  EXPECT_EQ(MensagemDaExcecao([&] { a.ssl.Assinar(kRps, "Lote", "InfRps"); }), "Nenhum elemento encontrado");
   a.ssl.SSLDgst = TSSLDgst::dgstMD5;
-  EXPECT_EQ(Mensagem([&] { a.ssl.Assinar(kRps, "Rps", "InfRps"); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { a.ssl.Assinar(kRps, "Rps", "InfRps"); }),
             "Digest Algorithm, \"md5\" não suportado para assinatura XML");
   TAssinador capicom(TSSLDgst::dgstSHA1, TSSLXmlSignLib::xsMsXmlCapicom);
-  EXPECT_EQ(Mensagem([&] { capicom.ssl.Assinar(kRps, "Rps", "InfRps"); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { capicom.ssl.Assinar(kRps, "Rps", "InfRps"); }),
             "Erro de configuração. SSLCryptClass não é TDFeCapicom");
 }
 
@@ -187,7 +171,7 @@ TEST(XmlSignLibXml2, EntidadeExternaNaoELidaNemExpandida) {
                           segredo.string() + "\">]><Rps><InfRps Id=\"R1\"><Numero>&xxe;</Numero></InfRps></Rps>";
   TAssinador a;
   std::string msg;
-  EXPECT_EQ(Mensagem([&] { a.ssl.Assinar(xxe, "Rps", "InfRps"); }), "Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
+  EXPECT_EQ(MensagemDaExcecao([&] { a.ssl.Assinar(xxe, "Rps", "InfRps"); }), "Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
   EXPECT_FALSE(a.ssl.VerificarAssinatura(xxe, msg, "InfRps"));
   EXPECT_EQ(msg.find("CONTEUDO-SECRETO"), std::string::npos);
   const fs::path xsd = fs::path(DFE_DADOS_TESTE) / "xsd/abrasf-2.02/nfse.xsd";
@@ -196,7 +180,7 @@ TEST(XmlSignLibXml2, EntidadeExternaNaoELidaNemExpandida) {
   // An internal entity is not expanded either: the DOCTYPE is refused.
   const std::string interna =
       "<!DOCTYPE Rps [<!ENTITY e \"EXPANDIDO\">]><Rps><InfRps Id=\"R1\">&e;</InfRps></Rps>";
-  EXPECT_EQ(Mensagem([&] { a.ssl.Assinar(interna, "Rps", "InfRps"); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { a.ssl.Assinar(interna, "Rps", "InfRps"); }),
             "Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
 }
 

@@ -14,21 +14,13 @@ using tv::teste::TCertificadosIcp;
 namespace {
 
 struct TStoreTeste : ::testing::Test {
-  fs::path pasta;
-  void SetUp() override {
-    std::string m = (fs::temp_directory_path() / "tv_store_XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(m.data()));
-    pasta = m;
-  }
-  void TearDown() override { fs::remove_all(pasta); }
+  tv::teste::TPastaTemporaria temp{"tv_store"};
+  const fs::path pasta = temp.p;
   static std::string Pfx() { return tv::teste::LerArquivoTeste(TCertificadosIcp::Obter().Empresa.Pfx); }
 };
 
 std::string SerialDoOpenSsl(const fs::path& crt) {
-  std::string s = tv::teste::SaidaOpenSsl({"x509", "-in", crt.string(), "-noout", "-serial"});
-  s = s.substr(s.find('=') + 1);
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
+  return tv::teste::ValorOpenSsl(tv::teste::SaidaOpenSsl({"x509", "-in", crt.string(), "-noout", "-serial"}));
 }
 
 }  // namespace
@@ -77,12 +69,8 @@ TEST_F(TStoreTeste, ImportarPfxGravaArquivoPrivadoQueCarregaPelaSerie) {
 
 TEST_F(TStoreTeste, ErrosDeImportacao) {
   EXPECT_THROW(ImportarPFX(pasta, "isto não é PFX", "x"), Exception);
-  try {
-    ImportarPFX(pasta, Pfx(), "errada");
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "Senha do certificado PFX está errada");
-  }
+  EXPECT_EQ(tv::teste::MensagemDaExcecao([&] { ImportarPFX(pasta, Pfx(), "errada"); }),
+            "Senha do certificado PFX está errada");
   EXPECT_TRUE(fs::is_empty(pasta));
   EXPECT_THROW(ListarCertificados(pasta / "nao-existe"), Exception);
 }
@@ -93,12 +81,8 @@ TEST_F(TStoreTeste, ChaveLegivelPorOutrosERecusadaChaveIrmaServe) {
   fs::copy_file(icp.Empresa.Crt, pasta / "empresa.pem");
   fs::copy_file(icp.Empresa.Key, pasta / "empresa.key");
   fs::permissions(pasta / "empresa.key", fs::perms(0644));
-  try {
-    CarregarPorNumeroSerie(pasta, serial);
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_NE(std::string(e.what()).find("chmod 600"), std::string::npos) << e.what();
-  }
+  EXPECT_NE(tv::teste::MensagemDaExcecao([&] { CarregarPorNumeroSerie(pasta, serial); }).find("chmod 600"),
+            std::string::npos);
   fs::permissions(pasta / "empresa.key", fs::perms(0600));
   auto c = CarregarPorNumeroSerie(pasta, serial);
   ASSERT_TRUE(c);
