@@ -17,6 +17,7 @@
 #include "dfe/zava_dfe_exception.h"
 #include "helpers/base64.h"
 #include "helpers/date_time.h"
+#include "helpers/segredo.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 
@@ -391,6 +392,34 @@ std::filesystem::path TDFeWinCrypt::AbrirStore() {
     throw EZAVaDFeException("TDFeWinCrypt. Erro ao abrir StoreName: " + FpDFeSSL.StoreName +
                             " Location: " + std::to_string(int(FpDFeSSL.StoreLocation)));
   return pasta;
+}
+
+std::string TDFeWinCrypt::CertPFXData() {
+  if (!FpPFXData.empty()) return FpPFXData;
+  CarregarCertificadoSeNecessario();
+  if (!FpDFeSSL.DadosPFX().empty()) {
+    FpPFXData = FpDFeSSL.DadosPFX();
+    return FpPFXData;
+  }
+  if (!FPrivKey) throw EZAVaDFeExceptionNoPrivateKey("Certificado não permite Exportar Chave Privada.");
+  STACK_OF(X509)* cadeia = sk_X509_new_null();
+  for (const auto& c : FCadeia) sk_X509_push(cadeia, c.get());
+  PKCS12* p12 = PKCS12_create(FpDFeSSL.Senha().c_str(), nullptr, FPrivKey.get(), FCert.get(), cadeia,
+                              0, 0, 0, 0, 0);
+  sk_X509_free(cadeia);  // the certificates stay with FCadeia
+  unsigned char* der = nullptr;
+  const int n = p12 ? i2d_PKCS12(p12, &der) : 0;
+  PKCS12_free(p12);
+  if (n <= 0) FalhaOpenSsl("PKCS12_create");
+  FpPFXData.assign(reinterpret_cast<char*>(der), size_t(n));
+  OPENSSL_clear_free(der, size_t(n));
+  return FpPFXData;
+}
+
+void TDFeWinCrypt::DescarregarCertificado() {
+  ZAVaUtil::LimparMemoria(FpPFXData.data(), FpPFXData.size());
+  FpPFXData.clear();
+  TDFeOpenSSL::DescarregarCertificado();
 }
 
 void TDFeWinCrypt::CarregarCertificadoDeDadosPFX() {

@@ -78,7 +78,13 @@ class TDFeOpenSSL : public TDFeSSLCryptClass {
 class TDFeWinCrypt : public TDFeOpenSSL {
  public:
   explicit TDFeWinCrypt(TDFeSSL& ssl) : TDFeOpenSSL(ssl) {}
+  ~TDFeWinCrypt() override { TDFeWinCrypt::DescarregarCertificado(); }
   std::string ClassName() const override { return "TDFeWinCrypt"; }
+
+  // The facade's PFX data, or the loaded certificate, its key and chain
+  // exported as PFX under the facade's password; kept until the unload.
+  std::string CertPFXData() override;
+  void DescarregarCertificado() override;
 
   void CarregarCertificadoDeDadosPFX() override;
   void CarregarCertificadoDeNumeroSerie() override;
@@ -91,6 +97,9 @@ class TDFeWinCrypt : public TDFeOpenSSL {
 
  protected:
   TSSLTipoCertificado TipoCertificadoPublico() const override { return TSSLTipoCertificado::tpcDesconhecido; }
+
+ private:
+  std::string FpPFXData;
 };
 
 class TDFeCapicom : public TDFeWinCrypt {

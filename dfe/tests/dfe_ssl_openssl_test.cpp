@@ -287,6 +287,30 @@ TEST_F(TStoreDFe, CarregaPelaSerieComOuSemZeroInicial) {
             "TDFeWinCrypt. Erro ao abrir StoreName: My Location: 2");
 }
 
+TEST_F(TStoreDFe, CertificadoDoStoreExportadoComoPfx) {
+  TDFeSSL ssl;
+  ssl.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
+  ssl.SetNumeroSerie(serial);
+  ssl.SetSenha("exportar");
+  const std::string pfx = ssl.SSLCryptClass().CertPFXData();
+  ASSERT_FALSE(pfx.empty());
+  TDFeSSL outro;
+  outro.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+  outro.SetDadosPFX(pfx);
+  outro.SetSenha("exportar");
+  EXPECT_EQ(outro.CertNumeroSerie(), serial);
+  EXPECT_NE(outro.SSLCryptClass().ChavePrivada(), nullptr);
+
+  // A certificate of the store without its key cannot be exported.
+  TDFeSSL semChave;
+  semChave.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
+  semChave.SetNumeroSerie(Campo(tv::teste::SaidaOpenSsl(
+      {"x509", "-in", TCertificadosIcp::Obter().Pessoa.Crt.string(), "-noout", "-serial"})));
+  EXPECT_EQ(semChave.CertTipo(), TSSLTipoCertificado::tpcDesconhecido);
+  EXPECT_EQ(MensagemDaExcecao([&] { semChave.SSLCryptClass().CertPFXData(); }),
+            "Certificado não permite Exportar Chave Privada.");
+}
+
 TEST_F(TStoreDFe, ListaSelecaoECancelamento) {
   TDFeSSL ssl;
   ssl.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
