@@ -136,6 +136,17 @@ TEST(XmlSignLibXml2, AlteracoesSaoDetectadas) {
   EXPECT_NE(msg.find("não corresponde"), std::string::npos) << msg;
 }
 
+TEST(XmlSignLibXml2, DocElementRepetidoRecebeNoPrimeiro) {
+  TAssinador a;
+  const std::string doc =
+      "<L><Rps><InfRps Id=\"R1\">1</InfRps></Rps><Rps><InfRps Id=\"R2\">2</InfRps></Rps></L>";
+  const std::string assinado = a.ssl.Assinar(doc, "Rps", "InfRps");
+  EXPECT_LT(assinado.find("</Signature>"), assinado.find("R2"));
+  EXPECT_NE(assinado.find("URI=\"#R1\""), std::string::npos);
+  std::string msg;
+  EXPECT_TRUE(a.ssl.VerificarAssinatura(assinado, msg, "InfRps")) << msg;
+}
+
 TEST(XmlSignLibXml2, ErrosDeAssinatura) {
   TAssinador a;
   EXPECT_EQ(MensagemDaExcecao([&] { a.ssl.Assinar("<a><b", "a", "b"); }), "Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
