@@ -2,6 +2,7 @@
 // the openssl command, checked with that command.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/x509.h>
 #include <stdlib.h>
 
@@ -187,8 +188,9 @@ TEST(DFeOpenSSL, SemStoreERecusaSerieSelecaoELista) {
 
 namespace {
 
-// A self-signed certificate whose notAfter is the given UTCTime text.
-std::string CertificadoComValidade(const char* notAfter) {
+// A self-signed certificate whose notAfter is the given UTCTime text, with
+// an optional private extension holding the raw DER bytes given.
+std::string CertificadoComValidade(const char* notAfter, const std::string& extensao = {}) {
   EVP_PKEY* k = EVP_RSA_gen(2048);
   X509* x = X509_new();
   ASN1_INTEGER_set(X509_get_serialNumber(x), 7);
@@ -198,6 +200,16 @@ std::string CertificadoComValidade(const char* notAfter) {
   X509_NAME_add_entry_by_txt(n, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("AÇÃO LTDA"), -1, -1, 0);
   X509_set_issuer_name(x, n);
   X509_set_pubkey(x, k);
+  if (!extensao.empty()) {
+    ASN1_OBJECT* oid = OBJ_txt2obj("1.3.6.1.4.1.99999.7", 1);
+    ASN1_OCTET_STRING* dados = ASN1_OCTET_STRING_new();
+    ASN1_OCTET_STRING_set(dados, reinterpret_cast<const unsigned char*>(extensao.data()), int(extensao.size()));
+    X509_EXTENSION* ext = X509_EXTENSION_create_by_OBJ(nullptr, oid, 0, dados);
+    X509_add_ext(x, ext, -1);
+    X509_EXTENSION_free(ext);
+    ASN1_OCTET_STRING_free(dados);
+    ASN1_OBJECT_free(oid);
+  }
   X509_sign(x, k, EVP_sha256());
   unsigned char* der = nullptr;
   int len = i2d_X509(x, &der);
@@ -238,6 +250,19 @@ TEST(DFeOpenSSL, CertificadoPublicoUtcTimeENomesUtf8) {
   EXPECT_FALSE(ssl.CarregarCertificadoPublico("QUJD"));
   if (tz) setenv("TZ", tzAntigo.c_str(), 1); else unsetenv("TZ");
   tzset();
+}
+
+TEST(DFeOpenSSL, CnpjNumaExtensaoQueNaoEoSubjectAltName) {
+  // GeneralNames { otherName { 2.16.76.1.3.3, [0] OCTET STRING "11222333000181" } }
+  const std::string outroNome = std::string("\x30\x1B\xA0\x19\x06\x05\x60\x4C\x01\x03\x03\xA0\x10\x04\x0E", 15) +
+                                "11222333000181";
+  TDFeSSL ssl;
+  ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+  ASSERT_TRUE(ssl.CarregarCertificadoPublico(CertificadoComValidade("301231235959Z", outroNome)));
+  EXPECT_EQ(ssl.DadosCertificado().CNPJ, "11222333000181");
+  // A truncated value yields what is there, never reads past the extension.
+  ASSERT_TRUE(ssl.CarregarCertificadoPublico(CertificadoComValidade("301231235959Z", outroNome.substr(0, 20))));
+  EXPECT_EQ(ssl.DadosCertificado().CNPJ, "11222");
 }
 
 TEST(DFeOpenSSL, ValidadeCobreFimEInicio) {
