@@ -50,6 +50,8 @@ TEST(DFeOpenSSL, DadosDoCertificadoComoOOpensslMostra) {
   EXPECT_EQ(ssl.CertNumeroSerie(), Campo(tv::teste::SaidaOpenSsl({"x509", "-in", crt, "-noout", "-serial"})));
   EXPECT_EQ(ssl.DadosCertificado().ThumbPrint,
             SemDoisPontos(Campo(tv::teste::SaidaOpenSsl({"x509", "-in", crt, "-noout", "-fingerprint", "-sha1"}))));
+  const std::string cn = tv::teste::SaidaOpenSsl({"x509", "-in", crt, "-noout", "-subject", "-nameopt", "RFC2253"});
+  EXPECT_EQ(ssl.CertCNPJ(), cn.substr(cn.find(':') + 1, 14));
   EXPECT_EQ(ssl.CertCNPJ(), "11222333000181");
   EXPECT_EQ(ssl.CertRazaoSocial(), "EMPRESA TESTE");
   EXPECT_EQ(ssl.CertCertificadora(), "AC TESTE");
