@@ -10,6 +10,8 @@ void ErroIndiceLista(long long indice) {
   throw Exception("List index out of bounds (" + std::to_string(indice) + ")");
 }
 
+void ErroArgumentoForaDoIntervalo() { throw Exception("Argument out of range"); }
+
 void ErroListaNaoOrdenada() {
   throw Exception("Lista de Objetos não foi ordanada por chamada ao método \"Sort\"");
 }
@@ -46,29 +48,9 @@ void THttpHeader::Delete(int Index) {
   FLinhas.erase(FLinhas.begin() + Index);
 }
 
-std::string THttpHeader::Text() const {
-  std::string out;
-  for (const std::string& l : FLinhas) {
-    out += l;
-    out += "\r\n";
-  }
-  return out;
-}
+std::string THttpHeader::Text() const { return ZAVaUtil::JuntarLinhas(FLinhas); }
 
-void THttpHeader::SetText(std::string_view texto) {
-  FLinhas.clear();
-  size_t i = 0;
-  while (i < texto.size()) {
-    const size_t fim = texto.find_first_of("\r\n", i);
-    if (fim == std::string_view::npos) {
-      FLinhas.emplace_back(texto.substr(i));
-      break;
-    }
-    FLinhas.emplace_back(texto.substr(i, fim - i));
-    i = fim + 1;
-    if (texto[fim] == '\r' && i < texto.size() && texto[i] == '\n') ++i;
-  }
-}
+void THttpHeader::SetText(std::string_view texto) { FLinhas = ZAVaUtil::DividirEmLinhas(texto); }
 
 int THttpHeader::GetHeaderIndex(std::string_view AHeader) const {
   const std::string_view procurado = NomeDoCabecalho(AHeader);

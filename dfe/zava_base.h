@@ -14,8 +14,10 @@
 #include "helpers/core_types.h"
 
 namespace ZAVaBase {
-// "List index out of bounds (%d)", the class library's text.
+// "List index out of bounds (%d)", the class library's text for its string lists.
 [[noreturn]] void ErroIndiceLista(long long indice);
+// "Argument out of range", its text for the generic lists.
+[[noreturn]] void ErroArgumentoForaDoIntervalo();
 // "Lista de Objetos não foi ordanada por chamada ao método "Sort"".
 [[noreturn]] void ErroListaNaoOrdenada();
 }  // namespace ZAVaBase
@@ -24,8 +26,9 @@ namespace ZAVaBase {
 // whether it was sorted, and finds an item by binary search.
 //
 // Ownership is fixed at construction. Assign never makes two lists own one
-// object: an owning target receives copies of the source's items, a
-// non-owning one references to them.
+// object: an owning target receives copies of the source's items (or takes
+// them over from an owning source handed over as an rvalue), a non-owning one
+// references to them. An index outside the list raises "Argument out of range".
 template <class T>
 class TZAVaObjectList {
  public:
@@ -43,7 +46,7 @@ class TZAVaObjectList {
   int Capacity() const { return static_cast<int>(FItems.capacity()); }
   // Growing only reserves; shrinking below Count is refused, as the base list does.
   void SetCapacity(int value) {
-    if (value < Count()) ZAVaBase::ErroIndiceLista(value);
+    if (value < Count()) ZAVaBase::ErroArgumentoForaDoIntervalo();
     if (value == 0) {
       FItems.shrink_to_fit();
     } else {
@@ -52,7 +55,7 @@ class TZAVaObjectList {
   }
   // A lower count frees the items that leave; a higher one adds empty slots.
   void SetCount(int value) {
-    if (value < 0) ZAVaBase::ErroIndiceLista(value);
+    if (value < 0) ZAVaBase::ErroArgumentoForaDoIntervalo();
     while (Count() > value) Delete(Count() - 1);
     FItems.resize(static_cast<size_t>(value), nullptr);
   }
@@ -82,7 +85,7 @@ class TZAVaObjectList {
     return i;
   }
   void Insert(int Index, T* AObject) {
-    if (Index < 0 || Index > Count()) ZAVaBase::ErroIndiceLista(Index);
+    if (Index < 0 || Index > Count()) ZAVaBase::ErroArgumentoForaDoIntervalo();
     // push_back and rotate: g++ 12 warns falsely on vector::insert here.
     FItems.push_back(AObject);
     std::rotate(FItems.begin() + Index, FItems.end() - 1, FItems.end());
@@ -188,12 +191,28 @@ class TZAVaObjectList {
     fIsSorted = false;
   }
 
+  // Takes the source's items over: from an owning source they leave it
+  // without being freed and the source ends empty; from a non-owning one this
+  // is the copying Assign above. A non-owning target only refers to them.
+  void Assign(TZAVaObjectList&& ObjectListSource) {
+    if (&ObjectListSource == this) return;
+    if (!FOwnsObjects || !ObjectListSource.FOwnsObjects) {
+      Assign(static_cast<const TZAVaObjectList&>(ObjectListSource));
+      return;
+    }
+    Clear();
+    FItems.reserve(ObjectListSource.FItems.capacity());
+    for (T* p : ObjectListSource.FItems) Add(p);
+    ObjectListSource.FItems.clear();
+    fIsSorted = false;
+  }
+
   auto begin() const { return FItems.begin(); }
   auto end() const { return FItems.end(); }
 
  private:
   size_t Checar(int Index) const {
-    if (Index < 0 || Index >= Count()) ZAVaBase::ErroIndiceLista(Index);
+    if (Index < 0 || Index >= Count()) ZAVaBase::ErroArgumentoForaDoIntervalo();
     return static_cast<size_t>(Index);
   }
   void Liberar(T* p) {

@@ -87,7 +87,12 @@ TEST_F(ObjectListTest, OwnedItemsLeaveFreedExtractHandsBack) {
   EXPECT_EQ(Item::vivos, 5);
   l.SetCount(1);
   EXPECT_EQ(Item::vivos, 2);
-  EXPECT_THROW(l.Items(1), Exception);
+  try {
+    l.Items(1);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Argument out of range");
+  }
   EXPECT_THROW(l.Delete(-1), Exception);
 }
 
@@ -108,6 +113,19 @@ TEST_F(ObjectListTest, AssignNeverSharesOwnershipAndSelfAssignKeepsItems) {
     refs.Assign(origem);
     EXPECT_EQ(refs[2], origem[2]);
     EXPECT_EQ(Item::vivos, 6);
+  }
+  EXPECT_EQ(Item::vivos, 3);
+  {
+    TZAVaObjectList<Item> destino;
+    destino.Add(new Item(7));
+    TZAVaObjectList<Item> entregue;
+    entregue.Add(new Item(8));
+    Item* oito = entregue[0];
+    destino.Assign(std::move(entregue));  // the items are handed over, not copied
+    ASSERT_EQ(destino.Count(), 1);
+    EXPECT_EQ(destino[0], oito);
+    EXPECT_EQ(entregue.Count(), 0);
+    EXPECT_EQ(Item::vivos, 4);
   }
   EXPECT_EQ(Item::vivos, 3);
   origem.Assign(origem);
