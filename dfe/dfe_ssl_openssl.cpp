@@ -184,6 +184,15 @@ void PreencherDadosCertificado(TDadosCertificado& dados, const X509* x, TSSLTipo
   dados.Tipo = tipo;
 }
 
+std::string VersaoDoNumero(unsigned long numero) {
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "%09lX", numero);
+  const std::string h = hex;
+  return h.substr(0, 2) + "." + h.substr(2, 2) + "." + h.substr(4, 2) + "." + h.substr(6);
+}
+
+bool VersaoAntiga(const std::string& versao) { return ZAVaUtil::CompararVersoes(versao, "1.1.0", '.') < 0; }
+
 std::string NomeDigest(TSSLDgst digest) {
   switch (digest) {
     case dgstMD2: return "md2";
@@ -278,10 +287,7 @@ bool TDFeOpenSSL::OpenSSLOldVersion() {
   if (FVersion.empty()) {
     unsigned long n = OpenSSL_version_num();
     if (n > 0) {
-      char hex[32];
-      std::snprintf(hex, sizeof hex, "%09lX", n);
-      std::string h = hex;
-      FVersion = h.substr(0, 2) + "." + h.substr(2, 2) + "." + h.substr(4, 2) + "." + h.substr(6);
+      FVersion = DFeOpenSSLUtil::VersaoDoNumero(n);
     } else {
       std::string t = OpenSSL_version(OPENSSL_VERSION);
       size_t a = t.find(' ');
@@ -290,7 +296,7 @@ bool TDFeOpenSSL::OpenSSLOldVersion() {
         FVersion = std::string(tv::Trim(t.substr(a, b == std::string::npos ? std::string::npos : b - a)));
       }
     }
-    FOldVersion = ZAVaUtil::CompararVersoes(FVersion, "1.1.0", '.') < 0;
+    FOldVersion = DFeOpenSSLUtil::VersaoAntiga(FVersion);
   }
   return FOldVersion;
 }

@@ -24,6 +24,11 @@ std::string GetX509DERBase64(const X509* x);
 std::string GetX509CNPJFromAltName(const X509* x);
 // Fills every field of `dados` from the certificate.
 void PreencherDadosCertificado(TDadosCertificado& dados, const X509* x, TSSLTipoCertificado tipo);
+// A library version number as text: hex of at least 9 digits cut as
+// "MM.NN.FF.PPS" (0x1010107F gives "01.01.01.07F").
+std::string VersaoDoNumero(unsigned long numero);
+// True for a version text older than 1.1.0.
+bool VersaoAntiga(const std::string& versao);
 // The OpenSSL name of a digest ("sha256").
 std::string NomeDigest(TSSLDgst digest);
 

@@ -185,6 +185,11 @@ TEST(DFeOpenSSL, SemStoreERecusaSerieSelecaoELista) {
   EXPECT_EQ(MensagemDaExcecao([&] { ssl.SelecionarCertificado(); }), "\"SelecionarCertificado\" não suportado em: TDFeOpenSSL");
   EXPECT_EQ(MensagemDaExcecao([&] { ssl.LerCertificadosStore(); }), "\"LerCertificadosStore\" não suportado em: TDFeOpenSSL");
   EXPECT_FALSE(static_cast<TDFeOpenSSL&>(ssl.SSLCryptClass()).OpenSSLOldVersion());
+  EXPECT_EQ(DFeOpenSSLUtil::VersaoDoNumero(0x1010107F), "01.01.01.07F");
+  EXPECT_TRUE(DFeOpenSSLUtil::VersaoAntiga(DFeOpenSSLUtil::VersaoDoNumero(0x1000214F)));
+  EXPECT_FALSE(DFeOpenSSLUtil::VersaoAntiga(DFeOpenSSLUtil::VersaoDoNumero(0x1010107F)));
+  EXPECT_FALSE(DFeOpenSSLUtil::VersaoAntiga(DFeOpenSSLUtil::VersaoDoNumero(0x30000130)));
+  EXPECT_TRUE(DFeOpenSSLUtil::VersaoAntiga(""));
   EXPECT_NE(ssl.SSLCryptClass().Versao().find("OpenSSL"), std::string::npos);
 }
 
