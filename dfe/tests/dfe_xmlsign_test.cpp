@@ -147,6 +147,35 @@ TEST(XmlSignLibXml2, DocElementRepetidoRecebeNoPrimeiro) {
   EXPECT_TRUE(a.ssl.VerificarAssinatura(assinado, msg, "InfRps")) << msg;
 }
 
+TEST(XmlSignLibXml2, TextosDaVerificacaoNaEscolhaMsXml) {
+  TAssinador a(TSSLDgst::dgstSHA256, TSSLXmlSignLib::xsMsXml);
+  const std::string assinado = a.ssl.Assinar(kRps, "Rps", "InfRps");
+  std::string msg;
+  EXPECT_TRUE(a.ssl.VerificarAssinatura(assinado, msg, "InfRps")) << msg;
+  std::string alterado = assinado;
+  alterado.replace(alterado.find(">10<"), 4, ">11<");
+  std::string semCert = assinado;
+  semCert.replace(semCert.find("<X509Certificate>"), 17, "<X509Outro>");
+  semCert.replace(semCert.find("</X509Certificate>"), 18, "</X509Outro>");
+  std::string certRuim = assinado;
+  certRuim.insert(certRuim.find("<X509Certificate>") + 17, "QUJD");
+  std::string valor = assinado;
+  const size_t sv = valor.find("<SignatureValue>") + 16;
+  valor[sv] = valor[sv] == 'A' ? 'B' : 'A';
+  const std::pair<std::string, std::string> casos[] = {
+      {"<a><b", "Não foi possível carregar o arquivo."},
+      {kRps, "Não foi possível ler o nó de Assinatura (.//ds:Signature)"},
+      {alterado, "Erro ao verificar assinatura do arquivo: DigestValue não confere. Conteúdo de \"InfRps\" foi alterado"},
+      {semCert, "Erro ao ler <X509Data> da Assinatura"},
+      {certRuim, "Erro obter a Chave Publica de <X509Certificate>"},
+      {valor, "Erro ao verificar assinatura do arquivo: SignatureValue não confere"},
+  };
+  for (const auto& [xml, esperado] : casos) {
+    EXPECT_FALSE(a.ssl.VerificarAssinatura(xml, msg, "InfRps"));
+    EXPECT_EQ(msg, esperado);
+  }
+}
+
 TEST(XmlSignLibXml2, ErrosDeAssinatura) {
   TAssinador a;
   EXPECT_EQ(MensagemDaExcecao([&] { a.ssl.Assinar("<a><b", "a", "b"); }), "Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
