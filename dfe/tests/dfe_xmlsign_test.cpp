@@ -141,7 +141,7 @@ TEST(XmlSignLibXml2, DocElementRepetidoRecebeNoPrimeiro) {
   const std::string doc =
       "<L><Rps><InfRps Id=\"R1\">1</InfRps></Rps><Rps><InfRps Id=\"R2\">2</InfRps></Rps></L>";
   const std::string assinado = a.ssl.Assinar(doc, "Rps", "InfRps");
-  EXPECT_LT(assinado.find("</Signature>"), assinado.find("R2"));
+  EXPECT_LT(assinado.find("</Signature>"), assinado.find("Id=\"R2\""));
   EXPECT_NE(assinado.find("URI=\"#R1\""), std::string::npos);
   std::string msg;
   EXPECT_TRUE(a.ssl.VerificarAssinatura(assinado, msg, "InfRps")) << msg;
