@@ -118,7 +118,6 @@ TEST(XmlSignLibXml2, AlteracoesSaoDetectadas) {
   EXPECT_EQ(msg, "DigestValue não confere. Conteúdo de \"InfRps\" foi alterado");
 
   std::string signedInfo = assinado;
-  signedInfo.replace(signedInfo.find("<Transforms>"), 12, "<Transforms >");
   const size_t uri = signedInfo.find("URI=\"#R1\"");
   signedInfo.insert(uri, "Type=\"x\" ");
   EXPECT_FALSE(a.ssl.VerificarAssinatura(signedInfo, msg, "InfRps"));
