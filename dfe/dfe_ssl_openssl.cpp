@@ -36,9 +36,6 @@ struct TLiberaMdCtx {
 struct TLiberaMd {
   void operator()(EVP_MD* m) const { EVP_MD_free(m); }
 };
-struct TLiberaP12 {
-  void operator()(PKCS12* p) const { PKCS12_free(p); }
-};
 
 std::string LerBio(BIO* bio) {
   std::string out;
@@ -234,36 +231,15 @@ std::vector<X509*> TDFeOpenSSL::CadeiaX509() {
 
 TDFeOpenSSL::TLeituraPFX TDFeOpenSSL::LerDadosPFX(const std::string& dadosPFX) {
   LiberarChavePrivada();
-  BioPtr bio(BIO_new_mem_buf(dadosPFX.data(), int(dadosPFX.size())));
-  std::unique_ptr<PKCS12, TLiberaP12> p12(d2i_PKCS12_bio(bio.get(), nullptr));
-  if (!p12) {
-    ERR_clear_error();
-    return TLeituraPFX::Invalido;
-  }
   LiberarCertificado();
-  const ZAVaUtil::TSegredo& senha = FpDFeSSL.Senha();
-  if (PKCS12_mac_present(p12.get()) && PKCS12_verify_mac(p12.get(), senha.c_str(), -1) != 1 &&
-      !(senha.Vazio() && PKCS12_verify_mac(p12.get(), nullptr, 0) == 1)) {
-    ERR_clear_error();
-    return TLeituraPFX::SenhaErrada;
-  }
-  EVP_PKEY* k = nullptr;
-  X509* x = nullptr;
-  STACK_OF(X509)* ca = nullptr;
-  int ok = PKCS12_parse(p12.get(), senha.c_str(), &k, &x, &ca);
-  FPrivKey.reset(k);
-  FCert.reset(x);
-  for (int i = 0; ca && i < sk_X509_num(ca); ++i) FCadeia.emplace_back(sk_X509_value(ca, i));
-  sk_X509_free(ca);  // the certificates now belong to FCadeia
-  ERR_clear_error();
-  if (ok != 1 || !FCert) {
-    LiberarChavePrivada();
-    LiberarCertificado();
-    return TLeituraPFX::SenhaErrada;
-  }
-  if (!FPrivKey) return TLeituraPFX::SemChave;
-  DFeOpenSSLUtil::PreencherDadosCertificado(*FDadosCertificado, FCert.get(), tpcA1);
-  return TLeituraPFX::Ok;
+  tv::certstore::TConteudoPFX c;
+  const TLeituraPFX r = tv::certstore::LerPFX(dadosPFX, FpDFeSSL.Senha().c_str(), c);
+  FCert = std::move(c.Certificado);
+  FPrivKey = std::move(c.Chave);
+  FCadeia = std::move(c.Cadeia);
+  if (r == TLeituraPFX::Ok)
+    DFeOpenSSLUtil::PreencherDadosCertificado(*FDadosCertificado, FCert.get(), tpcA1);
+  return r;
 }
 
 void TDFeOpenSSL::CarregarCertificadoDeDadosPFX() {

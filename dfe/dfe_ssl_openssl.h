@@ -58,8 +58,7 @@ class TDFeOpenSSL : public TDFeSSLCryptClass {
   bool OpenSSLOldVersion();
 
  protected:
-  // How a PKCS#12 reading ended.
-  enum class TLeituraPFX { Ok, Invalido, SenhaErrada, SemChave };
+  using TLeituraPFX = tv::certstore::TLeituraPFX;
   TLeituraPFX LerDadosPFX(const std::string& dadosPFX);
   void LiberarChavePrivada() { FPrivKey.reset(); }
   void LiberarCertificado() {

@@ -131,6 +131,21 @@ TEST(DFeOpenSSL, SenhaErradaEDadosInvalidos) {
   }
 }
 
+TEST(DFeOpenSSL, PfxAntigoAssina) {
+  const auto& icp = TCertificadosIcp::Obter();
+  TPasta pasta;
+  const fs::path legado = pasta.p / "legado.pfx";
+  tv::teste::ExecutarOpenSsl({"pkcs12", "-export", "-legacy", "-in", icp.Empresa.Crt.string(), "-inkey",
+                              icp.Empresa.Key.string(), "-out", legado.string(), "-passout", "pass:antiga"});
+  TDFeSSL ssl;
+  ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+  ssl.SetArquivoPFX(legado.string());
+  ssl.SetSenha("antiga");
+  EXPECT_EQ(ssl.CertCNPJ(), "11222333000181");
+  const std::string sig = ssl.CalcHash(std::string("abc"), TSSLDgst::dgstSHA256, TSSLHashOutput::outBinary, true);
+  EXPECT_TRUE(ssl.ValidarHash(std::string("abc"), TSSLDgst::dgstSHA256, sig, true));
+}
+
 TEST(DFeOpenSSL, TrocarASenhaDescarrega) {
   const auto& icp = TCertificadosIcp::Obter();
   TDFeSSL ssl;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <sys/stat.h>
 
 #include "helpers/core_types.h"
@@ -91,4 +94,27 @@ TEST_F(TStoreTeste, ChaveLegivelPorOutrosERecusadaChaveIrmaServe) {
   // A key of another certificate next to it is an error, not a silent mismatch.
   fs::copy_file(icp.Pessoa.Key, pasta / "empresa.key", fs::copy_options::overwrite_existing);
   EXPECT_THROW(CarregarPorNumeroSerie(pasta, serial), Exception);
+}
+
+TEST_F(TStoreTeste, PfxComAlgoritmosAntigosTambemELido) {
+  const auto& icp = TCertificadosIcp::Obter();
+  const fs::path legado = pasta / "legado.pfx";
+  // RC2-40 and 3DES, as older Windows exports write them.
+  tv::teste::ExecutarOpenSsl({"pkcs12", "-export", "-legacy", "-in", icp.Empresa.Crt.string(), "-inkey",
+                              icp.Empresa.Key.string(), "-certfile", icp.Ca.string(), "-out",
+                              legado.string(), "-passout", "pass:antiga"});
+  const std::string dados = tv::teste::LerArquivoTeste(legado);
+  TConteudoPFX c;
+  ASSERT_EQ(LerPFX(dados, "antiga", c), TLeituraPFX::Ok);
+  EXPECT_EQ(NumeroSerieHex(c.Certificado.get()), SerialDoOpenSsl(icp.Empresa.Crt));
+  EXPECT_EQ(X509_check_private_key(c.Certificado.get(), c.Chave.get()), 1);
+  EXPECT_EQ(c.Cadeia.size(), 1u);
+  EXPECT_EQ(LerPFX(dados, "outra", c), TLeituraPFX::SenhaErrada);
+  EXPECT_EQ(LerPFX("lixo", "antiga", c), TLeituraPFX::Invalido);
+  // The legacy algorithms stay out of the process's default context.
+  EVP_CIPHER* rc2 = EVP_CIPHER_fetch(nullptr, "RC2-40-CBC", nullptr);
+  EXPECT_EQ(rc2, nullptr);
+  EVP_CIPHER_free(rc2);
+  ERR_clear_error();
+  EXPECT_TRUE(fs::exists(ImportarPFX(pasta / "store", dados, "antiga")));
 }
