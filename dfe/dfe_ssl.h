@@ -69,6 +69,10 @@ class TDFeSSL {
   void SetDadosPFX(const std::string& valor);
   const std::string& URLPFX() const { return FURLPFX; }
   void SetURLPFX(const std::string& valor);
+  // The company (CNPJ root, as ValidarCNPJCertificado compares it) that a
+  // certificate downloaded from URLPFX must belong to; empty: only a cached
+  // copy's CNPJ is compared.
+  std::string CNPJEsperado;
   const std::string& NumeroSerie() const { return FNumeroSerie; }
   void SetNumeroSerie(const std::string& valor);
   // The password, held in memory that is wiped when replaced or released.

@@ -32,7 +32,7 @@ struct TConfigAtualizacao {
   std::string EnderecoDownload;  // "EnderecoDownload": the download site, e.g. "https://host:port"
   std::string PrefixoServidor;   // "PrefixoPastaServidor": the service's folder prefix, mapped onto "/ftp/"
   std::filesystem::path ChavePublica;   // "ChavePublica": PEM public key (RSA or Ed25519) of the releases
-  std::filesystem::path CertificadoCA;  // "CertificadoCA": a CA file used instead of the system's bundle
+  std::filesystem::path CertificadoCA;  // "CertificadoCA": a CA file trusted besides the system's bundle
   std::vector<std::string> FinaisCompanheiros;  // "FinalCompanheiro1", "FinalCompanheiro2"
   uint64_t LimiteDescompactado = uint64_t(2048) << 20;  // "LimiteDescompactadoMB"
 
@@ -107,7 +107,7 @@ class TAtualizadorVersao {
   // Writes the marker "Atualiza.bat" beside the executable and, after a
   // one-second pause, starts the executable again without arguments,
   // detached, directly (no shell).
-  static bool ReiniciarApplicativoDelphi(const std::string& NomeEXEApp);
+  static bool ReiniciarAplicativo(const std::string& NomeEXEApp);
   // Gives each file moved to its ".old" name (pairs of name and ".old"
   // name) its name back when the ".old" file exists and the file does not.
   static void DesfazerRenomeacoes(const std::vector<std::pair<std::string, std::string>>& movidos);
