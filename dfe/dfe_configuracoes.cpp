@@ -517,23 +517,22 @@ std::string TArquivosConf::GetPath(const std::string& APath, const std::string& 
   return pasta;
 }
 
+std::string TArquivosConf::BaseDownload(const std::string& xNome) {
+  if (FDownloadDFe.PathDownload.empty()) FDownloadDFe.PathDownload = PathSalvar();
+  if (FDownloadDFe.SepararPorNome && !xNome.empty())
+    return ZAVaUtil::IncluiBarraFinal(FDownloadDFe.PathDownload) + ZAVaUtil::SomenteAlfanumericos(xNome);
+  return FDownloadDFe.PathDownload;
+}
+
 std::string TArquivosConf::GetPathDownload(const std::string& xNome, const std::string& CNPJ,
                                            const std::string& IE, TDateTime Data) {
-  if (FDownloadDFe.PathDownload.empty()) FDownloadDFe.PathDownload = PathSalvar();
-  std::string base = FDownloadDFe.PathDownload;
-  if (FDownloadDFe.SepararPorNome && !xNome.empty())
-    base = ZAVaUtil::IncluiBarraFinal(base) + ZAVaUtil::SomenteAlfanumericos(xNome);
-  return GetPath(base, "Down", CNPJ, IE, Data);
+  return GetPath(BaseDownload(xNome), "Down", CNPJ, IE, Data);
 }
 
 std::string TArquivosConf::GetPathDownloadEvento(TDFeTpEvento tipoEvento, const std::string& xNome,
                                                  const std::string& CNPJ, const std::string& IE,
                                                  TDateTime Data) {
-  if (FDownloadDFe.PathDownload.empty()) FDownloadDFe.PathDownload = PathSalvar();
-  std::string base = FDownloadDFe.PathDownload;
-  if (FDownloadDFe.SepararPorNome && !xNome.empty())
-    base = ZAVaUtil::IncluiBarraFinal(base) + ZAVaUtil::SomenteAlfanumericos(xNome);
-  std::string pasta = GetPath(base, "Evento", CNPJ, IE, Data);
+  std::string pasta = GetPath(BaseDownload(xNome), "Evento", CNPJ, IE, Data);
   if (AdicionarLiteral) {
     AcrescentarNivel(pasta, dfeConversao::TipoEventoParaTexto(tipoEvento));
     CriarPasta(pasta);

@@ -280,6 +280,7 @@ class TArquivosConf {
 
  private:
   std::string PathPadrao(std::string& campo, const char* pasta);
+  std::string BaseDownload(const std::string& xNome);
 
   std::string FPathSalvar, FPathSchemas, FIniServicos;
   bool FSepararPorMes = false;
