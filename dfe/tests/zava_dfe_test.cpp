@@ -214,3 +214,18 @@ TEST(ZAVaDFeSchemas, TheBestVersionNotAboveTheOneAskedFor) {
   EXPECT_EQ(dfe->FormatarVersaoSchema(1), "1.00");
   EXPECT_EQ(dfe->FormatarVersaoSchema(0), "");
 }
+
+TEST(DFeArquivos, CredentialElementsAreMaskedInSavedCopies) {
+  const std::vector<std::string> elementos{"Senha", "Token"};
+  const std::pair<std::string, std::string> casos[] = {
+      {"<a><Senha>x1</Senha><b>x2</b></a>", "<a><Senha>***</Senha><b>x2</b></a>"},
+      {"<ns:senha xmlns:ns=\"u\">x</ns:senha>", "<ns:senha xmlns:ns=\"u\">***</ns:senha>"},
+      {"<Token id=\"1\">abc</Token><Senha/><Senha></Senha>", "<Token id=\"1\">***</Token><Senha/><Senha></Senha>"},
+      {"<Senha><Nova>x</Nova></Senha>", "<Senha><Nova>x</Nova></Senha>"},  // only simple content
+      {"<SenhaWeb>x</SenhaWeb>", "<SenhaWeb>x</SenhaWeb>"},
+  };
+  for (const auto& [xml, esperado] : casos) EXPECT_EQ(DFeArquivos::MascararCredenciais(xml, elementos), esperado);
+  EXPECT_TRUE(DFeArquivos::DentroDaPasta("/tmp/a/b/../c.xml", "/tmp/a/"));
+  EXPECT_FALSE(DFeArquivos::DentroDaPasta("/tmp/a/../c.xml", "/tmp/a"));
+  EXPECT_FALSE(DFeArquivos::DentroDaPasta("/tmp/ab/c.xml", "/tmp/a"));
+}
