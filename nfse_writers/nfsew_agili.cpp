@@ -202,7 +202,8 @@ void TNFSeW_Agili::GerarCpfCnpjAgili(std::string_view id, std::string_view docum
 void TNFSeW_Agili::GerarIdentificacaoPrestador() {
   TGerador& g = Gerador;
   g.wGrupo("IdentificacaoPrestador");
-  g.wCampo(K::tcStr, "", "ChaveDigital", 32, 32, 1, NFSe->Prestador.ChaveAcesso);
+  // The digital key is a credential: no alert repeats it.
+  wCampoCredencial(K::tcStr, "", "ChaveDigital", 32, 32, 1, NFSe->Prestador.ChaveAcesso, "");
   GerarCpfCnpjAgili("#34", NFSe->Prestador.Cnpj);
   g.wCampo(K::tcStr, "#35", "InscricaoMunicipal", 1, 15, 0, NFSe->Prestador.InscricaoMunicipal);
   g.wGrupo("/IdentificacaoPrestador");

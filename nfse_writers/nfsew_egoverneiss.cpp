@@ -52,7 +52,8 @@ void TNFSeW_EGoverneISS::GerarPrestacaoServico() {
   TGerador& g = Gerador;
   const TEndereco& e = NFSe->PrestadorServico.Endereco;
   g.wCampo(K::tcStr, "", "CEPPrestacaoServico", 1, 36, 1, e.CEP);
-  g.wCampo(K::tcStr, "", "ChaveAutenticacao", 1, 36, 1, NFSe->Prestador.ChaveAcesso);
+  // The access key is a credential: no alert repeats it.
+  wCampoCredencial(K::tcStr, "", "ChaveAutenticacao", 1, 36, 1, NFSe->Prestador.ChaveAcesso, "");
   g.wCampo(K::tcStr, "", "CidadePrestacaoServico", 1, 36, 1, e.xMunicipio);
   g.wCampo(K::tcStr, "", "EnderecoPrestacaoServico", 1, 36, 1, e.Endereco);
   g.wCampo(K::tcStr, "", "EstadoPrestacaoServico", 1, 36, 1, e.UF);

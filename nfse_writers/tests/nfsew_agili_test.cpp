@@ -115,6 +115,16 @@ TEST(AgiliTest, TakerVariants) {
   }
 }
 
+TEST(AgiliTest, DigitalKeyNeverInAnAlert) {
+  TAgili g(TVersaoNFSe::ve200);
+  g.nfse.Prestador.ChaveAcesso = "segredo-curto";
+  g.Gerar();
+  EXPECT_EQ(g.DocNs().Texto("//a:ChaveDigital"), "segredo-curto");
+  EXPECT_TRUE(nfsewTeste::TemAlertaCom(
+      g.e(), "/ChaveDigital() - Tamanho menor que o mínimo permitido [***]"));
+  EXPECT_FALSE(nfsewTeste::TemAlertaCom(g.e(), "segredo-curto"));
+}
+
 TEST(AgiliTest, RetentionSubstitutionInVersionTwo) {
   TAgili g(TVersaoNFSe::ve200, P::proAgiliv2);
   g.nfse.Servico.Valores.IssRetido = TnfseSituacaoTributaria::stSubstituicao;

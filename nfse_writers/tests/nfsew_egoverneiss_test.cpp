@@ -22,7 +22,7 @@ std::string Campo(const TDoc& d, const std::string& nome) {
 TEST(EGoverneISSTest, GoldenDocumentWithFixedPrefixes) {
   TGeracao g(P::proEgoverneISS);
   g.cfg.Prefixo4 = "ns9:";
-  g.nfse.Prestador.ChaveAcesso = "chave-123";
+  g.nfse.Prestador.ChaveAcesso = std::string(40, 'k');
   g.nfse.Tomador.Endereco.xMunicipio = "Sao Paulo";
   g.nfse.Tomador.Endereco.xPais = "Argentina";
   g.Gerar();
@@ -38,6 +38,10 @@ TEST(EGoverneISSTest, GoldenDocumentWithFixedPrefixes) {
   // One of CNPJ and CPF is always the empty required element.
   EXPECT_FALSE(g.ok);
   EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/rgm2:CNPJ() - Nenhum valor informado"));
+  // The access key is written but never repeated in an alert.
+  EXPECT_TRUE(nfsewTeste::TemAlertaCom(
+      g.e(), "/rgm1:ChaveAutenticacao() - Tamanho maior que o máximo permitido [***]"));
+  EXPECT_FALSE(nfsewTeste::TemAlertaCom(g.e(), "kkkk"));
   EXPECT_EQ(g.xml, nfsewTeste::Golden("egoverneiss.xml", g.xml));
 }
 
