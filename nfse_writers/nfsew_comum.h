@@ -1,0 +1,33 @@
+#pragma once
+// What the layout writers' sources share and no caller needs: short names for
+// the provider and field-kind enumerations, a membership test for short
+// provider lists and the readings that must never stop a generation.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "dfe/dfe_conversao.h"
+#include "helpers/core_types.h"
+#include "nfse_model/nfse_tipos.h"
+
+namespace nfseEscrita {
+
+using P = TnfseProvedor;
+using K = TDFeTipoCampo;
+
+inline bool Em(TnfseProvedor p, std::initializer_list<TnfseProvedor> lista) {
+  for (TnfseProvedor x : lista)
+    if (x == p) return true;
+  return false;
+}
+
+// A date text read by the process's date settings; the zero date (an empty
+// field) for a text that is no date, so that a bad text becomes an alert of
+// the field instead of ending the generation.
+TDateTime DataDoTexto(std::string_view texto);
+
+// A service description ready for its field: every ";" made a line break,
+// which the generator then writes as the provider's line-break text.
+std::string DiscriminacaoComQuebras(std::string_view texto);
+
+}  // namespace nfseEscrita
