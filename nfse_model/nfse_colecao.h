@@ -4,7 +4,6 @@
 // and frees every item that leaves it.
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "dfe/zava_base.h"
 #include "helpers/core_types.h"
@@ -19,12 +18,9 @@ class TNFSeColecao : public TZAVaObjectList<T> {
   TNFSeColecao& operator=(const TNFSeColecao&) = delete;
   // Handing a list over: this list frees its own items and takes the other's,
   // which is left empty, so that every item keeps exactly one owner.
-  TNFSeColecao(TNFSeColecao&& outra) : Base(true) { TomarItens(outra); }
+  TNFSeColecao(TNFSeColecao&& outra) : Base(true) { Base::Assign(std::move(outra)); }
   TNFSeColecao& operator=(TNFSeColecao&& outra) {
-    if (&outra != this) {
-      this->Clear();
-      TomarItens(outra);
-    }
+    Base::Assign(std::move(outra));
     return *this;
   }
 
@@ -39,25 +35,8 @@ class TNFSeColecao : public TZAVaObjectList<T> {
   T* Add() { return New(); }
 
   // "Argument out of range" outside 0..Count-1 (a negative index included).
-  T* GetItem(int indice) const {
-    Checar(indice);
-    return this->Items(indice);
-  }
+  T* GetItem(int indice) const { return this->Items(indice); }
   // The list takes `item` over and frees the one it replaces; putting back the
-  // item already in place changes nothing.
-  void SetItem(int indice, T* item) {
-    Checar(indice);
-    Base::SetItem(indice, item);
-  }
-
- private:
-  void Checar(int indice) const {
-    if (indice < 0 || indice >= this->Count()) throw Exception("Argument out of range");
-  }
-  void TomarItens(TNFSeColecao& outra) {
-    std::vector<T*> itens;
-    itens.reserve(static_cast<size_t>(outra.Count()));
-    while (outra.Count() > 0) itens.push_back(outra.Extract(outra.Last()));
-    for (auto it = itens.rbegin(); it != itens.rend(); ++it) Base::Add(*it);
-  }
+  // item already in place changes nothing. The same index test.
+  void SetItem(int indice, T* item) { Base::SetItem(indice, item); }
 };

@@ -19,8 +19,8 @@
 
 #include "frame/tulvo_util.h"
 #include "platform/ini/ini_file.h"
-#include "platform/pgtest/pgtest.h"
-#include "sped_model/tests/fixtures/erp/erp_fixture.h"
+#include "testing/erp/erp_fixture.h"
+#include "testing/pgtest.h"
 
 extern char** environ;
 
@@ -58,7 +58,7 @@ const std::string& BancoErp() {
   static std::once_flag feito;
   static std::string banco;
   std::call_once(feito, [] {
-    auto& pg = TulvoPgTest::TPgTestServer::Shared();
+    auto& pg = tv::testing::TPgTestServer::Shared();
     std::string db = ErpFixture::CriarBanco(pg, {"sped_fiscal", "spedf_regh001", "spedf_regh005"});
     pg.Exec(Ler(PastaBlocoK() / "10_tabelas.sql"), db);
     pg.Exec(Ler(PastaBlocoK() / "20_dados.sql"), db);
@@ -173,7 +173,7 @@ TResultadoExecucao Executar(const std::vector<std::string>& argvIn, const std::v
   return r;
 }
 
-bool TAmbienteErp::Disponivel(std::string* motivo) { return TulvoPgTest::TPgTestServer::Available(motivo); }
+bool TAmbienteErp::Disponivel(std::string* motivo) { return tv::testing::TPgTestServer::Available(motivo); }
 
 TAmbienteErp::TAmbienteErp(const fs::path& raiz) : FRaiz(raiz), FPastaErp(raiz / "PROGRAMS"), FCfg(raiz / "TulvoSped.cfg") {
   // Never someone else's folder: it is removed with the installation.
@@ -181,7 +181,7 @@ TAmbienteErp::TAmbienteErp(const fs::path& raiz) : FRaiz(raiz), FPastaErp(raiz /
   if (fs::exists(FRaiz, ec) && !fs::is_empty(FRaiz, ec))
     throw std::runtime_error("the installation's folder must be new or empty: " + FRaiz.string());
   fs::create_directories(FPastaErp);
-  auto& pg = TulvoPgTest::TPgTestServer::Shared();
+  auto& pg = tv::testing::TPgTestServer::Shared();
   const std::string& banco = BancoErp();
   Gravar(FCfg, "[Seguranca]\r\nChaveCriptografia=" + kChave + "\r\n", 0600);
   Gravar(FPastaErp / "SERVIDOR.INI",
@@ -202,11 +202,10 @@ TAmbienteErp::~TAmbienteErp() {
 }
 
 TResultadoExecucao TAmbienteErp::RodarTulvoSped(const std::vector<std::string>& argumentos,
-                                                const TOpcoesRodar& opcoes) const {
+                                                const TOpcoesRodar& opcoes, const fs::path& programa) const {
   std::vector<std::pair<std::string, std::string>> extra = {
       {"CALVEX_PROGRAMS_DIR", FPastaErp.string()},
       {"TULVOSPED_CFG", FCfg.string()},
-      {"TULVOSPED_TESTE_FALHA", ""},
   };
   extra.insert(extra.end(), opcoes.Ambiente.begin(), opcoes.Ambiente.end());
   std::vector<std::string> env;
@@ -224,9 +223,13 @@ TResultadoExecucao TAmbienteErp::RodarTulvoSped(const std::vector<std::string>& 
     env.push_back(n + "=" + v);
   }
   std::vector<std::string> argv = opcoes.Prefixo;
-  argv.push_back(ExecutavelTulvoSped().string());
+  argv.push_back((programa.empty() ? ExecutavelTulvoSped() : programa).string());
   argv.insert(argv.end(), argumentos.begin(), argumentos.end());
   return Executar(argv, env, opcoes);
+}
+
+void TAmbienteErp::ExecutarSql(const fs::path& arquivo) const {
+  tv::testing::TPgTestServer::Shared().Exec(Ler(arquivo), BancoErp());
 }
 
 std::string TAmbienteErp::Codigo() const {

@@ -76,8 +76,12 @@ class TAmbienteErp {
   const std::filesystem::path& Configuracao() const { return FCfg; }
   std::filesystem::path Resultado() const { return FPastaErp / "Tulvo_Sped.ini"; }
 
-  // Runs the program with CALVEX_PROGRAMS_DIR and TULVOSPED_CFG set to this installation's.
-  TResultadoExecucao RodarTulvoSped(const std::vector<std::string>& argumentos, const TOpcoesRodar& opcoes = {}) const;
+  // Runs the program with CALVEX_PROGRAMS_DIR and TULVOSPED_CFG set to this
+  // installation's; `programa` empty: the project's built program.
+  TResultadoExecucao RodarTulvoSped(const std::vector<std::string>& argumentos, const TOpcoesRodar& opcoes = {},
+                                    const std::filesystem::path& programa = {}) const;
+  // Runs an SQL file on the fixture database (shared by every instance).
+  void ExecutarSql(const std::filesystem::path& arquivo) const;
 
   // Keys "Codigo" and "Motivo" of section "Geral" of the result file ("<nada>" when missing).
   std::string Codigo() const;

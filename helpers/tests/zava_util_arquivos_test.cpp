@@ -102,7 +102,9 @@ TEST(ZAVaUtilArquivos, PastaEVersao) {
   ASSERT_FALSE(p.empty());
   EXPECT_EQ(p.back(), '/');
   EXPECT_TRUE(fs::is_directory(p));
-  EXPECT_EQ(VersaoDoArquivo("/proc/self/exe"), TV_VERSAO_PROGRAMA);
+  EXPECT_EQ(VersaoDoArquivo("/proc/self/exe"), "");
+  DefinirVersaoDoPrograma("3.0.0.2");
+  EXPECT_EQ(VersaoDoArquivo("/proc/self/exe"), "3.0.0.2");
   EXPECT_EQ(VersaoDoArquivo("/etc/hostname"), "");
   EXPECT_EQ(VersaoDoArquivo("/nao/existe"), "");
 }

@@ -5,16 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <random>
 
 #include "helpers/core_types.h"
 #include "helpers/number_parse.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
+#include "platform/files/file_replacement.h"
 
 namespace fs = std::filesystem;
 
@@ -160,50 +159,17 @@ const TIniFile::TConteudo& TIniFile::ParaGravar() const {
 void TIniFile::Gravar(const TConteudo& conteudo) const {
   // Written beside the target and renamed over it only when complete. A
   // link is followed, so that the file it points to is the one replaced.
-  static std::atomic<unsigned> contador{0};
-  std::random_device rd;
   std::error_code ec;
   fs::path alvo = FFileName;
   if (fs::is_symlink(alvo, ec)) {
     const fs::path real = fs::weakly_canonical(alvo, ec);
     if (!ec) alvo = real;
   }
-  const fs::path pasta = alvo.has_parent_path() ? alvo.parent_path() : fs::path(".");
-  struct stat st {};
-  const mode_t modo = ::stat(alvo.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0666;
-  fs::path temp;
-  int fd = -1;
-  for (int tentativa = 0; tentativa < 20 && fd < 0; ++tentativa) {
-    temp = pasta / ("." + alvo.filename().string() + "." + std::to_string(::getpid()) + "." +
-                    std::to_string(contador++) + "." + std::to_string(rd() % 100000) + ".tmp");
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo);
-    if (fd < 0 && errno != EEXIST) break;
+  try {
+    tv::files::ReplaceFile(alvo, conteudo.bruto);
+  } catch (const tv::files::EFileReplacement& e) {
+    throw Exception("Erro ao gravar o arquivo \"" + FFileName.string() + "\": " + std::strerror(e.code().value()));
   }
-  auto falha = [&](int erro) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    throw Exception("Erro ao gravar o arquivo \"" + FFileName.string() + "\": " + std::strerror(erro));
-  };
-  if (fd < 0) falha(errno);
-  if (st.st_mode != 0) ::fchmod(fd, modo);  // the umask must not narrow an existing file's rights
-  const char* p = conteudo.bruto.data();
-  size_t n = conteudo.bruto.size();
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      falha(errno);
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  if (::fsync(fd) != 0) falha(errno);
-  if (::close(fd) != 0) {
-    fd = -1;
-    falha(errno);
-  }
-  fd = -1;
-  if (::rename(temp.c_str(), alvo.c_str()) != 0) falha(errno);
   FCache.reset();
 }
 

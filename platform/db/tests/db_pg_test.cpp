@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/db.h"
-#include "platform/pgtest/pgtest.h"
+#include "testing/pgtest.h"
 
 using namespace TulvoDb;
 

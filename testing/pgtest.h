@@ -20,8 +20,8 @@
 //
 // Usage:
 //   std::string why;
-//   if (!TulvoPgTest::TPgTestServer::Available(&why)) GTEST_SKIP() << why;
-//   auto& pg = TulvoPgTest::TPgTestServer::Shared();   // one per process
+//   if (!tv::testing::TPgTestServer::Available(&why)) GTEST_SKIP() << why;
+//   auto& pg = tv::testing::TPgTestServer::Shared();   // one per process
 //   pg.Exec("CREATE TABLE t (a integer)");
 //   auto rows = pg.Query("SELECT a FROM t");          // rows of text cells
 //   PQconnectdb(pg.ConnectionString().c_str());        // or Host()/Port()/User()/Database()
@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace TulvoPgTest {
+namespace tv::testing {
 
 class TPgTestServer {
  public:
@@ -73,4 +73,9 @@ class TPgTestServer {
   int FDatabases = 0;
 };
 
-}  // namespace TulvoPgTest
+}  // namespace tv::testing
+
+// The name the entity model's and the importer's tests still use.
+namespace TulvoPgTest {
+using tv::testing::TPgTestServer;
+}

@@ -1,4 +1,4 @@
-#include "platform/pgtest/pgtest.h"
+#include "testing/pgtest.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -26,7 +26,7 @@
 
 extern char** environ;
 
-namespace TulvoPgTest {
+namespace tv::testing {
 namespace {
 namespace fs = std::filesystem;
 
@@ -283,4 +283,4 @@ std::string TPgTestServer::CreateDatabase(const std::string& prefix) {
   return name;
 }
 
-}  // namespace TulvoPgTest
+}  // namespace tv::testing

@@ -1,0 +1,42 @@
+#include "testing/temp_folder.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace tv::testing {
+
+namespace fs = std::filesystem;
+
+TTempFolder::TTempFolder(std::string_view prefix) {
+  std::string model = (fs::temp_directory_path() / (std::string(prefix) + "_XXXXXX")).string();
+  if (!::mkdtemp(model.data())) throw std::runtime_error("cannot create a temporary folder: " + model);
+  FPath = model;
+}
+
+TTempFolder::~TTempFolder() {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(FPath, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::permissions(FPath, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(FPath, ec);
+}
+
+void WriteFile(const fs::path& file, std::string_view bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace tv::testing
