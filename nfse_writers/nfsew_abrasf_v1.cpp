@@ -109,15 +109,7 @@ void TNFSeW_ABRASFv1::GerarIdentificacaoRps() {
 }
 
 void TNFSeW_ABRASFv1::GerarRpsSubstituido() {
-  const TIdentificacaoRps& sub = NFSe->RpsSubstituido;
-  if (sub.Numero.empty()) return;
-  TGerador& g = Gerador;
-  g.wGrupo("RpsSubstituido");
-  g.wCampo(K::tcStr, "#10", "Numero", 1, 15, 1, Digitos(sub.Numero), "Numero do RPS Substituido");
-  g.wCampo(K::tcStr, "#11", "Serie", 1, 5, 1, sub.Serie, "Serie do RPS Substituido");
-  g.wCampo(K::tcStr, "#12", "Tipo", 1, 1, 1, nfseConversao::TipoRPSParaCodigo(sub.Tipo),
-           "Tipo do RPS Substituido");
-  g.wGrupo("/RpsSubstituido");
+  nfseEscrita::GerarRpsSubstituido(Gerador, NFSe->RpsSubstituido);
 }
 
 void TNFSeW_ABRASFv1::GerarServico() {
@@ -139,11 +131,7 @@ void TNFSeW_ABRASFv1::GerarServico() {
   valor("ValorDeducoes", "#14", "Valor das deduções para ISSQN", req, v.ValorDeducoes);
   if (Provedor == P::proRecife)
     valor("ValorTotalRecebido", "#14", "Valor Total Recebido", 1, v.ValorTotalRecebido);
-  valor("ValorPis", "#15", "Valor do PIS", req, v.ValorPis);
-  valor("ValorCofins", "#16", "Valor do COFINS", req, v.ValorCofins);
-  valor("ValorInss", "#17", "Valor do INSS", req, v.ValorInss);
-  valor("ValorIr", "#18", "Valor do IR", req, v.ValorIr);
-  valor("ValorCsll", "#19", "Valor do CSLL", req, v.ValorCsll);
+  GerarRetencoesFederais(g, v, req);
   g.wCampo(K::tcStr, "#20", "IssRetido", 1, 1, 1,
            nfseConversao::SituacaoTributariaParaCodigo(v.IssRetido), "Indicador de ISS Retido");
   valor("ValorIss", "#21", "Valor do Imposto sobre Serviço", req, v.ValorIss);
@@ -246,13 +234,7 @@ void TNFSeW_ABRASFv1::GerarPrestador() {
   const std::string doc = Digitos(p.Cnpj);
   g.wGrupo("Prestador");
   if (Em(Provedor, {P::proISSNet, P::proActcon})) {
-    g.wGrupo("CpfCnpj");
-    if (doc.size() > 11) {
-      g.wCampo(K::tcStr, "#34", "Cnpj", 14, 14, 1, doc, "CNPJ(MF)");
-    } else {
-      g.wCampo(K::tcStr, "#34", "Cpf", 11, 11, 1, doc, "CPF");
-    }
-    g.wGrupo("/CpfCnpj");
+    GerarCpfCnpj(g, "#34", doc);
   } else {
     g.wCampo(K::tcStr, "#34", "Cnpj", 14, 14, 1, doc, "CNPJ(MF)");
   }
@@ -278,16 +260,7 @@ void TNFSeW_ABRASFv1::GerarTomador() {
        (!idt.CpfCnpj.empty() || !idt.InscricaoMunicipal.empty() || !idt.InscricaoEstadual.empty()));
   if (identifica) {
     g.wGrupo("IdentificacaoTomador");
-    if (!idt.CpfCnpj.empty()) {
-      const std::string doc = Digitos(idt.CpfCnpj);
-      g.wGrupo("CpfCnpj");
-      if (doc.size() > 11) {
-        g.wCampo(K::tcStr, "#36", "Cnpj", 14, 14, 1, doc, "CNPJ(MF)");
-      } else {
-        g.wCampo(K::tcStr, "#36", "Cpf", 11, 11, 1, doc, "CPF");
-      }
-      g.wGrupo("/CpfCnpj");
-    }
+    if (!idt.CpfCnpj.empty()) GerarCpfCnpj(g, "#36", Digitos(idt.CpfCnpj));
     g.wCampo(K::tcStr, "#37", "InscricaoMunicipal", 1, 15, 0, idt.InscricaoMunicipal,
              "Inscrição Municipal");
     if (Em(Provedor, {P::proBetha, P::proSimplISS, P::proFISSLex}))
@@ -333,13 +306,7 @@ void TNFSeW_ABRASFv1::GerarIntermediarioServico() {
   const std::string doc = Digitos(i.CpfCnpj);
   g.wGrupo("IntermediarioServico");
   g.wCampo(K::tcStr, "#48", "RazaoSocial", 1, 115, 0, i.RazaoSocial, "Razão Social ou Nome");
-  g.wGrupo("CpfCnpj");
-  if (doc.size() > 11) {
-    g.wCampo(K::tcStr, "#49", "Cnpj", 14, 14, 1, doc, "CNPJ(MF)");
-  } else {
-    g.wCampo(K::tcStr, "#49", "Cpf", 11, 11, 1, doc, "CPF");
-  }
-  g.wGrupo("/CpfCnpj");
+  GerarCpfCnpj(g, "#49", doc);
   g.wCampo(K::tcStr, "#50", "InscricaoMunicipal", 1, 15, 0, i.InscricaoMunicipal,
            "Inscrição Municipal");
   g.wGrupo("/IntermediarioServico");

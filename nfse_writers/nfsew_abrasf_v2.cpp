@@ -237,15 +237,7 @@ void TNFSeW_ABRASFv2::GerarIdentificacaoRps() {
 }
 
 void TNFSeW_ABRASFv2::GerarRpsSubstituido() {
-  const TIdentificacaoRps& sub = NFSe->RpsSubstituido;
-  if (sub.Numero.empty()) return;
-  TGerador& g = Gerador;
-  g.wGrupo("RpsSubstituido");
-  g.wCampo(K::tcStr, "#10", "Numero", 1, 15, 1, Digitos(sub.Numero), "Numero do RPS Substituido");
-  g.wCampo(K::tcStr, "#11", "Serie", 1, 5, 1, sub.Serie, "Serie do RPS Substituido");
-  g.wCampo(K::tcStr, "#12", "Tipo", 1, 1, 1, nfseConversao::TipoRPSParaCodigo(sub.Tipo),
-           "Tipo do RPS Substituido");
-  g.wGrupo("/RpsSubstituido");
+  nfseEscrita::GerarRpsSubstituido(Gerador, NFSe->RpsSubstituido);
 }
 
 void TNFSeW_ABRASFv2::GerarCompetencia() {
@@ -280,14 +272,7 @@ void TNFSeW_ABRASFv2::GerarPrestador() {
   TGerador& g = Gerador;
   const TIdentificacaoPrestador& p = NFSe->Prestador;
   g.wGrupo("Prestador");
-  g.wGrupo("CpfCnpj");
-  const std::string doc = Digitos(p.Cnpj);
-  if (doc.size() > 11) {
-    g.wCampo(K::tcStr, "#34", "Cnpj", 14, 14, 1, doc, "CNPJ(MF)");
-  } else {
-    g.wCampo(K::tcStr, "#34", "Cpf", 11, 11, 1, doc, "CPF");
-  }
-  g.wGrupo("/CpfCnpj");
+  GerarCpfCnpj(g, "#34", Digitos(p.Cnpj));
   if (Provedor == P::ProTecnos)
     g.wCampo(K::tcStr, "#35", "RazaoSocial", 1, 15, 1, NFSe->PrestadorServico.RazaoSocial,
              "Razão Social ou Nome");
@@ -327,16 +312,7 @@ void TNFSeW_ABRASFv2::GerarTomador() {
   if (ufPermite && (!idt.CpfCnpj.empty() || !idt.InscricaoMunicipal.empty() ||
                     !idt.InscricaoEstadual.empty())) {
     g.wGrupo("IdentificacaoTomador");
-    if (!idt.CpfCnpj.empty()) {
-      g.wGrupo("CpfCnpj");
-      const std::string doc = Digitos(idt.CpfCnpj);
-      if (doc.size() > 11) {
-        g.wCampo(K::tcStr, "#36", "Cnpj", 14, 14, 1, doc, "CNPJ(MF)");
-      } else {
-        g.wCampo(K::tcStr, "#36", "Cpf", 11, 11, 1, doc, "CPF");
-      }
-      g.wGrupo("/CpfCnpj");
-    }
+    if (!idt.CpfCnpj.empty()) GerarCpfCnpj(g, "#36", Digitos(idt.CpfCnpj));
     g.wCampo(K::tcStr, "#37", "InscricaoMunicipal", 1, 15, 0, idt.InscricaoMunicipal,
              "Inscrição Municipal");
     if (Provedor == P::proCoplan)
@@ -423,19 +399,17 @@ void TNFSeW_ABRASFv2::GerarIntermediario() {
   const bool virtual_ = Provedor == P::proVirtual;
   g.wGrupo("Intermediario");
   g.wGrupo("IdentificacaoIntermediario");
-  g.wGrupo("CpfCnpj");
   const std::string doc = Digitos(i.CpfCnpj);
   if (virtual_) {
     // Both elements, the one that does not fit the number left empty.
     const bool cnpj = doc.size() > 11;
+    g.wGrupo("CpfCnpj");
     g.wCampo(K::tcStr, "#49", "Cpf", 11, 11, 1, cnpj ? std::string() : doc, cnpj ? "" : "CPF");
     g.wCampo(K::tcStr, "#49", "Cnpj", 14, 14, 1, cnpj ? doc : std::string(), cnpj ? "CNPJ(MF)" : "");
-  } else if (doc.size() > 11) {
-    g.wCampo(K::tcStr, "#49", "Cnpj", 14, 14, 1, doc, "CNPJ(MF)");
+    g.wGrupo("/CpfCnpj");
   } else {
-    g.wCampo(K::tcStr, "#49", "Cpf", 11, 11, 1, doc, "CPF");
+    GerarCpfCnpj(g, "#49", doc);
   }
-  g.wGrupo("/CpfCnpj");
   g.wCampo(K::tcStr, "#50", "InscricaoMunicipal", 1, 15, virtual_ ? 1 : 0, i.InscricaoMunicipal,
            "Inscrição Municipal");
   g.wGrupo("/IdentificacaoIntermediario");
@@ -477,13 +451,7 @@ void TNFSeW_ABRASFv2::GerarServico() {
                     int16_t ocorrencias, Currency x) {
     g.wCampo(K::tcDe2, id, tag, 1, 15, ocorrencias, x, descricao);
   };
-  auto retencoes = [&](int16_t ocorrencias) {
-    valor("ValorPis", "#15", "Valor do PIS", ocorrencias, v.ValorPis);
-    valor("ValorCofins", "#16", "Valor do COFINS", ocorrencias, v.ValorCofins);
-    valor("ValorInss", "#17", "Valor do INSS", ocorrencias, v.ValorInss);
-    valor("ValorIr", "#18", "Valor do IR", ocorrencias, v.ValorIr);
-    valor("ValorCsll", "#19", "Valor do CSLL", ocorrencias, v.ValorCsll);
-  };
+  auto retencoes = [&](int16_t ocorrencias) { GerarRetencoesFederais(g, v, ocorrencias); };
   auto valorIss = [&](int16_t ocorrencias) {
     valor("ValorIss", "#21", "Valor do INSS", ocorrencias, v.ValorIss);
   };
@@ -702,21 +670,10 @@ void TNFSeW_ABRASFv2::GerarValoresServico() {
   TGerador& g = Gerador;
   const TValores& v = NFSe->Servico.Valores;
   g.wGrupo("ValoresServico");
-  const struct {
-    const char* tag;
-    const char* id;
-    const char* descricao;
-    Currency valor;
-  } campos[] = {
-      {"ValorPis", "#15", "Valor do PIS", v.ValorPis},
-      {"ValorCofins", "#16", "Valor do COFINS", v.ValorCofins},
-      {"ValorInss", "#17", "Valor do INSS", v.ValorInss},
-      {"ValorIr", "#18", "Valor do IR", v.ValorIr},
-      {"ValorCsll", "#19", "Valor do CSLL", v.ValorCsll},
-      {"ValorIss", "#21", "Valor do Imposto sobre Serviço", v.ValorIss},
-      {"ValorLiquidoNfse", "#13", "Valor Liquido da NFS-e", v.ValorLiquidoNfse},
-      {"ValorServicos", "#13", "Valor do Serviço", v.ValorServicos},
-  };
-  for (const auto& c : campos) g.wCampo(K::tcDe2, c.id, c.tag, 1, 15, 1, c.valor, c.descricao);
+  GerarRetencoesFederais(g, v, 1);
+  g.wCampo(K::tcDe2, "#21", "ValorIss", 1, 15, 1, v.ValorIss, "Valor do Imposto sobre Serviço");
+  g.wCampo(K::tcDe2, "#13", "ValorLiquidoNfse", 1, 15, 1, v.ValorLiquidoNfse,
+           "Valor Liquido da NFS-e");
+  g.wCampo(K::tcDe2, "#13", "ValorServicos", 1, 15, 1, v.ValorServicos, "Valor do Serviço");
   g.wGrupo("/ValoresServico");
 }

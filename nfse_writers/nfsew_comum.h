@@ -2,6 +2,7 @@
 // What the layout writers' sources share and no caller needs: short names for
 // the provider and field-kind enumerations, a membership test for short
 // provider lists and the readings that must never stop a generation.
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -29,5 +30,21 @@ TDateTime DataDoTexto(std::string_view texto);
 // A service description ready for its field: every ";" made a line break,
 // which the generator then writes as the provider's line-break text.
 std::string DiscriminacaoComQuebras(std::string_view texto);
+
+}  // namespace nfseEscrita
+
+class TGerador;
+class TIdentificacaoRps;
+class TValores;
+
+namespace nfseEscrita {
+
+// The groups that both ABRASF versions write alike.
+// A CpfCnpj group holding Cnpj for more than 11 digits, else Cpf.
+void GerarCpfCnpj(TGerador& g, std::string_view id, std::string_view digitos);
+// The replaced RPS, only when its number is given.
+void GerarRpsSubstituido(TGerador& g, const TIdentificacaoRps& substituido);
+// ValorPis to ValorCsll with one occurrence.
+void GerarRetencoesFederais(TGerador& g, const TValores& v, int16_t ocorrencias);
 
 }  // namespace nfseEscrita
