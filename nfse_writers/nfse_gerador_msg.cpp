@@ -185,6 +185,43 @@ void TNFSeG::GerarListaRps() {
   FGerador.wTexto("<" + Prefixo4 + "ListaRps>" + Notas + "</" + Prefixo4 + "ListaRps>");
 }
 
+void TNFSeG::GerarLoteGoverna(std::string_view grupo) {
+  FGerador.Prefixo = Prefixo4;
+  FGerador.wGrupo(grupo);
+  FGerador.Prefixo = Prefixo3;
+  FGerador.wCampo(K::tcStr, "", "CodCadBic", 1, 15, 1, IM);
+  FGerador.wCampo(K::tcStr, "", "VrsArq", 1, 1, 1, CodMunicipio == 3104007 ? "4" : "1");
+  wCampoCredencial(K::tcStr, "", "ChvAcs", 30, 30, 1, ChaveAcessoPrefeitura);
+  FGerador.wTexto(Notas);
+  FGerador.Prefixo = Prefixo4;
+  FGerador.wGrupo("/" + std::string(grupo));
+}
+
+void TNFSeG::GerarCorpoLoteCnpj() {
+  FGerador.Prefixo = Prefixo4;
+  FGerador.wCampo(K::tcStr, "#1", "NumeroLote", 1, 15, 1, NumeroLote);
+  FGerador.wCampo(K::tcStr, "#2", "Cnpj", 14, 14, 1, FCNPJ);
+  FGerador.wCampo(K::tcStr, "#3", "InscricaoMunicipal", 1, 15, 1, IM);
+  FGerador.wCampo(K::tcInt, "#4", "QuantidadeRps", 1, 2, 1, QtdeNotas);
+  GerarListaRps();
+  FGerador.Prefixo = Prefixo3;
+  FGerador.wGrupo("/LoteRps");
+}
+
+void TNFSeG::GerarConsultaProtocoloCONAM(std::string_view raiz) {
+  FGerador.Prefixo.clear();
+  FGerador.wGrupo(std::string(raiz) + " xmlns=\"NFe\"");
+  wElementoBruto("Protocolo", Protocolo);
+  GerarLoginCONAM();
+  FGerador.wGrupo("/" + std::string(raiz));
+}
+
+void TNFSeG::GerarIdentificacaoEL(std::string_view tag, int16_t max, std::string_view valor) {
+  FGerador.Prefixo.clear();
+  FGerador.wCampo(K::tcStr, "#1", "identificacaoPrestador", 11, 14, 1, FCNPJ);
+  FGerador.wCampo(K::tcStr, "#2", tag, 1, max, 1, valor);
+}
+
 // ---- Session messages -----------------------------------------------------------
 
 std::string TNFSeG::Gera_DadosMsgAbrirSessao() {

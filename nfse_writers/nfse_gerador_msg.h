@@ -144,6 +144,16 @@ class TNFSeG {
   void wCampoCredencial(TDFeTipoCampo tipo, std::string_view ID, std::string_view TAG,
                         int16_t min, int16_t max, int16_t ocorrencias, const TDFeVariante& valor,
                         std::string_view atributo = {});
+  // Governa's batch and cancellation group: registration, version, access
+  // key and the caller's text.
+  void GerarLoteGoverna(std::string_view grupo);
+  // NumeroLote, Cnpj, InscricaoMunicipal, QuantidadeRps, ListaRps and the end
+  // of LoteRps.
+  void GerarCorpoLoteCnpj();
+  // CONAM's protocol queries: the protocol, then the Login block.
+  void GerarConsultaProtocoloCONAM(std::string_view raiz);
+  // EL's requests: the issuer's document, then one element of the request.
+  void GerarIdentificacaoEL(std::string_view tag, int16_t max, std::string_view valor);
   // The batch text of Gera_DadosMsgEnviarLote without the frame.
   void GerarEnviarLote();
   // The provider's cancellation form, before its envelope.

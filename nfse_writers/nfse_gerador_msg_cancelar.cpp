@@ -79,9 +79,7 @@ void TNFSeG::GerarCancelamentoPasso1() {
     }
 
     case P::proEL:
-      g.Prefixo.clear();
-      g.wCampo(K::tcStr, "#1", "identificacaoPrestador", 11, 14, 1, FCNPJ);
-      g.wCampo(K::tcStr, "#2", "numeroNfse", 1, 15, 1, NumeroNFSe);
+      GerarIdentificacaoEL("numeroNfse", 15, NumeroNFSe);
       return;
 
     case P::proEgoverneISS:
@@ -124,15 +122,7 @@ void TNFSeG::GerarCancelamentoPasso1() {
       return;
 
     case P::proGoverna:
-      g.Prefixo = Prefixo4;
-      g.wGrupo("LoteCancelamento");
-      g.Prefixo = Prefixo3;
-      g.wCampo(K::tcStr, "", "CodCadBic", 1, 15, 1, IM);
-      g.wCampo(K::tcStr, "", "VrsArq", 1, 1, 1, CodMunicipio == 3104007 ? "4" : "1");
-      wCampoCredencial(K::tcStr, "", "ChvAcs", 30, 30, 1, ChaveAcessoPrefeitura);
-      g.wTexto(Notas);
-      g.Prefixo = Prefixo4;
-      g.wGrupo("/LoteCancelamento");
+      GerarLoteGoverna("LoteCancelamento");
       return;
 
     case P::proSP:

@@ -71,9 +71,7 @@ std::string TNFSeG::Gera_DadosMsgConsSitLote() {
       g.wCampo(K::tcStr, "#4", "Protocolo", 1, 50, 1, Protocolo, {}, true, FaNameSpace);
       break;
     case P::proEL:
-      g.Prefixo.clear();
-      g.wCampo(K::tcStr, "#1", "identificacaoPrestador", 11, 14, 1, FCNPJ);
-      g.wCampo(K::tcStr, "#2", "numeroProtocolo", 1, 50, 1, Protocolo);
+      GerarIdentificacaoEL("numeroProtocolo", 50, Protocolo);
       break;
     case P::proInfisc:
     case P::proInfiscv11:
@@ -85,11 +83,7 @@ std::string TNFSeG::Gera_DadosMsgConsSitLote() {
       g.ArquivoFormatoXML = Escapar(Protocolo);
       break;
     case P::proCONAM:
-      g.Prefixo.clear();
-      g.wGrupo("Sdt_consultaprotocoloin xmlns=\"NFe\"");
-      wElementoBruto("Protocolo", Protocolo);
-      GerarLoginCONAM();
-      g.wGrupo("/Sdt_consultaprotocoloin");
+      GerarConsultaProtocoloCONAM("Sdt_consultaprotocoloin");
       break;
     case P::proSP:
     case P::proNotaBlu:
@@ -142,9 +136,7 @@ std::string TNFSeG::Gera_DadosMsgConsLote() {
       if (v1) g.wCampo(K::tcStr, "", "Versao", 4, 4, 1, "1.00");
       break;
     case P::proEL:
-      g.Prefixo.clear();
-      g.wCampo(K::tcStr, "#1", "identificacaoPrestador", 11, 14, 1, FCNPJ);
-      g.wCampo(K::tcStr, "#2", "numeroProtocolo", 1, 50, 1, Protocolo);
+      GerarIdentificacaoEL("numeroProtocolo", 50, Protocolo);
       break;
     case P::proInfisc:
     case P::proInfiscv11:
@@ -153,11 +145,7 @@ std::string TNFSeG::Gera_DadosMsgConsLote() {
       g.ArquivoFormatoXML = Escapar(Protocolo);
       break;
     case P::proCONAM:
-      g.Prefixo.clear();
-      g.wGrupo("Sdt_consultanotasprotocoloin xmlns=\"NFe\"");
-      wElementoBruto("Protocolo", Protocolo);
-      GerarLoginCONAM();
-      g.wGrupo("/Sdt_consultanotasprotocoloin");
+      GerarConsultaProtocoloCONAM("Sdt_consultanotasprotocoloin");
       break;
     case P::proSP:
     case P::proNotaBlu:
@@ -243,9 +231,7 @@ std::string TNFSeG::Gera_DadosMsgConsNFSeRPS() {
       if (v1) g.wCampo(K::tcStr, "#5", "Versao", 4, 4, 1, "1.00");
       break;
     case P::proEL:
-      g.Prefixo.clear();
-      g.wCampo(K::tcStr, "#1", "identificacaoPrestador", 11, 14, 1, FCNPJ);
-      g.wCampo(K::tcStr, "#2", "identificacaoRps", 1, 15, 1, NumeroRps);
+      GerarIdentificacaoEL("identificacaoRps", 15, NumeroRps);
       break;
     case P::proInfisc:
     case P::proInfiscv11:
@@ -359,9 +345,7 @@ std::string TNFSeG::Gera_DadosMsgConsNFSe() {
       if (v1) g.wCampo(K::tcStr, "#1", "Versao", 4, 4, 1, "1.00");
       break;
     case P::proEL:
-      g.Prefixo.clear();
-      g.wCampo(K::tcStr, "#1", "identificacaoPrestador", 11, 14, 1, FCNPJ);
-      g.wCampo(K::tcStr, "#2", "numeroNfse", 1, 15, 1, NumeroNFSe);
+      GerarIdentificacaoEL("numeroNfse", 15, NumeroNFSe);
       g.wCampo(K::tcDat, "#3", "dataInicial", 10, 10, 1, DataInicial);
       g.wCampo(K::tcDat, "#4", "dataFinal", 10, 10, 1, DataFinal);
       g.wCampo(K::tcStr, "#5", "identificacaoTomador", 11, 14, 1, FCNPJTomador);

@@ -128,14 +128,7 @@ void TNFSeG::GerarEnviarLote() {
       g.Prefixo = Prefixo3;
       g.wGrupo("LoteRps codMunicipio=\"" + std::to_string(CodMunicipio) + "\"" + FaVersao +
                FaIdentificador);
-      g.Prefixo = Prefixo4;
-      g.wCampo(K::tcStr, "#1", "NumeroLote", 1, 15, 1, NumeroLote);
-      g.wCampo(K::tcStr, "#2", "Cnpj", 14, 14, 1, FCNPJ);
-      g.wCampo(K::tcStr, "#3", "InscricaoMunicipal", 1, 15, 1, IM);
-      g.wCampo(K::tcInt, "#4", "QuantidadeRps", 1, 2, 1, QtdeNotas);
-      GerarListaRps();
-      g.Prefixo = Prefixo3;
-      g.wGrupo("/LoteRps");
+      GerarCorpoLoteCnpj();
       return;
 
     case P::proCONAM: {
@@ -174,15 +167,7 @@ void TNFSeG::GerarEnviarLote() {
     }
 
     case P::proGoverna:
-      g.Prefixo = Prefixo4;
-      g.wGrupo("LoteRps");
-      g.Prefixo = Prefixo3;
-      g.wCampo(K::tcStr, "", "CodCadBic", 1, 15, 1, IM);
-      g.wCampo(K::tcStr, "", "VrsArq", 1, 1, 1, CodMunicipio == 3104007 ? "4" : "1");
-      wCampoCredencial(K::tcStr, "", "ChvAcs", 30, 30, 1, ChaveAcessoPrefeitura);
-      g.wTexto(Notas);
-      g.Prefixo = Prefixo4;
-      g.wGrupo("/LoteRps");
+      GerarLoteGoverna("LoteRps");
       return;
 
     case P::proSP:
@@ -298,14 +283,7 @@ std::string TNFSeG::Gera_DadosMsgGerarNFSe() {
     case P::proBHISS:
       g.Prefixo = Prefixo3;
       g.wGrupo("LoteRps" + FaIdentificador + FaVersao);
-      g.Prefixo = Prefixo4;
-      g.wCampo(K::tcStr, "#1", "NumeroLote", 1, 15, 1, NumeroLote);
-      g.wCampo(K::tcStr, "#2", "Cnpj", 14, 14, 1, FCNPJ);
-      g.wCampo(K::tcStr, "#3", "InscricaoMunicipal", 1, 15, 1, IM);
-      g.wCampo(K::tcInt, "#4", "QuantidadeRps", 1, 2, 1, QtdeNotas);
-      GerarListaRps();
-      g.Prefixo = Prefixo3;
-      g.wGrupo("/LoteRps");
+      GerarCorpoLoteCnpj();
       break;
     case P::proIssDSF:
     case P::proEquiplano:

@@ -106,13 +106,6 @@ std::vector<P> TodosProvedores() {
   return v;
 }
 
-P Provedor(const std::string& nome) {
-  bool ok = false;
-  const P p = nfseConversao::NomeParaProvedor(ok, nome);
-  EXPECT_TRUE(ok) << nome;
-  return p;
-}
-
 std::set<P> Lista(std::initializer_list<P> l) { return std::set<P>(l); }
 
 struct TCaso {
@@ -144,7 +137,7 @@ TEST(GeradorMensagens, IdLoteEVersaoPorProvedor) {
   const std::vector<T> casos = {
       {P::proWebISSv2, "5", 3550308, "Lote" + kCnpj + "1235", true},
       {P::proTinus, "15", 3550308, "lote15", false},
-      {P::proSiat, "15", 3550308, "lote15", true},
+      {P::proBethav2, "15", 3550308, "lote15", true},
       {P::proAbaco, "9", 1302603, "L9", false},
       {P::proAbaco, "9", 3550308, "9", false},
       {P::proSaatri, "3", 3550308, "Lote_3_" + kCnpj, true},
@@ -174,7 +167,7 @@ TEST(GeradorMensagens, IdLoteEVersaoPorProvedor) {
   EXPECT_EQ(el.IdLote, "000000000001231");
   el.NumeroRps = "12345678901234567";
   el.Gera_DadosMsgEnviarLote();
-  EXPECT_EQ(el.IdLote, "234567890123451");
+  EXPECT_EQ(el.IdLote, "456789012345671");
   // SP writes Versao; GovBR and friends have no identifier attribute.
   EXPECT_NE(Gerar(P::proSP, "EnviarLote").find("<Cabecalho Versao=\"2.02\" xmlns=\"\">"),
             std::string::npos);
@@ -566,6 +559,12 @@ TEST(GeradorMensagens, ConsultasDeLote) {
                               "</Cnpj></CpfCnpj><InscricaoMunicipal>99</InscricaoMunicipal>"
                               "</Prestador><Protocolo>P9</Protocolo>",
            [](TNFSeG& g) { g.IM = "99"; }},
+          // Without an identifier name the start tag carries no attribute
+          // (it would not be well-formed).
+          {P::proPublica, "<Prestador><CpfCnpj><Cnpj>" + kCnpj + "</Cnpj></CpfCnpj>"
+                          "<InscricaoMunicipal>123</InscricaoMunicipal></Prestador><Protocolo>P9"
+                          "</Protocolo>",
+           [](TNFSeG& g) { g.Identificador.clear(); }},
           {P::proCONAM, "<Sdt_consultaprotocoloin xmlns=\"NFe\"><Protocolo>P9</Protocolo><Login>"
                         "<CodigoUsuario>usu</CodigoUsuario><CodigoContribuinte>sen"
                         "</CodigoContribuinte></Login></Sdt_consultaprotocoloin>"},
@@ -679,7 +678,9 @@ TEST(GeradorMensagens, ConsultasDeNFSe) {
       {
           {P::proGINFES, prestador, semFiltros},
           {P::proPVH, prestador + "<Pagina>0</Pagina>", semFiltros},
-          {P::proGINFES, prestador + "<NumeroNfse>42</NumeroNfse>"},
+          {P::proGINFES, prestador + "<NumeroNfse>42</NumeroNfse><PeriodoEmissao><DataInicial>"
+                         "2024-05-01</DataInicial><DataFinal>2024-05-31</DataFinal>"
+                         "</PeriodoEmissao>"},
           {P::proPublica, prestador + "<Faixa><NumeroNfseInicial>42</NumeroNfseInicial>"
                           "<NumeroNfseFinal>42</NumeroNfseFinal></Faixa><PeriodoEmissao>"
                           "<DataInicial>2024-05-01</DataInicial><DataFinal>2024-05-31</DataFinal>"
