@@ -11,9 +11,7 @@ namespace {
 
 // XML 1.0 name characters, restricted to ASCII: the settings files hold
 // plain names, and a non-ASCII name is far likelier a damaged file.
-bool InicioDeNome(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
+bool InicioDeNome(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool CaractereDeNome(char c) {
   return InicioDeNome(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
@@ -62,6 +60,9 @@ void TNFSeWClass::ValidarConfiguracao(std::string_view Prefixo3, std::string_vie
 void TNFSeWClass::IniciarDocumento() {
   Gerador.ListaDeAlertas.clear();
   Gerador.ArquivoFormatoXML.clear();
+  // The tag path of the alerts starts afresh too, so that a generation that
+  // ended early never shows in the next one's alerts.
+  Gerador.TagNivel.clear();
   Gerador.Opcoes.QuebraLinha = QuebradeLinha;
 }
 

@@ -90,8 +90,8 @@ class TNFSeWClass {
   static std::string AtributoXml(std::string_view nome, std::string_view valor);
   // A field that holds a credential: written like any other, but no alert
   // line repeats its value.
-  void wCampoCredencial(TDFeTipoCampo Tipo, std::string_view ID, std::string_view TAG,
-                        int16_t min, int16_t max, int16_t ocorrencias, std::string_view valor,
+  void wCampoCredencial(TDFeTipoCampo Tipo, std::string_view ID, std::string_view TAG, int16_t min,
+                        int16_t max, int16_t ocorrencias, std::string_view valor,
                         std::string_view Descricao);
   // The digits of NFSe->InfID.ID followed by ".xml".
   std::string NomeArquivoPeloInfID() const;

@@ -118,9 +118,8 @@ void TNFSeW_ABRASFv1::GerarServico() {
   const TValores& v = s.Valores;
   const int16_t req = C::v1_ValoresObrigatorios.Contem(Provedor) ? 1 : 0;
   auto valor = [&g](std::string_view tag, std::string_view id, std::string_view descricao,
-                    int16_t ocorrencias, Currency x) {
-    g.wCampo(K::tcDe2, id, tag, 1, 15, ocorrencias, x, descricao);
-  };
+                    int16_t ocorrencias,
+                    Currency x) { g.wCampo(K::tcDe2, id, tag, 1, 15, ocorrencias, x, descricao); };
   auto issRetido = [&] {
     valor("ValorIssRetido", "#22", "Valor Retenção ISS", 0, v.ValorIssRetido);
   };
@@ -195,13 +194,12 @@ void TNFSeW_ABRASFv1::GerarServico() {
              kTributacao);
   }
 
-  const std::string discriminacao = DiscriminacaoComQuebras(s.Discriminacao);
+  const std::string discriminacao = DiscriminacaoComQuebras(s.Discriminacao, QuebradeLinha);
   if (NFSe->PrestadorServico.Endereco.CodigoMunicipio == kMunicipioTextoLivre) {
     // Accents and blanks as the issuer typed them; still escaped, so that a
     // description holding '&' or '<' keeps the document well-formed.
     g.wCampo(K::tcStr, "#32", "Discriminacao", 1, 2000, 1,
-             dfeAuxiliar::PrepararTextoXml(false, discriminacao, false, true,
-                                           g.Opcoes.QuebraLinha),
+             dfeAuxiliar::PrepararTextoXml(false, discriminacao, false, true, g.Opcoes.QuebraLinha),
              "Discriminação do Serviço", false);
   } else {
     g.wCampo(K::tcStr, "#32", "Discriminacao", 1, 2000, 1, discriminacao,
@@ -209,8 +207,9 @@ void TNFSeW_ABRASFv1::GerarServico() {
   }
   if (Provedor == P::proPublica)
     g.wCampo(K::tcStr, "", "InformacoesComplementares", 1, 255, 0, NFSe->OutrasInformacoes);
-  g.wCampo(K::tcStr, "#33", Provedor == P::proISSNet ? "MunicipioPrestacaoServico" : "CodigoMunicipio",
-           1, 7, 1, Digitos(s.CodigoMunicipio), "Código do Município");
+  g.wCampo(K::tcStr, "#33",
+           Provedor == P::proISSNet ? "MunicipioPrestacaoServico" : "CodigoMunicipio", 1, 7, 1,
+           Digitos(s.CodigoMunicipio), "Código do Município");
 
   if (Provedor == P::proSimplISS) {
     for (int i = 0; i < s.ItemServico.Count(); ++i) {
@@ -270,8 +269,8 @@ void TNFSeW_ABRASFv1::GerarTomador() {
   }
   g.wCampo(K::tcStr, "#38", "RazaoSocial", 1, 115, 0, t.RazaoSocial, "Razão Social ou Nome");
 
-  if (!e.Endereco.empty() || !e.Numero.empty() || !e.Bairro.empty() ||
-      !e.CodigoMunicipio.empty() || !e.UF.empty() || !e.CEP.empty()) {
+  if (!e.Endereco.empty() || !e.Numero.empty() || !e.Bairro.empty() || !e.CodigoMunicipio.empty() ||
+      !e.UF.empty() || !e.CEP.empty()) {
     const bool issnet = Provedor == P::proISSNet;
     g.wGrupo("Endereco");
     g.wCampo(K::tcStr, "#39", "Endereco", 1, 125, 0, e.Endereco, "Logradouro");

@@ -59,15 +59,24 @@ bool TNFSeW_ABRASFv2::GerarXml() {
         break;
       case P::proGovDigital:
       case P::proABase:
-      case P::proSiam: id = "Rps" + numero; break;
+      case P::proSiam:
+        id = "Rps" + numero;
+        break;
       case P::proBethav2:
       case P::proSIAPNet:
-      case P::proMegaSoft: id = "rps" + numero; break;
-      case P::proNotaInteligente: id = numero; break;
+      case P::proMegaSoft:
+        id = "rps" + numero;
+        break;
+      case P::proNotaInteligente:
+        id = numero;
+        break;
       case P::proVirtual:
       case P::proPronimv2:
-      case P::proSigep: break;
-      default: id = numero + rps.Serie; break;
+      case P::proSigep:
+        break;
+      default:
+        id = numero + rps.Serie;
+        break;
     }
   }
   NFSe->InfID.ID = id;
@@ -140,8 +149,8 @@ void TNFSeW_ABRASFv2::GerarInfDeclaracaoPrestacaoServico() {
     if (Provedor == P::proSigep) {
       g.wCampo(K::tcStr, "#9", "Status", 1, 1, 1, "CO", "Indicador de Status");
     } else if (Provedor != P::proMegaSoft) {
-      g.wCampo(K::tcStr, "#9", "Status", 1, 1, 1,
-               nfseConversao::StatusRPSParaCodigo(NFSe->Status), "Indicador de Status");
+      g.wCampo(K::tcStr, "#9", "Status", 1, 1, 1, nfseConversao::StatusRPSParaCodigo(NFSe->Status),
+               "Indicador de Status");
     }
     GerarRpsSubstituido();
     g.wGrupo("/Rps");
@@ -212,7 +221,8 @@ void TNFSeW_ABRASFv2::GerarInfDeclaracaoPrestacaoServico() {
     g.wCampo(K::tcStr, "#1", "TipoNota", 1, 1, 1, "1", "Identificação do Ambiente");
     g.wCampo(K::tcStr, "#44", "SiglaUF", 2, 2, 0, end.UF, "Sigla da UF");
     g.wCampo(K::tcStr, "#4", "IdCidade", 7, 7, 1, end.CodigoMunicipio, "Código do Município");
-    for (const char* tag : {"EspecieDocumento", "SerieTalonario", "FormaPagamento", "NumeroParcelas"})
+    for (const char* tag :
+         {"EspecieDocumento", "SerieTalonario", "FormaPagamento", "NumeroParcelas"})
       g.wCampo(K::tcStr, "#1", tag, 1, 1, 1, "0", "Identificação do Ambiente");
   }
 
@@ -309,8 +319,8 @@ void TNFSeW_ABRASFv2::GerarTomador() {
   const bool ufPermite = Em(Provedor, {P::proGoiania, P::proMegaSoft})
                              ? !exterior
                              : !t.Endereco.UF.empty() && !exterior;
-  if (ufPermite && (!idt.CpfCnpj.empty() || !idt.InscricaoMunicipal.empty() ||
-                    !idt.InscricaoEstadual.empty())) {
+  if (ufPermite &&
+      (!idt.CpfCnpj.empty() || !idt.InscricaoMunicipal.empty() || !idt.InscricaoEstadual.empty())) {
     g.wGrupo("IdentificacaoTomador");
     if (!idt.CpfCnpj.empty()) GerarCpfCnpj(g, "#36", Digitos(idt.CpfCnpj));
     g.wCampo(K::tcStr, "#37", "InscricaoMunicipal", 1, 15, 0, idt.InscricaoMunicipal,
@@ -321,8 +331,7 @@ void TNFSeW_ABRASFv2::GerarTomador() {
     g.wGrupo("/IdentificacaoTomador");
   }
 
-  const bool exteriorProprio =
-      exterior && Em(Provedor, {P::proSmarAPDABRASF, P::proISSJoinville});
+  const bool exteriorProprio = exterior && Em(Provedor, {P::proSmarAPDABRASF, P::proISSJoinville});
   if (exteriorProprio) g.wCampo(K::tcStr, "#38", "NifTomador", 1, 40, 0, t.NifTomador);
   g.wCampo(K::tcStr, "#38", "RazaoSocial", 1, 115, 0, t.RazaoSocial, "Razão Social ou Nome");
 
@@ -351,8 +360,8 @@ void TNFSeW_ABRASFv2::GerarTomador() {
       if (!C::v2_TomadorSemCodigoPais.Contem(Provedor) && (!soExterior || codMun == "9999999"))
         g.wCampo(K::tcInt, "#34", "CodigoPais", 4, 4, 0, e.CodigoPais, "Código do País");
       if (Provedor != P::proMegaSoft)
-        g.wCampo(K::tcStr, "#45", "Cep", 8, 8,
-                 Em(Provedor, {P::proActconv204, P::proELv2}) ? 1 : 0, Digitos(e.CEP), "CEP");
+        g.wCampo(K::tcStr, "#45", "Cep", 8, 8, Em(Provedor, {P::proActconv204, P::proELv2}) ? 1 : 0,
+                 Digitos(e.CEP), "CEP");
       g.wGrupo("/Endereco");
     }
   }
@@ -405,7 +414,8 @@ void TNFSeW_ABRASFv2::GerarIntermediario() {
     const bool cnpj = doc.size() > 11;
     g.wGrupo("CpfCnpj");
     g.wCampo(K::tcStr, "#49", "Cpf", 11, 11, 1, cnpj ? std::string() : doc, cnpj ? "" : "CPF");
-    g.wCampo(K::tcStr, "#49", "Cnpj", 14, 14, 1, cnpj ? doc : std::string(), cnpj ? "CNPJ(MF)" : "");
+    g.wCampo(K::tcStr, "#49", "Cnpj", 14, 14, 1, cnpj ? doc : std::string(),
+             cnpj ? "CNPJ(MF)" : "");
     g.wGrupo("/CpfCnpj");
   } else {
     GerarCpfCnpj(g, "#49", doc);
@@ -432,8 +442,8 @@ void TNFSeW_ABRASFv2::GerarConstrucaoCivil() {
 // ---- Service ------------------------------------------------------------------
 
 void TNFSeW_ABRASFv2::GerarDiscriminacao(std::string_view texto) {
-  Gerador.wCampo(K::tcStr, "#32", "Discriminacao", 1, 2000, 1, DiscriminacaoComQuebras(texto),
-                 "Discriminação do Serviço");
+  Gerador.wCampo(K::tcStr, "#32", "Discriminacao", 1, 2000, 1,
+                 DiscriminacaoComQuebras(texto, QuebradeLinha), "Discriminação do Serviço");
 }
 
 void TNFSeW_ABRASFv2::GerarCodigoTributacaoMunicipio(bool digitos, int16_t ocorrencias) {
@@ -448,9 +458,8 @@ void TNFSeW_ABRASFv2::GerarServico() {
   const TDadosServico& s = NFSe->Servico;
   const TValores& v = s.Valores;
   auto valor = [&g](std::string_view tag, std::string_view id, std::string_view descricao,
-                    int16_t ocorrencias, Currency x) {
-    g.wCampo(K::tcDe2, id, tag, 1, 15, ocorrencias, x, descricao);
-  };
+                    int16_t ocorrencias,
+                    Currency x) { g.wCampo(K::tcDe2, id, tag, 1, 15, ocorrencias, x, descricao); };
   auto retencoes = [&](int16_t ocorrencias) { GerarRetencoesFederais(g, v, ocorrencias); };
   auto valorIss = [&](int16_t ocorrencias) {
     valor("ValorIss", "#21", "Valor do INSS", ocorrencias, v.ValorIss);
@@ -562,8 +571,8 @@ void TNFSeW_ABRASFv2::GerarServico() {
     g.wCampo(K::tcStr, "#29", "ItemListaServico", 1, 5, ocorrencias, item,
              "Lista Prestação de Serviços");
     g.wCampo(K::tcStr, "#30", "CodigoCnae", 1, 7,
-             Em(Provedor, {P::proVersaTecnologia, P::proDesenvolve}) ? 1 : 0,
-             Digitos(s.CodigoCnae), "Classificação Nacional de Atividades Econômicas");
+             Em(Provedor, {P::proVersaTecnologia, P::proDesenvolve}) ? 1 : 0, Digitos(s.CodigoCnae),
+             "Classificação Nacional de Atividades Econômicas");
   }
   if (!Em(Provedor, {P::proElotech, P::proMegaSoft})) {
     if (Em(Provedor, {P::proGoiania, P::proVirtual, P::proVersaTecnologia})) {

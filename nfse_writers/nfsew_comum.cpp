@@ -2,9 +2,9 @@
 
 #include "dfe/dfe_variante.h"
 #include "dfe/gerador.h"
+#include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
-#include "helpers/zava_util.h"
 
 namespace nfseEscrita {
 
@@ -16,8 +16,8 @@ TDateTime DataDoTexto(std::string_view texto) {
   }
 }
 
-std::string DiscriminacaoComQuebras(std::string_view texto) {
-  return ZAVaUtil::SubstituirTodas(texto, ";", "\n");
+std::string DiscriminacaoComQuebras(std::string_view texto, std::string_view quebra) {
+  return ZAVaUtil::SubstituirTodas(texto, ";", quebra);
 }
 
 }  // namespace nfseEscrita
@@ -58,7 +58,8 @@ void GerarRetencoesFederais(TGerador& g, const TValores& v, int16_t ocorrencias)
       {"ValorIr", "#18", "Valor do IR", v.ValorIr},
       {"ValorCsll", "#19", "Valor do CSLL", v.ValorCsll},
   };
-  for (const auto& c : campos) g.wCampo(K::tcDe2, c.id, c.tag, 1, 15, ocorrencias, c.valor, c.descricao);
+  for (const auto& c : campos)
+    g.wCampo(K::tcDe2, c.id, c.tag, 1, 15, ocorrencias, c.valor, c.descricao);
 }
 
 }  // namespace nfseEscrita

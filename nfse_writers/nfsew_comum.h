@@ -27,9 +27,9 @@ inline bool Em(TnfseProvedor p, std::initializer_list<TnfseProvedor> lista) {
 // the field instead of ending the generation.
 TDateTime DataDoTexto(std::string_view texto);
 
-// A service description ready for its field: every ";" made a line break,
-// which the generator then writes as the provider's line-break text.
-std::string DiscriminacaoComQuebras(std::string_view texto);
+// A service description with every ";" replaced by the provider's
+// line-break text.
+std::string DiscriminacaoComQuebras(std::string_view texto, std::string_view quebra);
 
 }  // namespace nfseEscrita
 

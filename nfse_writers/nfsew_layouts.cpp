@@ -6,8 +6,11 @@
 
 std::unique_ptr<TNFSeWClass> CriarEscritorLayout(TLayOutXML layout, TNFSeW* ANFSeW) {
   switch (layout) {
-    case TLayOutXML::loABRASFv1: return std::make_unique<TNFSeW_ABRASFv1>(ANFSeW);
-    case TLayOutXML::loABRASFv2: return std::make_unique<TNFSeW_ABRASFv2>(ANFSeW);
-    default: return std::make_unique<TNFSeWClass>(ANFSeW);
+    case TLayOutXML::loABRASFv1:
+      return std::make_unique<TNFSeW_ABRASFv1>(ANFSeW);
+    case TLayOutXML::loABRASFv2:
+      return std::make_unique<TNFSeW_ABRASFv2>(ANFSeW);
+    default:
+      return std::make_unique<TNFSeWClass>(ANFSeW);
   }
 }

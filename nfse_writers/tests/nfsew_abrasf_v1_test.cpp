@@ -26,6 +26,8 @@ TEST(ABRASFv1Test, GoldenDocuments) {
       {"abrasf_v1_ginfes.xml", P::proGINFES, "tipos:"},
       {"abrasf_v1_betha.xml", P::proBetha, ""},
       {"abrasf_v1_issnet.xml", P::proISSNet, ""},
+      {"abrasf_v1_nfsebrasil.xml", P::proNFSeBrasil, ""},
+      {"abrasf_v1_publica.xml", P::proPublica, ""},
   };
   for (const Caso& c : casos) {
     TGeracao g(c.provedor, "id");
@@ -50,10 +52,8 @@ TEST(ABRASFv1Test, IdentifierAndRoot) {
     const char* atributoInfRps;
     bool raizComNamespace;
   } casos[] = {
-      {P::proRecife, "rps123", "rps123", true},
-      {P::proSmarAPDv1, "rps123", "rps123", true},
-      {P::proGINFES, "123A", "123A", true},
-      {P::proNFSeBrasil, "123A", "12-3", false},
+      {P::proRecife, "rps123", "rps123", true}, {P::proSmarAPDv1, "rps123", "rps123", true},
+      {P::proGINFES, "123A", "123A", true},     {P::proNFSeBrasil, "123A", "12-3", false},
       {P::proBetha, "123A", "123A", false},
   };
   for (const Caso& c : casos) {
@@ -108,7 +108,8 @@ TEST(ABRASFv1Test, RateByProvider) {
     g.nfse.Servico.Valores.Aliquota = c.taxa;
     g.Gerar();
     TDoc d = g.Doc();
-    const std::string rotulo = std::to_string(static_cast<int>(c.provedor)) + " " + std::to_string(c.taxa);
+    const std::string rotulo =
+        std::to_string(static_cast<int>(c.provedor)) + " " + std::to_string(c.taxa);
     EXPECT_EQ(d.Existe("//Valores/Aliquota"), c.valor != nullptr) << rotulo;
     if (c.valor) {
       EXPECT_EQ(d.Texto("//Valores/Aliquota"), c.valor) << rotulo;
@@ -121,17 +122,22 @@ TEST(ABRASFv1Test, ValuesOrderByProvider) {
     P provedor;
     std::vector<std::string> valores;
   } casos[] = {
-      {P::proTiplan, {"ValorServicos", "IssRetido", "ValorIss", "BaseCalculo", "Aliquota", "ValorLiquidoNfse"}},
-      {P::proGINFES, {"ValorServicos", "ValorDeducoes", "ValorPis", "ValorCofins", "ValorInss", "ValorIr",
-                      "ValorCsll", "IssRetido", "ValorIss", "BaseCalculo", "Aliquota", "ValorLiquidoNfse"}},
-      {P::proRecife, {"ValorServicos", "ValorDeducoes", "ValorTotalRecebido", "ValorPis", "ValorCofins",
-                      "ValorInss", "ValorIr", "ValorCsll", "IssRetido", "ValorIss", "BaseCalculo", "Aliquota",
-                      "ValorLiquidoNfse"}},
-      {P::proBetha, {"ValorServicos", "IssRetido", "ValorIss", "BaseCalculo", "Aliquota", "ValorLiquidoNfse",
-                     "ValorIssRetido"}},
-      {P::proNFSeBrasil, {"ValorServicos", "ValorDeducoes", "ValorPis", "ValorCofins", "ValorInss", "ValorIr",
-                          "ValorCsll", "IssRetido", "ValorIss", "OutrasRetencoes", "Aliquota",
-                          "DescontoIncondicionado", "DescontoCondicionado"}},
+      {P::proTiplan,
+       {"ValorServicos", "IssRetido", "ValorIss", "BaseCalculo", "Aliquota", "ValorLiquidoNfse"}},
+      {P::proGINFES,
+       {"ValorServicos", "ValorDeducoes", "ValorPis", "ValorCofins", "ValorInss", "ValorIr",
+        "ValorCsll", "IssRetido", "ValorIss", "BaseCalculo", "Aliquota", "ValorLiquidoNfse"}},
+      {P::proRecife,
+       {"ValorServicos", "ValorDeducoes", "ValorTotalRecebido", "ValorPis", "ValorCofins",
+        "ValorInss", "ValorIr", "ValorCsll", "IssRetido", "ValorIss", "BaseCalculo", "Aliquota",
+        "ValorLiquidoNfse"}},
+      {P::proBetha,
+       {"ValorServicos", "IssRetido", "ValorIss", "BaseCalculo", "Aliquota", "ValorLiquidoNfse",
+        "ValorIssRetido"}},
+      {P::proNFSeBrasil,
+       {"ValorServicos", "ValorDeducoes", "ValorPis", "ValorCofins", "ValorInss", "ValorIr",
+        "ValorCsll", "IssRetido", "ValorIss", "OutrasRetencoes", "Aliquota",
+        "DescontoIncondicionado", "DescontoCondicionado"}},
   };
   for (const Caso& c : casos) {
     TGeracao g(c.provedor, "id");
@@ -141,7 +147,8 @@ TEST(ABRASFv1Test, ValuesOrderByProvider) {
     // nowhere for proNFSeBrasil (both listed in full above).
     std::vector<std::string> esperado = c.valores;
     if (c.provedor != P::proBetha && c.provedor != P::proNFSeBrasil) {
-      esperado.insert(std::find(esperado.begin(), esperado.end(), "ValorIss") + 1, "ValorIssRetido");
+      esperado.insert(std::find(esperado.begin(), esperado.end(), "ValorIss") + 1,
+                      "ValorIssRetido");
     }
     EXPECT_EQ(g.Doc().Filhos("//Valores"), esperado) << static_cast<int>(c.provedor);
   }
@@ -153,8 +160,10 @@ TEST(ABRASFv1Test, ServiceItemCodeAndSimplISSItems) {
     const char* codigo;
     const char* escrito;
   } casos[] = {
-      {P::proSimplISS, "0101", "101"}, {P::proSimplISS, "1401", "1401"},
-      {P::proISSNet, "01.07", "0107"}, {P::proGINFES, "01.07", "01.07"},
+      {P::proSimplISS, "0101", "101"},
+      {P::proSimplISS, "1401", "1401"},
+      {P::proISSNet, "01.07", "0107"},
+      {P::proGINFES, "01.07", "01.07"},
   };
   for (const Caso& c : casos) {
     TGeracao g(c.provedor, "id");
@@ -169,8 +178,10 @@ TEST(ABRASFv1Test, ServiceItemCodeAndSimplISSItems) {
   EXPECT_EQ(d.Contar("//Servico/ItensServico"), 11);
   EXPECT_EQ(d.Texto("//Servico/ItensServico[1]/ValorUnitario"), "1500.5000");
   EXPECT_FALSE(g.ok);
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "ID:#33a/ItensServico(Quantidade de Itens na lista) - "
-                                              "Número de ocorrências maior que o máximo permitido - Máximo 10."));
+  EXPECT_TRUE(
+      nfsewTeste::TemAlertaCom(g.e(),
+                               "ID:#33a/ItensServico(Quantidade de Itens na lista) - "
+                               "Número de ocorrências maior que o máximo permitido - Máximo 10."));
 }
 
 TEST(ABRASFv1Test, ProviderAndTakerDocuments) {
@@ -183,14 +194,16 @@ TEST(ABRASFv1Test, ProviderAndTakerDocuments) {
   h.nfse.Prestador.Cnpj = "123.456.789-09";
   h.Gerar();
   EXPECT_EQ(h.Doc().Texto("//Prestador/Cnpj"), "12345678909");
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(h.e(), "Cnpj(CNPJ(MF)) - Tamanho menor que o mínimo permitido [12345678909]"));
+  EXPECT_TRUE(nfsewTeste::TemAlertaCom(
+      h.e(), "Cnpj(CNPJ(MF)) - Tamanho menor que o mínimo permitido [12345678909]"));
 
   // A foreign taker has no identification, except where the provider always writes it.
   for (P p : {P::proGINFES, P::proISSNet, P::proLexsom}) {
     TGeracao t(p, "id");
     t.nfse.Tomador.Endereco.UF = "EX";
     t.Gerar();
-    EXPECT_EQ(t.Doc().Existe("//Tomador/IdentificacaoTomador"), p != P::proGINFES) << static_cast<int>(p);
+    EXPECT_EQ(t.Doc().Existe("//Tomador/IdentificacaoTomador"), p != P::proGINFES)
+        << static_cast<int>(p);
   }
   // proISSNet's own tag names.
   TDoc d = g.Doc();
@@ -212,8 +225,9 @@ TEST(ABRASFv1Test, NatureCodeOfTwoDigitsAlerts) {
   g.Gerar();
   EXPECT_EQ(g.Doc().Texto("//InfRps/NaturezaOperacao"), "50");
   EXPECT_FALSE(g.ok);
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "NaturezaOperacao(Indicador de Natureza de Operação) - "
-                                              "Tamanho maior que o máximo permitido [50]"));
+  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(),
+                                       "NaturezaOperacao(Indicador de Natureza de Operação) - "
+                                       "Tamanho maior que o máximo permitido [50]"));
 }
 
 TEST(ABRASFv1Test, DescriptionTextTreatment) {
@@ -280,7 +294,8 @@ TEST(ABRASFv1Test, PaymentGroups) {
 std::string Lote(const std::string& rps) {
   return std::string("<EnviarLoteRpsEnvio xmlns=\"") + kNs +
          "\"><LoteRps><NumeroLote>1</NumeroLote><Cnpj>11222333000181</Cnpj>"
-         "<InscricaoMunicipal>12345</InscricaoMunicipal><QuantidadeRps>1</QuantidadeRps><ListaRps>" +
+         "<InscricaoMunicipal>12345</InscricaoMunicipal><QuantidadeRps>1</"
+         "QuantidadeRps><ListaRps>" +
          rps + "</ListaRps></LoteRps></EnviarLoteRpsEnvio>";
 }
 

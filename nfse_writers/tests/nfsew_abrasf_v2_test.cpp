@@ -20,15 +20,23 @@ TEST(ABRASFv2Test, GoldenDocuments) {
     const char* arquivo;
     P provedor;
     const char* prefixo;
+    const char* municipio;  // of the service
   } casos[] = {
-      {"abrasf_v2_webissv2.xml", P::proWebISSv2, ""},
-      {"abrasf_v2_abrasfv2_ns2.xml", P::proABRASFv2, "ns2:"},
-      {"abrasf_v2_protecnos.xml", P::ProTecnos, ""},
+      {"abrasf_v2_webissv2.xml", P::proWebISSv2, "", "3550308"},
+      {"abrasf_v2_abrasfv2_ns2.xml", P::proABRASFv2, "ns2:", "3550308"},
+      {"abrasf_v2_protecnos.xml", P::ProTecnos, "", "3550308"},
+      {"abrasf_v2_issdigital.xml", P::proISSDigital, "", "3550308"},
+      {"abrasf_v2_fintelISS_lista.xml", P::profintelISS, "", "3106200"},
   };
   for (const Caso& c : casos) {
     TGeracao g(c.provedor);
     g.cfg.URL = kNs;
     g.cfg.Prefixo4 = c.prefixo;
+    g.nfse.Servico.CodigoMunicipio = c.municipio;
+    g.nfse.NumeroLote = "7";
+    g.nfse.Prestador.Senha = "s3nh4";
+    g.nfse.Prestador.FraseSecreta = "frase";
+    g.nfse.Servico.Valores.IssRetido = TnfseSituacaoTributaria::stRetencao;
     g.Gerar();
     EXPECT_TRUE(TDoc(g.xml).Ok()) << c.arquivo;
     EXPECT_EQ(g.xml, nfsewTeste::Golden(c.arquivo, g.xml)) << c.arquivo;
@@ -49,11 +57,16 @@ TEST(ABRASFv2Test, PlainDocumentHasNoAlertAndAnEmptyRequiredValueOne) {
   EXPECT_FALSE(h.ok);
   ASSERT_EQ(h.e().Gerador.ListaDeAlertas.size(), 1u);
   EXPECT_NE(h.e().Gerador.ListaDeAlertas[0].find("Discriminacao(Discriminação do Serviço) - "
-                                                  "Nenhum valor informado."),
+                                                 "Nenhum valor informado."),
             std::string::npos);
   TDoc d(h.xml, kNs);
   EXPECT_EQ(d.Contar("//a:Servico/a:Discriminacao"), 1);
   EXPECT_EQ(d.Contar("//a:IncentivoFiscal"), 1);  // the rest is still written
+  // The next generation starts afresh: no alert and no text of the last one.
+  h.nfse.Servico.Discriminacao = "Suporte";
+  h.Gerar();
+  EXPECT_TRUE(h.ok);
+  EXPECT_EQ(ZAVaUtil::ContarOcorrencias(h.xml, "<InfDeclaracaoPrestacaoServico"), 1);
 }
 
 TEST(ABRASFv2Test, RpsIdentifierByProvider) {
@@ -116,7 +129,8 @@ TEST(ABRASFv2Test, IdentifierAttributes) {
   TGeracao g(P::proWebISSv2);
   g.cfg.Identificador = "";
   g.Gerar();
-  EXPECT_NE(g.xml.find("<InfDeclaracaoPrestacaoServico><Rps><IdentificacaoRps>"), std::string::npos);
+  EXPECT_NE(g.xml.find("<InfDeclaracaoPrestacaoServico><Rps><IdentificacaoRps>"),
+            std::string::npos);
 }
 
 TEST(ABRASFv2Test, AttributeValuesAreEscaped) {
@@ -138,8 +152,10 @@ TEST(ABRASFv2Test, CredentialAlertsNeverShowTheValue) {
   g.Gerar();
   TDoc d(g.xml);
   EXPECT_EQ(d.Texto("//*[local-name()='Senha']"), g.nfse.Prestador.Senha);  // sent as given
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "Senha(Senha) - Tamanho maior que o máximo permitido [***]"));
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "FraseSecreta(Frase Secreta) - Nenhum valor informado"));
+  EXPECT_TRUE(
+      nfsewTeste::TemAlertaCom(g.e(), "Senha(Senha) - Tamanho maior que o máximo permitido [***]"));
+  EXPECT_TRUE(
+      nfsewTeste::TemAlertaCom(g.e(), "FraseSecreta(Frase Secreta) - Nenhum valor informado"));
   for (const std::string& a : g.e().Gerador.ListaDeAlertas)
     EXPECT_EQ(a.find("segredo"), std::string::npos) << a;
 }
@@ -160,8 +176,8 @@ TEST(ABRASFv2Test, TakerRules) {
     const char* uf;
     bool identificacao;
   } casos[] = {
-      {P::proABRASFv2, "SP", true},  {P::proABRASFv2, "", false}, {P::proABRASFv2, "EX", false},
-      {P::proGoiania, "", true},     {P::proGoiania, "EX", false}, {P::proMegaSoft, "", true},
+      {P::proABRASFv2, "SP", true}, {P::proABRASFv2, "", false},  {P::proABRASFv2, "EX", false},
+      {P::proGoiania, "", true},    {P::proGoiania, "EX", false}, {P::proMegaSoft, "", true},
   };
   for (const Caso& c : casos) {
     TGeracao g(c.provedor);
@@ -243,7 +259,8 @@ TEST(ABRASFv2Test, SigepFixedTextsAndNoCompetence) {
   EXPECT_FALSE(d.Existe("//Competencia"));
   EXPECT_EQ(d.Texto("//Servico/ExigibilidadeISS"), "01");
   EXPECT_FALSE(g.ok);
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "Status(Indicador de Status) - Tamanho maior que o máximo permitido [CO]"));
+  EXPECT_TRUE(nfsewTeste::TemAlertaCom(
+      g.e(), "Status(Indicador de Status) - Tamanho maior que o máximo permitido [CO]"));
 }
 
 TEST(ABRASFv2Test, Competence) {
@@ -268,7 +285,8 @@ TEST(ABRASFv2Test, Competence) {
     g.nfse.Competencia = c.competencia;
     EXPECT_NO_THROW(g.Gerar());
     TDoc d(g.xml);
-    const std::string rotulo = std::to_string(static_cast<int>(c.provedor)) + " '" + c.competencia + "'";
+    const std::string rotulo =
+        std::to_string(static_cast<int>(c.provedor)) + " '" + c.competencia + "'";
     const std::string competencia = "//*[local-name()='Competencia']";
     EXPECT_EQ(d.Existe(competencia), c.esperado != nullptr) << rotulo;
     if (c.esperado) {
@@ -296,9 +314,10 @@ TEST(ABRASFv2Test, FintelISSOutside3136702WritesTheServiceList) {
   EXPECT_EQ(d.Texto("//ListaServicos/following-sibling::*[1]/self::Competencia"),
             "2024-05-17T10:30:15");
   EXPECT_TRUE(d.Existe("//TomadorServico"));
-  EXPECT_EQ(d.Filhos("//ValoresServico"),
-            (std::vector<std::string>{"ValorPis", "ValorCofins", "ValorInss", "ValorIr", "ValorCsll",
-                                      "ValorIss", "ValorLiquidoNfse", "ValorServicos"}));
+  EXPECT_EQ(
+      d.Filhos("//ValoresServico"),
+      (std::vector<std::string>{"ValorPis", "ValorCofins", "ValorInss", "ValorIr", "ValorCsll",
+                                "ValorIss", "ValorLiquidoNfse", "ValorServicos"}));
   // In 3136702 the ordinary group, and the short date against a minimum of 19.
   TGeracao h(P::profintelISS);
   h.nfse.Servico.CodigoMunicipio = "3136702";
@@ -307,7 +326,8 @@ TEST(ABRASFv2Test, FintelISSOutside3136702WritesTheServiceList) {
   EXPECT_TRUE(e.Existe("//InfDeclaracaoPrestacaoServico/Servico/Valores"));
   EXPECT_FALSE(e.Existe("//ListaServicos"));
   EXPECT_EQ(e.Texto("//Rps/DataEmissao"), "2024-05-17");
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(h.e(), "DataEmissao(Data de emissão) - Tamanho menor que o mínimo permitido"));
+  EXPECT_TRUE(nfsewTeste::TemAlertaCom(
+      h.e(), "DataEmissao(Data de emissão) - Tamanho menor que o mínimo permitido"));
 }
 
 TEST(ABRASFv2Test, ElotechItemList) {
@@ -347,8 +367,10 @@ TEST(ABRASFv2Test, ServiceVariants) {
       {P::proWebISSv2, "//Servico/CodigoCnae", "6201501"},
       {P::proWebISSv2, "//Valores/Aliquota", "5.0000"},
       {P::proDigifred, "//Valores/Aliquota", "5.00"},
-      {P::ProTecnos, "//*[local-name()='tcDadosServico']/*/*[local-name()='BaseCalculoCRS']", "0.00"},
-      {P::ProTecnos, "//*[local-name()='tcDadosServico']/*/*[local-name()='IrrfIndenizacao']", "0.00"},
+      {P::ProTecnos, "//*[local-name()='tcDadosServico']/*/*[local-name()='BaseCalculoCRS']",
+       "0.00"},
+      {P::ProTecnos, "//*[local-name()='tcDadosServico']/*/*[local-name()='IrrfIndenizacao']",
+       "0.00"},
       {P::proSimplISSv2, "//Valores/ValTotTributos", "0.00"},
       {P::proSigep, "//Servico/ExigibilidadeISS", "01"},
   };
@@ -375,20 +397,25 @@ TEST(ABRASFv2Test, ValuesOrderByProvider) {
     P provedor;
     std::vector<std::string> valores;
   } casos[] = {
-      {P::proWebISSv2, {"ValorServicos", "ValorIss", "Aliquota", "DescontoCondicionado", "DescontoIncondicionado"}},
-      {P::proCoplan, {"ValorServicos", "ValorDeducoes", "ValorPis", "ValorCofins", "ValorInss", "ValorIr",
-                      "ValorCsll", "OutrasRetencoes", "ValorIss", "Aliquota", "DescontoIncondicionado",
-                      "DescontoCondicionado"}},
-      {P::proSimplISSv2, {"ValorServicos", "ValorDeducoes", "ValorPis", "ValorCofins", "ValorInss", "ValorIr",
-                          "ValorCsll", "OutrasRetencoes", "ValTotTributos", "ValorIss", "Aliquota",
-                          "DescontoIncondicionado", "DescontoCondicionado"}},
+      {P::proWebISSv2,
+       {"ValorServicos", "ValorIss", "Aliquota", "DescontoCondicionado", "DescontoIncondicionado"}},
+      {P::proCoplan,
+       {"ValorServicos", "ValorDeducoes", "ValorPis", "ValorCofins", "ValorInss", "ValorIr",
+        "ValorCsll", "OutrasRetencoes", "ValorIss", "Aliquota", "DescontoIncondicionado",
+        "DescontoCondicionado"}},
+      {P::proSimplISSv2,
+       {"ValorServicos", "ValorDeducoes", "ValorPis", "ValorCofins", "ValorInss", "ValorIr",
+        "ValorCsll", "OutrasRetencoes", "ValTotTributos", "ValorIss", "Aliquota",
+        "DescontoIncondicionado", "DescontoCondicionado"}},
       {P::proGoiania, {"ValorServicos", "DescontoIncondicionado", "DescontoCondicionado"}},
       {P::proCenti, {"ValorServicos", "Aliquota", "DescontoIncondicionado"}},
-      {P::proMegaSoft, {"ValorServicos", "ValorPis", "ValorCofins", "ValorInss", "ValorIr", "ValorCsll",
-                        "Aliquota", "DescontoIncondicionado"}},
-      {P::ProTecnos, {"BaseCalculoCRS", "IrrfIndenizacao", "ValorServicos", "ValorDeducoes", "ValorPis",
-                      "ValorCofins", "ValorInss", "ValorIr", "ValorCsll", "OutrasRetencoes", "ValorIss",
-                      "Aliquota", "DescontoIncondicionado", "DescontoCondicionado"}},
+      {P::proMegaSoft,
+       {"ValorServicos", "ValorPis", "ValorCofins", "ValorInss", "ValorIr", "ValorCsll", "Aliquota",
+        "DescontoIncondicionado"}},
+      {P::ProTecnos,
+       {"BaseCalculoCRS", "IrrfIndenizacao", "ValorServicos", "ValorDeducoes", "ValorPis",
+        "ValorCofins", "ValorInss", "ValorIr", "ValorCsll", "OutrasRetencoes", "ValorIss",
+        "Aliquota", "DescontoIncondicionado", "DescontoCondicionado"}},
   };
   for (const Caso& c : casos) {
     TGeracao g(c.provedor);
@@ -423,7 +450,8 @@ TEST(ABRASFv2Test, IntermediaryOfVirtualCarriesBothDocuments) {
             (std::vector<std::string>{"Cpf", "Cnpj"}));
   EXPECT_EQ(d.Texto("//Intermediario//Cnpj"), "11222333000181");
   EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "Cpf() - Nenhum valor informado"));
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "InscricaoMunicipal(Inscrição Municipal) - Nenhum valor informado"));
+  EXPECT_TRUE(nfsewTeste::TemAlertaCom(
+      g.e(), "InscricaoMunicipal(Inscrição Municipal) - Nenhum valor informado"));
 }
 
 // A plain version 2 provider's RPS inside its batch message validates against
@@ -476,8 +504,9 @@ TEST(ABRASFv2Test, SchemaDeparturesArePinned) {
   h.nfse.Servico.Valores.DescontoCondicionado = tv::testing::Moeda("1");
   h.nfse.Servico.Valores.DescontoIncondicionado = tv::testing::Moeda("2");
   h.Gerar();
-  const std::string trocado = "<DescontoCondicionado>1.00</DescontoCondicionado>"
-                              "<DescontoIncondicionado>2.00</DescontoIncondicionado>";
+  const std::string trocado =
+      "<DescontoCondicionado>1.00</DescontoCondicionado>"
+      "<DescontoIncondicionado>2.00</DescontoIncondicionado>";
   ASSERT_NE(h.xml.find(trocado), std::string::npos);
   EXPECT_FALSE(nfsewTeste::ValidaXsd("abrasf-2.02/nfse.xsd", Lote(h.xml), saida));
   EXPECT_TRUE(nfsewTeste::ValidaXsd(

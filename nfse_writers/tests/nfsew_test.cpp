@@ -1,11 +1,12 @@
 // The front, the base writer and the settings every layout writer shares.
+#include "nfse_writers/nfsew.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "dfe/zava_dfe_exception.h"
 #include "nfse_model/nfse_conversao.h"
-#include "nfse_writers/nfsew.h"
 #include "nfse_writers/nfsew_conjuntos.h"
 #include "nfsew_teste_util.h"
 
@@ -56,8 +57,7 @@ TEST(NFSeWTest, BaseWriterDefaults) {
   EXPECT_EQ(e.QuebradeLinha, ";");
   EXPECT_EQ(e.VersaoDados, "1.0");
   EXPECT_EQ(e.Ambiente, TDFeTipoAmbiente::taProducao);
-  EXPECT_EQ(e.Gerador.IgnorarTagNivel,
-            "|?xml version|NFSe xmlns|infNFSe versao|obsCont|obsFisco|");
+  EXPECT_EQ(e.Gerador.IgnorarTagNivel, "|?xml version|NFSe xmlns|infNFSe versao|obsCont|obsFisco|");
   EXPECT_TRUE(e.Opcoes.AjustarTagNro);
   EXPECT_FALSE(e.Opcoes.NormatizarMunicipios);
   EXPECT_EQ(e.Opcoes.GerarTagAssinatura, TnfseTagAssinatura::taSomenteSeAssinada);
@@ -110,6 +110,17 @@ TEST(NFSeWTest, NamespaceAttribute) {
   }
 }
 
+TEST(NFSeWTest, FileNameIsTheIdentifiersDigits) {
+  TNFSe nfse;
+  nfsewTeste::PreencherRps(nfse);
+  TNFSeW w(&nfse);
+  for (TLayOutXML layout : {TLayOutXML::loABRASFv1, TLayOutXML::loABRASFv2}) {
+    w.SetLayOutXML(layout);
+    nfse.InfID.ID = "rps-12A3";
+    EXPECT_EQ(w.NFSeWClass().ObterNomeArquivo(), "123.xml");
+  }
+}
+
 TEST(NFSeWTest, SettingsChecks) {
   EXPECT_TRUE(TNFSeWClass::PrefixoValido(""));
   EXPECT_TRUE(TNFSeWClass::PrefixoValido("ns3:"));
@@ -140,10 +151,12 @@ TEST(NFSeWTest, ProviderSetsAgreeWithTheLayoutMap) {
   // A set names only providers of its own layout.
   for (int i = 0; i < TNFSeEnumInfo<TnfseProvedor>::Count; ++i) {
     const auto p = static_cast<TnfseProvedor>(i);
-    if (nfseConjuntos::v1_ValoresObrigatorios.Contem(p) || nfseConjuntos::v1_AliquotaTaxa.Contem(p)) {
+    if (nfseConjuntos::v1_ValoresObrigatorios.Contem(p) ||
+        nfseConjuntos::v1_AliquotaTaxa.Contem(p)) {
       EXPECT_EQ(nfseConversao::ProvedorParaLayOutXML(p), TLayOutXML::loABRASFv1) << i;
     }
-    if (nfseConjuntos::v2_AliquotaDe2Opcional.Contem(p) || nfseConjuntos::v2_TomadorServico.Contem(p)) {
+    if (nfseConjuntos::v2_AliquotaDe2Opcional.Contem(p) ||
+        nfseConjuntos::v2_TomadorServico.Contem(p)) {
       EXPECT_EQ(nfseConversao::ProvedorParaLayOutXML(p), TLayOutXML::loABRASFv2) << i;
     }
   }

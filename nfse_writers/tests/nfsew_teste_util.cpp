@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -107,8 +108,8 @@ struct TContexto {
 std::string TDoc::Texto(const std::string& xpath) const {
   if (!FDoc) return "<não analisado>";
   TContexto c(FDoc, FNs);
-  xmlXPathObjectPtr r =
-      xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(("string(" + xpath + ")").c_str()), c.ctx);
+  xmlXPathObjectPtr r = xmlXPathEvalExpression(
+      reinterpret_cast<const xmlChar*>(("string(" + xpath + ")").c_str()), c.ctx);
   std::string s;
   if (r && r->stringval) s = reinterpret_cast<const char*>(r->stringval);
   xmlXPathFreeObject(r);
@@ -118,7 +119,8 @@ std::string TDoc::Texto(const std::string& xpath) const {
 double TDoc::Numero(const std::string& expr) const {
   if (!FDoc) return -1;
   TContexto c(FDoc, FNs);
-  xmlXPathObjectPtr r = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expr.c_str()), c.ctx);
+  xmlXPathObjectPtr r =
+      xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expr.c_str()), c.ctx);
   const double v = r ? r->floatval : -1;
   xmlXPathFreeObject(r);
   return v;
@@ -132,7 +134,8 @@ std::vector<std::string> TDoc::Filhos(const std::string& xpath) const {
   std::vector<std::string> nomes;
   if (!FDoc) return nomes;
   TContexto c(FDoc, FNs);
-  xmlXPathObjectPtr r = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath.c_str()), c.ctx);
+  xmlXPathObjectPtr r =
+      xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath.c_str()), c.ctx);
   if (r && r->nodesetval && r->nodesetval->nodeNr > 0) {
     for (xmlNodePtr n = r->nodesetval->nodeTab[0]->children; n; n = n->next)
       if (n->type == XML_ELEMENT_NODE) nomes.emplace_back(reinterpret_cast<const char*>(n->name));
