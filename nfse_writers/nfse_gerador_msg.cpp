@@ -85,6 +85,10 @@ void TNFSeG::PrepararAtributos() {
 void TNFSeG::Iniciar() {
   PrepararAtributos();
   FGerador.ArquivoFormatoXML.clear();
+  // The alerts' tag path starts afresh, so that a group an earlier message
+  // left open (start tags with attributes stay in it) never shows in the
+  // next message's alerts.
+  FGerador.TagNivel.clear();
 }
 
 std::string TNFSeG::Concluir() {

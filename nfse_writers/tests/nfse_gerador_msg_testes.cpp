@@ -209,6 +209,17 @@ TEST(GeradorMensagens, EntradasEEstadoEntreMensagens) {
             std::string::npos);
   EXPECT_GT(b.Gerador().ListaDeAlertas.size(), alertas);
   EXPECT_TRUE(b.PossuiAlertas);
+
+  // The alerts' tag path of a message holds none of the previous message's
+  // groups.
+  TNFSeG sp;
+  Preencher(sp, P::proSP);
+  sp.Gera_DadosMsgEnviarLote();
+  sp.NumeroLote.clear();
+  sp.Gera_DadosMsgConsSitLote();
+  ASSERT_EQ(sp.Gerador().ListaDeAlertas.size(), 1u);
+  EXPECT_EQ(sp.Gerador().ListaDeAlertas[0],
+            "TAG:<Cabecalho Versao=\"2.02\" xmlns=\"\"> ID:#3/NumeroLote() - Nenhum valor informado.");
 }
 
 // ---- Batch, synchronous and generate --------------------------------------------
