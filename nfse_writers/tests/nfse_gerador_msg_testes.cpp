@@ -459,6 +459,16 @@ TEST(GeradorMensagens, CancelarPorForma) {
   const std::string fim = "</InfPedidoCancelamento></Pedido>";
   const std::string ident = "<IdentificacaoNfse><Numero>42</Numero><CpfCnpj><Cnpj>" + kCnpj +
                             "</Cnpj></CpfCnpj><InscricaoMunicipal>123</InscricaoMunicipal>";
+  const std::string ident4 =
+      "<ns4:IdentificacaoNfse><ns4:Numero>42</ns4:Numero><ns4:CpfCnpj><ns4:Cnpj>" + kCnpj +
+      "</ns4:Cnpj></ns4:CpfCnpj><ns4:InscricaoMunicipal>123</ns4:InscricaoMunicipal>"
+      "<ns4:CodigoMunicipio>3550308</ns4:CodigoMunicipio></ns4:IdentificacaoNfse>"
+      "<ns4:CodigoCancelamento>1</ns4:CodigoCancelamento>";
+  const auto comPrefixos = [](TNFSeG& g) {
+    g.Prefixo3 = "ns3:";
+    g.Prefixo4 = "ns4:";
+    g.NameSpaceDad = " xmlns:ns5=\"urn:t5\"";
+  };
   VerificarCasos(
       "CancelarNFSe",
       {
@@ -482,6 +492,40 @@ TEST(GeradorMensagens, CancelarPorForma) {
            }},
           {P::proGINFES, "<Prestador><Cnpj>" + kCnpj + "</Cnpj><InscricaoMunicipal>123"
                          "</InscricaoMunicipal></Prestador><NumeroNfse>42</NumeroNfse>"},
+          {P::proIssDSF, "<Cabecalho><CodCidade>7107</CodCidade><CPFCNPJRemetente>" + kCnpj +
+                             "</CPFCNPJRemetente><transacao>false</transacao><Versao>1</Versao>"
+                             "</Cabecalho><Lote Id=\"lote1\"><Rps>R</Rps></Lote>"},
+          {P::proEquiplano, "<prestador><nrInscricaoMunicipal>123</nrInscricaoMunicipal><cnpj>" +
+                                kCnpj + "</cnpj><idEntidade/></prestador><nrNfse>42</nrNfse>"
+                                "<dsMotivoCancelamento>Erro</dsMotivoCancelamento>"},
+          {P::proInfisc, "<CNPJ>" + kCnpj + "</CNPJ><Rps>R</Rps>"},
+          {P::proGoverna, "<LoteCancelamento><CodCadBic>123</CodCadBic><VrsArq>1</VrsArq><ChvAcs>"
+                          "chave</ChvAcs><Rps>R</Rps></LoteCancelamento>"},
+          {P::proAssessorPublico,
+           "<Nfse.Execute xmlns=\"nfse\"><Operacao>2</Operacao><Usuario>usu</Usuario><Senha>sen"
+           "</Senha><Webxml>&lt;NFSE&gt;&lt;IDENTIFICACAO&gt;&lt;INSCRICAO&gt;123&lt;/INSCRICAO&gt;"
+           "&lt;LOTE&gt;1&lt;/LOTE&gt;&lt;SEQUENCIA&gt;42&lt;/SEQUENCIA&gt;&lt;/IDENTIFICACAO&gt;"
+           "&lt;/NFSE&gt;</Webxml></Nfse.Execute>"},
+          {P::proAgili,
+           "<ns3:PedidoCancelamento><ns4:IdentificacaoNfse><ns4:Numero>42</ns4:Numero>"
+           "<ns4:IdentificacaoPrestador><ns4:ChaveDigital>chave</ns4:ChaveDigital><ns4:CpfCnpj>"
+           "<ns4:Cnpj>" + kCnpj + "</ns4:Cnpj></ns4:CpfCnpj><ns4:InscricaoMunicipal>123"
+           "</ns4:InscricaoMunicipal></ns4:IdentificacaoPrestador></ns4:IdentificacaoNfse>"
+           "<ns4:CodigoCancelamento>1</ns4:CodigoCancelamento><ns4:JustificativaCancelamento>Erro"
+           "</ns4:JustificativaCancelamento><ns4:Versao>1.00</ns4:Versao></ns3:PedidoCancelamento>",
+           [](TNFSeG& g) {
+             g.VersaoNFSe = TVersaoNFSe::ve100;
+             g.Prefixo3 = "ns3:";
+             g.Prefixo4 = "ns4:";
+           }},
+          // The envelopes with prefixes: RJ's carries the data namespaces,
+          // SpeedGov's Pedido has no prefix.
+          {P::proRJ, "<ns3:Pedido xmlns:ns5=\"urn:t5\"><ns4:InfPedidoCancelamento Id=\"c1\">" +
+                         ident4 + "</ns4:InfPedidoCancelamento></ns3:Pedido>",
+           comPrefixos},
+          {P::proSpeedGov, "<Pedido><ns4:InfPedidoCancelamento Id=\"c1\">" + ident4 +
+                               "</ns4:InfPedidoCancelamento></Pedido>",
+           comPrefixos},
           {P::proIssCuritiba, "<Pedido><InfPedidoCancelamento><IdentificacaoNfse><Cnpj>" + kCnpj +
                                   "</Cnpj><InscricaoMunicipal>123</InscricaoMunicipal><Numero>42"
                                   "</Numero></IdentificacaoNfse></InfPedidoCancelamento></Pedido>"},
@@ -584,6 +628,12 @@ TEST(GeradorMensagens, ConsultasDeLote) {
                                 "</nrLoteRps>",
            [](TNFSeG& g) { g.CodMunicipio = 4102307; }},
           {P::proInfisc, "<CNPJ>" + kCnpj + "</CNPJ><cLote>P9</cLote>"},
+          {P::proEL, "<identificacaoPrestador>" + kCnpj +
+                         "</identificacaoPrestador><numeroProtocolo>P9</numeroProtocolo>"},
+          {P::proAssessorPublico,
+           "<Nfse.Execute xmlns=\"nfse\"><Operacao>3</Operacao><Usuario>usu</Usuario><Senha>sen"
+           "</Senha><Webxml>&lt;NFSE&gt;&lt;IDENTIFICACAO&gt;&lt;INSCRICAO&gt;123&lt;/INSCRICAO&gt;"
+           "&lt;LOTE&gt;1&lt;/LOTE&gt;&lt;/IDENTIFICACAO&gt;&lt;/NFSE&gt;</Webxml></Nfse.Execute>"},
           {P::proNFSeBrasil, "P9"},
           {P::proSP, "<Cabecalho Versao=\"2.02\" xmlns=\"\"><CPFCNPJRemetente><CNPJ>" + kCnpj +
                          "</CNPJ></CPFCNPJRemetente><NumeroLote>1</NumeroLote><InscricaoPrestador>"
@@ -610,6 +660,20 @@ TEST(GeradorMensagens, ConsultasDeLote) {
                               "</InscricaoMunicipal></IdentificacaoPrestador><Protocolo>P9"
                               "</Protocolo>"},
           {P::proSMARAPD, "<recibo><codrecibo>P9</codrecibo></recibo>"},
+          {P::proEquiplano, "<prestador><nrInscricaoMunicipal>123</nrInscricaoMunicipal><cnpj>" +
+                                kCnpj + "</cnpj><idEntidade/></prestador><nrLoteRps>1</nrLoteRps>"},
+          {P::proEL, "<identificacaoPrestador>" + kCnpj +
+                         "</identificacaoPrestador><numeroProtocolo>P9</numeroProtocolo>"},
+          {P::proNFSeBrasil, "P9"},
+          {P::proCONAM, "<Sdt_consultanotasprotocoloin xmlns=\"NFe\"><Protocolo>P9</Protocolo>"
+                        "<Login><CodigoUsuario>usu</CodigoUsuario><CodigoContribuinte>sen"
+                        "</CodigoContribuinte></Login></Sdt_consultanotasprotocoloin>"},
+          {P::proSP, "<Cabecalho Versao=\"2.02\" xmlns=\"\"><CPFCNPJRemetente><CNPJ>" + kCnpj +
+                         "</CNPJ></CPFCNPJRemetente><NumeroLote>1</NumeroLote></Cabecalho>"},
+          {P::proSigep, "<credenciais><usuario>usu</usuario><senha>sen</senha><chavePrivada>chave"
+                        "</chavePrivada></credenciais><Prestador><CpfCnpj><Cnpj>" + kCnpj +
+                        "</Cnpj></CpfCnpj><InscricaoMunicipal>123</InscricaoMunicipal></Prestador>"
+                        "<Protocolo>P9</Protocolo>"},
           {P::proIPM, "<nfse><pesquisa><numero/><serie/><cadastro/></pesquisa></nfse>",
            [](TNFSeG& g) { g.Protocolo.clear(); }},
           {P::proGeisWeb, "<CnpjCpf>" + kCnpj + "</CnpjCpf><Consulta><CnpjCpfPrestador>" + kCnpj +
@@ -653,6 +717,20 @@ TEST(GeradorMensagens, ConsultasDeNFSe) {
           {P::proGINFES, "<IdentificacaoRps><Numero>7</Numero><Serie>A</Serie><Tipo>1</Tipo>"
                          "</IdentificacaoRps>" + prestador},
           {P::proMegaSoft, "<IdentificacaoRps><Numero>7</Numero></IdentificacaoRps>" + prestador},
+          {P::proCTA, "<Cabecalho><TokenEnvio>chave</TokenEnvio><CodCidade>7107</CodCidade>"
+                      "<CPFCNPJRemetente>" + kCnpj + "</CPFCNPJRemetente><transacao>true"
+                      "</transacao><Versao>1</Versao></Cabecalho><Lote Id=\"1\"><q/></Lote>",
+           [](TNFSeG& g) {
+             g.Transacao = true;
+             g.Notas = "<q/>";
+           }},
+          {P::proSigIss, "<q/>", [](TNFSeG& g) { g.Notas = "<q/>"; }},
+          {P::proAgili, "<UnidadeGestora>11222333000181</UnidadeGestora><IdentificacaoRps><Numero>7"
+                        "</Numero><Serie>A</Serie><Tipo>-2</Tipo></IdentificacaoRps>"
+                        "<IdentificacaoPrestador><ChaveDigital>chave</ChaveDigital><CpfCnpj><Cnpj>" +
+                        kCnpj + "</Cnpj></CpfCnpj><InscricaoMunicipal>123</InscricaoMunicipal>"
+                        "</IdentificacaoPrestador><Versao>1.00</Versao>",
+           [](TNFSeG& g) { g.VersaoNFSe = TVersaoNFSe::ve100; }},
           {P::proAgiliv2, "<IdentificacaoRps><Numero>7</Numero><Serie>A</Serie><Tipo>-4</Tipo>"
                           "</IdentificacaoRps><IdentificacaoPrestador><ChaveDigital>chave"
                           "</ChaveDigital><CpfCnpj><Cnpj>" + kCnpj + "</Cnpj></CpfCnpj>"
@@ -724,6 +802,25 @@ TEST(GeradorMensagens, ConsultasDeNFSe) {
           {P::proInfisc, "<CNPJ>" + kCnpj + "</CNPJ><notaInicial>42</notaInicial><notaFinal>42"
                          "</notaFinal><emissaoInicial>2024-05-01</emissaoInicial>",
            [](TNFSeG& g) { g.DataFinal = 0; }},
+          {P::proAgiliv2, "<IdentificacaoPrestador><ChaveDigital>chave</ChaveDigital><CpfCnpj>"
+                          "<Cnpj>" + kCnpj + "</Cnpj></CpfCnpj><InscricaoMunicipal>123"
+                          "</InscricaoMunicipal></IdentificacaoPrestador><NumeroNfseInicial>42"
+                          "</NumeroNfseInicial><NumeroNfseFinal>42</NumeroNfseFinal>"},
+          {P::proEL, "<identificacaoPrestador>" + kCnpj + "</identificacaoPrestador><numeroNfse>42"
+                     "</numeroNfse><dataInicial>2024-05-01</dataInicial><dataFinal>2024-05-31"
+                     "</dataFinal><identificacaoTomador>11144477735</identificacaoTomador>"
+                     "<identificacaoItermediarioServico/>",
+           [](TNFSeG& g) { g.SetCNPJTomador("111.444.777-35"); }},
+          {P::proSP, "<Cabecalho Versao=\"2.02\" xmlns=\"\"><CPFCNPJRemetente><CNPJ>" + kCnpj +
+                         "</CNPJ></CPFCNPJRemetente></Cabecalho><Detalhe xmlns=\"\"><ChaveNFe>"
+                         "<InscricaoPrestador>123</InscricaoPrestador><Numero>42</Numero></ChaveNFe>"
+                         "</Detalhe>"},
+          {P::proGeisWeb, "<CnpjCpf>" + kCnpj + "</CnpjCpf><Consulta><CnpjCpfPrestador>" + kCnpj +
+                              "</CnpjCpfPrestador><NumeroNfse>42</NumeroNfse><DtInicial>2024-05-01"
+                              "</DtInicial><DtFinal>2024-05-31</DtFinal><NumeroInicial>42"
+                              "</NumeroInicial><NumeroFinal>42</NumeroFinal><Pagina>3</Pagina>"
+                              "</Consulta>",
+           [](TNFSeG& g) { g.Pagina = 3; }},
           {P::proGoverna, "<CodCadBic>C</CodCadBic><ChvAcs>K</ChvAcs><NumNot>42</NumNot><CodVer>V"
                           "</CodVer>",
            [](TNFSeG& g) {
