@@ -68,6 +68,13 @@ TEST_F(TStoreTeste, ImportarPfxGravaArquivoPrivadoQueCarregaPelaSerie) {
   ASSERT_TRUE(c);
   EXPECT_TRUE(c->Chave);
   EXPECT_FALSE(CarregarPorNumeroSerie(pasta / "novo", "0102"));
+
+  // Importing again over a file that others could read leaves it private.
+  fs::permissions(arq, fs::perms(0644));
+  ImportarPFX(pasta / "novo", Pfx(), icp.Empresa.Senha.c_str());
+  ASSERT_EQ(stat(arq.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(pasta / "novo"), fs::directory_iterator()), 1);
 }
 
 TEST_F(TStoreTeste, ErrosDeImportacao) {
