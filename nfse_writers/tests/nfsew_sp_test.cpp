@@ -10,6 +10,7 @@
 #include "helpers/win1252.h"
 #include "nfsew_teste_util.h"
 #include "testing/certs/certificados_teste.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -41,12 +42,13 @@ TEST(SPTest, SignedSummaryVerifiesWithOpenssl) {
   const std::string assinatura = d.Texto("/RPS/Assinatura");
   EXPECT_EQ(assinatura, g.nfse.Assinatura);
 
-  const auto pasta = certs.Pasta;
-  tv::teste::GravarArquivoTeste(pasta / "sp_resumo.txt", tv::ToAnsi(resumo).bytes);
+  const tv::testing::TTempFolder pastaTemporaria("nfsew_sp");
+  const auto& pasta = pastaTemporaria.Path();
+  tv::testing::WriteFile(pasta / "sp_resumo.txt", tv::ToAnsi(resumo).bytes);
   std::string binaria;
   ASSERT_TRUE(ZAVaUtil::DecodificarBase64(assinatura, binaria));
-  tv::teste::GravarArquivoTeste(pasta / "sp_assinatura.bin", binaria);
-  tv::teste::GravarArquivoTeste(
+  tv::testing::WriteFile(pasta / "sp_assinatura.bin", binaria);
+  tv::testing::WriteFile(
       pasta / "sp_pub.pem",
       tv::teste::SaidaOpenSsl({"x509", "-pubkey", "-noout", "-in", certs.Empresa.Crt.string()}));
   const std::string saida = tv::teste::SaidaOpenSsl(
