@@ -99,7 +99,18 @@ class TZAVaSPEDFiscal {
   void LimparTudo();
   void NovaEntrada9900(const std::string& ACodigo, int AQuantidade);
   void Entradas9900(const TZAVaSPED& ABloco, char ALetra);
-  void ConcluirBloco(TZAVaSPED& ABloco, char ALetra);
+  void ConcluirBloco(TBlocoSPED& ABloco, char ALetra);
+  // A block of the chain, its letter and its gate day (Ano 0: every period).
+  struct TElo {
+    TBlocoSPED* Bloco;
+    char Letra;
+    int Ano, Mes, Dia;
+  };
+  std::vector<TElo> Cadeia() const;
+  // Writes the block AElo of the chain after the ones before it and closes
+  // it (with its 9900 entries), unless AFecha is false and the block can be
+  // left open.
+  void EscreverBloco(size_t AElo, bool AFecha);
 
   TZAVaTXTClass FZAVaTXT;
   TSaidaEFD FSaida;
