@@ -106,6 +106,11 @@ std::string TextoUtf8(std::string_view bytes, bool ansi) {
   return out;
 }
 
+Exception FalhaLinha(int64_t indice, std::string_view linha, bool ansi, const char* motivo) {
+  return Exception("Falha ao importar a linha numero: " + std::to_string(indice) + ", texto: " +
+                   TextoUtf8(linha, ansi) + ", retorno: " + motivo);
+}
+
 bool TDelimitador::Dividir(std::string_view linha, bool ansi) {
   FLinha = linha;
   FAnsi = ansi;

@@ -224,7 +224,7 @@ TResultadoExecucao TAmbienteErp::RodarTulvoSped(const std::vector<std::string>& 
     env.push_back(n + "=" + v);
   }
   std::vector<std::string> argv = opcoes.Prefixo;
-  argv.push_back(ExecutavelTulvoSped().string());
+  argv.push_back((opcoes.Executavel.empty() ? ExecutavelTulvoSped() : opcoes.Executavel).string());
   argv.insert(argv.end(), argumentos.begin(), argumentos.end());
   return Executar(argv, env, opcoes);
 }

@@ -30,6 +30,8 @@ struct TOpcoesRodar {
   bool RespeitarPermissoes = true;
   // Put in front of the program's argument vector (e.g. a profiler and its options).
   std::vector<std::string> Prefixo;
+  // Another build of the program to run instead of this one's (empty: this one's).
+  std::filesystem::path Executavel;
   // Extra environment entries ("NAME", "value"); an empty value removes NAME.
   std::vector<std::pair<std::string, std::string>> Ambiente;
 };
