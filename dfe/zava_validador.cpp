@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "helpers/core_types.h"
+
 namespace ZAVaValidador {
 
 namespace {
@@ -198,7 +200,10 @@ bool TZAVaValidador::Validar() {
       default: FMsgErro = "Tipo de documento não suportado."; break;
     }
   }
-  return FMsgErro.empty();
+  if (FMsgErro.empty()) return true;
+  if (OnMsgErro) OnMsgErro(FMsgErro);
+  if (RaiseExcept) throw Exception(FMsgErro);
+  return false;
 }
 
 static std::string PadLeft(const std::string& s, size_t n) {
@@ -295,6 +300,7 @@ void TZAVaValidador::ChecarCEP() {
 
 std::string ErroDocumento(TZAVaValTipoDocto tipo, const std::string& documento, const std::string& complemento) {
   TZAVaValidador v;
+  v.RaiseExcept = false;
   v.PermiteVazio = false;
   v.TipoDocto = tipo;
   v.SetDocumento(documento);

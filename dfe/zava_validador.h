@@ -2,6 +2,7 @@
 // Checks of Brazilian document numbers: CPF, CNPJ, state code (UF), state
 // registration for a state, CEP for a state. Each unit-level check answers an
 // empty text when the number is valid, otherwise the validator's message.
+#include <functional>
 #include <string>
 
 namespace ZAVaValidador {
@@ -36,6 +37,10 @@ class TZAVaValidador {
   std::string IgnorarChar = "./-";
   bool AjustarTamanho = false;
   bool PermiteVazio = false;
+  // A failed check raises Exception with its message.
+  bool RaiseExcept = false;
+  // Called with the message of a failed check (before it is raised).
+  std::function<void(const std::string& Mensagem)> OnMsgErro;
 
   const std::string& Documento() const { return FDocumento; }
   void SetDocumento(const std::string& value);

@@ -16,6 +16,24 @@ void ThrowInvalidDate(std::string_view text) {
   throw EConvertError("'" + std::string(text) + "' is not a valid date");
 }
 
+namespace {
+
+// The raising and the defaulting form of an integer reading.
+template <class T, bool (*Try)(std::string_view, T&)>
+T OrThrow(std::string_view text) {
+  T v;
+  if (!Try(text, v)) ThrowInvalidInteger(text);
+  return v;
+}
+
+template <class T, bool (*Try)(std::string_view, T&)>
+T OrDefault(std::string_view text, T def) {
+  T v;
+  return Try(text, v) ? v : def;
+}
+
+}  // namespace
+
 bool ParseInt64(std::string_view text, int64_t& out) {
   size_t i = 0;
   bool negative = false;
@@ -62,26 +80,51 @@ bool TryStrToInt(std::string_view text, int& out) {
   return true;
 }
 
-int StrToInt(std::string_view text) {
-  int v;
-  if (!TryStrToInt(text, v)) ThrowInvalidInteger(text);
-  return v;
-}
+int StrToInt(std::string_view text) { return OrThrow<int, TryStrToInt>(text); }
 
-int64_t StrToInt64(std::string_view text) {
-  int64_t v;
-  if (!TryStrToInt64(text, v)) ThrowInvalidInteger(text);
-  return v;
-}
+int64_t StrToInt64(std::string_view text) { return OrThrow<int64_t, TryStrToInt64>(text); }
 
-int StrToIntDef(std::string_view text, int def) {
-  int v;
-  return TryStrToInt(text, v) ? v : def;
-}
+int StrToIntDef(std::string_view text, int def) { return OrDefault<int, TryStrToInt>(text, def); }
 
 int64_t StrToInt64Def(std::string_view text, int64_t def) {
-  int64_t v;
-  return TryStrToInt64(text, v) ? v : def;
+  return OrDefault<int64_t, TryStrToInt64>(text, def);
+}
+
+bool TryStrToInt64Hex(std::string_view text, int64_t& out) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  const size_t signed_start = i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  size_t prefix = 0;
+  if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X'))
+    prefix = 1;
+  else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X'))
+    prefix = 2;
+  if (prefix == 0) return ParseInt64(text.substr(signed_start), out);
+  i += prefix;
+  if (i == text.size()) return false;
+  uint64_t value = 0;
+  int significant = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    unsigned d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else return false;
+    if (value != 0 || d != 0) ++significant;
+    if (significant > 16) return false;
+    value = value << 4 | d;
+  }
+  out = static_cast<int64_t>(negative ? 0 - value : value);
+  return true;
+}
+
+int64_t StrToInt64Hex(std::string_view text) { return OrThrow<int64_t, TryStrToInt64Hex>(text); }
+
+int64_t StrToInt64HexDef(std::string_view text, int64_t def) {
+  return OrDefault<int64_t, TryStrToInt64Hex>(text, def);
 }
 
 namespace {

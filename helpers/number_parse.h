@@ -19,6 +19,16 @@ bool TryStrToInt64(std::string_view text, int64_t& out);
 int StrToIntDef(std::string_view text, int def);
 int64_t StrToInt64Def(std::string_view text, int64_t def);
 
+// The class library's own reading of a 64-bit integer, hexadecimal included,
+// for codes that other systems write with its conventions: blanks (U+0020
+// only) before, one optional sign, then either decimal digits within range or
+// one of the prefixes "$", "x", "X", "0x", "0X" and at most 16 significant
+// hexadecimal digits, taken as a two's complement pattern and negated after a
+// "-". Nothing may follow, not even a blank.
+bool TryStrToInt64Hex(std::string_view text, int64_t& out);
+int64_t StrToInt64Hex(std::string_view text);  // "'%s' is not a valid integer value"
+int64_t StrToInt64HexDef(std::string_view text, int64_t def);
+
 // Digits with at most one decimal separator (fs.DecimalSeparator) and an
 // optional exponent ("1,5E3"); thousand separators are not accepted.
 // "'%s' is not a valid floating point value" on failure.

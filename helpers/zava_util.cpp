@@ -544,12 +544,38 @@ double CompararVersoes(std::string_view versao1, std::string_view versao2, char 
   return resultado;
 }
 
+std::vector<std::string> DividirEmLinhas(std::string_view texto) {
+  std::vector<std::string> linhas;
+  size_t i = 0;
+  while (i < texto.size()) {
+    const size_t fim = texto.find_first_of("\r\n", i);
+    if (fim == std::string_view::npos) {
+      linhas.emplace_back(texto.substr(i));
+      break;
+    }
+    linhas.emplace_back(texto.substr(i, fim - i));
+    i = fim + 1;
+    if (texto[fim] == '\r' && i < texto.size() && texto[i] == '\n') ++i;
+  }
+  return linhas;
+}
+
+std::string JuntarLinhas(const std::vector<std::string>& linhas) {
+  std::string out;
+  for (const std::string& l : linhas) {
+    out += l;
+    out += "\r\n";
+  }
+  return out;
+}
+
 AnsiString EmbaralharXor(const AnsiString& dados, const AnsiString& chave) {
   AnsiString out = dados;
   if (dados.empty() || chave.empty()) return out;
+  // A plain XOR: skipping bytes equal to their key byte would turn every zero
+  // byte into the key byte on the way back.
   for (size_t i = 0; i < out.bytes.size(); ++i) {
-    const char k = chave.bytes[i % chave.bytes.size()];
-    if (out.bytes[i] != k) out.bytes[i] = static_cast<char>(out.bytes[i] ^ k);
+    out.bytes[i] = static_cast<char>(out.bytes[i] ^ chave.bytes[i % chave.bytes.size()]);
   }
   return out;
 }

@@ -142,6 +142,11 @@ char DetectarSeparador(std::string_view texto, std::string_view candidatos = {})
 // not split); returns their count, 0 for an empty text.
 int DividirTexto(std::string_view texto, char delimitador, std::vector<std::string>& lista,
                  char aspas = '"');
+// The lines of a text: one per CR LF, lone CR or LF; a final line break adds
+// no line.
+std::vector<std::string> DividirEmLinhas(std::string_view texto);
+// The lines, each followed by CR LF.
+std::string JuntarLinhas(const std::vector<std::string>& linhas);
 // Exact, case-sensitive membership.
 bool TextoNaLista(std::string_view texto, std::initializer_list<std::string_view> lista);
 bool TextoNaLista(std::string_view texto, const std::vector<std::string>& lista);
@@ -155,7 +160,8 @@ std::string RemoveSubstrings(std::string_view texto, const std::vector<std::stri
 // trimmed texts. Positive when the first is the later version.
 double CompararVersoes(std::string_view versao1, std::string_view versao2, char separador = '.');
 std::string NormalizarParteVersao(std::string_view parte);
-// Repeating-key XOR that never produces a zero byte.
+// Repeating-key XOR; applied twice with the same key it gives the data back.
+// Empty data or an empty key return the data unchanged.
 AnsiString EmbaralharXor(const AnsiString& dados, const AnsiString& chave);
 
 // ---- Paths --------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dfe/zava_validador.h"
+#include "helpers/core_types.h"
 
 using namespace ZAVaValidador;
 
@@ -41,6 +42,35 @@ TEST(ValidadorTest, ComputedDigitsAreShownOnRequest) {
   v.SetDocumento("111.444.777-36");
   EXPECT_FALSE(v.Validar());
   EXPECT_EQ(v.MsgErro(), "CPF inválido... Dígito calculado: 35");
+}
+
+TEST(ValidadorTest, FailureReportsAndRaisesOnRequest) {
+  TZAVaValidador v;
+  std::string recebida;
+  v.OnMsgErro = [&](const std::string& m) { recebida = m; };
+  v.TipoDocto = TZAVaValTipoDocto::docCNPJ;
+  v.SetDocumento("11.222.333/0001-81");
+  EXPECT_TRUE(v.Validar());
+  EXPECT_EQ(recebida, "");
+  EXPECT_EQ(v.DoctoValidado(), "11222333000181");
+  v.SetDocumento("1122233300018");
+  EXPECT_FALSE(v.Validar());
+  EXPECT_EQ(recebida, "CNPJ deve ter 14 dígitos. (Apenas números)");
+  v.RaiseExcept = true;
+  v.SetDocumento(" ./- ");
+  try {
+    v.Validar();
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "CNPJ não pode ser vazio.");
+  }
+  EXPECT_EQ(recebida, "CNPJ não pode ser vazio.");
+  v.PermiteVazio = true;
+  EXPECT_TRUE(v.Validar());
+  v.AjustarTamanho = true;
+  v.SetDocumento("1222333000181");  // padded to 01222333000181, check digits then fail
+  EXPECT_THROW(v.Validar(), Exception);
+  EXPECT_EQ(v.DigitoCalculado(), "28");
 }
 
 TEST(ValidadorTest, StateCodeRegistrationAndCep) {

@@ -31,6 +31,47 @@ TEST(StrToInt, StrictWithTheClassLibraryText) {
   EXPECT_EQ(tv::StrToIntDef("x", 9), 9);
 }
 
+TEST(StrToInt64Hex, TheClassLibraryReadingWithHexadecimal) {
+  const struct {
+    const char* texto;
+    int64_t valor;
+  } aceitos[] = {
+      {"0", 0},
+      {"-0", 0},
+      {"007", 7},
+      {"   +42", 42},
+      {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775807", INT64_MAX},
+      {"$ff", 255},
+      {"xFF", 255},
+      {"XfF", 255},
+      {"0x10", 16},
+      {"0X10", 16},
+      {"-$10", -16},
+      {"+0x10", 16},
+      {"$0000000000000000000001", 1},            // leading zeros do not count
+      {"$FFFFFFFFFFFFFFFF", -1},                  // a two's complement pattern
+      {"$8000000000000000", INT64_MIN},
+      {"-$8000000000000000", INT64_MIN},          // negation wraps like the pattern
+      {"-$FFFFFFFFFFFFFFFF", 1},
+  };
+  for (const auto& c : aceitos) {
+    int64_t v = 0;
+    EXPECT_TRUE(tv::TryStrToInt64Hex(c.texto, v)) << c.texto;
+    EXPECT_EQ(v, c.valor) << c.texto;
+    EXPECT_EQ(tv::StrToInt64Hex(c.texto), c.valor) << c.texto;
+  }
+  for (const char* ruim : {"", " ", "-", "+", "$", "x", "0x", "-$", "7 ", " 7 ", "\t7", "- 7", "--7",
+                           "+-7", "$ 1", "0x-1", "$G", "1.0", "1e3", "0b1", "9223372036854775808",
+                           "-9223372036854775809", "$10000000000000000", "00x1", "7\n"}) {
+    int64_t v = 99;
+    EXPECT_FALSE(tv::TryStrToInt64Hex(ruim, v)) << ruim;
+    EXPECT_EQ(v, 99) << "untouched on failure: " << ruim;
+    EXPECT_EQ(tv::StrToInt64HexDef(ruim, -5), -5) << ruim;
+  }
+  EXPECT_EQ(Mensagem([] { tv::StrToInt64Hex(" 7 "); }), "' 7 ' is not a valid integer value");
+}
+
 TEST(StrToFloat, StrictUnderTheSettings) {
   const TFormatSettings fs;
   EXPECT_DOUBLE_EQ(tv::StrToFloat("1234,56", fs), 1234.56);

@@ -136,6 +136,13 @@ TEST(ZAVaUtilTexto, DividirTexto) {
   EXPECT_TRUE(vazia.empty());
 }
 
+TEST(ZAVaUtilTexto, LinesSplitAndJoined) {
+  EXPECT_EQ(DividirEmLinhas("a\r\nb\rc\n\nd\r\n"),
+            (std::vector<std::string>{"a", "b", "c", "", "d"}));
+  EXPECT_TRUE(DividirEmLinhas("").empty());
+  EXPECT_EQ(JuntarLinhas({"a", "", "b"}), "a\r\n\r\nb\r\n");
+}
+
 TEST(ZAVaUtilTexto, ListsAndSubstrings) {
   EXPECT_TRUE(TextoNaLista("b", {"a", "b"}));
   EXPECT_FALSE(TextoNaLista("B", {"a", "b"}));
@@ -165,11 +172,15 @@ TEST(ZAVaUtilTexto, VersionsAndXor) {
 
   const AnsiString chave("k3y");
   EXPECT_EQ(EmbaralharXor(AnsiString("dados"), AnsiString()), AnsiString("dados"));
-  const AnsiString dados(std::string("k\x01" "AB\xFF" "y", 6));
+  EXPECT_EQ(EmbaralharXor(AnsiString(), chave), AnsiString());
+  // Zero bytes and bytes equal to their key byte both come back.
+  const AnsiString dados(std::string("k\x00" "AB\xFF" "y\x00\x00", 8));
   const AnsiString uma = EmbaralharXor(dados, chave);
-  EXPECT_EQ(uma.bytes.find('\0'), std::string::npos);
-  EXPECT_EQ(uma.bytes[0], 'k');  // equal to its key byte: unchanged
+  EXPECT_EQ(uma.bytes, std::string("\x00" "3" "8" "\x29\xCC\x00" "k3", 8));
   EXPECT_EQ(EmbaralharXor(uma, chave), dados);
+  std::string todos;
+  for (int i = 0; i < 256; ++i) todos.push_back(static_cast<char>(i));
+  EXPECT_EQ(EmbaralharXor(EmbaralharXor(AnsiString(todos), chave), chave).bytes, todos);
 }
 
 TEST(ZAVaUtilTexto, IncluiBarraFinal) {

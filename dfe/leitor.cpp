@@ -1,0 +1,245 @@
+// The string-scanning reader. It stays a scanner on purpose: the answer
+// readers depend on its cutting rules. Decisions kept here: a leading '-' of
+// an integer is kept; a date and a time may be joined by nothing, a blank or
+// a 'T'; a group without its closing tag gives nothing.
+#include "dfe/leitor.h"
+
+#include <fstream>
+#include <istream>
+#include <iterator>
+#include <sstream>
+
+#include "dfe/dfe_auxiliar.h"
+#include "dfe/zava_base.h"
+#include "helpers/date_time.h"
+#include "helpers/number_parse.h"
+#include "helpers/utf8.h"
+#include "helpers/win1252.h"
+#include "helpers/zava_util.h"
+
+namespace {
+
+constexpr size_t npos = std::string::npos;
+
+// A part of a date or time at 0-based offset `de`, `n` characters.
+int Parte(std::string_view t, size_t de, size_t n) {
+  return tv::StrToInt(de < t.size() ? t.substr(de, n) : std::string_view());
+}
+
+// Offset of the time after a 10-character date: nothing, a blank or a 'T'
+// may stand between them.
+size_t InicioDaHora(std::string_view t) {
+  return t.size() > 10 && (t[10] == ' ' || t[10] == 'T') ? 11 : 10;
+}
+
+TDateTime LerDataHora(TDFeTipoCampo tipo, std::string_view t) {
+  switch (tipo) {
+    case TDFeTipoCampo::tcDat:
+      return tv::EncodeDate(Parte(t, 0, 4), Parte(t, 5, 2), Parte(t, 8, 2));
+    case TDFeTipoCampo::tcDatHor: {
+      const size_t h = InicioDaHora(t);
+      const bool barra = t.find('/') != std::string_view::npos;
+      const int ano = barra ? Parte(t, 6, 4) : Parte(t, 0, 4);
+      const int mes = barra ? Parte(t, 3, 2) : Parte(t, 5, 2);
+      const int dia = barra ? Parte(t, 0, 2) : Parte(t, 8, 2);
+      return tv::EncodeDateTime(ano, mes, dia, Parte(t, h, 2), Parte(t, h + 3, 2),
+                                Parte(t, h + 6, 2), 0);
+    }
+    case TDFeTipoCampo::tcHor:
+      return tv::EncodeTime(Parte(t, 0, 2), Parte(t, 3, 2), Parte(t, 6, 2), 0);
+    case TDFeTipoCampo::tcDatCFe:
+      return tv::EncodeDate(Parte(t, 0, 4), Parte(t, 4, 2), Parte(t, 6, 2));
+    case TDFeTipoCampo::tcHorCFe:
+      return tv::EncodeTime(Parte(t, 0, 2), Parte(t, 2, 2), Parte(t, 4, 2), 0);
+    case TDFeTipoCampo::tcDatVcto:
+      return tv::EncodeDate(Parte(t, 6, 4), Parte(t, 3, 2), Parte(t, 0, 2));
+    default:  // tcDatHorCFe
+      return tv::EncodeDateTime(Parte(t, 0, 4), Parte(t, 4, 2), Parte(t, 6, 2), Parte(t, 8, 2),
+                                Parte(t, 10, 2), Parte(t, 12, 2), 0);
+  }
+}
+
+std::string DecodificarArquivo(const std::string& bytes) {
+  auto utf16 = [&](bool le) {
+    std::string out;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      const auto b0 = static_cast<unsigned char>(bytes[i]);
+      const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+      char32_t u = le ? (b1 << 8 | b0) : (b0 << 8 | b1);
+      if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+        const auto c0 = static_cast<unsigned char>(bytes[i + 2]);
+        const auto c1 = static_cast<unsigned char>(bytes[i + 3]);
+        const char32_t v = le ? (c1 << 8 | c0) : (c0 << 8 | c1);
+        if (v >= 0xDC00 && v <= 0xDFFF) {
+          u = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+          i += 2;
+        }
+      }
+      tv::AppendCodePoint(out, u);
+    }
+    return out;
+  };
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) return bytes.substr(3);
+  if (bytes.rfind("\xFF\xFE", 0) == 0) return utf16(true);
+  if (bytes.rfind("\xFE\xFF", 0) == 0) return utf16(false);
+  return tv::IsValidUtf8(bytes) ? bytes : tv::Win1252ToUtf8(bytes);
+}
+
+}  // namespace
+
+const std::string& TLeitor::Nivel(int n) const {
+  if (n < 0 || n > 10) ZAVaBase::ErroIndiceLista(n);
+  return FNivel[static_cast<size_t>(n)];
+}
+
+bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo) {
+  std::ifstream f(CaminhoArquivo, std::ios::binary);
+  if (!f) throw Exception("Não foi possível abrir o arquivo: " + CaminhoArquivo);
+  std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (f.bad()) throw Exception("Não foi possível ler o arquivo: " + CaminhoArquivo);
+  Arquivo = ZAVaUtil::JuntarLinhas(ZAVaUtil::DividirEmLinhas(DecodificarArquivo(bytes)));
+  return true;
+}
+
+bool TLeitor::CarregarArquivo(std::istream& Stream) {
+  std::ostringstream s;
+  s << Stream.rdbuf();
+  Arquivo = s.str();
+  return true;
+}
+
+std::string TLeitor::rExtrai(int32_t nivel, std::string_view TagInicio, std::string_view TagFim,
+                             int32_t item) {
+  if (nivel < 1 || nivel > 10) ZAVaBase::ErroIndiceLista(nivel < 1 ? nivel - 1 : nivel);
+  FNivel[0] = Arquivo;
+  const std::string inicio(tv::Trim(TagInicio));
+  std::string fim(tv::Trim(TagFim));
+  if (fim.empty()) fim = inicio;
+  Grupo.clear();
+  const std::string fecha = "</" + fim + ">";
+  const std::string fechaPrefixo = "</" + fim + ":";
+
+  std::string_view texto = FNivel[static_cast<size_t>(nivel - 1)];
+  for (int32_t k = 1; k < item; ++k) {
+    const size_t p = texto.find(fecha);
+    texto = p == npos ? std::string_view() : texto.substr(p + fecha.size());
+  }
+  size_t primeiro = texto.find(fecha);
+  if (primeiro == npos) primeiro = texto.find(fechaPrefixo);
+  if (primeiro == npos) return {};  // no closing tag: no group
+  const std::string_view corte = texto.substr(0, primeiro + fecha.size());
+
+  size_t abre = npos;
+  for (const char* depois : {">", " ", ":"}) {
+    abre = corte.find("<" + inicio + depois);
+    if (abre != npos) break;
+  }
+  if (abre == npos) return {};
+  size_t ate = texto.find(fecha, abre);
+  if (ate == npos) ate = texto.find(fechaPrefixo, abre);
+  if (ate == npos) return {};
+  // Both closing forms are as long as TagFim plus three.
+  std::string grupo(tv::TrimRight(texto.substr(abre, ate + fecha.size() - abre)));
+  FNivel[static_cast<size_t>(nivel)] = grupo;
+  Grupo = grupo;
+  return grupo;
+}
+
+TDFeVariante TLeitor::rCampo(TDFeTipoCampo Tipo, std::string_view TAG,
+                             std::string_view TAGparada) {
+  const std::string g = tv::UpperAscii(Grupo);
+  const std::string t = tv::UpperAscii(tv::Trim(TAG));
+  const std::string parada = tv::UpperAscii(tv::Trim(TAGparada));
+  const size_t abre = g.find("<" + t + ">");
+  const size_t fecha = g.find("</" + t + ">");
+  const size_t pararEm = parada.empty() ? npos : g.find("<" + parada + ">");
+
+  std::string conteudo;
+  if (fecha != npos) {
+    size_t de = npos;
+    if (abre != npos && abre <= fecha && (pararEm == npos || abre <= pararEm)) {
+      de = abre + t.size() + 2;
+    } else if (pararEm != npos) {
+      // An opening tag with attributes, read only when it stands before the stop tag.
+      const size_t comAtributos = g.find("<" + t + " ");
+      if (comAtributos != npos && comAtributos < pararEm) {
+        const size_t gt = g.find('>', comAtributos);
+        if (gt != npos) de = gt + 1;
+      }
+    } else if (abre == npos) {
+      // An opening tag with attributes: the content follows the last '>'.
+      const size_t gt = fecha == 0 ? npos : g.rfind('>', fecha - 1);
+      de = gt == npos ? 0 : gt + 1;
+    }
+    const size_t ate = de == npos ? npos : g.find("</" + t + ">", de);
+    if (ate != npos && ate > de) conteudo = tv::Trim(std::string_view(Grupo).substr(de, ate - de));
+  }
+
+  switch (Tipo) {
+    case TDFeTipoCampo::tcStr:
+      return dfeAuxiliar::DecodificarTextoXml(conteudo);
+    case TDFeTipoCampo::tcEsp:
+      return conteudo;
+    case TDFeTipoCampo::tcInt: {
+      const std::string digitos = ZAVaUtil::SomenteDigitos(conteudo);
+      int32_t n = 0;
+      if (!digitos.empty() && !tv::TryStrToInt(digitos, n)) n = 0;
+      return static_cast<int64_t>(!conteudo.empty() && conteudo[0] == '-' ? -int64_t{n} : n);
+    }
+    case TDFeTipoCampo::tcDe2:
+    case TDFeTipoCampo::tcDe3:
+    case TDFeTipoCampo::tcDe4:
+    case TDFeTipoCampo::tcDe6:
+    case TDFeTipoCampo::tcDe8:
+    case TDFeTipoCampo::tcDe10:
+      return ZAVaUtil::TextoParaDecimalOuPadrao(conteudo, 0);
+    case TDFeTipoCampo::tcBoolStr:
+    case TDFeTipoCampo::tcStrOrig:
+    case TDFeTipoCampo::tcNumStr:
+      throw Exception("Tag <" + t + "> com conteúdo inválido. " + conteudo);
+    default:
+      if (conteudo.empty()) return 0.0;
+      return LerDataHora(Tipo, conteudo);
+  }
+}
+
+std::string TLeitor::rCampoCNPJCPF(std::string_view TAGparada) {
+  std::string r = rCampo(TDFeTipoCampo::tcStr, "CNPJ", TAGparada).AsString();
+  if (tv::Trim(r).empty()) r = rCampo(TDFeTipoCampo::tcStr, "CPF", TAGparada).AsString();
+  return r;
+}
+
+std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag) {
+  const std::string atributo(tv::Trim(Atributo));
+  const std::string tag(tv::Trim(Tag));
+  if (atributo.empty()) return {};
+  auto posicao = [&](size_t de) {
+    if (atributo.back() == '=') return Grupo.find(atributo, de);
+    size_t p = Grupo.find(atributo + "=", de);
+    if (p == npos) p = Grupo.find(atributo + " ", de);
+    return p;
+  };
+  size_t p = posicao(0);
+  if (!tag.empty()) {
+    const size_t pt = Grupo.find(tag);
+    if (pt != npos && p != npos && p < pt) p = posicao(pt);
+  }
+  if (p == npos) return {};
+  const std::string_view resto = tv::Trim(std::string_view(Grupo).substr(p + atributo.size()));
+  const size_t dupla = resto.find('"');
+  const size_t simples = resto.find('\'');
+  const bool usaSimples = simples != npos && (dupla == npos || simples < dupla);
+  const size_t q = usaSimples ? simples : dupla;
+  if (q == npos) return {};
+  std::string_view valor = resto.substr(q + 1);
+  while (!valor.empty() && valor[0] == ' ') valor.remove_prefix(1);
+  const size_t fim = valor.find(usaSimples ? '\'' : '"');
+  if (fim == npos || fim == 0) return {};
+  return dfeAuxiliar::DecodificarTextoXml(valor.substr(0, fim));
+}
+
+int32_t TLeitor::PosLast(std::string_view SubStr, std::string_view S) const {
+  if (SubStr.empty()) return 0;
+  const size_t p = S.rfind(SubStr);
+  return p == npos ? 0 : static_cast<int32_t>(tv::Utf8IndexOf(S, p) + 1);
+}

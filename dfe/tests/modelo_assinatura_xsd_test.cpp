@@ -1,0 +1,64 @@
+// The signature template, filled with dummy Base64, must validate against the
+// W3C XML-DSig schema with an independent validator (xmllint).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "dfe/zava_dfe_util.h"
+#include "helpers/zava_util.h"
+#include "platform/process/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Preencher(std::string modelo) {
+  for (const char* e : {"DigestValue", "SignatureValue", "X509Certificate"}) {
+    const std::string vazio = std::string("<") + e + "></" + e + ">";
+    modelo = ZAVaUtil::SubstituirTodas(modelo, vazio,
+                                       std::string("<") + e + ">QUJDRA==</" + e + ">");
+  }
+  return modelo;
+}
+
+int Xmllint(const fs::path& esquema, const fs::path& arquivo, std::string& saida) {
+  tv::process::TOpcoesInicio op;
+  op.ProcurarNoPath = true;
+  return tv::process::ExecutarCapturando(
+      {"xmllint", "--noout", "--nonet", "--schema", esquema.string(), arquivo.string()}, saida,
+      op);
+}
+
+TEST(ModeloAssinaturaXsdTest, FilledTemplateValidatesAgainstXmlDsigSchema) {
+  const char* fonte = std::getenv("TV_SOURCE_DIR");
+  ASSERT_NE(fonte, nullptr);
+  const fs::path esquema = fs::path(fonte) / "dfe/tests/data/xmldsig-core-schema.xsd";
+  const fs::path pasta = fs::temp_directory_path() / ("modelo_xsd_" + std::to_string(getpid()));
+  fs::create_directories(pasta);
+  struct {
+    TSSLDgst digest;
+    const char* id;
+  } casos[] = {{TSSLDgst::dgstSHA1, ""},
+               {TSSLDgst::dgstSHA256, " Id=\"Ass_R1\""},
+               {TSSLDgst::dgstSHA512, ""},
+               {TSSLDgst::dgstMD5, ""}};
+  int n = 0;
+  for (const auto& c : casos) {
+    const fs::path arquivo = pasta / ("sig" + std::to_string(n++) + ".xml");
+    std::ofstream(arquivo) << Preencher(ZAVaDFeUtil::MontarModeloAssinatura("R1", true, c.id, c.digest));
+    std::string saida;
+    EXPECT_EQ(Xmllint(esquema, arquivo, saida), 0) << arquivo;
+  }
+  // The validator does refuse a broken signature: SignatureValue before SignedInfo.
+  const fs::path ruim = pasta / "ruim.xml";
+  std::ofstream(ruim) << "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"
+                         "<SignatureValue>QUJDRA==</SignatureValue></Signature>";
+  std::string saida;
+  EXPECT_NE(Xmllint(esquema, ruim, saida), 0);
+  fs::remove_all(pasta);
+}
+
+}  // namespace
