@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -44,28 +46,54 @@ void TSaidaEFD::Abrir(const std::filesystem::path& ADestino) {
   FDescritor = fd;
   FTemporario = std::filesystem::path(std::string(nome.data()));
   FBuffer.clear();
-  FBuffer.reserve(kBloco * 2);
+  FBuffer.reserve(kBloco);
+  FIniciado = 0;
 }
 
 void TSaidaEFD::Escrever(std::string_view ABytes) {
   if (FDescritor < 0) throw EZAVaTXTClassErro("\"NomeArquivo\" não especificado");
-  FBuffer.append(ABytes);
-  if (FBuffer.size() >= kBloco) Descarregar();
+  if (FBuffer.size() + ABytes.size() < kBloco) {
+    FBuffer.append(ABytes);
+    return;
+  }
+  // A full chunk goes to disk from where it lies: the bytes are not copied again.
+  Descarregar(ABytes);
 }
 
-void TSaidaEFD::Descarregar() {
-  const char* p = FBuffer.data();
-  size_t resta = FBuffer.size();
-  while (resta > 0) {
-    ssize_t n = ::write(FDescritor, p, resta);
-    if (n < 0) {
+void TSaidaEFD::Descarregar(std::string_view AMais) {
+  iovec partes[2] = {{FBuffer.data(), FBuffer.size()}, {const_cast<char*>(AMais.data()), AMais.size()}};
+  iovec* p = partes;
+  int n = 2;
+  for (;;) {
+    while (n > 0 && p->iov_len == 0) {
+      ++p;
+      --n;
+    }
+    if (n == 0) break;
+    const ssize_t k = ::writev(FDescritor, p, n);
+    if (k < 0) {
       if (errno == EINTR) continue;
       ErroArquivo("Não foi possível gravar", FDestino, errno);
     }
-    p += n;
-    resta -= static_cast<size_t>(n);
+    for (size_t resto = static_cast<size_t>(k); resto > 0;) {
+      const size_t parte = std::min(resto, p->iov_len);
+      p->iov_base = static_cast<char*>(p->iov_base) + parte;
+      p->iov_len -= parte;
+      resto -= parte;
+      if (p->iov_len == 0) {
+        ++p;
+        --n;
+      }
+    }
   }
   FBuffer.clear();
+  // Write-back starts now rather than at the final sync, which then waits
+  // only for the last chunks (a hint: its failure changes nothing).
+  const off_t fim = ::lseek(FDescritor, 0, SEEK_CUR);
+  if (fim > FIniciado + static_cast<off_t>(kBloco)) {
+    ::sync_file_range(FDescritor, FIniciado, fim - FIniciado, SYNC_FILE_RANGE_WRITE);
+    FIniciado = fim;
+  }
 }
 
 void TSaidaEFD::Concluir() {

@@ -3,6 +3,8 @@
 // the target's folder (created exclusively), which replaces the target only
 // when the file is complete; the target is never deleted first, and a failed
 // or cancelled file leaves no temporary file behind.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -28,9 +30,11 @@ class TSaidaEFD {
   const std::filesystem::path& Destino() const { return FDestino; }
 
  private:
-  void Descarregar();
+  // Writes the buffer and then AMais.
+  void Descarregar(std::string_view AMais = {});
   int FDescritor = -1;
   std::filesystem::path FDestino;
   std::filesystem::path FTemporario;
   std::string FBuffer;
+  off_t FIniciado = 0;  // bytes before this offset are on their way to the disk
 };
