@@ -226,7 +226,7 @@ int32_t TTulvoSpedFiscalImportar_Base::LerInteiro(bool opcional) {
 void TTulvoSpedFiscalImportar_Base::Texto(TText& campo, bool opcional) {
   const std::string_view s = Proximo(opcional);
   if (SoAscii(s)) {
-    campo.Set(sped_fiscal->Arena(), s);
+    if (!SoConferir) campo.Set(sped_fiscal->Arena(), s);
     return;
   }
   // A file that announces UTF-8 must hold UTF-8: anything else would be
@@ -234,6 +234,7 @@ void TTulvoSpedFiscalImportar_Base::Texto(TText& campo, bool opcional) {
   if (!Delimitador->Ansi() && !tv::IsValidUtf8(s))
     throw Exception("O campo " + std::to_string(Indice) +
                     " tem bytes que não são UTF-8 válido, embora o arquivo comece com a marca de UTF-8.");
+  if (SoConferir) return;
   FTexto.clear();
   AnexarUtf8(FTexto, s, Delimitador->Ansi());
   campo.Set(sped_fiscal->Arena(), FTexto);

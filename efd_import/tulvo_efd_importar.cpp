@@ -71,6 +71,13 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
     // The first and the last record code of the file: a file that does not
     // open with 0000 is no EFD file, one that does not end with 9999 was cut.
     std::string primeiro, ultimo;
+    // The block whose text is shown (the text changes with the block only).
+    char blocoMostrado = 0;
+    auto MostrarBloco = [&](char bloco, const char* texto) {
+      if (bloco == blocoMostrado) return;
+      blocoMostrado = bloco;
+      Mostrar(texto);
+    };
     for (; leitor.Proxima(linha); ++i) {
       try {
         if (!campos.Dividir(linha, leitor.Ansi())) continue;
@@ -87,9 +94,10 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
           // A document under an opened block C is read into the scratch tree
           // (without a C001 it fails as in the tree).
           if (TC100Adiados::DoDocumento(reg) && !FSped->spedf_regc001List.empty()) {
-            Mostrar("Processando Bloco C para o banco de dados");
+            MostrarBloco('C', "Processando Bloco C para o banco de dados");
             TTulvoSpedFiscalImportarBloco_C importador;
             importador.SeparadorDecimal = separador;
+            importador.SoConferir = true;  // read again, with their texts, while written
             importador.sped_fiscal =
                 &adiados->Linha(reg, leitor.Posicao(), i, FSped->spedf_reg0000List.Last());
             importador.AnalisaRegistro(campos);
@@ -100,7 +108,7 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
         switch (reg[0]) {
 #define TV_BLOCO(letra, classe)                                          \
   case letra[0]: {                                                       \
-    Mostrar("Processando Bloco " letra " para o banco de dados");        \
+    MostrarBloco(letra[0], "Processando Bloco " letra " para o banco de dados"); \
     classe importador;                                                   \
     importador.SeparadorDecimal = separador;                             \
     ExecutarImportador(importador, campos);                              \
