@@ -38,6 +38,8 @@ void Passo1210(TContextoCarga& ctx, const Tspedf_reg1200& pai);
 void Passo1200(TContextoCarga& ctx, const Tspedf_reg1001& pai);
 void Passo1110(TContextoCarga& ctx, const Tspedf_reg1105& pai);
 void Passo1105(TContextoCarga& ctx, const Tspedf_reg1100& pai);
+void Passo1255(TContextoCarga& ctx, const Tspedf_reg1250& pai);
+void Passo1250(TContextoCarga& ctx, const Tspedf_reg1001& pai);
 void Passo1100(TContextoCarga& ctx, const Tspedf_reg1001& pai);
 void Passo1010(TContextoCarga& ctx, const Tspedf_reg1001& pai);
 void Passo1001(TContextoCarga& ctx, const Tsped_fiscal& pai);
@@ -63,6 +65,7 @@ void Passo1001(TContextoCarga& ctx, const Tsped_fiscal& pai) {
     Passo1960(ctx, e);
     Passo1970(ctx, e);
     Passo1980(ctx, e);
+    Passo1250(ctx, e);
   }
 }
 
@@ -102,6 +105,32 @@ void Passo1100(TContextoCarga& ctx, const Tspedf_reg1001& pai) {
     Copia(r.PAIS, e.pais);
     Ajustar(ctx, r, e);
     Passo1105(ctx, e);
+  }
+}
+
+void Passo1250(TContextoCarga& ctx, const Tspedf_reg1001& pai) {
+  for (const Tspedf_reg1250* pe : pai.spedf_reg1250List) {
+    const Tspedf_reg1250& e = *pe;
+    TRegistro1250& r = *ctx.zava.Bloco_1()->Registro1250New();
+    Copia(r.VL_CREDITO_ICMS_OP, e.vl_credito_icms_op);
+    Copia(r.VL_ICMS_ST_REST, e.vl_icms_st_rest);
+    Copia(r.VL_FCP_ST_REST, e.vl_fcp_st_rest);
+    Copia(r.VL_ICMS_ST_COMPL, e.vl_icms_st_compl);
+    Copia(r.VL_FCP_ST_COMPL, e.vl_fcp_st_compl);
+    Passo1255(ctx, e);
+  }
+}
+
+void Passo1255(TContextoCarga& ctx, const Tspedf_reg1250& pai) {
+  for (const Tspedf_reg1255* pe : pai.spedf_reg1255List) {
+    const Tspedf_reg1255& e = *pe;
+    TRegistro1255& r = *ctx.zava.Bloco_1()->Registro1255New();
+    Copia(r.COD_MOT_REST_COMPL, e.cod_mot_rest_compl);
+    Copia(r.VL_CREDITO_ICMS_OP_MOT, e.vl_credito_icms_op_mot);
+    Copia(r.VL_ICMS_ST_REST_MOT, e.vl_icms_st_rest_mot);
+    Copia(r.VL_FCP_ST_REST_MOT, e.vl_fcp_st_rest_mot);
+    Copia(r.VL_ICMS_ST_COMPL_MOT, e.vl_icms_st_compl_mot);
+    Copia(r.VL_FCP_ST_COMPL_MOT, e.vl_fcp_st_compl_mot);
   }
 }
 

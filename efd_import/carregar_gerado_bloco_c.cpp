@@ -6,8 +6,12 @@
 namespace TulvoSFCarregar {
 namespace {
 
+void PassoC880(TContextoCarga& ctx, const Tspedf_regc870& pai, TRegistroC870& rp);
+void PassoC870(TContextoCarga& ctx, const Tspedf_regc860& pai, TRegistroC860& rp);
 void PassoC890(TContextoCarga& ctx, const Tspedf_regc860& pai);
 void PassoC860(TContextoCarga& ctx, const Tspedf_regc001& pai);
+void PassoC815(TContextoCarga& ctx, const Tspedf_regc810& pai, TRegistroC810& rp);
+void PassoC810(TContextoCarga& ctx, const Tspedf_regc800& pai);
 void PassoC850(TContextoCarga& ctx, const Tspedf_regc800& pai);
 void PassoC800(TContextoCarga& ctx, const Tspedf_regc001& pai);
 void PassoC791(TContextoCarga& ctx, const Tspedf_regc790& pai);
@@ -17,22 +21,29 @@ void PassoC690(TContextoCarga& ctx, const Tspedf_regc600& pai);
 void PassoC610(TContextoCarga& ctx, const Tspedf_regc600& pai);
 void PassoC601(TContextoCarga& ctx, const Tspedf_regc600& pai);
 void PassoC600(TContextoCarga& ctx, const Tspedf_regc001& pai);
+void PassoC591(TContextoCarga& ctx, const Tspedf_regc590& pai);
+void PassoC597(TContextoCarga& ctx, const Tspedf_regc595& pai);
+void PassoC595(TContextoCarga& ctx, const Tspedf_regc500& pai);
 void PassoC590(TContextoCarga& ctx, const Tspedf_regc500& pai);
 void PassoC510(TContextoCarga& ctx, const Tspedf_regc500& pai);
 void PassoC500(TContextoCarga& ctx, const Tspedf_regc001& pai);
 void PassoC495(TContextoCarga& ctx, const Tspedf_regc001& pai);
 void PassoC490(TContextoCarga& ctx, const Tspedf_regc405& pai);
+void PassoC480(TContextoCarga& ctx, const Tspedf_regc470& pai);
 void PassoC470(TContextoCarga& ctx, const Tspedf_regc460& pai);
 void PassoC465(TContextoCarga& ctx, const Tspedf_regc460& pai);
 void PassoC460(TContextoCarga& ctx, const Tspedf_regc405& pai);
+void PassoC430(TContextoCarga& ctx, const Tspedf_regc425& pai);
 void PassoC425(TContextoCarga& ctx, const Tspedf_regc420& pai);
 void PassoC420(TContextoCarga& ctx, const Tspedf_regc405& pai);
 void PassoC410(TContextoCarga& ctx, const Tspedf_regc405& pai);
 void PassoC405(TContextoCarga& ctx, const Tspedf_regc400& pai);
 void PassoC400(TContextoCarga& ctx, const Tspedf_regc001& pai);
 void PassoC390(TContextoCarga& ctx, const Tspedf_regc350& pai);
+void PassoC380(TContextoCarga& ctx, const Tspedf_regc370& pai);
 void PassoC370(TContextoCarga& ctx, const Tspedf_regc350& pai);
 void PassoC350(TContextoCarga& ctx, const Tspedf_regc001& pai);
+void PassoC330(TContextoCarga& ctx, const Tspedf_regc321& pai);
 void PassoC321(TContextoCarga& ctx, const Tspedf_regc320& pai);
 void PassoC320(TContextoCarga& ctx, const Tspedf_regc300& pai);
 void PassoC310(TContextoCarga& ctx, const Tspedf_regc300& pai);
@@ -41,6 +52,8 @@ void PassoC197(TContextoCarga& ctx, const Tspedf_regc195& pai);
 void PassoC195(TContextoCarga& ctx, const Tspedf_regc100& pai);
 void PassoC191(TContextoCarga& ctx, const Tspedf_regc190& pai);
 void PassoC190(TContextoCarga& ctx, const Tspedf_regc100& pai);
+void PassoC181(TContextoCarga& ctx, const Tspedf_regc170& pai);
+void PassoC180(TContextoCarga& ctx, const Tspedf_regc170& pai);
 void PassoC179(TContextoCarga& ctx, const Tspedf_regc170& pai);
 void PassoC178(TContextoCarga& ctx, const Tspedf_regc170& pai);
 void PassoC177(TContextoCarga& ctx, const Tspedf_regc170& pai);
@@ -63,6 +76,8 @@ void PassoC114(TContextoCarga& ctx, const Tspedf_regc110& pai);
 void PassoC113(TContextoCarga& ctx, const Tspedf_regc110& pai);
 void PassoC112(TContextoCarga& ctx, const Tspedf_regc110& pai);
 void PassoC111(TContextoCarga& ctx, const Tspedf_regc110& pai);
+void PassoC186(TContextoCarga& ctx, const Tspedf_regc100& pai);
+void PassoC185(TContextoCarga& ctx, const Tspedf_regc100& pai);
 void PassoC110(TContextoCarga& ctx, const Tspedf_regc100& pai);
 void PassoC105(TContextoCarga& ctx, const Tspedf_regc100& pai);
 void PassoC101(TContextoCarga& ctx, const Tspedf_regc100& pai);
@@ -129,6 +144,8 @@ void CarregarC100(TContextoCarga& ctx, const Tspedf_regc100& e) {
   PassoC170(ctx, e);
   PassoC190(ctx, e);
   PassoC195(ctx, e);
+  PassoC185(ctx, e);
+  PassoC186(ctx, e);
 }
 
 namespace {
@@ -164,6 +181,55 @@ void PassoC110(TContextoCarga& ctx, const Tspedf_regc100& pai) {
     PassoC114(ctx, e);
     PassoC115(ctx, e);
     PassoC116(ctx, e);
+  }
+}
+
+void PassoC185(TContextoCarga& ctx, const Tspedf_regc100& pai) {
+  for (const Tspedf_regc185* pe : pai.spedf_regc185List) {
+    const Tspedf_regc185& e = *pe;
+    TRegistroC185& r = *ctx.zava.Bloco_C()->RegistroC185New();
+    Copia(r.NUM_ITEM, e.num_item);
+    Copia(r.COD_ITEM, e.cod_item);
+    Copia(r.CST_ICMS, e.cst_icms);
+    Copia(r.CFOP, e.cfop);
+    Copia(r.COD_MOT_REST_COMPL, e.cod_mot_rest_compl);
+    Copia(r.QUANT_CONV, e.quant_conv);
+    Copia(r.UNID, e.unid);
+    Copia(r.VL_UNIT_CONV, e.vl_unit_conv);
+    Copia(r.VL_UNIT_ICMS_NA_OPERACAO_CONV, e.vl_unit_icms_na_operacao_conv);
+    Copia(r.VL_UNIT_ICMS_OP_CONV, e.vl_unit_icms_op_conv);
+    Copia(r.VL_UNIT_ICMS_OP_ESTOQUE_CONV, e.vl_unit_icms_op_estoque_conv);
+    Copia(r.VL_UNIT_ICMS_ST_ESTOQUE_CONV, e.vl_unit_icms_st_estoque_conv);
+    Copia(r.VL_UNIT_FCP_ICMS_ST_ESTOQUE_CONV, e.vl_unit_fcp_icms_st_estoque_conv);
+    Copia(r.VL_UNIT_ICMS_ST_CONV_REST, e.vl_unit_icms_st_conv_rest);
+    Copia(r.VL_UNIT_FCP_ST_CONV_REST, e.vl_unit_fcp_st_conv_rest);
+    Copia(r.VL_UNIT_ICMS_ST_CONV_COMPL, e.vl_unit_icms_st_conv_compl);
+    Copia(r.VL_UNIT_FCP_ST_CONV_COMPL, e.vl_unit_fcp_st_conv_compl);
+  }
+}
+
+void PassoC186(TContextoCarga& ctx, const Tspedf_regc100& pai) {
+  for (const Tspedf_regc186* pe : pai.spedf_regc186List) {
+    const Tspedf_regc186& e = *pe;
+    TRegistroC186& r = *ctx.zava.Bloco_C()->RegistroC186New();
+    Copia(r.NUM_ITEM, e.num_item);
+    Copia(r.COD_ITEM, e.cod_item);
+    Copia(r.CST_ICMS, e.cst_icms);
+    Copia(r.CFOP, e.cfop);
+    Copia(r.COD_MOT_REST_COMPL, e.cod_mot_rest_compl);
+    Copia(r.QUANT_CONV, e.quant_conv);
+    Copia(r.UNID, e.unid);
+    Copia(r.COD_MOD_ENTRADA, e.cod_mod_entrada);
+    Copia(r.SERIE_ENTRADA, e.serie_entrada);
+    Copia(r.NUM_DOC_ENTRADA, e.num_doc_entrada);
+    Copia(r.CHV_DFE_ENTRADA, e.chv_dfe_entrada);
+    Copia(r.DT_DOC_ENTRADA, e.dt_doc_entrada);
+    Copia(r.NUM_ITEM_ENTRADA, e.num_item_entrada);
+    Copia(r.VL_UNIT_CONV_ENTRADA, e.vl_unit_conv_entrada);
+    Copia(r.VL_UNIT_ICMS_OP_CONV_ENTRADA, e.vl_unit_icms_op_conv_entrada);
+    Copia(r.VL_UNIT_BC_ICMS_ST_CONV_ENTRADA, e.vl_unit_bc_icms_st_conv_entrada);
+    Copia(r.VL_UNIT_ICMS_ST_CONV_ENTRADA, e.vl_unit_icms_st_conv_entrada);
+    Copia(r.VL_UNIT_FCP_ST_CONV_ENTRADA, e.vl_unit_fcp_st_conv_entrada);
   }
 }
 
@@ -378,6 +444,8 @@ void PassoC170(TContextoCarga& ctx, const Tspedf_regc100& pai) {
     PassoC177(ctx, e);
     PassoC178(ctx, e);
     PassoC179(ctx, e);
+    PassoC180(ctx, e);
+    PassoC181(ctx, e);
   }
 }
 
@@ -500,6 +568,50 @@ void PassoC179(TContextoCarga& ctx, const Tspedf_regc170& pai) {
   }
 }
 
+void PassoC180(TContextoCarga& ctx, const Tspedf_regc170& pai) {
+  for (const Tspedf_regc180* pe : pai.spedf_regc180List) {
+    const Tspedf_regc180& e = *pe;
+    TRegistroC180& r = *ctx.zava.Bloco_C()->RegistroC180New();
+    Copia(r.COD_RESP_RET, e.cod_resp_ret);
+    Copia(r.QUANT_CONV, e.quant_conv);
+    Copia(r.UNID, e.unid);
+    Copia(r.VL_UNIT_CONV, e.vl_unit_conv);
+    Copia(r.VL_UNIT_ICMS_OP_CONV, e.vl_unit_icms_op_conv);
+    Copia(r.VL_UNIT_BC_ICMS_ST_CONV, e.vl_unit_bc_icms_st_conv);
+    Copia(r.VL_UNIT_ICMS_ST_CONV, e.vl_unit_icms_st_conv);
+    Copia(r.VL_UNIT_FCP_ST_CONV, e.vl_unit_fcp_st_conv);
+    Copia(r.COD_DA, e.cod_da);
+    Copia(r.NUM_DA, e.num_da);
+  }
+}
+
+void PassoC181(TContextoCarga& ctx, const Tspedf_regc170& pai) {
+  for (const Tspedf_regc181* pe : pai.spedf_regc181List) {
+    const Tspedf_regc181& e = *pe;
+    TRegistroC181& r = *ctx.zava.Bloco_C()->RegistroC181New();
+    Copia(r.COD_MOT_REST_COMPL, e.cod_mot_rest_compl);
+    Copia(r.QUANT_CONV, e.quant_conv);
+    Copia(r.UNID, e.unid);
+    Copia(r.COD_MOD_SAIDA, e.cod_mod_saida);
+    Copia(r.SERIE_SAIDA, e.serie_saida);
+    Copia(r.ECF_FAB_SAIDA, e.ecf_fab_saida);
+    Copia(r.NUM_DOC_SAIDA, e.num_doc_saida);
+    Copia(r.CHV_DFE_SAIDA, e.chv_dfe_saida);
+    Copia(r.DT_DOC_SAIDA, e.dt_doc_saida);
+    Copia(r.NUM_ITEM_SAIDA, e.num_item_saida);
+    Copia(r.VL_UNIT_CONV_SAIDA, e.vl_unit_conv_saida);
+    Copia(r.VL_UNIT_ICMS_OP_ESTOQUE_CONV_SAIDA, e.vl_unit_icms_op_estoque_conv_saida);
+    Copia(r.VL_UNIT_ICMS_ST_ESTOQUE_CONV_SAIDA, e.vl_unit_icms_st_estoque_conv_saida);
+    Copia(r.VL_UNIT_FCP_ICMS_ST_ESTOQUE_CONV_SAIDA, e.vl_unit_fcp_icms_st_estoque_conv_saida);
+    Copia(r.VL_UNIT_ICMS_NA_OPERACAO_CONV_SAIDA, e.vl_unit_icms_na_operacao_conv_saida);
+    Copia(r.VL_UNIT_ICMS_OP_CONV_SAIDA, e.vl_unit_icms_op_conv_saida);
+    Copia(r.VL_UNIT_ICMS_ST_CONV_REST, e.vl_unit_icms_st_conv_rest);
+    Copia(r.VL_UNIT_FCP_ST_CONV_REST, e.vl_unit_fcp_st_conv_rest);
+    Copia(r.VL_UNIT_ICMS_ST_CONV_COMPL, e.vl_unit_icms_st_conv_compl);
+    Copia(r.VL_UNIT_FCP_ST_CONV_COMPL, e.vl_unit_fcp_st_conv_compl);
+  }
+}
+
 void PassoC190(TContextoCarga& ctx, const Tspedf_regc100& pai) {
   for (const Tspedf_regc190* pe : pai.spedf_regc190List) {
     const Tspedf_regc190& e = *pe;
@@ -609,6 +721,27 @@ void PassoC321(TContextoCarga& ctx, const Tspedf_regc320& pai) {
     Copia(r.VL_ICMS, e.vl_icms);
     Copia(r.VL_PIS, e.vl_pis);
     Copia(r.VL_COFINS, e.vl_cofins);
+    PassoC330(ctx, e);
+  }
+}
+
+void PassoC330(TContextoCarga& ctx, const Tspedf_regc321& pai) {
+  for (const Tspedf_regc330* pe : pai.spedf_regc330List) {
+    const Tspedf_regc330& e = *pe;
+    TRegistroC330& r = *ctx.zava.Bloco_C()->RegistroC330New();
+    Copia(r.COD_MOT_REST_COMPL, e.cod_mot_rest_compl);
+    Copia(r.QUANT_CONV, e.quant_conv);
+    Copia(r.UNID, e.unid);
+    Copia(r.VL_UNIT_CONV, e.vl_unit_conv);
+    Copia(r.VL_UNIT_ICMS_NA_OPERACAO_CONV, e.vl_unit_icms_na_operacao_conv);
+    Copia(r.VL_UNIT_ICMS_OP_CONV, e.vl_unit_icms_op_conv);
+    Copia(r.VL_UNIT_ICMS_OP_ESTOQUE_CONV, e.vl_unit_icms_op_estoque_conv);
+    Copia(r.VL_UNIT_ICMS_ST_ESTOQUE_CONV, e.vl_unit_icms_st_estoque_conv);
+    Copia(r.VL_UNIT_FCP_ICMS_ST_ESTOQUE_CONV, e.vl_unit_fcp_icms_st_estoque_conv);
+    Copia(r.VL_UNIT_ICMS_ST_CONV_REST, e.vl_unit_icms_st_conv_rest);
+    Copia(r.VL_UNIT_FCP_ST_CONV_REST, e.vl_unit_fcp_st_conv_rest);
+    Copia(r.VL_UNIT_ICMS_ST_CONV_COMPL, e.vl_unit_icms_st_conv_compl);
+    Copia(r.VL_UNIT_FCP_ST_CONV_COMPL, e.vl_unit_fcp_st_conv_compl);
   }
 }
 
@@ -642,6 +775,29 @@ void PassoC370(TContextoCarga& ctx, const Tspedf_regc350& pai) {
     Copia(r.UNID, e.unid);
     Copia(r.VL_ITEM, e.vl_item);
     Copia(r.VL_DESC, e.vl_desc);
+    PassoC380(ctx, e);
+  }
+}
+
+void PassoC380(TContextoCarga& ctx, const Tspedf_regc370& pai) {
+  for (const Tspedf_regc380* pe : pai.spedf_regc380List) {
+    const Tspedf_regc380& e = *pe;
+    TRegistroC380& r = *ctx.zava.Bloco_C()->RegistroC380New();
+    Copia(r.COD_MOT_REST_COMPL, e.cod_mot_rest_compl);
+    Copia(r.QUANT_CONV, e.quant_conv);
+    Copia(r.UNID, e.unid);
+    Copia(r.VL_UNIT_CONV, e.vl_unit_conv);
+    Copia(r.VL_UNIT_ICMS_NA_OPERACAO_CONV, e.vl_unit_icms_na_operacao_conv);
+    Copia(r.VL_UNIT_ICMS_OP_CONV, e.vl_unit_icms_op_conv);
+    Copia(r.VL_UNIT_ICMS_OP_ESTOQUE_CONV, e.vl_unit_icms_op_estoque_conv);
+    Copia(r.VL_UNIT_ICMS_ST_ESTOQUE_CONV, e.vl_unit_icms_st_estoque_conv);
+    Copia(r.VL_UNIT_FCP_ICMS_ST_ESTOQUE_CONV, e.vl_unit_fcp_icms_st_estoque_conv);
+    Copia(r.VL_UNIT_ICMS_ST_CONV_REST, e.vl_unit_icms_st_conv_rest);
+    Copia(r.VL_UNIT_FCP_ST_CONV_REST, e.vl_unit_fcp_st_conv_rest);
+    Copia(r.VL_UNIT_ICMS_ST_CONV_COMPL, e.vl_unit_icms_st_conv_compl);
+    Copia(r.VL_UNIT_FCP_ST_CONV_COMPL, e.vl_unit_fcp_st_conv_compl);
+    Copia(r.CST_ICMS, e.cst_icms);
+    Copia(r.CFOP, e.cfop);
   }
 }
 
@@ -720,6 +876,29 @@ void PassoC425(TContextoCarga& ctx, const Tspedf_regc420& pai) {
     Copia(r.VL_ITEM, e.vl_item);
     Copia(r.VL_PIS, e.vl_pis);
     Copia(r.VL_COFINS, e.vl_cofins);
+    PassoC430(ctx, e);
+  }
+}
+
+void PassoC430(TContextoCarga& ctx, const Tspedf_regc425& pai) {
+  for (const Tspedf_regc430* pe : pai.spedf_regc430List) {
+    const Tspedf_regc430& e = *pe;
+    TRegistroC430& r = *ctx.zava.Bloco_C()->RegistroC430New();
+    Copia(r.COD_MOT_REST_COMPL, e.cod_mot_rest_compl);
+    Copia(r.QUANT_CONV, e.quant_conv);
+    Copia(r.UNID, e.unid);
+    Copia(r.VL_UNIT_CONV, e.vl_unit_conv);
+    Copia(r.VL_UNIT_ICMS_NA_OPERACAO_CONV, e.vl_unit_icms_na_operacao_conv);
+    Copia(r.VL_UNIT_ICMS_OP_CONV, e.vl_unit_icms_op_conv);
+    Copia(r.VL_UNIT_ICMS_OP_ESTOQUE_CONV, e.vl_unit_icms_op_estoque_conv);
+    Copia(r.VL_UNIT_ICMS_ST_ESTOQUE_CONV, e.vl_unit_icms_st_estoque_conv);
+    Copia(r.VL_UNIT_FCP_ICMS_ST_ESTOQUE_CONV, e.vl_unit_fcp_icms_st_estoque_conv);
+    Copia(r.VL_UNIT_ICMS_ST_CONV_REST, e.vl_unit_icms_st_conv_rest);
+    Copia(r.VL_UNIT_FCP_ST_CONV_REST, e.vl_unit_fcp_st_conv_rest);
+    Copia(r.VL_UNIT_ICMS_ST_CONV_COMPL, e.vl_unit_icms_st_conv_compl);
+    Copia(r.VL_UNIT_FCP_ST_CONV_COMPL, e.vl_unit_fcp_st_conv_compl);
+    Copia(r.CST_ICMS, e.cst_icms);
+    Copia(r.CFOP, e.cfop);
   }
 }
 
@@ -764,6 +943,29 @@ void PassoC470(TContextoCarga& ctx, const Tspedf_regc460& pai) {
     Copia(r.ALIQ_ICMS, e.aliq_icms);
     Copia(r.VL_PIS, e.vl_pis);
     Copia(r.VL_COFINS, e.vl_cofins);
+    PassoC480(ctx, e);
+  }
+}
+
+void PassoC480(TContextoCarga& ctx, const Tspedf_regc470& pai) {
+  for (const Tspedf_regc480* pe : pai.spedf_regc480List) {
+    const Tspedf_regc480& e = *pe;
+    TRegistroC480& r = *ctx.zava.Bloco_C()->registroC480New();
+    Copia(r.COD_MOT_REST_COMPL, e.cod_mot_rest_compl);
+    Copia(r.QUANT_CONV, e.quant_conv);
+    Copia(r.UNID, e.unid);
+    Copia(r.VL_UNIT_CONV, e.vl_unit_conv);
+    Copia(r.VL_UNIT_ICMS_NA_OPERACAO_CONV, e.vl_unit_icms_na_operacao_conv);
+    Copia(r.VL_UNIT_ICMS_OP_CONV, e.vl_unit_icms_op_conv);
+    Copia(r.VL_UNIT_ICMS_OP_ESTOQUE_CONV, e.vl_unit_icms_op_estoque_conv);
+    Copia(r.VL_UNIT_ICMS_ST_ESTOQUE_CONV, e.vl_unit_icms_st_estoque_conv);
+    Copia(r.VL_UNIT_FCP_ICMS_ST_ESTOQUE_CONV, e.vl_unit_fcp_icms_st_estoque_conv);
+    Copia(r.VL_UNIT_ICMS_ST_CONV_REST, e.vl_unit_icms_st_conv_rest);
+    Copia(r.VL_UNIT_FCP_ST_CONV_REST, e.vl_unit_fcp_st_conv_rest);
+    Copia(r.VL_UNIT_ICMS_ST_CONV_COMPL, e.vl_unit_icms_st_conv_compl);
+    Copia(r.VL_UNIT_FCP_ST_CONV_COMPL, e.vl_unit_fcp_st_conv_compl);
+    Copia(r.CST_ICMS, e.cst_icms);
+    Copia(r.CFOP, e.cfop);
   }
 }
 
@@ -839,6 +1041,7 @@ void PassoC500(TContextoCarga& ctx, const Tspedf_regc001& pai) {
     Ajustar(ctx, r, e);
     PassoC510(ctx, e);
     PassoC590(ctx, e);
+    PassoC595(ctx, e);
   }
 }
 
@@ -883,6 +1086,40 @@ void PassoC590(TContextoCarga& ctx, const Tspedf_regc500& pai) {
     Copia(r.VL_ICMS_ST, e.vl_icms_st);
     Copia(r.VL_RED_BC, e.vl_red_bc);
     Copia(r.COD_OBS, e.cod_obs);
+    PassoC591(ctx, e);
+  }
+}
+
+void PassoC595(TContextoCarga& ctx, const Tspedf_regc500& pai) {
+  for (const Tspedf_regc595* pe : pai.spedf_regc595List) {
+    const Tspedf_regc595& e = *pe;
+    TRegistroC595& r = *ctx.zava.Bloco_C()->RegistroC595New();
+    Copia(r.COD_OBS, e.cod_obs);
+    Copia(r.TXT_COMPL, e.txt_compl);
+    PassoC597(ctx, e);
+  }
+}
+
+void PassoC597(TContextoCarga& ctx, const Tspedf_regc595& pai) {
+  for (const Tspedf_regc597* pe : pai.spedf_regc597List) {
+    const Tspedf_regc597& e = *pe;
+    TRegistroC597& r = *ctx.zava.Bloco_C()->RegistroC597New();
+    Copia(r.COD_AJ, e.cod_aj);
+    Copia(r.DESCR_COMPL_AJ, e.descr_compl_aj);
+    Copia(r.COD_ITEM, e.cod_item);
+    Copia(r.VL_BC_ICMS, e.vl_bc_icms);
+    Copia(r.ALIQ_ICMS, e.aliq_icms);
+    Copia(r.VL_ICMS, e.vl_icms);
+    Copia(r.VL_OUTROS, e.vl_outros);
+  }
+}
+
+void PassoC591(TContextoCarga& ctx, const Tspedf_regc590& pai) {
+  for (const Tspedf_regc591* pe : pai.spedf_regc591List) {
+    const Tspedf_regc591& e = *pe;
+    TRegistroC591& r = *ctx.zava.Bloco_C()->RegistroC591New();
+    Copia(r.VL_FCP_OP, e.vl_fcp_op);
+    Copia(r.VL_FCP_ST, e.vl_fcp_st);
   }
 }
 
@@ -1030,6 +1267,7 @@ void PassoC800(TContextoCarga& ctx, const Tspedf_regc001& pai) {
     Copia(r.VL_PIS_ST, e.vl_pis_st);
     Copia(r.VL_COFINS_ST, e.vl_cofins_st);
     PassoC850(ctx, e);
+    PassoC810(ctx, e);
   }
 }
 
@@ -1047,6 +1285,42 @@ void PassoC850(TContextoCarga& ctx, const Tspedf_regc800& pai) {
   }
 }
 
+void PassoC810(TContextoCarga& ctx, const Tspedf_regc800& pai) {
+  for (const Tspedf_regc810* pe : pai.spedf_regc810List) {
+    const Tspedf_regc810& e = *pe;
+    TRegistroC810& r = *ctx.zava.Bloco_C()->RegistroC810New();
+    Copia(r.NUM_ITEM, e.num_item);
+    Copia(r.COD_ITEM, e.cod_item);
+    Copia(r.QTD, e.qtd);
+    Copia(r.UNID, e.unid);
+    Copia(r.VL_ITEM, e.vl_item);
+    Copia(r.CST_ICMS, e.cst_icms);
+    Copia(r.CFOP, e.cfop);
+    PassoC815(ctx, e, r);
+  }
+}
+
+void PassoC815(TContextoCarga& ctx, const Tspedf_regc810& pai, TRegistroC810& rp) {
+  for (const Tspedf_regc815* pe : pai.spedf_regc815List) {
+    const Tspedf_regc815& e = *pe;
+    TRegistroC815& r = rp.RegistroC815;
+    Copia(r.COD_MOT_REST_COMPL, e.cod_mot_rest_compl);
+    Copia(r.QUANT_CONV, e.quant_conv);
+    Copia(r.UNID, e.unid);
+    Copia(r.VL_UNIT_CONV, e.vl_unit_conv);
+    Copia(r.VL_UNIT_ICMS_NA_OPERACAO_CONV, e.vl_unit_icms_na_operacao_conv);
+    Copia(r.VL_UNIT_ICMS_OP_CONV, e.vl_unit_icms_op_conv);
+    Copia(r.VL_UNIT_ICMS_OP_ESTOQUE_CONV, e.vl_unit_icms_op_estoque_conv);
+    Copia(r.VL_UNIT_ICMS_ST_ESTOQUE_CONV, e.vl_unit_icms_st_estoque_conv);
+    Copia(r.VL_UNIT_FCP_ICMS_ST_ESTOQUE_CONV, e.vl_unit_fcp_icms_st_estoque_conv);
+    Copia(r.VL_UNIT_ICMS_ST_CONV_REST, e.vl_unit_icms_st_conv_rest);
+    Copia(r.VL_UNIT_FCP_ST_CONV_REST, e.vl_unit_fcp_st_conv_rest);
+    Copia(r.VL_UNIT_ICMS_ST_CONV_COMPL, e.vl_unit_icms_st_conv_compl);
+    Copia(r.VL_UNIT_FCP_ST_CONV_COMPL, e.vl_unit_fcp_st_conv_compl);
+  }
+  (void)ctx;
+}
+
 void PassoC860(TContextoCarga& ctx, const Tspedf_regc001& pai) {
   for (const Tspedf_regc860* pe : pai.spedf_regc860List) {
     const Tspedf_regc860& e = *pe;
@@ -1057,6 +1331,7 @@ void PassoC860(TContextoCarga& ctx, const Tspedf_regc001& pai) {
     Copia(r.DOC_INI, e.doc_ini);
     Copia(r.DOC_FIN, e.doc_fin);
     PassoC890(ctx, e);
+    PassoC870(ctx, e, r);
   }
 }
 
@@ -1072,6 +1347,40 @@ void PassoC890(TContextoCarga& ctx, const Tspedf_regc860& pai) {
     Copia(r.VL_ICMS, e.vl_icms);
     Copia(r.COD_OBS, e.cod_obs);
   }
+}
+
+void PassoC870(TContextoCarga& ctx, const Tspedf_regc860& pai, TRegistroC860& rp) {
+  for (const Tspedf_regc870* pe : pai.spedf_regc870List) {
+    const Tspedf_regc870& e = *pe;
+    TRegistroC870& r = *rp.RegistroC870.New();
+    Copia(r.COD_ITEM, e.cod_item);
+    Copia(r.QTD, e.qtd);
+    Copia(r.UNID, e.unid);
+    Copia(r.CST_ICMS, e.cst_icms);
+    Copia(r.CFOP, e.cfop);
+    PassoC880(ctx, e, r);
+  }
+}
+
+void PassoC880(TContextoCarga& ctx, const Tspedf_regc870& pai, TRegistroC870& rp) {
+  for (const Tspedf_regc880* pe : pai.spedf_regc880List) {
+    const Tspedf_regc880& e = *pe;
+    TRegistroC880& r = rp.RegistroC880;
+    Copia(r.COD_MOT_REST_COMPL, e.cod_mot_rest_compl);
+    Copia(r.QUANT_CONV, e.quant_conv);
+    Copia(r.UNID, e.unid);
+    Copia(r.VL_UNIT_CONV, e.vl_unit_conv);
+    Copia(r.VL_UNIT_ICMS_NA_OPERACAO_CONV, e.vl_unit_icms_na_operacao_conv);
+    Copia(r.VL_UNIT_ICMS_OP_CONV, e.vl_unit_icms_op_conv);
+    Copia(r.VL_UNIT_ICMS_OP_ESTOQUE_CONV, e.vl_unit_icms_op_estoque_conv);
+    Copia(r.VL_UNIT_ICMS_ST_ESTOQUE_CONV, e.vl_unit_icms_st_estoque_conv);
+    Copia(r.VL_UNIT_FCP_ICMS_ST_ESTOQUE_CONV, e.vl_unit_fcp_icms_st_estoque_conv);
+    Copia(r.VL_UNIT_ICMS_ST_CONV_REST, e.vl_unit_icms_st_conv_rest);
+    Copia(r.VL_UNIT_FCP_ST_CONV_REST, e.vl_unit_fcp_st_conv_rest);
+    Copia(r.VL_UNIT_ICMS_ST_CONV_COMPL, e.vl_unit_icms_st_conv_compl);
+    Copia(r.VL_UNIT_FCP_ST_CONV_COMPL, e.vl_unit_fcp_st_conv_compl);
+  }
+  (void)ctx;
 }
 
 }  // namespace

@@ -268,6 +268,8 @@ void PassoE310(TContextoCarga& ctx, const Tspedf_rege300& pai) {
     Copia(r.VL_RECOL_FCP, e.vl_recol_fcp);
     Copia(r.VL_SLD_CRED_TRANSPORTAR_FCP, e.vl_sld_cred_transportar_fcp);
     Copia(r.DEB_ESP_FCP, e.deb_esp_fcp);
+    Copia(r.VL_RECOL, e.vl_recol);
+    Copia(r.VL_SLD_CRED_TRANSPORTAR, e.vl_sld_cred_transportar);
     Converte(r.IND_MOV_DIFAL, e.ind_mov_fcp_difal, &ZAVaEFDBlocos::StrToMovimentoDIFAL);
     Copia(r.VL_SLD_CRED_ANT_DIF, e.vl_sld_cred_ant_difal);
     PassoE311(ctx, e);

@@ -6,6 +6,8 @@
 namespace TulvoSFCarregar {
 namespace {
 
+void PassoH030(TContextoCarga& ctx, const Tspedf_regh010& pai);
+void PassoH011(TContextoCarga& ctx, const Tspedf_regh010& pai);
 void PassoH020(TContextoCarga& ctx, const Tspedf_regh010& pai);
 void PassoH010(TContextoCarga& ctx, const Tspedf_regh005& pai);
 void PassoH005(TContextoCarga& ctx, const Tspedf_regh001& pai);
@@ -26,7 +28,7 @@ void PassoH005(TContextoCarga& ctx, const Tspedf_regh001& pai) {
     TRegistroH005& r = *ctx.zava.Bloco_H()->RegistroH005New();
     Copia(r.DT_INV, e.dt_inv);
     Copia(r.VL_INV, e.vl_inv);
-    Converte(r.MOT_INV, e.mot_inv, &ZAVaEFDBlocos::StrToMotInv);
+    Ajustar(ctx, r, e);
     PassoH010(ctx, e);
   }
 }
@@ -46,6 +48,8 @@ void PassoH010(TContextoCarga& ctx, const Tspedf_regh005& pai) {
     Copia(r.COD_CTA, e.cod_cta);
     Copia(r.VL_ITEM_IR, e.vl_item_ir);
     PassoH020(ctx, e);
+    PassoH011(ctx, e);
+    PassoH030(ctx, e);
   }
 }
 
@@ -56,6 +60,25 @@ void PassoH020(TContextoCarga& ctx, const Tspedf_regh010& pai) {
     Copia(r.CST_ICMS, e.cst_icms);
     Copia(r.BC_ICMS, e.bc_icms);
     Copia(r.VL_ICMS, e.vl_icms);
+  }
+}
+
+void PassoH011(TContextoCarga& ctx, const Tspedf_regh010& pai) {
+  for (const Tspedf_regh011* pe : pai.spedf_regh011List) {
+    const Tspedf_regh011& e = *pe;
+    TRegistroH011& r = *ctx.zava.Bloco_H()->RegistroH011New();
+    Copia(r.CNPJ, e.cnpj);
+  }
+}
+
+void PassoH030(TContextoCarga& ctx, const Tspedf_regh010& pai) {
+  for (const Tspedf_regh030* pe : pai.spedf_regh030List) {
+    const Tspedf_regh030& e = *pe;
+    TRegistroH030& r = *ctx.zava.Bloco_H()->RegistroH030New();
+    Copia(r.VL_ICMS_OP, e.vl_icms_op);
+    Copia(r.VL_BC_ICMS_ST, e.vl_bc_icms_st);
+    Copia(r.VL_ICMS_ST, e.vl_icms_st);
+    Copia(r.VL_FCP, e.vl_fcp);
   }
 }
 

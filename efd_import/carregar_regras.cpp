@@ -3,6 +3,7 @@
 
 #include <charconv>
 
+#include "helpers/date_time.h"
 #include "helpers/number_format.h"
 
 namespace TulvoSFCarregar {
@@ -88,6 +89,13 @@ void Ajustar(TContextoCarga& ctx, TRegistroC500& r, const Tspedf_regc500& e) {
 
 void Ajustar(TContextoCarga& ctx, TRegistroD100& r, const Tspedf_regd100& e) {
   r.IND_FRT = BlocoD::StrToIndFrt(e.ind_frt.str(), ctx.zava.DT_INI());
+}
+
+// Layouts before 005 and periods ending before July 2012 have no MOT_INV (the
+// writer leaves it out there): its empty text is no invalid reason.
+void Ajustar(TContextoCarga& ctx, TRegistroH005& r, const Tspedf_regh005& e) {
+  if (e.mot_inv.empty() && (VersaoLeiaute(ctx) < 5 || ctx.zava.DT_FIN() < tv::EncodeDate(2012, 7, 1))) return;
+  r.MOT_INV = ZAVaEFDBlocos::StrToMotInv(e.mot_inv.str());
 }
 
 }  // namespace TulvoSFCarregar

@@ -111,5 +111,6 @@ void Ajustar(TContextoCarga& ctx, TRegistroC165& r, const Tspedf_regc165& e);
 void Ajustar(TContextoCarga& ctx, TRegistroC175& r, const Tspedf_regc175& e);
 void Ajustar(TContextoCarga& ctx, TRegistroC500& r, const Tspedf_regc500& e);
 void Ajustar(TContextoCarga& ctx, TRegistroD100& r, const Tspedf_regd100& e);
+void Ajustar(TContextoCarga& ctx, TRegistroH005& r, const Tspedf_regh005& e);
 
 }  // namespace TulvoSFCarregar

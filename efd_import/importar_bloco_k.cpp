@@ -499,7 +499,7 @@ void TTulvoSpedFiscalImportarBloco_K::IncluirParticipante(std::string_view codig
   raiz.SetText(r0150->cod_part, qy->Field("cod_part").AsString());
   raiz.SetText(r0150->nome, qy->Field("nome").AsString());
   raiz.SetText(r0150->bairro, qy->Field("bairro").AsString());
-  r0150->cod_pais = cod_pais;
+  raiz.SetText(r0150->cod_pais, std::to_string(cod_pais));
   r0150->cod_mun = cod_mun;
   if (estado != "EX") {
     raiz.SetText(r0150->endereco, endereco);

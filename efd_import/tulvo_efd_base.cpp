@@ -242,12 +242,9 @@ void TTulvoSpedFiscalImportar_Base::Texto(TText& campo, bool opcional) {
 
 namespace {
 // Codes of blocks 0, 1, C, D, E, G and H that are read on purpose into no
-// entity: the closing records (block 9 and the counts are written anew) and
-// the records the entity model does not hold.
+// entity: the closing records (block 9 and the counts are written anew).
 bool RegistroSemEntidade(std::string_view reg) {
-  static const std::string_view codigos[] = {
-      "0990", "1990", "C990", "D990", "E990", "G990", "H990", "1250", "1255", "C180", "C181", "C185", "C186",
-      "C330", "C380", "C430", "C480", "C591", "C595", "C597", "C810", "C815", "C870", "C880", "H011", "H030"};
+  static const std::string_view codigos[] = {"0990", "1990", "C990", "D990", "E990", "G990", "H990"};
   for (std::string_view c : codigos)
     if (c == reg) return true;
   return false;
@@ -261,9 +258,8 @@ void TTulvoSpedFiscalImportar_Base::ConferirRegistro(bool conhecido) const {
     throw Exception("Registro " + TextoUtf8(reg, Delimitador->Ansi()) +
                     " desconhecido: não faz parte do leiaute EFD ICMS/IPI.");
   }
-  // Fields beyond the layout would be lost in the rewritten file; a C500 of a
-  // layout before "016" leaves the fields of "016" unread on purpose.
-  if (Indice + 1 < Delimitador->Count() && !(reg == "C500" && VersaoLeiaute() < 16))
+  // Fields beyond the file's layout would be lost in the rewritten file.
+  if (Indice + 1 < Delimitador->Count())
     throw Exception("O registro " + std::string(reg) + " tem " + std::to_string(Delimitador->Count() - 2) +
                     " campos, mais do que os " + std::to_string(Indice - 1) + " do leiaute.");
 }
@@ -281,6 +277,11 @@ int TTulvoSpedFiscalImportar_Base::VersaoLeiaute() const {
   if (!r) return 0;
   int v;
   return tv::TryStrToInt(r->cod_ver.view(), v) ? v : 0;
+}
+
+TDateTime TTulvoSpedFiscalImportar_Base::FimDoPeriodo() const {
+  const Tspedf_reg0000* r = sped_fiscal->spedf_reg0000List.Last();
+  return r ? r->dt_fin : 0;
 }
 
 void* TTulvoSpedFiscalImportar_Base::NovaEntidade(size_t tamanho, size_t alinhamento) {

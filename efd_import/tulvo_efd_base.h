@@ -97,6 +97,8 @@ class TTulvoSpedFiscalImportar_Base {
   Tsped_fiscal& Raiz() const { return *sped_fiscal; }
   // COD_VER of the last 0000 as an integer; 0 without 0000 or for a text that is no integer.
   int VersaoLeiaute() const;
+  // DT_FIN of the last 0000; 0 without 0000.
+  TDateTime FimDoPeriodo() const;
 
   // After a record routine: an unknown code, or fields left over beyond the
   // layout, fail the line (their data would not reach the rewritten file).

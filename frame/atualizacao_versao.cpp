@@ -414,7 +414,7 @@ bool TAtualizadorVersao::AtualizarVersao(const std::string& aNome, const std::st
       DesfazerRenomeacoes(movidos);
       ReiniciarServico(pasta.string(), NomeServico, servicoParado, servicoParado);
       if (Avisar) TMensagem::MsgTulvoAviso(std::string("Falha ao atualizar o aplicativo, erro: ") + e.what());
-      return ReiniciarApplicativoDelphi(NomeEXEApp);
+      return ReiniciarAplicativo(NomeEXEApp);
     }
     // A release without the executable: the present one gets its name back.
     if (!Existe(exe)) DesfazerRenomeacoes({movidos.front()});
@@ -428,14 +428,14 @@ bool TAtualizadorVersao::AtualizarVersao(const std::string& aNome, const std::st
       if (nome.size() > 4 && nome.compare(nome.size() - 4, 4, ".exe") == 0) nome.resize(nome.size() - 4);
       TMensagem::MsgTulvoConfirmacao("O Aplicativo " + nome + " foi Atualizado.");
     }
-    return ReiniciarApplicativoDelphi(NomeEXEApp);
+    return ReiniciarAplicativo(NomeEXEApp);
   } catch (const std::exception& e) {
     if (Avisar) TMensagem::MsgTulvoAviso(e.what());
     return false;
   }
 }
 
-bool TAtualizadorVersao::ReiniciarApplicativoDelphi(const std::string& NomeEXEApp) {
+bool TAtualizadorVersao::ReiniciarAplicativo(const std::string& NomeEXEApp) {
   try {
     const fs::path marcador = fs::path(NomeEXEApp).parent_path() / kMarcador;
     {

@@ -107,7 +107,7 @@ class TAtualizadorVersao {
   // Writes the marker "Atualiza.bat" beside the executable and, after a
   // one-second pause, starts the executable again without arguments,
   // detached, directly (no shell).
-  static bool ReiniciarApplicativoDelphi(const std::string& NomeEXEApp);
+  static bool ReiniciarAplicativo(const std::string& NomeEXEApp);
   // Gives each file moved to its ".old" name (pairs of name and ".old"
   // name) its name back when the ".old" file exists and the file does not.
   static void DesfazerRenomeacoes(const std::vector<std::pair<std::string, std::string>>& movidos);

@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kMsgRenomear = "Não foi possível renomear o arquivo: ";
+// The result until the run reports its outcome (without accents, as the result file carries it).
+const char* const kMsgNaoConcluido = "Execucao nao concluida";
 
 // A fresh name in `pasta` that nothing else uses (created empty, 0600).
 fs::path NomeTemporario(const fs::path& pasta, const std::string& base) {
@@ -127,6 +129,11 @@ void TFrmPrincipal::FormCreate() {
     // arguments that meets a leftover marker still does its work.
     if (FOpcoes.Argumentos.empty()) return;
   }
+  // Before anything is done, the result file takes "not completed": a run that
+  // cannot report its outcome stops here (exit status 1, the reason on standard
+  // error) with nothing changed, and an earlier run's result never stands for
+  // this one, whatever ends it.
+  GravarRetornoBruto("-1", kMsgNaoConcluido);
   if (falhouInicio) {
     GravarRetorno("-1", erroInicio);
     return;
@@ -244,8 +251,11 @@ void TFrmPrincipal::CarregarESalvar() {
 void TFrmPrincipal::GravarRetorno(const std::string& codigo, const std::string& motivo) {
   std::string c(tv::Trim(codigo));
   if (c == "0") c = "-1";
-  const std::string m = MotivoParaRetorno(TTelaAguarde::GetInstance().Msg(), motivo);
+  GravarRetornoBruto(c, MotivoParaRetorno(TTelaAguarde::GetInstance().Msg(), motivo));
+}
+
+void TFrmPrincipal::GravarRetornoBruto(const std::string& codigo, const std::string& motivo) {
   TIniFile ini(FOpcoes.PastaErp / "Tulvo_Sped.ini");
-  ini.WriteString("Geral", "Codigo", c);
-  ini.WriteString("Geral", "Motivo", m);
+  ini.WriteString("Geral", "Codigo", codigo);
+  ini.WriteString("Geral", "Motivo", motivo);
 }

@@ -41,6 +41,8 @@ class TFrmPrincipal {
   void Importar();
   void CarregarESalvar();
   void GravarRetorno(const std::string& codigo, const std::string& motivo);
+  // The code and the reason as they stand.
+  void GravarRetornoBruto(const std::string& codigo, const std::string& motivo);
 
   TTulvoRunSteps FPassos;
   TOpcoesExecucao FOpcoes;

@@ -76,5 +76,7 @@ void* AppendEntity(Tsped_fiscal& root, const TSpedClassMeta& cls, void* parent) 
 }  // namespace SpedMapping
 
 void Tsped_fiscal::ReleaseLists(void* entity, uint16_t classIndex) {
+  // Entities carried in memory only have no metadata; their storage returns with the root.
+  if (classIndex >= SpedMapping::Classes().size()) return;
   for (const auto& l : SpedMapping::Classes()[classIndex].Lists()) SpedMapping::ListAt(entity, l).Release(Arena());
 }

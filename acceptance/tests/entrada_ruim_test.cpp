@@ -131,6 +131,23 @@ TEST_F(Ambiente, PastaSomenteLeitura) {
   EXPECT_EQ(ArquivosEfd(), std::set<std::string>{"SPED.txt"});
 }
 
+// The ERP folder is read-only and the input elsewhere: the run cannot report,
+// so it changes nothing, says why on standard error and exits 1; it leaves no
+// success of its own.
+TEST_F(Ambiente, PastaDoErpSomenteLeitura) {
+  Gravar(Entrada(), Base());
+  const fs::path erp = FAmb->PastaErp();
+  fs::remove(FAmb->Resultado());
+  fs::permissions(erp, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+  const auto r = FAmb->RodarTulvoSped({"1", "2024-01-31", Entrada().string()});
+  fs::permissions(erp, fs::perms::owner_all, fs::perm_options::replace);
+  EXPECT_EQ(r.Saida, 1) << r.Erro;
+  EXPECT_NE(r.Erro.find("Tulvo_Sped.ini"), std::string::npos) << r.Erro;
+  EXPECT_FALSE(fs::exists(FAmb->Resultado()));
+  EXPECT_EQ(Ler(Entrada()), Base());
+  EXPECT_EQ(ArquivosEfd(), std::set<std::string>{"SPED.txt"});
+}
+
 // The disk fills while the new file is written (a file-size limit stands in
 // for it): the half-written file goes, the input stays.
 TEST_F(Ambiente, DiscoCheioDuranteAGravacao) {

@@ -3,6 +3,7 @@
 // the output gives the same bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +145,77 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CarregarReescrita,
                          [](const auto& info) {
                            std::string n = info.param.fixture;
                            return n.substr(9, n.size() - 13);
+                         });
+
+// Files built from the writer's own record tables, one line of every record
+// code the writer writes in blocks 0 to H and 1, in each layout's field list,
+// with codes that begin with "0" or are empty: the rewrite gives every line
+// back as it was, in order (a field that the writer writes empty when zero may
+// only turn "0,00" into empty), block 9 counts what was written, and a second
+// rewrite gives the same bytes.
+struct CasoEscritor {
+  const char* versao;
+  const char* variante;
+  int ano, mes;
+};
+
+class ReescritaDoEscritor : public ::testing::TestWithParam<CasoEscritor> {};
+
+bool CampoIgual(const std::string& antes, const std::string& depois) {
+  static const std::regex zero("^0(,0+)?$");
+  return antes == depois || (depois.empty() && std::regex_match(antes, zero));
+}
+
+TEST_P(ReescritaDoEscritor, KeepsEveryLineInOrder) {
+  const CasoEscritor& caso = GetParam();
+  const std::filesystem::path fixture = std::filesystem::path(TV_FIXTURES_ESCRITOR) /
+                                        ("escritor_" + std::string(caso.versao) + "_" + caso.variante + ".txt");
+  const std::string entrada = Bytes(fixture);
+  ASSERT_FALSE(entrada.empty()) << fixture;
+  efd_teste::TPastaTemp pasta;
+  const TDateTime data = ZAVaEFD::Data(caso.ano, caso.mes, 10);
+  const std::string saida = Reescrever(fixture, data, pasta.Caminho(), "saida.txt");
+  auto antes = PorBloco(Linhas(entrada));
+  auto depois = PorBloco(Linhas(saida));
+
+  for (char bloco : std::string("0CDEGH1")) {
+    const auto& a = antes[bloco];
+    const auto& d = depois[bloco];
+    for (size_t i = 0; i < std::max(a.size(), d.size()); ++i) {
+      const std::string la = i < a.size() ? a[i] : "(nada)";
+      const std::string ld = i < d.size() ? d[i] : "(nada)";
+      const auto ca = efd_teste::Campos(la), cd = efd_teste::Campos(ld);
+      bool igual = ca.size() == cd.size();
+      for (size_t k = 0; igual && k < ca.size(); ++k) igual = CampoIgual(ca[k], cd[k]);
+      if (!igual) {
+        ADD_FAILURE() << "bloco " << bloco << " linha " << i << "\n  entrada: " << la << "\n  saida:   " << ld;
+        break;  // the lines after a lost one would all differ
+      }
+    }
+  }
+  // Block K is the ERP's (none here).
+  EXPECT_EQ(depois['K'], antes['K']);
+  EXPECT_EQ(efd_teste::Recontar(efd_teste::LerLinhas(pasta.Caminho() / "saida.txt")), "");
+
+  const std::string segunda = Reescrever(pasta.Caminho() / "saida.txt", data, pasta.Caminho(), "segunda.txt");
+  EXPECT_EQ(segunda, saida);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ReescritaDoEscritor,
+                         ::testing::ValuesIn(std::vector<CasoEscritor>{
+                             {"001", "zeros", 2009, 1}, {"001", "vazios", 2009, 1}, {"002", "zeros", 2010, 1},
+                             {"002", "vazios", 2010, 1}, {"003", "zeros", 2011, 1}, {"003", "vazios", 2011, 1},
+                             {"004", "zeros", 2012, 7}, {"004", "vazios", 2012, 7}, {"005", "zeros", 2013, 1},
+                             {"005", "vazios", 2013, 1}, {"006", "zeros", 2014, 1}, {"006", "vazios", 2014, 1},
+                             {"007", "zeros", 2015, 1}, {"007", "vazios", 2015, 1}, {"008", "zeros", 2015, 6},
+                             {"008", "vazios", 2015, 6}, {"009", "zeros", 2016, 1}, {"009", "vazios", 2016, 1},
+                             {"010", "zeros", 2016, 6}, {"010", "vazios", 2016, 6}, {"011", "zeros", 2017, 1},
+                             {"011", "vazios", 2017, 1}, {"012", "zeros", 2018, 6}, {"012", "vazios", 2018, 6},
+                             {"013", "zeros", 2019, 3}, {"013", "vazios", 2019, 3}, {"014", "zeros", 2020, 2},
+                             {"014", "vazios", 2020, 2}, {"015", "zeros", 2021, 1}, {"015", "vazios", 2021, 1},
+                             {"016", "zeros", 2022, 3}, {"016", "vazios", 2022, 3}}),
+                         [](const auto& info) {
+                           return std::string("v") + info.param.versao + "_" + info.param.variante;
                          });
 
 }  // namespace

@@ -156,7 +156,7 @@ TEST_F(Carga, Block0TakesTheLast0000AndGivesTheWriterItsPeriod) {
   r0220->fat_conv = 1.234567;
   Texto(r0220->cod_barra, "7891234567895");
   auto* r0150 = raiz->Append<Tspedf_reg0150>(r0001);
-  r0150->cod_pais = 1058;
+  Texto(r0150->cod_pais, "1058");
   Carregar();
 
   const TRegistro0000& r = *sped.Bloco_0()->Registro0000();
@@ -197,7 +197,7 @@ TEST_F(Carga, SeveralOpeningEntitiesShareTheOneOpeningRecord) {
   auto* c2 = raiz->Append<Tspedf_regc001>(raiz.get());
   Texto(c2->ind_mov, "1");
   auto* ultima = raiz->Append<Tspedf_regc100>(c2);
-  ultima->num_doc = 4;
+  Texto(ultima->num_doc, "4");
   raiz->Append<Tspedf_regc170>(ultima);
   Carregar();
   const TRegistroC001& c001 = *sped.Bloco_C()->RegistroC001();

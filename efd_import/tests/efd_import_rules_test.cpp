@@ -99,19 +99,46 @@ TEST(EfdImportRules, ValuesWrittenWithMoreDecimalsKeepTheirDigits) {
 }
 
 TEST(EfdImportRules, LayoutGatesAndShapes) {
-  const std::string c500 =
-      "|C001|0|\r\n|C500|0|1|P|06|00|1|0|01|5|01012024|01012024|1|0|0|0|0|0|0|0|0|0||0|0|0|||||0||cta|M|H|S|N|"
-      "012024|5|6|\r\n";
-  struct Caso {
-    std::string cabeca;
-    const char* mod_ref;  // COD_MOD_DOC_REF read only from layout 016 on
+  // C500 in the field list of its file's layout: 26 fields up to 013, 32 in 014
+  // and 015, 39 from 016 on; more fail the line, fewer of a later layout's own
+  // fields read as empty.
+  const std::string base = "|C001|0|\r\n|C500|0|1|P|06|00|1|0|01|5|01012024|01012024|1|0|0|0|0|0|0|0|0|0||0|0|0||";
+  const std::string ate014 = "|||0||cta|", ate016 = "M|H|S|N|012024|5|6|";
+  auto cabeca = [](const char* v) {
+    return std::string("|0000|") + v + "|0|01012024|31012024|X|1||SP|1|1|||A|0|\r\n";
   };
-  for (const Caso& c : {Caso{"", ""}, Caso{"|0000|015|0|01012024|31012024|X|1||SP|1|1|||A|0|\r\n", ""},
-                        Caso{k0000_016, "M"}, Caso{"|0000|01x|0|01012024|31012024|X|1||SP|1|1|||A|0|\r\n", ""}}) {
-    auto r = Importar(c.cabeca + c500);
+  struct Caso {
+    std::string entrada;
+    const char* cta;      // COD_CTA, read from layout 014 on
+    const char* mod_ref;  // COD_MOD_DOC_REF, read from layout 016 on
+    const char* falha;
+  };
+  const Caso casos[] = {
+      {base + "\r\n", "", "", nullptr},
+      {cabeca("012") + base + "\r\n", "", "", nullptr},
+      {cabeca("013") + base + "\r\n", "", "", nullptr},
+      {cabeca("013") + base + ate014 + "\r\n", "", "", "O registro C500 tem 32 campos, mais do que os 26 do leiaute."},
+      {cabeca("014") + base + ate014 + "\r\n", "cta", "", nullptr},
+      {cabeca("015") + base + "\r\n", "", "", nullptr},
+      {cabeca("015") + base + ate014 + ate016 + "\r\n", "", "", "tem 39 campos, mais do que os 32 do leiaute."},
+      {k0000_016 + base + ate014 + ate016 + "\r\n", "cta", "M", nullptr},
+      {k0000_016 + base + ate014 + "\r\n", "cta", "", nullptr},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.entrada);
+    if (c.falha) {
+      try {
+        Importar(c.entrada);
+        ADD_FAILURE() << "accepted";
+      } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find(c.falha), std::string::npos) << e.what();
+      }
+      continue;
+    }
+    auto r = Importar(c.entrada);
     const auto* e = r->spedf_regc001List[0]->spedf_regc500List[0];
-    EXPECT_EQ(e->cod_cta.view(), "cta");
-    EXPECT_EQ(e->cod_mod_doc_ref.view(), c.mod_ref) << c.cabeca;
+    EXPECT_EQ(e->cod_cta.view(), c.cta);
+    EXPECT_EQ(e->cod_mod_doc_ref.view(), c.mod_ref);
   }
   // C177: seal code and quantity up to layout 012, the item information code from 013 on.
   const std::string c170 =
@@ -177,7 +204,7 @@ TEST(EfdImportRules, FailingLines) {
 TEST(EfdImportRules, SkippedLines) {
   const std::string dump = Dump(
       "sem delimitador\r\n\r\n|9900|0000|1|\r\n|B001|1|\r\n|K001|0|\r\n|C990|2|\r\n"
-      "||vazio|\r\n|0990|5|\r\n|1990|2|\r\n|H011|x|\r\n");
+      "||vazio|\r\n|0990|5|\r\n|1990|2|\r\n");
   EXPECT_EQ(dump, "");
 }
 

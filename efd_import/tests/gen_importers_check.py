@@ -15,7 +15,7 @@ cases = [
     ("a reader that does not fit the kind", rows.replace("cod_mun:I", "cod_mun:V", 1), "cod_mun is int, read with V"),
     ("a parent that is not the entity's", rows.replace("C170\tTspedf_regc170\tC100", "C170\tTspedf_regc170\tC001"),
      "C170: parent C001"),
-    ("a missing record", "\n".join(l for l in rows.splitlines() if not l.startswith("H020")) + "\n", "191 record codes"),
+    ("a missing record", "\n".join(l for l in rows.splitlines() if not l.startswith("H020")) + "\n", "210 record codes"),
 ]
 failed = 0
 with tempfile.TemporaryDirectory() as d:

@@ -228,7 +228,7 @@ TEST_F(BlocoKTest, BranchThatKeepsBlockK) {
     SCOPED_TRACE(part[i].cod);
     EXPECT_EQ(Texto(p->cod_part), part[i].cod);
     EXPECT_EQ(Texto(p->nome), part[i].nome);
-    EXPECT_EQ(p->cod_pais, part[i].pais);
+    EXPECT_EQ(Texto(p->cod_pais), std::to_string(part[i].pais));
     EXPECT_EQ(Texto(p->cnpj), part[i].cnpj);
     EXPECT_EQ(Texto(p->cpf), part[i].cpf);
     EXPECT_EQ(Texto(p->ie), part[i].ie);

@@ -25,7 +25,8 @@ def main(tables, layout, out):
             recs[code]["fields"].append(reader)
         elif op == "reader":
             pass
-        elif op == "shape":
+        elif op == "shape" and reader.split("@")[1].isdigit():
+            # The shape of the later layouts (the fixture's 0000 is of the last one).
             recs[code]["fields"] = [reader.split("@")[0]]
     children = {}
     for code in order:

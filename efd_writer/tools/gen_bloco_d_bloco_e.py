@@ -3,8 +3,7 @@
 
     gen_bloco_d_bloco_e.py <data_dir> <out_dir>
 
-reads data/bloco_d_records.tsv and data/bloco_e_records.tsv (made by
-extract_bloco_d_bloco_e.py) and writes, per block X in (d, e):
+reads data/bloco_d_records.tsv and data/bloco_e_records.tsv and writes, per block X in (d, e):
   bloco_X_registros.h   record and list classes
   bloco_d_frete.inc     D100's IND_FRT codes by period
   bloco_X_contadores.inc  the per-code counters (inside the block's class)

@@ -191,3 +191,33 @@ TEST(MotivoParaRetorno, CleanUp) {
   };
   for (const auto& c : casos) EXPECT_EQ(MotivoParaRetorno(c.progresso, c.motivo), c.esperado);
 }
+
+// A run that could not report its outcome changes nothing: the result file is
+// tried before anything else, and the failure goes to standard error.
+TEST_F(Run, ResultFileThatCannotBeWrittenStopsTheRunBeforeTheInputIsTouched) {
+  opcoes.PastaErp = d.raiz / "sem_pasta";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Executar(), 1);
+  const std::string erro = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(erro.find("Tulvo_Sped.ini"), std::string::npos) << erro;
+  EXPECT_EQ(chamadas, std::vector<std::string>{"modulo " + (d.raiz / "sem_pasta").string()});
+  EXPECT_EQ(TPastaRun::Ler(d.efd / "SPED.txt"), kEntrada);
+  EXPECT_EQ(d.ArquivosEfd(), std::set<std::string>{"SPED.txt"});
+  EXPECT_FALSE(fs::exists(d.raiz / "sem_pasta"));
+}
+
+// While the run works, the result file says it has not completed, so an
+// earlier run's success never stands for a run that ends without reporting.
+TEST_F(Run, EarlierSuccessIsReplacedBeforeTheRunStarts) {
+  TPastaRun::Escrever(d.Resultado(), "[Geral]\r\nCodigo=-1\r\nMotivo=\r\n");
+  std::string duranteCodigo, duranteMotivo;
+  passos.Importar = [&](const fs::path&, int, TDateTime) {
+    duranteCodigo = d.Codigo();
+    duranteMotivo = d.Motivo();
+    return ArvoreVazia();
+  };
+  EXPECT_EQ(Executar(), 0);
+  EXPECT_EQ(duranteCodigo, "-1");
+  EXPECT_EQ(duranteMotivo, "Execucao nao concluida");
+  EXPECT_EQ(d.Motivo(), "");
+}

@@ -36,11 +36,14 @@ TEST(SpedCatalogue, TotalsByKind) {
   }
   EXPECT_EQ(Classes().size(), 222u);
   EXPECT_EQ(columns, 1840);
-  EXPECT_EQ(kinds[TSpedKind::Text], 638);
-  EXPECT_EQ(kinds[TSpedKind::Integer], 422);
-  EXPECT_EQ(kinds[TSpedKind::Float], 655);
+  // Codes and document numbers that the writer holds as text are text here too
+  // (an integer would lose leading zeros and empty values); C800's optional
+  // PIS/COFINS amounts may be empty.
+  EXPECT_EQ(kinds[TSpedKind::Text], 721);
+  EXPECT_EQ(kinds[TSpedKind::Integer], 339);
+  EXPECT_EQ(kinds[TSpedKind::Float], 651);
   EXPECT_EQ(kinds[TSpedKind::Numeric], 6);
-  EXPECT_EQ(kinds[TSpedKind::NullableFloat], 1);
+  EXPECT_EQ(kinds[TSpedKind::NullableFloat], 5);
   EXPECT_EQ(kinds[TSpedKind::DateTime], 118);
 }
 
@@ -162,10 +165,10 @@ TEST(SpedCatalogue, ColumnDetailsAndMemoryOnlyFields) {
     const char *cls, *field;
   } memoryOnly[] = {{"Tspedf_reg0220", "cod_barra"}, {"Tspedf_reg1391", "qtd_residuo"}, {"Tspedf_reg1923", "chv_doce"},
                     {"Tspedf_regc177", "cod_inf_item"}, {"Tspedf_regg130", "num_da"},
-                    {"Tspedf_regg140", "vl_icms_dif_aplicado"}};
+                    {"Tspedf_regg140", "vl_icms_dif_aplicado"}, {"Tspedf_rege310", "vl_recol"}};
   int total = 0;
   for (const auto& c : Classes()) total += c.memoryFieldCount;
-  EXPECT_EQ(total, 13);
+  EXPECT_EQ(total, 15);
   for (const auto& k : memoryOnly) {
     const auto& c = Cls(k.cls);
     ASSERT_NE(c.Field(k.field), nullptr) << k.field;

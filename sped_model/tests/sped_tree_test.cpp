@@ -49,7 +49,7 @@ TEST(SpedTree, AppendKeepsOrderAndSetsTheParent) {
   std::vector<Tspedf_regc170*> items;
   for (int i = 1; i <= 37; ++i) {  // crosses several list growths
     auto* c170 = root.Append<Tspedf_regc170>(c100);
-    c170->num_item = i;
+    root.SetText(c170->num_item, std::to_string(i));
     items.push_back(c170);
   }
   ASSERT_EQ(root.spedf_regc001List.Count(), 1u);
@@ -59,7 +59,7 @@ TEST(SpedTree, AppendKeepsOrderAndSetsTheParent) {
   ASSERT_EQ(c100->spedf_regc170List.Count(), 37u);
   int expected = 1;
   for (Tspedf_regc170* c170 : c100->spedf_regc170List) {
-    EXPECT_EQ(c170->num_item, expected++);
+    EXPECT_EQ(c170->num_item.str(), std::to_string(expected++));
     EXPECT_EQ(c170->spedf_regc100_id.Get(), c100);
   }
   EXPECT_EQ(c100->spedf_regc170List.Last(), items.back());
@@ -144,7 +144,7 @@ TEST(SpedTree, ItemLinesStayCompact) {
     before = root.Arena().BytesUsed();
     for (int i = 1; i <= kItems; ++i) {
       auto* c170 = root.Append<Tspedf_regc170>(c100);
-      c170->num_item = i;
+      root.SetText(c170->num_item, std::to_string(i));
       root.SetText(c170->cod_item, "7891000100103");  // 13-digit code: arena copy
       root.SetText(c170->descr_compl, "");
       root.SetText(c170->unid, "UN");
@@ -162,8 +162,8 @@ TEST(SpedTree, ItemLinesStayCompact) {
   std::printf("sizeof(Tspedf_regc170) = %zu bytes; per C170 with its texts and list slot: %.1f bytes\n",
               sizeof(Tspedf_regc170), perItem);
   // 23 floating-point values, 2 integers, 13 texts, the parent and 9 lists:
-  // 23*8 + 2*4 + 13*8 + 8 + 9*8 = 376 bytes, plus the long texts and the slot.
-  EXPECT_LE(sizeof(Tspedf_regc170), 376u);
+  // 24*8 + 4 (+4) + 13*8 + 8 + 11*8 = 400 bytes, plus the long texts and the slot.
+  EXPECT_LE(sizeof(Tspedf_regc170), 400u);
   EXPECT_LT(perItem, 460.0);
   EXPECT_LT(root.Arena().BytesReserved(), root.Arena().BytesUsed() + root.Arena().BytesUsed() / 4 + (1u << 23));
 }
