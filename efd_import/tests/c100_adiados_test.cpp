@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,13 +112,33 @@ TEST(C100Adiados, WritesWhatTheWholeTreeWrites) {
                                              "efd_import/tests/fixtures/carregar_016.txt",
                                              "efd_import/tests/fixtures/carregar_015.txt",
                                              "efd_import/tests/fixtures/carregar_c600_016.txt",
-                                             "examples/efd_exemplo.txt"};
+                                             "examples/efd_exemplo.txt", "completo"};
+  // The loaders' fixture of layout 016 with the records of every code under
+  // C100 it lacks, taken from the import fixture, after its last document line.
+  std::vector<std::string> completo = efd_teste::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt"));
+  {
+    std::set<std::string> tem;
+    size_t depois = 0;
+    for (size_t i = 0; i < completo.size(); ++i)
+      if (TC100Adiados::DoDocumento(efd_teste::CodigoDe(completo[i]))) {
+        tem.insert(efd_teste::CodigoDe(completo[i]));
+        depois = i + 1;
+      }
+    std::vector<std::string> extra;
+    for (const std::string& l : efd_teste::LerLinhas(Fonte("efd_import/tests/data/todos_registros.efd")))
+      if (TC100Adiados::DoDocumento(efd_teste::CodigoDe(l)) && !tem.count(efd_teste::CodigoDe(l))) extra.push_back(l);
+    ASSERT_FALSE(extra.empty());
+    completo.insert(completo.begin() + static_cast<long>(depois), extra.begin(), extra.end());
+  }
   for (const std::string& f : fixtures) {
-    std::vector<std::string> linhas = efd_teste::LerLinhas(Fonte(f));
+    std::vector<std::string> linhas = f == "completo" ? completo : efd_teste::LerLinhas(Fonte(f));
     if (efd_teste::CodigoDe(linhas.back()) != "9999") linhas.push_back("|9999|1|");  // an import fixture
     for (int n : {1, 5}) {
       const std::string entrada = Texto(ComDocumentos(linhas, n));
       const std::string inteiro = Reescrever(pasta, entrada, false, 0);
+      if (f == "completo") {
+        for (const char* c : {"|C180|", "|C181|", "|C185|", "|C186|"}) EXPECT_NE(inteiro.find(c), std::string::npos) << c;
+      }
       // The import fixture of every code stops in the loading (a code no converter takes): that too must match.
       if (f.find("todos_registros") == std::string::npos) {
         ASSERT_EQ(inteiro.rfind("falha: ", 0), std::string::npos) << f << ": " << inteiro.substr(0, 300);
