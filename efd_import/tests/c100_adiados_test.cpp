@@ -227,16 +227,23 @@ TEST(C100Adiados, AFileChangedBeforeTheWritingFails) {
   EXPECT_NE(r.find("foi alterado ou removido"), std::string::npos) << r.substr(0, 200);
 }
 
+// A UTF-8 file (its mark before the first line) is read again past the mark;
 // UTF-16 lines have no byte offset in the file: the tree keeps the documents.
-TEST(C100Adiados, Utf16FilesKeepTheDocumentsInTheTree) {
+TEST(C100Adiados, MarkedFilesByTheirEncoding) {
   efd_teste::TPastaTemp pasta;
-  const std::string texto = Texto(efd_teste::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt")));
+  const std::string texto =
+      Texto(ComDocumentos(efd_teste::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt")), 3));
+  const std::string utf8 = "\xEF\xBB\xBF" + texto;
+  bool comAdiados = false;
+  EXPECT_EQ(Reescrever(pasta, utf8, true, 2, &comAdiados), Reescrever(pasta, utf8, false, 0));
+  EXPECT_TRUE(comAdiados);
+
   std::string utf16 = "\xFF\xFE";
   for (char c : texto) {
     utf16.push_back(c);
     utf16.push_back('\0');
   }
-  bool comAdiados = true;
+  comAdiados = true;
   const std::string inteiro = Reescrever(pasta, utf16, false, 0);
   EXPECT_EQ(Reescrever(pasta, utf16, true, 1, &comAdiados), inteiro);
   EXPECT_FALSE(comAdiados);
