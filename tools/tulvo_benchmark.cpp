@@ -9,6 +9,7 @@
 //
 //   tulvo_benchmark [--pasta DIR (new or empty)] [--tamanhos 10,100,1024] [--repeticoes N] [--etapas]
 //                   [--prefixo "valgrind --tool=callgrind --callgrind-out-file=/tmp/cg.out"]
+//                   [--programa OTHER_BUILD/TulvoSped]   (another build measured the same way)
 //
 // Sizes are in MiB as the generator takes them; MB in the table are 10^6 bytes.
 // With several repetitions the median run is shown (and cp's median time), so
@@ -116,10 +117,12 @@ int main(int argc, char** argv) {
       std::stringstream ss(argv[++i]);
       std::string t;
       while (ss >> t) opcoesRun.Prefixo.push_back(t);
+    } else if (a == "--programa" && i + 1 < argc) {
+      opcoesRun.Executavel = argv[++i];
     } else if (a == "--etapas") {
       mostrarEtapas = true;
     } else {
-      std::fprintf(stderr, "uso: tulvo_benchmark [--pasta DIR] [--tamanhos 10,100,1024] [--repeticoes N] [--etapas] [--prefixo CMD]\n");
+      std::fprintf(stderr, "uso: tulvo_benchmark [--pasta DIR] [--tamanhos 10,100,1024] [--repeticoes N] [--etapas] [--prefixo CMD] [--programa EXE]\n");
       return 2;
     }
   }

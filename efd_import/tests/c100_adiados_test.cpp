@@ -15,6 +15,7 @@
 
 #include "efd_import/c100_adiados.h"
 #include "efd_import/carregar.h"
+#include "efd_import/tests/efd_import_test_util.h"
 #include "efd_import/tulvo_efd_importar.h"
 #include "efd_writer/tests/test_support.h"
 #include "efd_writer/zava_spedfiscal.h"
@@ -61,16 +62,7 @@ std::string Reescrever(const efd_teste::TPastaTemp& pasta, const std::string& en
     }
     if (ajustar) ajustar();
     TZAVaSPEDFiscal escritor;
-    escritor.SetDelimitador("|");
-    escritor.SetReplaceDelimitador(false);
-    escritor.SetTrimString(true);
-    escritor.SetCurMascara("#0.00");
-    escritor.CancelaGeracao();
-    TTulvoSpedFiscalCarregar carga;
-    carga.sped_fiscal = arvore.get();
-    carga.ZAVaSPEDFiscal = &escritor;
-    carga.LoteC100 = lote;
-    carga.Carregar(1, kData);
+    efdtest::Carregar(escritor, *arvore, kData, lote);
     escritor.SetPath(pasta.Caminho().string());
     escritor.SetArquivo("saida.txt");
     escritor.SaveFileTXT();
