@@ -1,13 +1,16 @@
 #pragma once
-// The one buffered output of an EFD file. Lines go to a new temporary file in
-// the target's folder (created exclusively), which replaces the target only
-// when the file is complete; the target is never deleted first, and a failed
-// or cancelled file leaves no temporary file behind.
-#include <sys/types.h>
-
+// The one buffered output of an EFD file, over the file-replacement layer:
+// lines go to a new temporary file in the target's folder, which replaces the
+// target only when the file is complete; the target is never deleted first,
+// and a failed or cancelled file leaves no temporary file behind. A caller
+// that puts the file in place itself (the program's run, which keeps the
+// input as the backup) hands its own replacement over instead of a name.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/files/file_replacement.h"
 
 class TSaidaEFD {
  public:
@@ -19,22 +22,24 @@ class TSaidaEFD {
   // Creates the temporary file for ADestino. Raises EZAVaTXTClassErro when it
   // cannot be created.
   void Abrir(const std::filesystem::path& ADestino);
-  bool Aberta() const { return FDescritor >= 0; }
+  // Writes into the caller's replacement, which the caller commits.
+  void Abrir(tv::files::TFileReplacement& ADestino);
+  bool Aberta() const { return FArquivo != nullptr; }
   // Appends bytes; written to disk in large chunks.
   void Escrever(std::string_view ABytes);
-  // Writes what is left, syncs, and renames the temporary file over the target.
+  // Writes what is left and syncs; a replacement of its own is then renamed
+  // over the target.
   void Concluir();
-  // Closes and removes the temporary file (nothing happens when not open).
+  // Forgets the file; a replacement of its own is removed (nothing happens
+  // when not open).
   void Descartar() noexcept;
-  const std::filesystem::path& Temporario() const { return FTemporario; }
-  const std::filesystem::path& Destino() const { return FDestino; }
 
  private:
   // Writes the buffer and then AMais.
   void Descarregar(std::string_view AMais = {});
-  int FDescritor = -1;
-  std::filesystem::path FDestino;
-  std::filesystem::path FTemporario;
+  [[noreturn]] void Erro(const tv::files::EFileReplacement& AErro) const;
+  std::unique_ptr<tv::files::TFileReplacement> FPropria;
+  tv::files::TFileReplacement* FArquivo = nullptr;
+  std::filesystem::path FNome;  // named in the messages
   std::string FBuffer;
-  off_t FIniciado = 0;  // bytes before this offset are on their way to the disk
 };

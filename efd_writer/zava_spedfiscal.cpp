@@ -125,7 +125,10 @@ void TZAVaSPEDFiscal::IniciaGeracao() {
   FZAVaTXT.SetNomeArquivo(FPath + FArquivo);
   FZAVaTXT.LimparConteudo();
   // The target stays untouched until the new file is complete.
-  FSaida.Abrir(std::filesystem::path(FZAVaTXT.NomeArquivo()));
+  if (FDestinoExterno)
+    FSaida.Abrir(*FDestinoExterno);
+  else
+    FSaida.Abrir(std::filesystem::path(FZAVaTXT.NomeArquivo()));
   for (TZAVaSPED* b : Blocos()) {
     b->SetNomeArquivo(FZAVaTXT.NomeArquivo());
     b->SetLinhasBuffer(FZAVaTXT.LinhasBuffer());
@@ -185,6 +188,17 @@ void TZAVaSPEDFiscal::SaveFileTXT() {
     throw;
   }
   LimparTudo();
+}
+
+void TZAVaSPEDFiscal::SaveFileTXT(tv::files::TFileReplacement& ADestino) {
+  FDestinoExterno = &ADestino;
+  try {
+    SaveFileTXT();
+  } catch (...) {
+    FDestinoExterno = nullptr;
+    throw;
+  }
+  FDestinoExterno = nullptr;
 }
 
 void TZAVaSPEDFiscal::CancelaGeracao() {

@@ -77,6 +77,9 @@ class TZAVaSPEDFiscal {
   // Writes the whole file and clears the record model (also after a failure,
   // when the temporary file is removed and the target stays as it was).
   void SaveFileTXT();
+  // The same into the caller's replacement, which the caller puts in place
+  // (the file is complete and synced when this returns).
+  void SaveFileTXT(tv::files::TFileReplacement& ADestino);
   void WriteBloco_0();
   void WriteBloco_B();
   void WriteBloco_C(bool FechaBloco);
@@ -100,6 +103,7 @@ class TZAVaSPEDFiscal {
 
   TZAVaTXTClass FZAVaTXT;
   TSaidaEFD FSaida;
+  tv::files::TFileReplacement* FDestinoExterno = nullptr;
   std::string FArquivo;
   bool FInicializado = false;
   TErrorEvent FOnError;

@@ -32,7 +32,7 @@ struct TConfigAtualizacao {
   std::string EnderecoDownload;  // "EnderecoDownload": the download site, e.g. "https://host:port"
   std::string PrefixoServidor;   // "PrefixoPastaServidor": the service's folder prefix, mapped onto "/ftp/"
   std::filesystem::path ChavePublica;   // "ChavePublica": PEM public key (RSA or Ed25519) of the releases
-  std::filesystem::path CertificadoCA;  // "CertificadoCA": a CA file used instead of the system's bundle
+  std::filesystem::path CertificadoCA;  // "CertificadoCA": a CA file trusted besides the system's bundle
   std::vector<std::string> FinaisCompanheiros;  // "FinalCompanheiro1", "FinalCompanheiro2"
   uint64_t LimiteDescompactado = uint64_t(2048) << 20;  // "LimiteDescompactadoMB"
 

@@ -1,11 +1,7 @@
 #include "frame/frm_principal.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <iostream>
-#include <new>
+#include <optional>
 
 #include "efd_writer/zava_spedfiscal.h"
 #include "frame/manipular_arquivos.h"
@@ -15,6 +11,7 @@
 #include "helpers/number_parse.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
+#include "platform/files/file_replacement.h"
 #include "platform/ini/ini_file.h"
 
 namespace fs = std::filesystem;
@@ -24,37 +21,6 @@ namespace {
 const char* const kMsgRenomear = "Não foi possível renomear o arquivo: ";
 // The result until the run reports its outcome (without accents, as the result file carries it).
 const char* const kMsgNaoConcluido = "Execucao nao concluida";
-
-// A fresh name in `pasta` that nothing else uses (created empty, 0600).
-fs::path NomeTemporario(const fs::path& pasta, const std::string& base) {
-  std::string modelo = (pasta / ("." + base + ".tulvo-XXXXXX")).string();
-  int fd = mkstemp(modelo.data());
-  if (fd < 0) throw Exception(std::string("Não foi possível criar arquivo temporário em ") + pasta.string());
-  close(fd);
-  return modelo;
-}
-
-void Apagar(const fs::path& p) {
-  std::error_code ec;
-  fs::remove(p, ec);
-}
-
-#ifdef TV_INJECAO_FALHAS
-// Test builds only: TULVOSPED_TESTE_FALHA makes the run fail once the new
-// file is complete. "std", "alloc" and "desconhecida" raise those kinds;
-// "N|texto" raises the program's failure number N with the text.
-void InjetarFalha() {
-  const char* v = std::getenv("TULVOSPED_TESTE_FALHA");
-  if (!v || !*v) return;
-  std::string s = v;
-  if (s == "std") throw std::runtime_error("falha da biblioteca");
-  if (s == "alloc") throw std::bad_alloc();
-  if (s == "desconhecida") throw 42;
-  size_t barra = s.find('|');
-  int codigo = barra == std::string::npos ? 0 : tv::StrToIntDef(s.substr(0, barra), 0);
-  throw Exception(barra == std::string::npos ? s : s.substr(barra + 1), codigo);
-}
-#endif
 
 }  // namespace
 
@@ -210,41 +176,24 @@ void TFrmPrincipal::CarregarESalvar() {
     throw Exception(kMsgRenomear + Farquivo);
 
   tela.MsgInformacao("Exportando arquivo: " + nome);
-  // The new file is written beside the input under a name of its own and
-  // takes the input's place only when complete.
-  const fs::path novo = NomeTemporario(pasta, nome);
-  fs::path afastado;
+  // The new file is written beside the input under a name of its own, with
+  // the input's rights, and takes the input's place only when complete; the
+  // input then becomes the backup, replacing an earlier one.
+  std::optional<tv::files::TFileReplacement> novo;
   try {
-    escritor.SetPath(pasta.string());
-    escritor.SetArquivo(novo.filename().string());
-    escritor.SaveFileTXT();
-    // The new file gets the input's permissions (its temporary file had the owner's only).
-    fs::permissions(novo, fs::status(entrada).permissions(), fs::perm_options::replace);
-    if (FOpcoes.AposGravar) FOpcoes.AposGravar(novo);
-#ifdef TV_INJECAO_FALHAS
-    InjetarFalha();
-#endif
-    // A previous backup is kept aside until the new file is in place.
-    if (fs::exists(fs::symlink_status(old, ec))) {
-      afastado = NomeTemporario(pasta, old.filename().string());
-      if (!TManipularArquivos::Renomear(old.string(), afastado.string())) {
-        Apagar(afastado);
-        afastado.clear();
-        throw Exception(kMsgRenomear + Farquivo);
-      }
-    }
-    if (!TManipularArquivos::Renomear(entrada.string(), old.string()))
-      throw Exception(kMsgRenomear + Farquivo);
-    if (!TManipularArquivos::Renomear(novo.string(), entrada.string())) {
-      TManipularArquivos::Renomear(old.string(), entrada.string());
-      throw Exception(kMsgRenomear + Farquivo);
-    }
-  } catch (...) {
-    Apagar(novo);
-    if (!afastado.empty()) TManipularArquivos::Renomear(afastado.string(), old.string());
-    throw;
+    novo.emplace(entrada);
+  } catch (const tv::files::EFileReplacement&) {
+    throw Exception(std::string("Não foi possível criar arquivo temporário em ") + pasta.string());
   }
-  if (!afastado.empty()) Apagar(afastado);
+  escritor.SetPath(pasta.string());
+  escritor.SetArquivo(novo->Temporary().filename().string());
+  escritor.SaveFileTXT(*novo);
+  if (FOpcoes.AposGravar) FOpcoes.AposGravar(novo->Temporary());
+  try {
+    novo->CommitKeeping(old);
+  } catch (const tv::files::EFileReplacement&) {
+    throw Exception(kMsgRenomear + Farquivo);
+  }
   GravarRetorno("0", "");
 }
 
@@ -255,7 +204,6 @@ void TFrmPrincipal::GravarRetorno(const std::string& codigo, const std::string& 
 }
 
 void TFrmPrincipal::GravarRetornoBruto(const std::string& codigo, const std::string& motivo) {
-  TIniFile ini(FOpcoes.PastaErp / "Tulvo_Sped.ini");
-  ini.WriteString("Geral", "Codigo", codigo);
-  ini.WriteString("Geral", "Motivo", motivo);
+  // Both keys in one replacement: a report is never half new.
+  TIniFile(FOpcoes.PastaErp / "Tulvo_Sped.ini").WriteStrings("Geral", {{"Codigo", codigo}, {"Motivo", motivo}});
 }

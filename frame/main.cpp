@@ -1,28 +1,4 @@
 // TulvoSped: completes and rewrites an EFD ICMS/IPI file for the ERP.
-#include <filesystem>
-#include <iostream>
-#include <memory>
+#include "frame/programa.h"
 
-#include "frame/frm_principal.h"
-#include "frame/tulvo_config.h"
-#include "platform/ui/ui.h"
-
-int main(int argc, char** argv) {
-  std::optional<bool> resposta;
-  try {
-    resposta = TulvoConfig::RespostaPadrao();
-  } catch (const std::exception& e) {
-    std::cerr << "Erro: " << e.what() << std::endl;
-  }
-  tv::ui::Instalar(std::make_shared<tv::ui::TConsoleUI>(resposta));
-
-  TOpcoesExecucao opcoes;
-  std::error_code ec;
-  opcoes.Executavel = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) opcoes.Executavel = std::filesystem::absolute(argv[0]);
-  opcoes.PastaErp = TulvoConfig::PastaProgramasErp();
-  for (int i = 1; i < argc; ++i) opcoes.Argumentos.emplace_back(argv[i]);
-
-  TFrmPrincipal frm(PassosPadrao(), std::move(opcoes));
-  return frm.Executar();
-}
+int main(int argc, char** argv) { return ExecutarTulvoSped(argc, argv); }

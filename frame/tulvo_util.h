@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "helpers/core_types.h"
+#include "helpers/modo_busca.h"
 
-enum class TModeBusca { tmExato, tmLike };
 enum class TTipoRegistro { trInformation, trWorning, trError };
 enum class TAtribFiles {
   tmNenhum,

@@ -191,10 +191,18 @@ bool ExistemArquivos(std::string_view mascara) {
   return achou;
 }
 
+namespace {
+std::string& VersaoDoPrograma() {
+  static std::string versao;
+  return versao;
+}
+}  // namespace
+
+void DefinirVersaoDoPrograma(std::string versao) { VersaoDoPrograma() = std::move(versao); }
+
 std::string VersaoDoArquivo(const fs::path& arquivo) {
   std::error_code ec;
-  if (fs::equivalent(arquivo, fs::read_symlink("/proc/self/exe", ec), ec) && !ec)
-    return TV_VERSAO_PROGRAMA;
+  if (fs::equivalent(arquivo, fs::read_symlink("/proc/self/exe", ec), ec) && !ec) return VersaoDoPrograma();
   return {};
 }
 

@@ -45,8 +45,10 @@ void ListarArquivos(std::string_view mascara, std::vector<std::string>& lista, b
                     int tipoOrdem, int ordem);
 bool ExistemArquivos(std::string_view mascara);
 
-// "a.b.c.d" of the running program for its own executable; "" for any other
-// file (no version resources here).
+// The version the running program gives for its own executable ("a.b.c.d",
+// set once at start-up by the program, which owns its version record); ""
+// for any other file (no version resources here) or before it is set.
+void DefinirVersaoDoPrograma(std::string versao);
 std::string VersaoDoArquivo(const std::filesystem::path& arquivo);
 
 }  // namespace ZAVaUtil

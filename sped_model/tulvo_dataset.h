@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/tulvo_util.h"  // TModeBusca only (no link dependency)
+#include "helpers/modo_busca.h"
 #include "platform/db/db.h"
 
 enum class TTipoValorCampo { mString, mInteiro, mFloat, mBoolean, mSmallInt, mInt64 };

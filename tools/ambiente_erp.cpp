@@ -12,19 +12,19 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 
 #include "frame/tulvo_util.h"
+#include "platform/files/file_replacement.h"
 #include "platform/ini/ini_file.h"
-#include "platform/pgtest/pgtest.h"
-#include "sped_model/tests/fixtures/erp/erp_fixture.h"
+#include "testing/erp/erp_fixture.h"
+#include "testing/pgtest.h"
+#include "testing/temp_folder.h"
 
 extern char** environ;
 
-namespace TulvoAmbiente {
+namespace tv::tools {
 
 namespace fs = std::filesystem;
 
@@ -34,21 +34,9 @@ namespace {
 const std::string kChave = "ChaveDeTesteDaInstalacaoDescartavel-0123456789-abcdefghijklmnopqrstu";
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
-std::string Ler(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + p.string());
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
+// Created with its rights: a key file is never readable by others, not even briefly.
 void Gravar(const fs::path& p, const std::string& texto, mode_t modo = 0644) {
-  {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << texto;
-    if (!out) throw std::runtime_error("cannot write " + p.string());
-  }
-  ::chmod(p.c_str(), modo);
+  tv::files::ReplaceFile(p, texto, {.Mode = modo, .ExactMode = true, .KeepTargetMode = false});
 }
 
 fs::path PastaBlocoK() { return PastaFontes() / "efd_import" / "tests" / "fixtures" / "erp_k"; }
@@ -58,10 +46,10 @@ const std::string& BancoErp() {
   static std::once_flag feito;
   static std::string banco;
   std::call_once(feito, [] {
-    auto& pg = TulvoPgTest::TPgTestServer::Shared();
+    auto& pg = tv::testing::TPgTestServer::Shared();
     std::string db = ErpFixture::CriarBanco(pg, {"sped_fiscal", "spedf_regh001", "spedf_regh005"});
-    pg.Exec(Ler(PastaBlocoK() / "10_tabelas.sql"), db);
-    pg.Exec(Ler(PastaBlocoK() / "20_dados.sql"), db);
+    pg.Exec(tv::testing::ReadFile(PastaBlocoK() / "10_tabelas.sql"), db);
+    pg.Exec(tv::testing::ReadFile(PastaBlocoK() / "20_dados.sql"), db);
     banco = db;
   });
   return banco;
@@ -173,7 +161,7 @@ TResultadoExecucao Executar(const std::vector<std::string>& argvIn, const std::v
   return r;
 }
 
-bool TAmbienteErp::Disponivel(std::string* motivo) { return TulvoPgTest::TPgTestServer::Available(motivo); }
+bool TAmbienteErp::Disponivel(std::string* motivo) { return tv::testing::TPgTestServer::Available(motivo); }
 
 TAmbienteErp::TAmbienteErp(const fs::path& raiz) : FRaiz(raiz), FPastaErp(raiz / "PROGRAMS"), FCfg(raiz / "TulvoSped.cfg") {
   // Never someone else's folder: it is removed with the installation.
@@ -181,7 +169,7 @@ TAmbienteErp::TAmbienteErp(const fs::path& raiz) : FRaiz(raiz), FPastaErp(raiz /
   if (fs::exists(FRaiz, ec) && !fs::is_empty(FRaiz, ec))
     throw std::runtime_error("the installation's folder must be new or empty: " + FRaiz.string());
   fs::create_directories(FPastaErp);
-  auto& pg = TulvoPgTest::TPgTestServer::Shared();
+  auto& pg = tv::testing::TPgTestServer::Shared();
   const std::string& banco = BancoErp();
   Gravar(FCfg, "[Seguranca]\r\nChaveCriptografia=" + kChave + "\r\n", 0600);
   Gravar(FPastaErp / "SERVIDOR.INI",
@@ -192,21 +180,14 @@ TAmbienteErp::TAmbienteErp(const fs::path& raiz) : FRaiz(raiz), FPastaErp(raiz /
                 fs::copy_options::overwrite_existing);
 }
 
-TAmbienteErp::~TAmbienteErp() {
-  std::error_code ec;
-  // A test may leave a read-only folder behind.
-  for (auto it = fs::recursive_directory_iterator(FRaiz, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(FRaiz, ec);
-}
+// A test may leave a read-only folder behind.
+TAmbienteErp::~TAmbienteErp() { tv::testing::RemoveTree(FRaiz); }
 
 TResultadoExecucao TAmbienteErp::RodarTulvoSped(const std::vector<std::string>& argumentos,
                                                 const TOpcoesRodar& opcoes) const {
   std::vector<std::pair<std::string, std::string>> extra = {
       {"CALVEX_PROGRAMS_DIR", FPastaErp.string()},
       {"TULVOSPED_CFG", FCfg.string()},
-      {"TULVOSPED_TESTE_FALHA", ""},
   };
   extra.insert(extra.end(), opcoes.Ambiente.begin(), opcoes.Ambiente.end());
   std::vector<std::string> env;
@@ -229,6 +210,10 @@ TResultadoExecucao TAmbienteErp::RodarTulvoSped(const std::vector<std::string>& 
   return Executar(argv, env, opcoes);
 }
 
+void TAmbienteErp::ExecutarSql(const fs::path& arquivo) const {
+  tv::testing::TPgTestServer::Shared().Exec(tv::testing::ReadFile(arquivo), BancoErp());
+}
+
 std::string TAmbienteErp::Codigo() const {
   return TIniFile(Resultado()).ReadString("Geral", "Codigo", "<nada>");
 }
@@ -240,4 +225,4 @@ void TAmbienteErp::ApagarResultado() const {
   fs::remove(Resultado(), ec);
 }
 
-}  // namespace TulvoAmbiente
+}  // namespace tv::tools

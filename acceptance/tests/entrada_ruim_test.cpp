@@ -79,7 +79,7 @@ const TCaso kCasos[] = {
 
 // The reason after the progress text, when it is an untranslated message of
 // the class library or the runtime rather than the program's own text.
-bool RazaoEmIngles(const std::string& motivo, const std::vector<TulvoAmbiente::TStatus>& status) {
+bool RazaoEmIngles(const std::string& motivo, const std::vector<tv::tools::TStatus>& status) {
   std::string razao = motivo;
   if (!status.empty() && razao.rfind(status.back().Texto + ": ", 0) == 0) razao.erase(0, status.back().Texto.size() + 2);
   static const std::regex ingles(
@@ -151,7 +151,7 @@ TEST_F(Ambiente, PastaDoErpSomenteLeitura) {
 // The disk fills while the new file is written (a file-size limit stands in
 // for it): the half-written file goes, the input stays.
 TEST_F(Ambiente, DiscoCheioDuranteAGravacao) {
-  TulvoAmbiente::TOpcoesRodar o;
+  tv::tools::TOpcoesRodar o;
   o.LimiteArquivo = Base().size() / 2;
   const auto r = Rodar(Base(), o);
   ASSERT_EQ(r.Saida, 0) << r.Erro;

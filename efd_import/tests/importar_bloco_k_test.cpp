@@ -22,13 +22,8 @@
 #include "helpers/win1252.h"
 #include "platform/ini/ini_file.h"
 #include "sped_model/sped_entities.h"
-#include "sped_model/tests/fixtures/erp/erp_conexao.h"
-#include "sped_model/tests/fixtures/erp/erp_fixture.h"
-
-// The test binary of this folder does not link the throw-away server's
-// library; its one source is compiled here (an archive member that also gets
-// linked later is then simply not pulled in).
-#include "platform/pgtest/pgtest.cpp"
+#include "testing/erp/erp_conexao.h"
+#include "testing/erp/erp_fixture.h"
 
 namespace {
 

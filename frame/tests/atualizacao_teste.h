@@ -6,12 +6,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 
-#include "platform/http/tests/https_teste.h"
+#include "testing/https/https_teste.h"
 #include "platform/process/process.h"
 
 namespace fs = std::filesystem;

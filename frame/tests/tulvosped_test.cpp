@@ -8,14 +8,14 @@
 
 #include "frame/tests/run_fixture.h"
 #include "frame/tulvo_util.h"
-#include "platform/pgtest/pgtest.h"
 #include "platform/process/process.h"
 #include "sped_model/dm_calvex.h"
-#include "sped_model/tests/fixtures/erp/erp_fixture.h"
+#include "testing/erp/erp_fixture.h"
+#include "testing/pgtest.h"
 
 namespace {
 
-using TulvoPgTest::TPgTestServer;
+using tv::testing::TPgTestServer;
 
 std::string Linhas(std::initializer_list<const char*> linhas) {
   std::string r;
@@ -164,10 +164,10 @@ TEST_F(Programa, CompletedRun) {
   EXPECT_EQ(d.ArquivosEfd(), (std::set<std::string>{"SPED.old", "SPED.txt"}));
 }
 
-#ifdef TV_INJECAO_FALHAS
 TEST_F(Programa, FailureAfterTheNewFileWasStarted) {
   if (std::string porque; !TPgTestServer::Available(&porque)) GTEST_SKIP() << porque;
   ConfigurarErp();
+  fs::copy_file(TV_TULVOSPED_FALHAS_EXE, exe, fs::copy_options::overwrite_existing);
   struct {
     const char* falha;
     std::string codigo, motivo;
@@ -187,7 +187,6 @@ TEST_F(Programa, FailureAfterTheNewFileWasStarted) {
     EXPECT_EQ(d.ArquivosEfd(), std::set<std::string>{"SPED.txt"});  // no ".old", no leftovers
   }
 }
-#endif
 
 // Server settings that do not load end the run at start-up, before the
 // input is touched, with the loader's own message.

@@ -1,9 +1,9 @@
 #pragma once
-// HTTPS client through libcurl. Only https addresses are spoken; the server's
-// certificate chain and host name are always verified (against the system's
-// trust store, whose bundle file the installation may replace by a CA file).
-// Redirects are not followed. Failures raise Exception with a Portuguese
-// message that never holds a request or answer body.
+// The self-update's HTTPS calls, over the request layer of http_requisicao.h.
+// Only https addresses are spoken; the server's certificate chain and host
+// name are always verified (against the system's trust store plus an optional
+// CA file). Redirects are not followed. Failures raise Exception with a
+// Portuguese message that never holds a request or answer body.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -5,16 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <random>
 
 #include "helpers/core_types.h"
 #include "helpers/number_parse.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
+#include "platform/files/file_replacement.h"
 
 namespace fs = std::filesystem;
 
@@ -116,6 +115,8 @@ struct TIniFile::TConteudo {
     const long i = ChaveEm(Secao(secao), chave);
     return i < 0 ? nullptr : &linhas[static_cast<size_t>(i)];
   }
+  // The file's bytes with the key set (see WriteString).
+  std::string ComValor(std::string_view section, std::string_view key, std::string_view value) const;
 };
 
 TIniFile::TIniFile(fs::path fileName) : FFileName(std::move(fileName)) {}
@@ -160,50 +161,17 @@ const TIniFile::TConteudo& TIniFile::ParaGravar() const {
 void TIniFile::Gravar(const TConteudo& conteudo) const {
   // Written beside the target and renamed over it only when complete. A
   // link is followed, so that the file it points to is the one replaced.
-  static std::atomic<unsigned> contador{0};
-  std::random_device rd;
   std::error_code ec;
   fs::path alvo = FFileName;
   if (fs::is_symlink(alvo, ec)) {
     const fs::path real = fs::weakly_canonical(alvo, ec);
     if (!ec) alvo = real;
   }
-  const fs::path pasta = alvo.has_parent_path() ? alvo.parent_path() : fs::path(".");
-  struct stat st {};
-  const mode_t modo = ::stat(alvo.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0666;
-  fs::path temp;
-  int fd = -1;
-  for (int tentativa = 0; tentativa < 20 && fd < 0; ++tentativa) {
-    temp = pasta / ("." + alvo.filename().string() + "." + std::to_string(::getpid()) + "." +
-                    std::to_string(contador++) + "." + std::to_string(rd() % 100000) + ".tmp");
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo);
-    if (fd < 0 && errno != EEXIST) break;
+  try {
+    tv::files::ReplaceFile(alvo, conteudo.bruto);
+  } catch (const tv::files::EFileReplacement& e) {
+    throw Exception("Erro ao gravar o arquivo \"" + FFileName.string() + "\": " + std::strerror(e.code().value()));
   }
-  auto falha = [&](int erro) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    throw Exception("Erro ao gravar o arquivo \"" + FFileName.string() + "\": " + std::strerror(erro));
-  };
-  if (fd < 0) falha(errno);
-  if (st.st_mode != 0) ::fchmod(fd, modo);  // the umask must not narrow an existing file's rights
-  const char* p = conteudo.bruto.data();
-  size_t n = conteudo.bruto.size();
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      falha(errno);
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  if (::fsync(fd) != 0) falha(errno);
-  if (::close(fd) != 0) {
-    fd = -1;
-    falha(errno);
-  }
-  fd = -1;
-  if (::rename(temp.c_str(), alvo.c_str()) != 0) falha(errno);
   FCache.reset();
 }
 
@@ -246,37 +214,45 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
   return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+std::string TIniFile::TConteudo::ComValor(std::string_view section, std::string_view key,
+                                         std::string_view value) const {
   std::string v(value);
   for (char& c : v)
     if (c == '\r' || c == '\n') c = ' ';  // one value, one line
-  const TConteudo& atual = ParaGravar();
-  TConteudo novo;
-  novo.utf8 = atual.utf8;
-  const std::string& b = atual.bruto;
-  const long secao = atual.Secao(section);
-  const long chave = atual.ChaveEm(secao, key);
-  auto linhaChave = [&](std::string_view nome) { return atual.Bytes(std::string(nome) + "=" + v); };
+  const std::string& b = bruto;
+  const long secao = Secao(section);
+  const long chave = ChaveEm(secao, key);
+  auto linhaChave = [&](std::string_view nome) { return Bytes(std::string(nome) + "=" + v); };
   if (chave >= 0) {
-    const TLinha& l = atual.linhas[static_cast<size_t>(chave)];
-    novo.bruto = b.substr(0, l.inicio) + linhaChave(l.original) + b.substr(l.inicio + l.tamanho);
-  } else if (secao >= 0) {
+    const TLinha& l = linhas[static_cast<size_t>(chave)];
+    return b.substr(0, l.inicio) + linhaChave(l.original) + b.substr(l.inicio + l.tamanho);
+  }
+  if (secao >= 0) {
     // After the last key of the section (or right after its header).
     size_t depois = static_cast<size_t>(secao);
-    for (size_t i = depois + 1, f = atual.FimSecao(secao); i < f; ++i)
-      if (atual.linhas[i].tipo == TTipoLinha::Chave) depois = i;
-    const TLinha& l = atual.linhas[depois];
+    for (size_t i = depois + 1, f = FimSecao(secao); i < f; ++i)
+      if (linhas[i].tipo == TTipoLinha::Chave) depois = i;
+    const TLinha& l = linhas[depois];
     const size_t corte = l.inicio + l.tamanho + l.fim;
-    novo.bruto = b.substr(0, corte);
-    if (l.fim == 0) novo.bruto += "\r\n";
-    novo.bruto += linhaChave(tv::Trim(key)) + "\r\n" + b.substr(corte);
-  } else {
-    novo.bruto = b;
-    if (!novo.bruto.empty() && novo.bruto.back() != '\n' && novo.bruto.back() != '\r' &&
-        novo.bruto != kBom)
-      novo.bruto += "\r\n";
-    novo.bruto += atual.Bytes("[" + std::string(tv::Trim(section)) + "]") + "\r\n" +
-                  linhaChave(tv::Trim(key)) + "\r\n";
+    std::string r = b.substr(0, corte);
+    if (l.fim == 0) r += "\r\n";
+    return r + linhaChave(tv::Trim(key)) + "\r\n" + b.substr(corte);
+  }
+  std::string r = b;
+  if (!r.empty() && r.back() != '\n' && r.back() != '\r' && r != kBom) r += "\r\n";
+  return r + Bytes("[" + std::string(tv::Trim(section)) + "]") + "\r\n" + linhaChave(tv::Trim(key)) + "\r\n";
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  WriteStrings(section, {{key, value}});
+}
+
+void TIniFile::WriteStrings(std::string_view section,
+                            std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
+  TConteudo novo = ParaGravar();
+  for (const auto& [key, value] : values) {
+    novo.bruto = novo.ComValor(section, key, value);
+    novo.Analisar();
   }
   Gravar(novo);
 }

@@ -11,9 +11,11 @@
 // reads as empty and is never overwritten. A failed write raises Exception.
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TIniFile {
@@ -35,6 +37,10 @@ class TIniFile {
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int64_t value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
+  // Several keys of one section in one replacement of the file, in order:
+  // the same bytes as one WriteString after the other, written at once.
+  void WriteStrings(std::string_view section,
+                    std::initializer_list<std::pair<std::string_view, std::string_view>> values);
 
   bool SectionExists(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view key) const;

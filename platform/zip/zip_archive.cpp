@@ -12,6 +12,7 @@
 #include <set>
 
 #include "helpers/core_types.h"
+#include "platform/files/file_replacement.h"
 
 namespace tv::zip {
 
@@ -109,17 +110,12 @@ std::vector<TEntrada> Entradas(zip_t* z, const fs::path& arquivo, const TLimites
 }
 
 // Writes one entry into the staging folder, checking size and CRC.
-void Extrair(zip_t* z, const TEntrada& e, const fs::path& alvo, uint64_t& total,
+void ExtrairEntrada(zip_t* z, const TEntrada& e, const fs::path& alvo, uint64_t& total,
              const TLimites& limites) {
   std::unique_ptr<zip_file_t, TFecharEntrada> f(zip_fopen_index(z, e.indice, 0));
   if (!f) Falhar("Não foi possível ler a entrada \"" + e.nome + "\" do arquivo ZIP: " + zip_strerror(z));
-  ::unlink(alvo.c_str());  // a repeated entry replaces the earlier one (private folder)
-  const int fd = ::open(alvo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) Falhar("Não foi possível criar " + alvo.string() + ": " + std::strerror(errno));
-  struct TFd {
-    int fd;
-    ~TFd() { ::close(fd); }
-  } guarda{fd};
+  // Synced before it is moved into place; a repeated entry replaces the earlier one.
+  tv::files::TFileReplacement arquivo(alvo, {.Mode = e.permissoes, .ExactMode = true, .KeepTargetMode = false});
   std::vector<char> buf(1 << 16);
   uint64_t lidos = 0;
   uLong crc = crc32(0L, Z_NULL, 0);
@@ -136,19 +132,21 @@ void Extrair(zip_t* z, const TEntrada& e, const fs::path& alvo, uint64_t& total,
     if (lidos > e.tamanho || total > limites.TotalDescompactado)
       Falhar("A entrada \"" + e.nome + "\" do arquivo ZIP é maior do que anuncia");
     crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), uInt(n));
-    for (zip_int64_t escrito = 0; escrito < n;) {
-      const ssize_t w = ::write(fd, buf.data() + escrito, size_t(n - escrito));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        Falhar("Erro ao gravar " + alvo.string() + ": " + std::strerror(errno));
-      }
-      escrito += w;
-    }
+    arquivo.Write(std::string_view(buf.data(), size_t(n)));
   }
   if (lidos != e.tamanho || (e.temCrc && uint32_t(crc) != e.crc))
     Falhar("A entrada \"" + e.nome + "\" do arquivo ZIP está corrompida (CRC)");
-  if (::fchmod(fd, e.permissoes) != 0)
-    Falhar("Erro ao gravar " + alvo.string() + ": " + std::strerror(errno));
+  arquivo.Commit();
+}
+
+void Extrair(zip_t* z, const TEntrada& e, const fs::path& alvo, uint64_t& total, const TLimites& limites) {
+  try {
+    ExtrairEntrada(z, e, alvo, total, limites);
+  } catch (const tv::files::EFileReplacement& erro) {
+    const bool criar = erro.Step() == tv::files::EFileReplacement::TStep::Create;
+    Falhar((criar ? "Não foi possível criar " : "Erro ao gravar ") + alvo.string() + ": " +
+           std::strerror(erro.code().value()));
+  }
 }
 
 // The moves made while putting files in place, undone in reverse on failure.

@@ -1,16 +1,13 @@
 // "SERVIDOR.INI" enciphered with the program's own text cipher and the
-// installation's key. Needs the frame (TTulvoUtil, TulvoConfig) linked into
-// the test binary and TV_COM_FRAME defined; skipped otherwise.
+// installation's key (the frame's TTulvoUtil and TulvoConfig).
 #include <gtest/gtest.h>
-
-#ifdef TV_COM_FRAME
 #include <sys/stat.h>
 
 #include <cstdlib>
 
 #include "frame/tulvo_util.h"
 #include "sped_model/dm_calvex.h"
-#include "sped_model/tests/fixtures/erp/erp_conexao.h"
+#include "testing/erp/erp_conexao.h"
 
 namespace {
 // A throw-away key of 68 characters.
@@ -53,10 +50,3 @@ TEST(ServidorIniCifra, UserAndPasswordAreDecipheredWithTheInstallationKey) {
   else unsetenv("TULVOSPED_CFG");
 }
 
-#else
-
-TEST(ServidorIniCifra, UserAndPasswordAreDecipheredWithTheInstallationKey) {
-  GTEST_SKIP() << "the frame (tv_frame) is not linked into this test binary";
-}
-
-#endif

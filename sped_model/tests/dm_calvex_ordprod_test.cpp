@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "sped_model/dm_calvex.h"
-#include "sped_model/tests/fixtures/erp/erp_conexao.h"
-#include "sped_model/tests/fixtures/erp/erp_fixture.h"
+#include "testing/erp/erp_conexao.h"
+#include "testing/erp/erp_fixture.h"
 
 using TulvoPgTest::TPgTestServer;
 

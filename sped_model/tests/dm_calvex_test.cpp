@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "sped_model/tests/fixtures/erp/erp_conexao.h"
-#include "sped_model/tests/fixtures/erp/erp_fixture.h"
+#include "testing/erp/erp_conexao.h"
+#include "testing/erp/erp_fixture.h"
 
 using ErpFixture::CifraTeste;
 using ErpFixture::TPastaTemp;

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "platform/pgtest/pgtest.h"
+#include "testing/pgtest.h"
 #include "sped_model/sped_mapping.h"
 
 using TulvoPgTest::TPgTestServer;

@@ -8,8 +8,8 @@
 #include <set>
 #include <type_traits>
 
-#include "sped_model/tests/fixtures/erp/erp_conexao.h"
-#include "sped_model/tests/fixtures/erp/erp_fixture.h"
+#include "testing/erp/erp_conexao.h"
+#include "testing/erp/erp_fixture.h"
 
 using ErpFixture::TPastaTemp;
 using TulvoDb::TDbConnection;

@@ -4,7 +4,7 @@
 
 #include "helpers/core_types.h"
 #include "platform/http/assinatura.h"
-#include "platform/http/tests/https_teste.h"
+#include "testing/https/https_teste.h"
 
 namespace fs = std::filesystem;
 using namespace tv::teste;

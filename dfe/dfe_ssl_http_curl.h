@@ -1,0 +1,65 @@
+#pragma once
+// The HTTPS back-ends of the facade. Every SSLHttpLib value is the same
+// transport here (the request engine over libcurl); the values keep their
+// class names and user agents, since servers and logs see them.
+#include <memory>
+#include <string>
+
+#include "dfe/dfe_ssl_class.h"
+#include "dfe/zava_win_req_resp.h"
+
+class TDFeHttpWinHttp : public TDFeSSLHttpClass {
+ public:
+  explicit TDFeHttpWinHttp(TDFeSSL& ssl);
+  ~TDFeHttpWinHttp() override;
+  std::string ClassName() const override { return "TDFeHttpWinHttp"; }
+
+  void ConfigurarHTTP() override;
+  std::string LastErrorDesc() override;
+  void Execute() override;
+  void Abortar() override;
+
+  // Takes the facade's settings and client credential now and uses them for
+  // every later exchange, so that the back-end never reads the facade again
+  // (a send thread may outlive it). The time-out grows by `folgaMs`.
+  void FixarConfiguracao(int folgaMs = 0);
+
+  TZAVaWinReqResp& Engine() { return *FWinHTTPReqResp; }
+
+ protected:
+  // "<OpenSSL version>, não suporta <SSLType>" for SSL 2.0 and 3.0.
+  void VerificarSSLType(TSSLType tipo);
+  virtual std::string UserAgent() const;
+
+ private:
+  struct TConfiguracao {
+    std::string ProxyHost, ProxyPort, ProxyUser, ProxyPass;
+    TSSLType SSLType = TSSLType::LT_all;
+    int TimeOut = 5000;
+    tv::http::TCertificadoCliente Cliente;
+  };
+  TConfiguracao LerConfiguracao();
+
+  std::unique_ptr<TZAVaWinReqResp> FWinHTTPReqResp;
+  std::unique_ptr<TConfiguracao> FFixada;
+  std::string FLastErrorMsg;
+};
+
+class TDFeHttpOpenSSL : public TDFeHttpWinHttp {
+ public:
+  using TDFeHttpWinHttp::TDFeHttpWinHttp;
+  std::string ClassName() const override { return "TDFeHttpOpenSSL"; }
+
+ protected:
+  std::string UserAgent() const override { return "Synapse OpenSSL ZAVa/1.0"; }
+};
+
+class TDFeHttpIndy : public TDFeHttpWinHttp {
+ public:
+  using TDFeHttpWinHttp::TDFeHttpWinHttp;
+  std::string ClassName() const override { return "TDFeHttpIndy"; }
+
+ protected:
+  // The SOAP transport names no agent of its own.
+  std::string UserAgent() const override { return {}; }
+};

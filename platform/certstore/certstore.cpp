@@ -1,0 +1,241 @@
+#include "platform/certstore/certstore.h"
+
+#include <fcntl.h>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "helpers/core_types.h"
+#include "helpers/segredo.h"
+
+namespace tv::certstore {
+
+namespace fs = std::filesystem;
+
+void TLiberaX509::operator()(X509* x) const { X509_free(x); }
+void TLiberaChave::operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+
+namespace {
+
+struct TLiberaBio {
+  void operator()(BIO* b) const { BIO_free_all(b); }
+};
+using BioPtr = std::unique_ptr<BIO, TLiberaBio>;
+
+// The file's bytes in memory that is wiped afterwards (it may hold a key).
+std::vector<char, ZAVaUtil::TAlocadorLimpo<char>> LerArquivo(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  if (!f) throw Exception("Não foi possível ler o arquivo de certificado: " + p.string());
+  std::vector<char, ZAVaUtil::TAlocadorLimpo<char>> dados((std::istreambuf_iterator<char>(f)),
+                                                           std::istreambuf_iterator<char>());
+  return dados;
+}
+
+template <class V>
+bool ContemChave(const V& dados) {
+  static constexpr std::string_view marca = "PRIVATE KEY-----";
+  return std::search(dados.begin(), dados.end(), marca.begin(), marca.end()) != dados.end();
+}
+
+void RecusarSeLegivel(const fs::path& p) {
+  if (LegivelPorOutros(p))
+    throw Exception("O arquivo " + p.string() +
+                    " guarda uma chave privada e pode ser lido por outros usuários; "
+                    "restrinja o acesso (chmod 600) antes de usá-lo");
+}
+
+// Certificates of a PEM file, in order.
+std::vector<X509Ptr> LerCertificadosPem(const fs::path& p) {
+  auto dados = LerArquivo(p);
+  BioPtr bio(BIO_new_mem_buf(dados.data(), int(dados.size())));
+  std::vector<X509Ptr> certs;
+  while (X509* x = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) certs.emplace_back(x);
+  ERR_clear_error();
+  return certs;
+}
+
+ChavePtr LerChavePem(const fs::path& p) {
+  auto dados = LerArquivo(p);
+  if (!ContemChave(dados)) return nullptr;
+  RecusarSeLegivel(p);
+  BioPtr bio(BIO_new_mem_buf(dados.data(), int(dados.size())));
+  // An empty passphrase: store keys are protected by the file mode, and a
+  // prompt must never appear inside a library.
+  ChavePtr k(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, const_cast<char*>("")));
+  ERR_clear_error();
+  if (!k) throw Exception("A chave privada do arquivo " + p.string() + " não pôde ser lida");
+  return k;
+}
+
+std::string SemZerosIniciais(std::string_view s) {
+  std::string t;
+  for (char c : s)
+    if (c != ' ' && c != ':') t += char(std::toupper(static_cast<unsigned char>(c)));
+  size_t i = 0;
+  while (t.size() - i > 2 && t.compare(i, 2, "00") == 0) i += 2;
+  return t.substr(i);
+}
+
+void EscreverBio(int fd, BIO* bio) {
+  char* p = nullptr;
+  long n = BIO_get_mem_data(bio, &p);
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, size_t(n));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      throw Exception(std::string("Falha ao gravar o certificado: ") + std::strerror(errno));
+    }
+    p += w;
+    n -= w;
+  }
+}
+
+}  // namespace
+
+fs::path PastaDoStore() {
+  if (const char* s = std::getenv("POMERIX_CERT_STORE"); s && *s) return s;
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
+    return fs::path(x) / "Pomerix" / "certificados";
+  const char* home = std::getenv("HOME");
+  return fs::path(home && *home ? home : ".") / ".local" / "share" / "Pomerix" / "certificados";
+}
+
+bool LegivelPorOutros(const fs::path& arquivo) {
+  struct stat st {};
+  if (::stat(arquivo.c_str(), &st) != 0) return false;
+  return (st.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+}
+
+std::string NumeroSerieHex(const X509* x) {
+  const ASN1_INTEGER* s = X509_get0_serialNumber(x);
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (int i = 0; i < s->length; ++i) {
+    out += hex[s->data[i] >> 4];
+    out += hex[s->data[i] & 15];
+  }
+  return out;
+}
+
+bool NumeroSerieConfere(std::string_view a, std::string_view b) {
+  std::string x = SemZerosIniciais(a), y = SemZerosIniciais(b);
+  return !x.empty() && x == y;
+}
+
+std::vector<TCertificadoStore> ListarCertificados(const fs::path& pasta) {
+  std::error_code ec;
+  if (!fs::is_directory(pasta, ec)) throw Exception("Pasta de certificados não encontrada: " + pasta.string());
+  std::vector<fs::path> arquivos;
+  for (const auto& e : fs::directory_iterator(pasta, ec)) {
+    if (!e.is_regular_file(ec)) continue;
+    std::string ext = e.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+    if (ext == ".pem" || ext == ".crt") arquivos.push_back(e.path());
+  }
+  std::sort(arquivos.begin(), arquivos.end());
+  std::vector<TCertificadoStore> lista;
+  for (const auto& p : arquivos) {
+    auto certs = LerCertificadosPem(p);
+    if (certs.empty()) continue;  // a key file or something else
+    TCertificadoStore c;
+    c.Arquivo = p;
+    c.Certificado = std::move(certs.front());
+    for (size_t i = 1; i < certs.size(); ++i) c.Cadeia.push_back(std::move(certs[i]));
+    lista.push_back(std::move(c));
+  }
+  return lista;
+}
+
+std::optional<TCertificadoStore> CarregarPorNumeroSerie(const fs::path& pasta,
+                                                        std::string_view numeroSerie) {
+  for (auto& c : ListarCertificados(pasta)) {
+    if (!NumeroSerieConfere(NumeroSerieHex(c.Certificado.get()), numeroSerie)) continue;
+    c.Chave = LerChavePem(c.Arquivo);
+    if (!c.Chave) {
+      fs::path irmao = c.Arquivo;
+      irmao.replace_extension(".key");
+      std::error_code ec;
+      if (fs::exists(irmao, ec)) c.Chave = LerChavePem(irmao);
+    }
+    if (c.Chave && X509_check_private_key(c.Certificado.get(), c.Chave.get()) != 1) {
+      ERR_clear_error();
+      throw Exception("A chave privada guardada não corresponde ao certificado do arquivo " +
+                      c.Arquivo.string());
+    }
+    return std::move(c);
+  }
+  return std::nullopt;
+}
+
+fs::path ImportarPFX(const fs::path& pasta, std::string_view pfx, const char* senha) {
+  BioPtr entrada(BIO_new_mem_buf(pfx.data(), int(pfx.size())));
+  std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(d2i_PKCS12_bio(entrada.get(), nullptr),
+                                                       &PKCS12_free);
+  if (!p12) {
+    ERR_clear_error();
+    throw Exception("Os dados informados não são um arquivo PFX válido");
+  }
+  EVP_PKEY* k = nullptr;
+  X509* x = nullptr;
+  STACK_OF(X509)* ca = nullptr;
+  if (PKCS12_parse(p12.get(), senha ? senha : "", &k, &x, &ca) != 1) {
+    ERR_clear_error();
+    throw Exception("Senha do certificado PFX está errada");
+  }
+  ChavePtr chave(k);
+  X509Ptr cert(x);
+  std::unique_ptr<STACK_OF(X509), void (*)(STACK_OF(X509)*)> cadeia(
+      ca, [](STACK_OF(X509)* s) { sk_X509_pop_free(s, X509_free); });
+  if (!cert || !chave) throw Exception("O arquivo PFX não contém um certificado com a chave privada");
+
+  BioPtr pem(BIO_new(BIO_s_mem()));
+  if (PEM_write_bio_X509(pem.get(), cert.get()) != 1 ||
+      PEM_write_bio_PrivateKey(pem.get(), chave.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
+    throw Exception("Falha ao converter o certificado PFX");
+  for (int i = 0; cadeia && i < sk_X509_num(cadeia.get()); ++i)
+    PEM_write_bio_X509(pem.get(), sk_X509_value(cadeia.get(), i));
+
+  std::error_code ec;
+  if (!fs::exists(pasta, ec)) {
+    fs::create_directories(pasta, ec);
+    if (ec) throw Exception("Não foi possível criar a pasta de certificados " + pasta.string());
+    fs::permissions(pasta, fs::perms::owner_all, ec);
+  }
+  fs::path destino = pasta / (NumeroSerieHex(cert.get()) + ".pem");
+  std::string modelo = (pasta / ".importando_XXXXXX").string();
+  int fd = ::mkstemp(modelo.data());  // created 0600
+  if (fd < 0) throw Exception(std::string("Falha ao gravar o certificado: ") + std::strerror(errno));
+  try {
+    EscreverBio(fd, pem.get());
+    if (::fsync(fd) != 0) throw Exception(std::string("Falha ao gravar o certificado: ") + std::strerror(errno));
+  } catch (...) {
+    ::close(fd);
+    ::unlink(modelo.c_str());
+    throw;
+  }
+  ::close(fd);
+  if (::rename(modelo.c_str(), destino.c_str()) != 0) {
+    int e = errno;
+    ::unlink(modelo.c_str());
+    throw Exception(std::string("Falha ao gravar o certificado: ") + std::strerror(e));
+  }
+  // The PEM buffer held the key: wipe it before it is freed.
+  char* p = nullptr;
+  long n = BIO_get_mem_data(pem.get(), &p);
+  if (p && n > 0) ZAVaUtil::LimparMemoria(p, size_t(n));
+  return destino;
+}
+
+}  // namespace tv::certstore

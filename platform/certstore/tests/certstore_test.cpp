@@ -1,0 +1,110 @@
+#include "platform/certstore/certstore.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "helpers/core_types.h"
+#include "testing/certs/certificados_teste.h"
+
+namespace fs = std::filesystem;
+using namespace tv::certstore;
+using tv::teste::TCertificadosIcp;
+
+namespace {
+
+struct TStoreTeste : ::testing::Test {
+  fs::path pasta;
+  void SetUp() override {
+    std::string m = (fs::temp_directory_path() / "tv_store_XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(m.data()));
+    pasta = m;
+  }
+  void TearDown() override { fs::remove_all(pasta); }
+  static std::string Pfx() { return tv::teste::LerArquivoTeste(TCertificadosIcp::Obter().Empresa.Pfx); }
+};
+
+std::string SerialDoOpenSsl(const fs::path& crt) {
+  std::string s = tv::teste::SaidaOpenSsl({"x509", "-in", crt.string(), "-noout", "-serial"});
+  s = s.substr(s.find('=') + 1);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+TEST(CertStore, NumeroSerieToleraZerosIniciaisEspacosECaixa) {
+  EXPECT_TRUE(NumeroSerieConfere("8A1B2C", "008A1B2C"));
+  EXPECT_TRUE(NumeroSerieConfere("00 8a 1b 2c", "8A1B2C"));
+  EXPECT_TRUE(NumeroSerieConfere("00", "00"));
+  EXPECT_FALSE(NumeroSerieConfere("8A1B2C", "8A1B2D"));
+  EXPECT_FALSE(NumeroSerieConfere("", ""));
+}
+
+TEST(CertStore, PastaVemDoAmbiente) {
+  const char* antigo = getenv("POMERIX_CERT_STORE");
+  std::string salvo = antigo ? antigo : "";
+  setenv("POMERIX_CERT_STORE", "/tmp/store-x", 1);
+  EXPECT_EQ(PastaDoStore(), fs::path("/tmp/store-x"));
+  unsetenv("POMERIX_CERT_STORE");
+  setenv("XDG_DATA_HOME", "/tmp/xdg", 1);
+  EXPECT_EQ(PastaDoStore(), fs::path("/tmp/xdg/Pomerix/certificados"));
+  if (antigo) setenv("POMERIX_CERT_STORE", salvo.c_str(), 1);
+}
+
+TEST_F(TStoreTeste, ImportarPfxGravaArquivoPrivadoQueCarregaPelaSerie) {
+  const auto& icp = TCertificadosIcp::Obter();
+  fs::path arq = ImportarPFX(pasta / "novo", Pfx(), icp.Empresa.Senha.c_str());
+  const std::string serial = SerialDoOpenSsl(icp.Empresa.Crt);
+  EXPECT_EQ(arq.filename().string(), serial + ".pem");
+  struct stat st {};
+  ASSERT_EQ(stat(arq.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_FALSE(LegivelPorOutros(arq));
+
+  auto lista = ListarCertificados(pasta / "novo");
+  ASSERT_EQ(lista.size(), 1u);
+  EXPECT_EQ(NumeroSerieHex(lista[0].Certificado.get()), serial);
+  EXPECT_FALSE(lista[0].Chave);
+  EXPECT_EQ(lista[0].Cadeia.size(), 1u);  // the CA came along
+
+  // The serial as another store writes it, with the sign byte.
+  auto c = CarregarPorNumeroSerie(pasta / "novo", "00" + serial);
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(c->Chave);
+  EXPECT_FALSE(CarregarPorNumeroSerie(pasta / "novo", "0102"));
+}
+
+TEST_F(TStoreTeste, ErrosDeImportacao) {
+  EXPECT_THROW(ImportarPFX(pasta, "isto não é PFX", "x"), Exception);
+  try {
+    ImportarPFX(pasta, Pfx(), "errada");
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Senha do certificado PFX está errada");
+  }
+  EXPECT_TRUE(fs::is_empty(pasta));
+  EXPECT_THROW(ListarCertificados(pasta / "nao-existe"), Exception);
+}
+
+TEST_F(TStoreTeste, ChaveLegivelPorOutrosERecusadaChaveIrmaServe) {
+  const auto& icp = TCertificadosIcp::Obter();
+  const std::string serial = SerialDoOpenSsl(icp.Empresa.Crt);
+  fs::copy_file(icp.Empresa.Crt, pasta / "empresa.pem");
+  fs::copy_file(icp.Empresa.Key, pasta / "empresa.key");
+  fs::permissions(pasta / "empresa.key", fs::perms(0644));
+  try {
+    CarregarPorNumeroSerie(pasta, serial);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("chmod 600"), std::string::npos) << e.what();
+  }
+  fs::permissions(pasta / "empresa.key", fs::perms(0600));
+  auto c = CarregarPorNumeroSerie(pasta, serial);
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(c->Chave);
+
+  // A key of another certificate next to it is an error, not a silent mismatch.
+  fs::copy_file(icp.Pessoa.Key, pasta / "empresa.key", fs::copy_options::overwrite_existing);
+  EXPECT_THROW(CarregarPorNumeroSerie(pasta, serial), Exception);
+}
