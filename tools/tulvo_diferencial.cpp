@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "testing/temp_folder.h"
 #include "tools/ambiente_erp.h"
 
 extern char** environ;
@@ -25,18 +25,6 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Ler(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void Gravar(const fs::path& p, const std::string& bytes) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f << bytes;
-}
 
 std::vector<std::string> Lista(const std::string& texto) {
   std::vector<std::string> r;
@@ -56,14 +44,14 @@ TSaida Rodar(const TulvoAmbiente::TAmbienteErp& amb, const fs::path& exe, const 
   fs::remove_all(pasta);
   fs::create_directories(pasta);
   const fs::path arquivo = pasta / "SPED.txt";
-  Gravar(arquivo, entrada);
+  tv::testing::WriteFile(arquivo, entrada);
   fs::remove(amb.Resultado());
   TulvoAmbiente::TOpcoesRodar opcoes;
   opcoes.RespeitarPermissoes = false;
   opcoes.Executavel = exe;
   const auto r = amb.RodarTulvoSped({"1", data, arquivo.string()}, opcoes);
   if (r.Saida != 0) throw std::runtime_error("TulvoSped ended with status " + std::to_string(r.Saida) + ": " + r.Erro);
-  return {amb.Codigo(), amb.Motivo(), Ler(arquivo)};
+  return {amb.Codigo(), amb.Motivo(), tv::testing::ReadFile(arquivo)};
 }
 
 // The first line where two files differ, for the report.
@@ -112,7 +100,7 @@ int main(int argc, char** argv) {
       std::string nome, bytes;
     };
     std::vector<TEntrada> entradas;
-    for (const std::string& a : arquivos) entradas.push_back({a, Ler(a)});
+    for (const std::string& a : arquivos) entradas.push_back({a, tv::testing::ReadFile(a)});
     for (const std::string& t : tamanhos) {
       for (const std::string& s : sementes) {
         const fs::path gerado = pasta / "gerado.txt";
@@ -122,7 +110,7 @@ int main(int argc, char** argv) {
         TulvoAmbiente::TOpcoesRodar o;
         o.RespeitarPermissoes = false;
         if (TulvoAmbiente::Executar(cmd, env, o).Saida != 0) throw std::runtime_error("efd_gerador failed");
-        entradas.push_back({"gerado " + t + " MiB, semente " + s, Ler(gerado)});
+        entradas.push_back({"gerado " + t + " MiB, semente " + s, tv::testing::ReadFile(gerado)});
       }
     }
     int diferentes = 0;

@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -20,6 +19,7 @@
 #include "efd_writer/tests/test_support.h"
 #include "efd_writer/zava_spedfiscal.h"
 #include "helpers/date_time.h"
+#include "testing/temp_folder.h"
 #include "sped_model/sped_entities.h"
 
 namespace {
@@ -29,11 +29,6 @@ const TDateTime kData = tv::EndOfTheMonth(ZAVaEFD::Data(2022, 3, 10));
 std::filesystem::path Fonte(const std::string& relativo) {
   const char* src = std::getenv("TV_SOURCE_DIR");
   return std::filesystem::path(src ? src : ".") / relativo;
-}
-
-void GravarBytes(const std::filesystem::path& arquivo, const std::string& bytes) {
-  std::ofstream f(arquivo, std::ios::binary | std::ios::trunc);
-  f << bytes;
 }
 
 std::string Texto(const std::vector<std::string>& linhas) {
@@ -48,7 +43,7 @@ std::string Texto(const std::vector<std::string>& linhas) {
 std::string Reescrever(const efd_teste::TPastaTemp& pasta, const std::string& entrada, bool adiar, size_t lote,
                        bool* comAdiados = nullptr, const std::function<void()>& ajustar = nullptr) {
   const std::filesystem::path arquivo = pasta.Caminho() / "entrada.txt";
-  GravarBytes(arquivo, entrada);
+  tv::testing::WriteFile(arquivo, entrada);
   try {
     TTulvoSpedFiscalImportar imp;
     imp.Arquivo = arquivo.string();
@@ -213,7 +208,7 @@ TEST(C100Adiados, AFileChangedBeforeTheWritingFails) {
   const std::string entrada =
       Texto(ComDocumentos(efd_teste::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt")), 3));
   const std::string r = Reescrever(pasta, entrada, true, 1, nullptr, [&] {
-    GravarBytes(pasta.Caminho() / "entrada.txt", entrada + "|9999|1|\r\n");
+    tv::testing::WriteFile(pasta.Caminho() / "entrada.txt", entrada + "|9999|1|\r\n");
   });
   EXPECT_EQ(r.rfind("falha: O arquivo ", 0), 0u) << r.substr(0, 200);
   EXPECT_NE(r.find("foi alterado ou removido"), std::string::npos) << r.substr(0, 200);
