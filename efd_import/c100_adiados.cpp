@@ -44,7 +44,12 @@ void TC100Adiados::Versao(Tspedf_reg0000* r0000) {
   FR0000 = r0000;
 }
 
-void TC100Adiados::Identificar(std::FILE* arquivo) { FIdentidade = IdentidadeDe(arquivo); }
+bool TC100Adiados::Identificar(std::FILE* arquivo) {
+  struct stat st {};
+  if (fstat(fileno(arquivo), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  FIdentidade = IdentidadeDe(arquivo);
+  return true;
+}
 
 Tsped_fiscal& TC100Adiados::Linha(std::string_view reg, uint64_t posicao, int64_t indice, Tspedf_reg0000* r0000) {
   if (reg == "C100") {

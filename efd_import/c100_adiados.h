@@ -44,8 +44,9 @@ class TC100Adiados : public TSpedAdiados {
   // consecutive (the last document stays open: the tree's single C001
   // keeps its last C100 for records that come later).
   void Interromper() { FAberto = false; }
-  // Stat of the file read (size, change time, inode) to compare with later.
-  void Identificar(std::FILE* arquivo);
+  // Stat of the file read (size, change time, inode) to compare with later;
+  // false when it is no regular file (a pipe cannot be read again).
+  bool Identificar(std::FILE* arquivo);
 
   // ---- later pass
   // Reads the next documents, at most `n`, and hands each C100 to `copiar`

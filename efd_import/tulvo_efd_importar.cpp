@@ -63,7 +63,7 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
     std::unique_ptr<TC100Adiados> adiados;
     if (AdiarC100 && arquivo && !leitor.Utf16()) {
       adiados = std::make_unique<TC100Adiados>(Arquivo, leitor.Ansi(), separador);
-      adiados->Identificar(arquivo);
+      if (!adiados->Identificar(arquivo)) adiados.reset();
     }
     TDelimitador campos;
     std::string_view linha;

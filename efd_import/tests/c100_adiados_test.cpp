@@ -3,12 +3,14 @@
 // tree gives, for every record code under C100 and for the orders of lines
 // the tree accepts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -234,6 +236,30 @@ TEST(C100Adiados, MarkedFilesByTheirEncoding) {
   const std::string inteiro = Reescrever(pasta, utf16, false, 0);
   EXPECT_EQ(Reescrever(pasta, utf16, true, 1, &comAdiados), inteiro);
   EXPECT_FALSE(comAdiados);
+}
+
+// A pipe cannot be read again: the tree keeps the documents.
+TEST(C100Adiados, APipeKeepsTheDocumentsInTheTree) {
+  efd_teste::TPastaTemp pasta;
+  const std::string texto =
+      Texto(ComDocumentos(efd_teste::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt")), 2));
+  const std::filesystem::path fifo = pasta.Caminho() / "fifo.txt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread escritor([&] { tv::testing::WriteFile(fifo, texto); });
+  std::unique_ptr<Tsped_fiscal> arvore;
+  try {
+    TTulvoSpedFiscalImportar imp;
+    imp.Arquivo = fifo.string();
+    imp.AdiarC100 = true;
+    imp.Importar(1, kData);
+    arvore = imp.Liberar();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  escritor.join();
+  ASSERT_TRUE(arvore);
+  EXPECT_EQ(arvore->Adiados, nullptr);
+  EXPECT_EQ(arvore->spedf_regc001List[0]->spedf_regc100List.Count(), 2u);
 }
 
 }  // namespace
