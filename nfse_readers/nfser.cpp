@@ -157,7 +157,7 @@ void TNFSeR::LerParteComumNFSe() {
                     P::proTcheInfov2, P::proElotech})) {
     n.DataEmissao = Data(l, "DataEmissao");
   } else if (Em(Provedor, {P::proNFSeBrasil, P::proSilTecnologia})) {
-    n.DataEmissao = ZAVaUtil::TextoParaDataHora(Texto(l, "DataEmissao"), "DD/MM/YYYY");
+    n.DataEmissao = ZAVaUtil::TextoParaDataHora(Texto(l, "DataEmissao"), "dd/mm/yyyy");
   } else if (Em(Provedor, {P::proELv2, P::proSigCorp})) {
     n.DataEmissao = DataEmissaoPorForma(l, "DataEmissao");
   } else {
@@ -167,7 +167,7 @@ void TNFSeR::LerParteComumNFSe() {
   const std::string emissaoRps = Texto(l, "DataEmissaoRps");
   if (emissaoRps != "0000-00-00") {
     if (Provedor == P::proNFSeBrasil)
-      n.DataEmissaoRps = ZAVaUtil::TextoParaDataHora(emissaoRps, "DD/MM/YYYY");
+      n.DataEmissaoRps = ZAVaUtil::TextoParaDataHora(emissaoRps, "dd/mm/yyyy");
     else if (Provedor == P::proSigCorp)
       n.DataEmissaoRps = DataPadrao(emissaoRps);
     else
@@ -220,7 +220,7 @@ bool TNFSeR::LerNFSe() {
     TDateTime quando = DataHora(l, "DataHora");
     if (quando == 0) {
       quando = Provedor == P::proSigCorp
-                   ? ZAVaUtil::TextoParaDataHora(Texto(l, "DataHoraCancelamento"), "DD/MM/YYYY")
+                   ? ZAVaUtil::TextoParaDataHora(Texto(l, "DataHoraCancelamento"), "dd/mm/yyyy")
                    : DataHora(l, "DataHoraCancelamento");
     }
     n.NfseCancelamento.DataHora = quando;

@@ -42,7 +42,7 @@ TDateTime DataHora(TLeitor& l, std::string_view tag) {
 
 TDateTime DataEmissaoPorForma(TLeitor& l, std::string_view tag) {
   const std::string t = Texto(l, tag);
-  if (t.find('M') != std::string::npos) return ZAVaUtil::TextoParaDataHora(t, "MM/DD/YYYY");
+  if (t.find('M') != std::string::npos) return ZAVaUtil::TextoParaDataHora(t, "mm/dd/yyyy");
   if (t.find('T') != std::string::npos) return DataHora(l, tag);
   if (t.find('-') != std::string::npos) return Data(l, tag);
   return DataPadrao(t);
