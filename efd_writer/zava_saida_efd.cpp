@@ -26,25 +26,29 @@ void TSaidaEFD::Abrir(const std::filesystem::path& ADestino) {
     Erro(e);
   }
   FArquivo = FPropria.get();
-  FBuffer.reserve(kBloco * 2);
+  FBuffer.reserve(kBloco);
 }
 
 void TSaidaEFD::Abrir(tv::files::TFileReplacement& ADestino) {
   Descartar();
   FNome = ADestino.Temporary();
   FArquivo = &ADestino;
-  FBuffer.reserve(kBloco * 2);
+  FBuffer.reserve(kBloco);
 }
 
 void TSaidaEFD::Escrever(std::string_view ABytes) {
   if (!FArquivo) throw EZAVaTXTClassErro("\"NomeArquivo\" não especificado");
-  FBuffer.append(ABytes);
-  if (FBuffer.size() >= kBloco) Descarregar();
+  if (FBuffer.size() + ABytes.size() < kBloco) {
+    FBuffer.append(ABytes);
+    return;
+  }
+  // A full chunk goes to disk from where it lies: the bytes are not copied again.
+  Descarregar(ABytes);
 }
 
-void TSaidaEFD::Descarregar() {
+void TSaidaEFD::Descarregar(std::string_view AMais) {
   try {
-    FArquivo->Write(FBuffer);
+    FArquivo->Write(FBuffer, AMais);
   } catch (const tv::files::EFileReplacement& e) {
     Erro(e);
   }

@@ -35,7 +35,8 @@ class TSaidaEFD {
   void Descartar() noexcept;
 
  private:
-  void Descarregar();
+  // Writes the buffer and then AMais.
+  void Descarregar(std::string_view AMais = {});
   [[noreturn]] void Erro(const tv::files::EFileReplacement& AErro) const;
   std::unique_ptr<tv::files::TFileReplacement> FPropria;
   tv::files::TFileReplacement* FArquivo = nullptr;

@@ -204,7 +204,6 @@ void TFrmPrincipal::GravarRetorno(const std::string& codigo, const std::string& 
 }
 
 void TFrmPrincipal::GravarRetornoBruto(const std::string& codigo, const std::string& motivo) {
-  TIniFile ini(FOpcoes.PastaErp / "Tulvo_Sped.ini");
-  ini.WriteString("Geral", "Codigo", codigo);
-  ini.WriteString("Geral", "Motivo", motivo);
+  // Both keys in one replacement: a report is never half new.
+  TIniFile(FOpcoes.PastaErp / "Tulvo_Sped.ini").WriteStrings("Geral", {{"Codigo", codigo}, {"Motivo", motivo}});
 }

@@ -42,7 +42,7 @@ class TManipularArquivos {
   static bool LimpaArvorePasta(intptr_t hHandle, const std::string& sPath);
   static std::string GetPastaTemp();
   static std::string GetPastaWin32();
-  // The ZIP operations are defined with the ZIP layer.
+  // Over the ZIP layer; its failures raise Exception with its text.
   static bool CompactarArquivo(const std::vector<std::string>& aFiles, const std::string& aZipNome);
   static bool DesCompactarArquivo(const std::string& aZipNome, const std::string& aArquivoDestino,
                                   bool aCriarSubdirs);

@@ -19,7 +19,7 @@ int ExecutarTulvoSped(int argc, char** argv, const std::function<void(TOpcoesExe
   } catch (const std::exception& e) {
     std::cerr << "Erro: " << e.what() << std::endl;
   }
-  tv::ui::Instalar(std::make_shared<tv::ui::TConsoleUI>(resposta));
+  tv::ui::Instalar(std::make_shared<tv::ui::TConsoleUI>(resposta, true, VersaoPrograma().ProductName));
 
   TOpcoesExecucao opcoes;
   std::error_code ec;

@@ -2,7 +2,7 @@
 // The run's steps that other subsystems provide. The run (frm_principal.h)
 // calls them in this order: CriarModuloDados at start-up, AtualizarVersao
 // before the arguments are checked, then Importar and Carregar. The program's
-// steps are made by PassosPadrao() in frame/run_steps_default.cpp, the only
+// steps are made by PassosPadrao() in frame/tulvo_run_steps.cpp, the only
 // file to edit when a subsystem plugs in; tests build their own.
 //
 // Every step reports a failure by raising (Exception with a Portuguese
@@ -47,5 +47,5 @@ struct TTulvoRunSteps {
       Carregar;
 };
 
-// The program's steps (frame/run_steps_default.cpp).
+// The program's steps (frame/tulvo_run_steps.cpp).
 TTulvoRunSteps PassosPadrao();

@@ -2,7 +2,9 @@
 // Text, number, date, encoding and XML-text helpers shared by both programs.
 // Text is UTF-8; widths, positions (1-based, 0 = not found) and counts are in
 // characters (code points). AnsiString holds Windows-1252 or raw bytes.
-// File and folder helpers are in helpers/zava_util_arquivos.h.
+// Dates as text and byte strings are in helpers/zava_util_datas.h, XML text
+// in helpers/zava_util_xml.h (both included here), file and folder helpers in
+// helpers/zava_util_arquivos.h.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -170,63 +172,7 @@ AnsiString EmbaralharXor(const AnsiString& dados, const AnsiString& chave);
 // "" for an empty or blank path.
 std::string IncluiBarraFinal(std::string_view caminho);
 
-// ---- Dates --------------------------------------------------------------------
-
-// Date part only; default format "DD/MM/YYYY"; '/' and ':' separators.
-std::string FormatarData(TDateTime valor, std::string_view formato = {});
-// Default "DD/MM/YYYY hh:nn:ss"; '/' and ':' separators.
-std::string FormatarDataHora(TDateTime valor, std::string_view formato = {});
-// "" or "0" give 0; '-' and '/' count as date separators; day, month, year
-// order from `formatoData` (process short date format when empty); EConvertError
-// "'%s' is not a valid date" otherwise.
-TDateTime TextoParaDataHora(std::string_view texto, std::string_view formatoData = {});
-// "yyyymmddhhnnss"; 0 when the parts make no valid date-time.
-TDateTime TextoCompactoParaDataHora(std::string_view texto);
-std::string DataHoraCompacta(TDateTime valor);
-// Eight upper-case hex digits; 0 means the calling thread's last error (errno).
-std::string CodigoErroHexa(uint32_t codigo);
-
-// ---- Byte strings and encodings -----------------------------------------------
-
-AnsiString TextoParaBytesUtf8(std::string_view texto);
-// UTF-8 decoding; Windows-1252 when the bytes are empty or not valid UTF-8.
-std::string BytesUtf8ParaTexto(const AnsiString& bytes);
-std::string BytesAnsiParaTexto(const AnsiString& bytes);
-std::string BytesParaTexto(const AnsiString& bytes, bool utf8);
-// Pairs of hex digits; an odd last digit ignored; EConvertError on a bad pair.
-AnsiString HexaParaBytes(std::string_view hexa);
-bool TentarHexaParaBytes(std::string_view hexa, AnsiString& saida);
-AnsiString HexaParaBytesOuPadrao(std::string_view hexa, const AnsiString& padrao);
-std::string BytesParaHexa(const AnsiString& bytes);
-
-// ---- XML text (no parsing) ----------------------------------------------------
-
-// Every "<...>" span removed (the innermost '<' before a '>' wins).
-std::string RemoverTags(std::string_view texto);
-// Finds the tag at or after byte position `inicio` (1-based); false when none.
-bool LocalizarTag(const AnsiString& texto, int inicio, AnsiString& tag, int& posicao);
-// The element `tag` (case-insensitive): its inner text, or with
-// `elementoInteiro` the whole element; with `permitePrefixo` one retry with the
-// namespace prefix found before ":" + tag. Empty when absent.
-std::string ExtrairElementoXml(std::string_view xml, std::string_view tag, bool elementoInteiro,
-                               bool permitePrefixo);
-// Between "<tag>" and the next "</tag>"; without the end tag, the rest less its
-// last character; empty without the start tag.
-std::string ConteudoEntreTags(std::string_view texto, std::string_view tag, bool ignorarCaixa);
-// Between the start marker and the next end marker (both included with
-// `incluirMarcadores`); empty when either is missing.
-std::string TextoEntreMarcadores(std::string_view texto, std::string_view inicio,
-                                 std::string_view fim, bool incluirMarcadores);
-// Decode: the bytes as UTF-8 (`utf8`) or Windows-1252, then the entities
-// replaced ("&amp;" first). Encode: & < > " ' as entities.
-std::string ConverterEntidadesXml(const AnsiString& dados, bool decodificar, bool utf8);
-// The same on UTF-8 text (no Windows-1252 round trip, nothing lost).
-std::string ConverterEntidadesXml(std::string_view texto, bool decodificar);
-bool TemDeclaracaoUtf8(std::string_view xml);
-// UTF-8 bytes with one UTF-8 declaration in front (an existing declaration of
-// another kind is replaced); the text's own bytes when it already has one.
-AnsiString GarantirDeclaracaoUtf8(std::string_view xml);
-std::string ObterDeclaracaoXml(std::string_view xml);
-std::string RetirarDeclaracaoXml(std::string_view xml);
-
 }  // namespace ZAVaUtil
+
+#include "helpers/zava_util_datas.h"
+#include "helpers/zava_util_xml.h"

@@ -1,4 +1,6 @@
 // Dates as text, error codes, byte strings and hexadecimal.
+#include "helpers/zava_util_datas.h"
+
 #include <cerrno>
 
 #include "helpers/date_time.h"

@@ -1,4 +1,6 @@
 // XML text handled as text: tags, elements, entities and the declaration.
+#include "helpers/zava_util_xml.h"
+
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"

@@ -16,13 +16,15 @@ TTempFolder::TTempFolder(std::string_view prefix) {
   FPath = model;
 }
 
-TTempFolder::~TTempFolder() {
+TTempFolder::~TTempFolder() { RemoveTree(FPath); }
+
+void RemoveTree(const fs::path& folder) noexcept {
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(FPath, ec); !ec && it != fs::recursive_directory_iterator();
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec))
     if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::permissions(FPath, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(FPath, ec);
+  fs::remove_all(folder, ec);
 }
 
 void WriteFile(const fs::path& file, std::string_view bytes) {

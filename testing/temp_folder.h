@@ -22,6 +22,10 @@ class TTempFolder {
   std::filesystem::path FPath;
 };
 
+// Removes a folder with everything in it, first giving the owner back the
+// rights a test may have taken from its folders; errors are ignored.
+void RemoveTree(const std::filesystem::path& folder) noexcept;
+
 // Whole-file bytes, for fixtures and checks (no conversion of any kind).
 void WriteFile(const std::filesystem::path& file, std::string_view bytes);
 // Throws std::runtime_error when the file cannot be read.

@@ -12,19 +12,19 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 
 #include "frame/tulvo_util.h"
+#include "platform/files/file_replacement.h"
 #include "platform/ini/ini_file.h"
 #include "testing/erp/erp_fixture.h"
 #include "testing/pgtest.h"
+#include "testing/temp_folder.h"
 
 extern char** environ;
 
-namespace TulvoAmbiente {
+namespace tv::tools {
 
 namespace fs = std::filesystem;
 
@@ -34,21 +34,9 @@ namespace {
 const std::string kChave = "ChaveDeTesteDaInstalacaoDescartavel-0123456789-abcdefghijklmnopqrstu";
 constexpr const char* kSetpriv = "/usr/bin/setpriv";
 
-std::string Ler(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + p.string());
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
+// Created with its rights: a key file is never readable by others, not even briefly.
 void Gravar(const fs::path& p, const std::string& texto, mode_t modo = 0644) {
-  {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << texto;
-    if (!out) throw std::runtime_error("cannot write " + p.string());
-  }
-  ::chmod(p.c_str(), modo);
+  tv::files::ReplaceFile(p, texto, {.Mode = modo, .ExactMode = true, .KeepTargetMode = false});
 }
 
 fs::path PastaBlocoK() { return PastaFontes() / "efd_import" / "tests" / "fixtures" / "erp_k"; }
@@ -60,8 +48,8 @@ const std::string& BancoErp() {
   std::call_once(feito, [] {
     auto& pg = tv::testing::TPgTestServer::Shared();
     std::string db = ErpFixture::CriarBanco(pg, {"sped_fiscal", "spedf_regh001", "spedf_regh005"});
-    pg.Exec(Ler(PastaBlocoK() / "10_tabelas.sql"), db);
-    pg.Exec(Ler(PastaBlocoK() / "20_dados.sql"), db);
+    pg.Exec(tv::testing::ReadFile(PastaBlocoK() / "10_tabelas.sql"), db);
+    pg.Exec(tv::testing::ReadFile(PastaBlocoK() / "20_dados.sql"), db);
     banco = db;
   });
   return banco;
@@ -192,17 +180,11 @@ TAmbienteErp::TAmbienteErp(const fs::path& raiz) : FRaiz(raiz), FPastaErp(raiz /
                 fs::copy_options::overwrite_existing);
 }
 
-TAmbienteErp::~TAmbienteErp() {
-  std::error_code ec;
-  // A test may leave a read-only folder behind.
-  for (auto it = fs::recursive_directory_iterator(FRaiz, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(FRaiz, ec);
-}
+// A test may leave a read-only folder behind.
+TAmbienteErp::~TAmbienteErp() { tv::testing::RemoveTree(FRaiz); }
 
 TResultadoExecucao TAmbienteErp::RodarTulvoSped(const std::vector<std::string>& argumentos,
-                                                const TOpcoesRodar& opcoes, const fs::path& programa) const {
+                                                const TOpcoesRodar& opcoes) const {
   std::vector<std::pair<std::string, std::string>> extra = {
       {"CALVEX_PROGRAMS_DIR", FPastaErp.string()},
       {"TULVOSPED_CFG", FCfg.string()},
@@ -223,13 +205,13 @@ TResultadoExecucao TAmbienteErp::RodarTulvoSped(const std::vector<std::string>& 
     env.push_back(n + "=" + v);
   }
   std::vector<std::string> argv = opcoes.Prefixo;
-  argv.push_back((programa.empty() ? ExecutavelTulvoSped() : programa).string());
+  argv.push_back((opcoes.Executavel.empty() ? ExecutavelTulvoSped() : opcoes.Executavel).string());
   argv.insert(argv.end(), argumentos.begin(), argumentos.end());
   return Executar(argv, env, opcoes);
 }
 
 void TAmbienteErp::ExecutarSql(const fs::path& arquivo) const {
-  tv::testing::TPgTestServer::Shared().Exec(Ler(arquivo), BancoErp());
+  tv::testing::TPgTestServer::Shared().Exec(tv::testing::ReadFile(arquivo), BancoErp());
 }
 
 std::string TAmbienteErp::Codigo() const {
@@ -243,4 +225,4 @@ void TAmbienteErp::ApagarResultado() const {
   fs::remove(Resultado(), ec);
 }
 
-}  // namespace TulvoAmbiente
+}  // namespace tv::tools

@@ -8,7 +8,7 @@
 // The program is started with an argument vector; its peak resident memory,
 // times and status lines (with the moment each appeared) are collected.
 //
-//   TulvoAmbiente::TAmbienteErp amb("/tmp/x");         // starts the server once per process
+//   tv::tools::TAmbienteErp amb("/tmp/x");            // starts the server once per process
 //   auto r = amb.RodarTulvoSped({"1", "2024-01-31", "/tmp/x/efd/SPED.txt"});
 //   amb.Codigo(); amb.Motivo();                        // "Tulvo_Sped.ini", section "Geral"
 #include <sys/types.h>
@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace TulvoAmbiente {
+namespace tv::tools {
 
 struct TOpcoesRodar {
   // RLIMIT_FSIZE of the child in bytes (SIGXFSZ ignored, so a write past it
@@ -30,6 +30,8 @@ struct TOpcoesRodar {
   bool RespeitarPermissoes = true;
   // Put in front of the program's argument vector (e.g. a profiler and its options).
   std::vector<std::string> Prefixo;
+  // Another build of the program to run instead of this one's (empty: this one's).
+  std::filesystem::path Executavel;
   // Extra environment entries ("NAME", "value"); an empty value removes NAME.
   std::vector<std::pair<std::string, std::string>> Ambiente;
 };
@@ -76,10 +78,8 @@ class TAmbienteErp {
   const std::filesystem::path& Configuracao() const { return FCfg; }
   std::filesystem::path Resultado() const { return FPastaErp / "Tulvo_Sped.ini"; }
 
-  // Runs the program with CALVEX_PROGRAMS_DIR and TULVOSPED_CFG set to this
-  // installation's; `programa` empty: the project's built program.
-  TResultadoExecucao RodarTulvoSped(const std::vector<std::string>& argumentos, const TOpcoesRodar& opcoes = {},
-                                    const std::filesystem::path& programa = {}) const;
+  // Runs the program with CALVEX_PROGRAMS_DIR and TULVOSPED_CFG set to this installation's.
+  TResultadoExecucao RodarTulvoSped(const std::vector<std::string>& argumentos, const TOpcoesRodar& opcoes = {}) const;
   // Runs an SQL file on the fixture database (shared by every instance).
   void ExecutarSql(const std::filesystem::path& arquivo) const;
 
@@ -92,4 +92,7 @@ class TAmbienteErp {
   std::filesystem::path FRaiz, FPastaErp, FCfg;
 };
 
-}  // namespace TulvoAmbiente
+}  // namespace tv::tools
+
+// The former name, for tools written before the layers' names were unified.
+namespace TulvoAmbiente = tv::tools;

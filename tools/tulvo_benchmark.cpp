@@ -32,7 +32,7 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
-using TulvoAmbiente::TResultadoExecucao;
+using tv::tools::TResultadoExecucao;
 
 namespace {
 
@@ -68,9 +68,9 @@ TEtapas Etapas(const TResultadoExecucao& r, bool mostrar) {
 double Segundos(const std::vector<std::string>& argv) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  TulvoAmbiente::TOpcoesRodar opcoes;
+  tv::tools::TOpcoesRodar opcoes;
   opcoes.RespeitarPermissoes = false;
-  auto r = TulvoAmbiente::Executar(argv, env, opcoes);
+  auto r = tv::tools::Executar(argv, env, opcoes);
   if (r.Saida != 0) throw std::runtime_error(argv[0] + " failed: " + r.Erro);
   return r.Segundos;
 }
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   std::vector<double> tamanhos = {10, 100, 1024};
   int repeticoes = 0;  // 0: 3 runs up to 100 MiB, 1 above
   bool mostrarEtapas = false;
-  TulvoAmbiente::TOpcoesRodar opcoesRun;
+  tv::tools::TOpcoesRodar opcoesRun;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--pasta" && i + 1 < argc) {
@@ -114,13 +114,13 @@ int main(int argc, char** argv) {
     }
   }
   std::string motivo;
-  if (!TulvoAmbiente::TAmbienteErp::Disponivel(&motivo)) {
+  if (!tv::tools::TAmbienteErp::Disponivel(&motivo)) {
     std::fprintf(stderr, "PostgreSQL de teste indisponivel: %s\n", motivo.c_str());
     return 1;
   }
 
   try {
-    TulvoAmbiente::TAmbienteErp amb(pasta);
+    tv::tools::TAmbienteErp amb(pasta);
     const fs::path efd = pasta / "efd";
     fs::create_directories(efd);
     std::printf("| Input (MB) | cp (s) | TulvoSped (s) | MB/s | CPU (s) | Peak RSS (MB) | RSS / input "

@@ -37,17 +37,18 @@ int main(int argc, char** argv) {
   }
   try {
     std::string motivo;
-    if (!TulvoAmbiente::TAmbienteErp::Disponivel(&motivo)) throw std::runtime_error(motivo);
+    if (!tv::tools::TAmbienteErp::Disponivel(&motivo)) throw std::runtime_error(motivo);
     tv::testing::TTempFolder pasta("tulvo_rodar");
-    TulvoAmbiente::TAmbienteErp amb(pasta / "instalacao");
+    tv::tools::TAmbienteErp amb(pasta / "instalacao");
     for (const auto& sql : sqls) amb.ExecutarSql(sql);
     const fs::path efd = pasta / "efd";
     fs::create_directories(efd);
     const fs::path entrada = efd / fs::path(posicionais[2]).filename();
     fs::copy_file(posicionais[2], entrada);
-    TulvoAmbiente::TOpcoesRodar opcoes;
+    tv::tools::TOpcoesRodar opcoes;
     opcoes.RespeitarPermissoes = false;
-    const auto r = amb.RodarTulvoSped({posicionais[0], posicionais[1], entrada.string()}, opcoes, programa);
+    opcoes.Executavel = programa;
+    const auto r = amb.RodarTulvoSped({posicionais[0], posicionais[1], entrada.string()}, opcoes);
     std::cerr << r.Erro;
     fs::create_directories(saida);
     fs::path old = entrada;

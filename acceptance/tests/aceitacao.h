@@ -51,10 +51,10 @@ inline const std::string& Gerado(double mib, int semente) {
     const fs::path p = fs::temp_directory_path() / ("tv_aceitacao_gerado_" + std::to_string(getpid()) + ".txt");
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    TulvoAmbiente::TOpcoesRodar o;
+    tv::tools::TOpcoesRodar o;
     o.RespeitarPermissoes = false;
-    auto r = TulvoAmbiente::Executar({TV_EFD_GERADOR_EXE, std::to_string(mib), p.string(), std::to_string(semente)},
-                                     env, o);
+    auto r = tv::tools::Executar({TV_EFD_GERADOR_EXE, std::to_string(mib), p.string(), std::to_string(semente)},
+                                 env, o);
     if (r.Saida != 0) throw std::runtime_error("efd_gerador: " + r.Erro);
     s = Ler(p);
     fs::remove(p);
@@ -66,9 +66,9 @@ class TInstalacao : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string motivo;
-    if (!TulvoAmbiente::TAmbienteErp::Disponivel(&motivo)) GTEST_SKIP() << motivo;
+    if (!tv::tools::TAmbienteErp::Disponivel(&motivo)) GTEST_SKIP() << motivo;
     static int n = 0;
-    FAmb = std::make_unique<TulvoAmbiente::TAmbienteErp>(
+    FAmb = std::make_unique<tv::tools::TAmbienteErp>(
         fs::temp_directory_path() / ("tv_aceitacao_" + std::to_string(getpid()) + "_" + std::to_string(++n)));
     FPastaEfd = FAmb->Raiz() / "efd";
     fs::create_directories(FPastaEfd);
@@ -78,8 +78,8 @@ class TInstalacao : public ::testing::Test {
   fs::path Entrada() const { return FPastaEfd / "SPED.txt"; }
   // Writes the input and runs the program for January 2024 and the branch:
   // in the ERP fixture branch 1 keeps block K, branch 2 does not.
-  TulvoAmbiente::TResultadoExecucao Rodar(const std::string& conteudo, const TulvoAmbiente::TOpcoesRodar& o = {},
-                                          int filial = 1) {
+  tv::tools::TResultadoExecucao Rodar(const std::string& conteudo, const tv::tools::TOpcoesRodar& o = {},
+                                      int filial = 1) {
     Gravar(Entrada(), conteudo);
     return FAmb->RodarTulvoSped({std::to_string(filial), "2024-01-31", Entrada().string()}, o);
   }
@@ -89,7 +89,7 @@ class TInstalacao : public ::testing::Test {
     return r;
   }
 
-  std::unique_ptr<TulvoAmbiente::TAmbienteErp> FAmb;
+  std::unique_ptr<tv::tools::TAmbienteErp> FAmb;
   fs::path FPastaEfd;
 };
 

@@ -79,7 +79,7 @@ const TCaso kCasos[] = {
 
 // The reason after the progress text, when it is an untranslated message of
 // the class library or the runtime rather than the program's own text.
-bool RazaoEmIngles(const std::string& motivo, const std::vector<TulvoAmbiente::TStatus>& status) {
+bool RazaoEmIngles(const std::string& motivo, const std::vector<tv::tools::TStatus>& status) {
   std::string razao = motivo;
   if (!status.empty() && razao.rfind(status.back().Texto + ": ", 0) == 0) razao.erase(0, status.back().Texto.size() + 2);
   static const std::regex ingles(
@@ -148,10 +148,24 @@ TEST_F(Ambiente, PastaDoErpSomenteLeitura) {
   EXPECT_EQ(ArquivosEfd(), std::set<std::string>{"SPED.txt"});
 }
 
+// The ERP folder takes no new files but its result file is writable: an
+// earlier success is overwritten by this run's outcome, never left standing.
+TEST_F(Ambiente, PastaDoErpSomenteLeituraComResultadoGravavel) {
+  Gravar(Entrada(), std::string());
+  Gravar(FAmb->Resultado(), "[Geral]\r\nCodigo=-1\r\nMotivo=\r\n");
+  const fs::path erp = FAmb->PastaErp();
+  fs::permissions(erp, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+  const auto r = FAmb->RodarTulvoSped({"1", "2024-01-31", Entrada().string()});
+  fs::permissions(erp, fs::perms::owner_all, fs::perm_options::replace);
+  EXPECT_EQ(r.Saida, 0) << r.Erro;
+  EXPECT_NE(FAmb->Motivo().find("nao e um arquivo EFD ICMS/IPI"), std::string::npos) << FAmb->Motivo();
+  EXPECT_EQ(Ler(Entrada()), std::string());
+}
+
 // The disk fills while the new file is written (a file-size limit stands in
 // for it): the half-written file goes, the input stays.
 TEST_F(Ambiente, DiscoCheioDuranteAGravacao) {
-  TulvoAmbiente::TOpcoesRodar o;
+  tv::tools::TOpcoesRodar o;
   o.LimiteArquivo = Base().size() / 2;
   const auto r = Rodar(Base(), o);
   ASSERT_EQ(r.Saida, 0) << r.Erro;

@@ -9,6 +9,7 @@
 
 #include "frame/manipular_arquivos.h"
 #include "helpers/date_time.h"
+#include "testing/builders.h"
 
 namespace fs = std::filesystem;
 
@@ -125,7 +126,7 @@ TEST(TManipularArquivos, FolderListingSizesAndAttributes) {
   EXPECT_EQ(TManipularArquivos::Get_QuantidadeFilesPasta(d.p.string()), 4);
   EXPECT_EQ(TManipularArquivos::TamanhoArquivo(d / "a.txt"), 3);
   EXPECT_EQ(TManipularArquivos::TamanhoArquivo(d / "nada"), 0);
-  EXPECT_EQ(TManipularArquivos::UltimaAlteracao(d / "nada"), tv::EncodeDate(1, 1, 1));
+  EXPECT_EQ(TManipularArquivos::UltimaAlteracao(d / "nada"), tv::testing::Dia(1, 1, 1));
 
   EXPECT_EQ(TManipularArquivos::GetAtributoArquivo(d / "a.txt"), TAtribFiles::tmArqNormal);
   EXPECT_EQ(TManipularArquivos::GetAtributoArquivo(d / "nada"), TAtribFiles::tmDesconhecido);

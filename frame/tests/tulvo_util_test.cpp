@@ -12,6 +12,7 @@
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
+#include "testing/builders.h"
 
 namespace fs = std::filesystem;
 
@@ -35,7 +36,7 @@ struct TCfgTemporario {
 }  // namespace
 
 TEST(TTulvoUtil, AnsiDateStrToDate) {
-  EXPECT_EQ(TTulvoUtil::AnsiDateStrToDate("2024-02-29"), tv::EncodeDate(2024, 2, 29));
+  EXPECT_EQ(TTulvoUtil::AnsiDateStrToDate("2024-02-29"), tv::testing::Dia(2024, 2, 29));
   for (const char* ruim : {"2023-02-29", "29/02/2024", "2024-13-01", ""}) {
     try {
       TTulvoUtil::AnsiDateStrToDate(ruim);
@@ -150,7 +151,7 @@ TEST(TTulvoUtil, SmallTextOperations) {
   EXPECT_EQ(TTulvoUtil::strQuebraLinha(), "#13#10");
   EXPECT_EQ(TTulvoUtil::StrZerosEsquerda("12", 5), "00012");
   EXPECT_EQ(TTulvoUtil::StrZerosEsquerda("123456", 5), "123456");
-  EXPECT_EQ(TTulvoUtil::StrToDateFormat("29022024", 0), tv::EncodeDate(2024, 2, 29));
+  EXPECT_EQ(TTulvoUtil::StrToDateFormat("29022024", 0), tv::testing::Dia(2024, 2, 29));
   EXPECT_EQ(TTulvoUtil::StrToDateFormat("29022023", -1), -1);
   EXPECT_EQ(TTulvoUtil::LocateStringList({"abc", "xbcd"}, "bc", TModeBusca::tmExato), 0);
   EXPECT_EQ(TTulvoUtil::LocateStringList({"abc", "BCd"}, "bc", TModeBusca::tmLike), 1);

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testing/temp_folder.h"
+
 
 using namespace ZAVaUtil;
 namespace fs = std::filesystem;
@@ -22,17 +24,9 @@ static_assert(!Grava<fs::path, std::string, TOpcoesGravacao>);  // UTF-8 text is
 
 class Arquivos : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char modelo[] = "/tmp/helpers_arquivos_XXXXXX";
-    ASSERT_NE(mkdtemp(modelo), nullptr);
-    pasta = modelo;
-  }
-  void TearDown() override { fs::remove_all(pasta); }
-  static std::string Ler(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  fs::path pasta;
+  static std::string Ler(const fs::path& p) { return tv::testing::ReadFile(p); }
+  tv::testing::TTempFolder temporaria{"helpers_arquivos"};
+  const fs::path pasta = temporaria.Path();
 };
 
 TEST_F(Arquivos, GravarArquivoTexto) {

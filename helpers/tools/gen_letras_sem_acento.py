@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes letras_sem_acento_table.cpp from data/letras_sem_acento.tsv.
+"""Writes zava_util_gen.cpp from data/letras_sem_acento.tsv.
 
 Run once from the helpers folder; the output is committed. Bytes 0-191 map to
 themselves; the data file gives the plain letter of every byte 192-255.
@@ -45,4 +45,4 @@ def main(data_path, out_path):
 
 if __name__ == "__main__":
     main(sys.argv[1] if len(sys.argv) > 1 else "data/letras_sem_acento.tsv",
-         sys.argv[2] if len(sys.argv) > 2 else "letras_sem_acento_table.cpp")
+         sys.argv[2] if len(sys.argv) > 2 else "zava_util_gen.cpp")

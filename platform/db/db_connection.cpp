@@ -3,10 +3,10 @@
 
 #include <cstdlib>
 
-#include "platform/db/db.h"
+#include "platform/db/db_connection.h"
 #include "platform/db/db_internal.h"
 
-namespace TulvoDb {
+namespace tv::db {
 
 struct TDbConnection::Impl {
   PGconn* pg = nullptr;
@@ -347,4 +347,4 @@ void TDbQuery::ApplyUpdates(const std::string& table, const std::string& key,
   CommitUpdates();
 }
 
-}  // namespace TulvoDb
+}  // namespace tv::db

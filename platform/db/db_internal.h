@@ -4,7 +4,7 @@
 
 #include "helpers/core_types.h"
 
-namespace TulvoDb::detail {
+namespace tv::db::detail {
 bool SameText(const std::string& a, const std::string& b);
 std::string FloatToText(double v);
 std::string CurrencyToText(Currency c);
@@ -13,4 +13,4 @@ double TextToFloat(const std::string& s);
 Currency TextToCurrency(const std::string& s);
 TDateTime IsoToDateTime(const std::string& s);
 std::string DateTimeToIso(TDateTime v);
-}  // namespace TulvoDb::detail
+}  // namespace tv::db::detail

@@ -1,9 +1,9 @@
 #include <stdexcept>
 
-#include "platform/db/db.h"
+#include "platform/db/db_memtable.h"
 #include "platform/db/db_internal.h"
 
-namespace TulvoDb {
+namespace tv::db {
 
 namespace {
 const TDbValue kNull;
@@ -154,4 +154,4 @@ void TMemTable::CopyRowsFrom(const TMemTable& other) {
   }
 }
 
-}  // namespace TulvoDb
+}  // namespace tv::db

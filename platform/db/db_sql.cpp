@@ -1,9 +1,10 @@
 #include <cctype>
 
-#include "platform/db/db.h"
+#include "platform/db/db_sql.h"
+#include "platform/db/db_value.h"
 #include "platform/db/db_internal.h"
 
-namespace TulvoDb {
+namespace tv::db {
 
 bool IsPlainIdent(const std::string& name) {
   if (name.empty() || name.size() > 63) return false;
@@ -89,4 +90,4 @@ TParsedSql ParseNamedParams(const std::string& sql, TDbDriver driver) {
   return out;
 }
 
-}  // namespace TulvoDb
+}  // namespace tv::db

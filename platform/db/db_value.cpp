@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/db/db.h"
+#include "platform/db/db_value.h"
 #include "platform/db/db_internal.h"
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
 
-namespace TulvoDb {
+namespace tv::db {
 
 TDbValue::Kind TDbValue::kind() const {
   switch (v_.index()) {
@@ -170,4 +170,4 @@ std::string DateTimeToIso(TDateTime v) {
 }
 
 }  // namespace detail
-}  // namespace TulvoDb
+}  // namespace tv::db

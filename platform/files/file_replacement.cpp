@@ -3,10 +3,15 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <random>
 #include <string>
+
+#include "platform/files/file_replacement_internal.h"
 
 namespace tv::files {
 
@@ -18,10 +23,21 @@ using TStep = EFileReplacement::TStep;
 
 [[noreturn]] void Fail(TStep step, int error, const fs::path& file) { throw EFileReplacement(step, error, file); }
 
-mode_t CurrentUmask() {
-  const mode_t m = ::umask(0);
-  ::umask(m);
-  return m;
+// Opens ".<name>.tulvo-XXXXXX" exclusively with `mode`, which the kernel
+// narrows by the umask as it does for any new file (reading the umask would
+// mean changing it, which other threads would see).
+int CreateUnique(const fs::path& folder, const std::string& name, mode_t mode, std::string& path) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string suffix(6, 'x');
+    for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+    path = (folder / ("." + name + ".tulvo-" + suffix)).string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 // A rename is durable only once its folder is on disk; the file itself
@@ -42,16 +58,16 @@ EFileReplacement::EFileReplacement(TStep step, int error, const fs::path& file)
 TFileReplacement::TFileReplacement(const fs::path& target, const TReplacementOptions& options)
     : FTarget(target) {
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string name = (folder / ("." + target.filename().string() + ".tulvo-XXXXXX")).string();
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) Fail(TStep::Create, errno, folder);
   struct stat st {};
-  const mode_t mode = options.KeepTargetMode && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)
-                          ? (st.st_mode & 07777)
-                          : (options.Mode & (options.ExactMode ? 07777 : ~CurrentUmask() & 07777));
+  const bool keep = options.KeepTargetMode && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  // Private until its rights are set, when they are not the umask's to decide.
+  const bool exact = keep || options.ExactMode;
+  std::string name;
+  const int fd = CreateUnique(folder, target.filename().string(), exact ? 0600 : (options.Mode & 07777), name);
+  if (fd < 0) Fail(TStep::Create, errno, folder);
   FDescriptor = fd;
   FTemporary = name;
-  if (::fchmod(fd, mode) != 0) {
+  if (exact && ::fchmod(fd, keep ? (st.st_mode & 07777) : (options.Mode & 07777)) != 0) {
     const int error = errno;
     Discard();
     Fail(TStep::Create, error, name);
@@ -60,19 +76,46 @@ TFileReplacement::TFileReplacement(const fs::path& target, const TReplacementOpt
 
 TFileReplacement::~TFileReplacement() { Discard(); }
 
-void TFileReplacement::Write(std::string_view bytes) {
+void TFileReplacement::Write(std::string_view bytes) { Write(bytes, {}); }
+
+void TFileReplacement::Write(std::string_view first, std::string_view second) {
   if (FDescriptor < 0) Fail(TStep::Write, EBADF, FTemporary.empty() ? FTarget : FTemporary);
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(FDescriptor, p, left);
-    if (n < 0) {
+  iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
+                    {const_cast<char*>(second.data()), second.size()}};
+  iovec* p = parts;
+  int n = 2;
+  for (;;) {
+    while (n > 0 && p->iov_len == 0) {
+      ++p;
+      --n;
+    }
+    if (n == 0) break;
+    const ssize_t k = ::writev(FDescriptor, p, n);
+    if (k < 0) {
       if (errno == EINTR) continue;
       Fail(TStep::Write, errno, FTemporary);
     }
-    p += n;
-    left -= static_cast<size_t>(n);
+    FWritten += k;
+    for (size_t left = static_cast<size_t>(k); left > 0;) {
+      while (p->iov_len == 0) {
+        ++p;
+        --n;
+      }
+      const size_t part = std::min(left, p->iov_len);
+      p->iov_base = static_cast<char*>(p->iov_base) + part;
+      p->iov_len -= part;
+      left -= part;
+    }
   }
+  WrittenUpTo(FWritten);
+}
+
+void TFileReplacement::WrittenUpTo(off_t end) noexcept {
+  // A hint: a failure here changes nothing, the final sync still waits for all.
+  constexpr off_t kChunk = off_t(1) << 20;
+  if (end - FWritingBack < kChunk) return;
+  ::sync_file_range(FDescriptor, FWritingBack, end - FWritingBack, SYNC_FILE_RANGE_WRITE);
+  FWritingBack = end;
 }
 
 void TFileReplacement::Sync() {
@@ -103,29 +146,12 @@ void TFileReplacement::CommitKeeping(const fs::path& backup) {
   }
   std::error_code ec;
   if (fs::equivalent(FTarget, backup, ec)) Fail(TStep::Commit, EINVAL, backup);
-  // Swapping the names puts the new file in place in one step; the former
-  // target, now under the temporary name, then replaces the backup.
-  if (::renameat2(AT_FDCWD, FTemporary.c_str(), AT_FDCWD, FTarget.c_str(), RENAME_EXCHANGE) == 0) {
-    if (::rename(FTemporary.c_str(), backup.c_str()) != 0) {
-      const int error = errno;
-      // Should the swap back fail too, the former target stays under the
-      // temporary name rather than being removed with it.
-      if (::renameat2(AT_FDCWD, FTemporary.c_str(), AT_FDCWD, FTarget.c_str(), RENAME_EXCHANGE) != 0)
-        FTemporary.clear();
-      Fail(TStep::Commit, error, backup);
-    }
-    FTemporary.clear();
-    SyncFolder(FTarget);
-    return;
-  }
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) Fail(TStep::Commit, errno, FTarget);
-  // File systems that cannot swap names: two renames, undone when the second
-  // fails (the earlier backup is then gone, the target is not).
-  if (::rename(FTarget.c_str(), backup.c_str()) != 0) Fail(TStep::Commit, errno, backup);
-  if (::rename(FTemporary.c_str(), FTarget.c_str()) != 0) {
-    const int error = errno;
-    ::rename(backup.c_str(), FTarget.c_str());
-    Fail(TStep::Commit, error, FTarget);
+  bool removable = true;
+  try {
+    internal::ReplaceKeeping(FTemporary, FTarget, backup, true, removable);
+  } catch (...) {
+    if (!removable) FTemporary.clear();
+    throw;
   }
   FTemporary.clear();
   SyncFolder(FTarget);
@@ -147,5 +173,38 @@ void ReplaceFile(const fs::path& target, std::string_view content, const TReplac
   r.Write(content);
   r.Commit();
 }
+
+namespace internal {
+
+void ReplaceKeeping(const fs::path& temporary, const fs::path& target, const fs::path& backup, bool swap,
+                    bool& removable) {
+  removable = true;
+  // Swapping the names puts the new file in place in one step; the former
+  // target, now under the temporary name, then replaces the backup.
+  if (swap && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    if (::rename(temporary.c_str(), backup.c_str()) != 0) {
+      const int error = errno;
+      // Should the swap back fail too, the former target stays under the
+      // temporary name rather than being removed with it.
+      if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
+        removable = false;
+      Fail(TStep::Commit, error, backup);
+    }
+    removable = false;
+    return;
+  }
+  if (swap && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) Fail(TStep::Commit, errno, target);
+  // File systems that cannot swap names: two renames, undone when the second
+  // fails (the earlier backup is then gone, the target is not).
+  if (::rename(target.c_str(), backup.c_str()) != 0) Fail(TStep::Commit, errno, backup);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::rename(backup.c_str(), target.c_str());
+    Fail(TStep::Commit, error, target);
+  }
+  removable = false;
+}
+
+}  // namespace internal
 
 }  // namespace tv::files

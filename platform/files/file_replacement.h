@@ -45,8 +45,13 @@ class TFileReplacement {
   TFileReplacement(const TFileReplacement&) = delete;
   TFileReplacement& operator=(const TFileReplacement&) = delete;
 
-  // Appends every byte (short writes and interruptions are retried).
+  // Appends every byte (short writes and interruptions are retried); the
+  // second form appends `first` then `second` in one system call where it
+  // can, so that a caller's buffer and a large piece need no copy. Every
+  // MiB written starts on its way to the disk at once, so that the final
+  // sync waits only for the last of them.
   void Write(std::string_view bytes);
+  void Write(std::string_view first, std::string_view second);
   // Writes it all to disk and closes the temporary file; Commit does it too.
   // The temporary file stays, complete, until Commit or Discard.
   void Sync();
@@ -64,7 +69,10 @@ class TFileReplacement {
   const std::filesystem::path& Temporary() const { return FTemporary; }
 
  private:
+  void WrittenUpTo(off_t end) noexcept;
   int FDescriptor = -1;
+  off_t FWritten = 0;       // bytes written so far
+  off_t FWritingBack = 0;   // bytes before this offset are on their way to the disk
   std::filesystem::path FTarget;
   std::filesystem::path FTemporary;
 };

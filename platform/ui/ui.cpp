@@ -33,11 +33,13 @@ std::shared_ptr<IUserInterface> Instalar(std::shared_ptr<IUserInterface> ui) {
 
 // ---- Console ----------------------------------------------------------------
 
-TConsoleUI::TConsoleUI(std::optional<bool> respostaPadrao, bool perguntarNoTerminal)
-    : FRespostaPadrao(respostaPadrao), FPerguntarNoTerminal(perguntarNoTerminal) {}
+TConsoleUI::TConsoleUI(std::optional<bool> respostaPadrao, bool perguntarNoTerminal, std::string programa)
+    : FRespostaPadrao(respostaPadrao),
+      FPerguntarNoTerminal(perguntarNoTerminal),
+      FPrefixo(programa.empty() ? std::string() : programa + ": ") {}
 
 void TConsoleUI::Status(std::string_view texto) {
-  if (!texto.empty()) std::cerr << "TulvoSped: " << texto << std::endl;
+  if (!texto.empty()) std::cerr << FPrefixo << texto << std::endl;
 }
 
 TResposta TConsoleUI::Mostrar(const TDialogo& d) {

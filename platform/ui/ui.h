@@ -51,9 +51,10 @@ class TConsoleUI : public IUserInterface {
  public:
   // `respostaPadrao`: the answer to questions when nobody can be asked;
   // without one a question is answered No. `perguntarNoTerminal`: ask when
-  // standard input and standard error are terminals.
+  // standard input and standard error are terminals. `programa`: the name in
+  // front of every status line ("TulvoSped: ..."), none when empty.
   explicit TConsoleUI(std::optional<bool> respostaPadrao = std::nullopt,
-                      bool perguntarNoTerminal = true);
+                      bool perguntarNoTerminal = true, std::string programa = {});
   void Status(std::string_view texto) override;
   TResposta Mostrar(const TDialogo& dialogo) override;
   bool Progresso(std::string_view texto) override;
@@ -61,6 +62,7 @@ class TConsoleUI : public IUserInterface {
  private:
   std::optional<bool> FRespostaPadrao;
   bool FPerguntarNoTerminal;
+  std::string FPrefixo;
 };
 
 // What a TScriptedUI was asked to show, in order.

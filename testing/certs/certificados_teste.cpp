@@ -12,6 +12,23 @@ namespace tv::teste {
 
 namespace fs = std::filesystem;
 
+TPastaTemporaria::TPastaTemporaria(const std::string& prefixo) {
+  std::string m = (fs::temp_directory_path() / (prefixo + "_XXXXXX")).string();
+  if (!mkdtemp(m.data())) throw std::runtime_error("mkdtemp");
+  p = m;
+}
+
+TPastaTemporaria::~TPastaTemporaria() {
+  std::error_code ec;
+  fs::remove_all(p, ec);
+}
+
+std::string ValorOpenSsl(const std::string& saida) {
+  std::string s = saida.substr(saida.find('=') + 1);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
 std::string LerArquivoTeste(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   std::stringstream ss;

@@ -5,11 +5,32 @@
 // 2.16.76.1.3.3), a person certificate (CPF only in the holder otherName
 // 2.16.76.1.3.1), each as PEM files and as a password-protected PFX, and a
 // server certificate for 127.0.0.1.
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace tv::teste {
+
+// A fresh private folder under the temporary folder, removed with its content.
+struct TPastaTemporaria {
+  std::filesystem::path p;
+  explicit TPastaTemporaria(const std::string& prefixo = "tv_teste");
+  ~TPastaTemporaria();
+  TPastaTemporaria(const TPastaTemporaria&) = delete;
+  TPastaTemporaria& operator=(const TPastaTemporaria&) = delete;
+};
+
+// The message of the exception that `f` raises; "(nada)" when none.
+template <class F>
+std::string MensagemDaExcecao(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(nada)";
+}
 
 struct TCertificadoTeste {
   std::filesystem::path Crt, Key, Pfx;
@@ -45,6 +66,9 @@ void ExecutarOpenSsl(std::vector<std::string> args);
 std::string SaidaOpenSsl(std::vector<std::string> args);
 // Runs a program found in PATH; its exit status and output (stdout only).
 int ExecutarPrograma(std::vector<std::string> argv, std::string& saida);
+
+// The value after "=" of an "openssl x509 -serial"-style line, without the line end.
+std::string ValorOpenSsl(const std::string& saida);
 
 std::string LerArquivoTeste(const std::filesystem::path& p);
 void GravarArquivoTeste(const std::filesystem::path& p, const std::string& dados);

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/db.h"
+#include "testing/builders.h"
 #include "testing/pgtest.h"
 
-using namespace TulvoDb;
+using namespace tv::db;
 
 namespace {
 
@@ -11,8 +12,8 @@ class PgDbTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!TulvoPgTest::TPgTestServer::Available(&why)) GTEST_SKIP() << why;
-    auto& pg = TulvoPgTest::TPgTestServer::Shared();
+    if (!tv::testing::TPgTestServer::Available(&why)) GTEST_SKIP() << why;
+    auto& pg = tv::testing::TPgTestServer::Shared();
     db_ = pg.CreateDatabase("dblayer");
     pg.Exec("create table item (id integer primary key, nome varchar(40), preco numeric(15,4), "
             "criado timestamp, ativo boolean, qtd double precision)", db_);
@@ -30,7 +31,7 @@ TEST_F(PgDbTest, TypedReadsAndBoundValues) {
   q.SQL = "insert into item values (:id, :nome, :preco, :criado, :ativo, :qtd)";
   q.Params.Set("id", 1);
   q.Params.Set("nome", "O'Brien; drop table item; --");
-  q.Params.Set("preco", Currency::FromRaw(123455));
+  q.Params.Set("preco", tv::testing::Moeda("12,3455"));
   q.Params.Set("criado", TDbValue::DateTime(45351.5));
   q.Params.Set("ativo", true);
   q.Params.Set("qtd", 0.125);
@@ -70,7 +71,7 @@ TEST_F(PgDbTest, ArrayExecutionRollsBackAsAWhole) {
 
 TEST_F(PgDbTest, WrongCredentialsFailWithoutShowingThem) {
   TDbConnection c;
-  auto& pg = TulvoPgTest::TPgTestServer::Shared();
+  auto& pg = tv::testing::TPgTestServer::Shared();
   c.SetParam("Server", pg.Host());
   c.SetParam("Port", std::to_string(pg.Port()));
   c.SetParam("Database", "nao_existe_db");

@@ -5,7 +5,7 @@
 #include "platform/db/db.h"
 #include "platform/db/db_internal.h"
 
-using namespace TulvoDb;
+using namespace tv::db;
 
 TEST(DbSqlTest, NamedParamsBecomePositions) {
   struct Case {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/files/file_replacement.h"
+#include "platform/files/file_replacement_internal.h"
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -36,12 +37,16 @@ TEST_F(Replacement, CommitPutsTheWholeFileInPlaceWithTheTargetsRights) {
   TFileReplacement r(alvo);
   EXPECT_EQ(r.Temporary().parent_path(), pasta.Path());
   EXPECT_EQ(r.Temporary().filename().string().rfind(".SPED.txt.tulvo-", 0), 0u);
+  const std::string grande(3 << 20, 'x');
   r.Write("novo ");
-  r.Write(std::string(3 << 20, 'x'));
+  r.Write(grande);
+  r.Write("|", "");
+  r.Write("", "+");
+  r.Write("a", grande);
   EXPECT_EQ(ReadFile(alvo), "antigo");  // untouched until the rename
   r.Commit();
   EXPECT_FALSE(r.Pending());
-  EXPECT_EQ(ReadFile(alvo), "novo " + std::string(3 << 20, 'x'));
+  EXPECT_EQ(ReadFile(alvo), "novo " + grande + "|+a" + grande);
   EXPECT_EQ(Modo(alvo), modo);
   EXPECT_EQ(Nomes(), std::set<std::string>{"SPED.txt"});
 }
@@ -129,4 +134,35 @@ TEST_F(Replacement, FolderThatCannotHoldTheTemporaryFileFailsAtCreation) {
     EXPECT_EQ(e.File(), pasta / "falta");
   }
   EXPECT_EQ(Nomes(), std::set<std::string>{});
+}
+
+// Both ways of keeping the backup: names swapped in one step, and the two
+// renames of file systems that cannot swap.
+TEST_F(Replacement, KeepingTheBackupWithAndWithoutSwappingNames) {
+  for (const bool troca : {true, false}) {
+    SCOPED_TRACE(troca ? "swap" : "two renames");
+    const fs::path novo = pasta / ".SPED.txt.novo", old = pasta / "SPED.old";
+    WriteFile(alvo, "entrada");
+    WriteFile(old, "backup anterior");
+    WriteFile(novo, "saida");
+    bool removivel = true;
+    tv::files::internal::ReplaceKeeping(novo, alvo, old, troca, removivel);
+    EXPECT_FALSE(removivel);
+    EXPECT_EQ(ReadFile(alvo), "saida");
+    EXPECT_EQ(ReadFile(old), "entrada");
+    EXPECT_EQ(Nomes(), (std::set<std::string>{"SPED.old", "SPED.txt"}));
+
+    // A backup name that cannot be replaced: the target stays, the new file
+    // is still there to be removed.
+    fs::remove(old);
+    fs::create_directories(old / "dentro");
+    WriteFile(novo, "outra saida");
+    EXPECT_THROW(tv::files::internal::ReplaceKeeping(novo, alvo, old, troca, removivel), EFileReplacement);
+    EXPECT_TRUE(removivel);
+    EXPECT_EQ(ReadFile(alvo), "saida");
+    EXPECT_EQ(ReadFile(novo), "outra saida");
+    EXPECT_TRUE(fs::is_directory(old / "dentro"));
+    fs::remove_all(old);
+    fs::remove(novo);
+  }
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "helpers/core_types.h"
+#include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -13,23 +14,13 @@ namespace {
 
 class IniFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char modelo[] = "/tmp/platform_ini_XXXXXX";
-    ASSERT_NE(mkdtemp(modelo), nullptr);
-    pasta = modelo;
-  }
-  void TearDown() override { fs::remove_all(pasta); }
-  static std::string Ler(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static void Escrever(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
+  static std::string Ler(const fs::path& p) { return tv::testing::ReadFile(p); }
+  static void Escrever(const fs::path& p, const std::string& bytes) { tv::testing::WriteFile(p, bytes); }
   size_t Arquivos() const {
     return static_cast<size_t>(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()));
   }
-  fs::path pasta;
+  tv::testing::TTempFolder temporaria{"platform_ini"};
+  const fs::path pasta = temporaria.Path();
 };
 
 // Windows-1252 bytes, mixed line ends, comments and blanks.
@@ -95,6 +86,31 @@ TEST_F(IniFile, WriteKeepsEveryOtherByte) {
   EXPECT_EQ(Arquivos(), 1u);  // no temporary file left behind
 }
 
+// Several keys at once: the bytes of one write after the other, whatever the
+// file held (the independent oracle is the one-key write).
+TEST_F(IniFile, SeveralKeysAtOnceWriteWhatOneAfterTheOtherWrites) {
+  const char* inicios[] = {nullptr, "", "[Geral]\r\nCodigo=0\r\nMotivo=x\r\n[Outra]\r\na=1",
+                           "[geral]", "\xEF\xBB\xBF[Geral]\r\nMotivo=\xC3\xA7\r\n", "; só um comentário"};
+  for (const char* inicio : inicios) {
+    SCOPED_TRACE(inicio ? inicio : "(no file)");
+    const fs::path juntos = pasta / "juntos.ini", separados = pasta / "separados.ini";
+    fs::remove(juntos);
+    fs::remove(separados);
+    if (inicio) {
+      Escrever(juntos, inicio);
+      Escrever(separados, inicio);
+    }
+    TIniFile(juntos).WriteStrings("Geral", {{"Codigo", "-1"}, {"Motivo", "Execução\r\nnão concluída"}, {"Novo", "n"}});
+    TIniFile um(separados);
+    um.WriteString("Geral", "Codigo", "-1");
+    um.WriteString("Geral", "Motivo", "Execução\r\nnão concluída");
+    um.WriteString("Geral", "Novo", "n");
+    EXPECT_EQ(Ler(juntos), Ler(separados));
+    EXPECT_EQ(TIniFile(juntos).ReadString("Geral", "Motivo", ""), "Execução  não concluída");
+  }
+  EXPECT_EQ(Arquivos(), 2u);
+}
+
 TEST_F(IniFile, CreatesEraseAndDelete) {
   const fs::path arquivo = pasta / "novo.ini";
   TIniFile ini(arquivo);
@@ -154,3 +170,24 @@ TEST_F(IniFile, Utf8FileWithByteOrderMarkStaysUtf8) {
 }
 
 }  // namespace
+
+TEST(MemIniFile, ReadsWritesAndListsLikeTheFileForm) {
+  TMemIniFile ini;
+  ini.SetStrings({"; comentário", "[NFSe_SP_P]", "Usar = NFSe_SVAN_P", "[Outra]", "A=\"1\"", "b=x",
+                  "[nfse_sp_p]", "Extra=2", "Usar=segunda"});
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"NFSe_SP_P", "Outra"}));
+  EXPECT_TRUE(ini.SectionExists("NFSE_SP_P"));
+  EXPECT_EQ(ini.ReadString("nfse_sp_p", "USAR", "?"), "NFSe_SVAN_P");  // first of a repeated key
+  EXPECT_EQ(ini.ReadSection("NFSe_SP_P"), (std::vector<std::string>{"Usar", "Extra", "Usar"}));
+  EXPECT_EQ(ini.ReadInteger("Outra", "a", 0), 1);
+  EXPECT_EQ(ini.ReadInteger("Outra", "b", 7), 7);
+  EXPECT_FALSE(ini.ValueExists("Outra", "c"));
+
+  ini.WriteString("Outra", "b", "linha\r\nnova ");
+  ini.WriteBool("Nova", "Flag", true);
+  EXPECT_EQ(ini.ReadString("Outra", "B", ""), "linha  nova");
+  EXPECT_TRUE(ini.ReadBool("nova", "flag", false));
+  ini.DeleteKey("Outra", "A");
+  ini.EraseSection("nfse_sp_p");
+  EXPECT_EQ(ini.GetStrings(), (std::vector<std::string>{"[Outra]", "b=linha  nova", "[Nova]", "Flag=1"}));
+}

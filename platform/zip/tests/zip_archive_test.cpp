@@ -11,33 +11,22 @@
 
 #include "helpers/core_types.h"
 #include "platform/process/process.h"
+#include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 struct Pasta {
-  fs::path p;
-  Pasta() {
-    std::string m = (fs::temp_directory_path() / "tv_zip_XXXXXX").string();
-    p = mkdtemp(m.data());
-  }
-  ~Pasta() {
-    std::error_code ec;
-    fs::remove_all(p, ec);
-  }
+  tv::testing::TTempFolder temporaria{"tv_zip"};
+  const fs::path p = temporaria.Path();
 };
 
 void Escrever(const fs::path& p, const std::string& s) {
   fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << s;
+  tv::testing::WriteFile(p, s);
 }
-std::string Ler(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+std::string Ler(const fs::path& p) { return tv::testing::ReadFile(p); }
 
 // Every file and folder below `raiz` with its content ("<pasta>" for folders).
 std::map<std::string, std::string> Arvore(const fs::path& raiz) {
