@@ -1,0 +1,32 @@
+#pragma once
+// A set of providers as a bit set over TnfseProvedor, so that a writer tests
+// a long provider list with one lookup and the lists themselves stay data
+// (data/conjuntos_provedores.tsv, generated into nfsew_conjuntos.h).
+#include <cstdint>
+#include <initializer_list>
+
+#include "nfse_model/nfse_tipos.h"
+
+class TConjuntoProvedores {
+ public:
+  constexpr TConjuntoProvedores(std::initializer_list<TnfseProvedor> provedores) {
+    for (TnfseProvedor p : provedores) {
+      const unsigned i = static_cast<unsigned>(p);
+      FBits[i / 64] |= uint64_t{1} << (i % 64);
+    }
+  }
+  constexpr bool Contem(TnfseProvedor p) const {
+    const unsigned i = static_cast<unsigned>(p);
+    return (FBits[i / 64] >> (i % 64)) & 1u;
+  }
+  constexpr int Tamanho() const {
+    int n = 0;
+    for (uint64_t b : FBits)
+      for (; b != 0; b &= b - 1) ++n;
+    return n;
+  }
+
+ private:
+  static_assert(TNFSeEnumInfo<TnfseProvedor>::Count <= 128);
+  uint64_t FBits[2]{};
+};

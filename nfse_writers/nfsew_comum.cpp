@@ -1,0 +1,65 @@
+#include "nfse_writers/nfsew_comum.h"
+
+#include "dfe/dfe_variante.h"
+#include "dfe/gerador.h"
+#include "helpers/zava_util.h"
+#include "nfse_model/nfse_classes.h"
+#include "nfse_model/nfse_conversao.h"
+
+namespace nfseEscrita {
+
+TDateTime DataDoTexto(std::string_view texto) {
+  try {
+    return TDFeVariante(texto).AsDateTime();
+  } catch (const EConvertError&) {
+    return 0;
+  }
+}
+
+std::string DiscriminacaoComQuebras(std::string_view texto, std::string_view quebra) {
+  return ZAVaUtil::SubstituirTodas(texto, ";", quebra);
+}
+
+}  // namespace nfseEscrita
+
+namespace nfseEscrita {
+
+void GerarCpfCnpj(TGerador& g, std::string_view id, std::string_view digitos) {
+  g.wGrupo("CpfCnpj");
+  if (digitos.size() > 11) {
+    g.wCampo(K::tcStr, id, "Cnpj", 14, 14, 1, digitos, "CNPJ(MF)");
+  } else {
+    g.wCampo(K::tcStr, id, "Cpf", 11, 11, 1, digitos, "CPF");
+  }
+  g.wGrupo("/CpfCnpj");
+}
+
+void GerarRpsSubstituido(TGerador& g, const TIdentificacaoRps& sub) {
+  if (sub.Numero.empty()) return;
+  g.wGrupo("RpsSubstituido");
+  g.wCampo(K::tcStr, "#10", "Numero", 1, 15, 1, ZAVaUtil::SomenteDigitos(sub.Numero),
+           "Numero do RPS Substituido");
+  g.wCampo(K::tcStr, "#11", "Serie", 1, 5, 1, sub.Serie, "Serie do RPS Substituido");
+  g.wCampo(K::tcStr, "#12", "Tipo", 1, 1, 1, nfseConversao::TipoRPSParaCodigo(sub.Tipo),
+           "Tipo do RPS Substituido");
+  g.wGrupo("/RpsSubstituido");
+}
+
+void GerarRetencoesFederais(TGerador& g, const TValores& v, int16_t ocorrencias) {
+  const struct {
+    const char* tag;
+    const char* id;
+    const char* descricao;
+    Currency valor;
+  } campos[] = {
+      {"ValorPis", "#15", "Valor do PIS", v.ValorPis},
+      {"ValorCofins", "#16", "Valor do COFINS", v.ValorCofins},
+      {"ValorInss", "#17", "Valor do INSS", v.ValorInss},
+      {"ValorIr", "#18", "Valor do IR", v.ValorIr},
+      {"ValorCsll", "#19", "Valor do CSLL", v.ValorCsll},
+  };
+  for (const auto& c : campos)
+    g.wCampo(K::tcDe2, c.id, c.tag, 1, 15, ocorrencias, c.valor, c.descricao);
+}
+
+}  // namespace nfseEscrita

@@ -1,0 +1,50 @@
+#pragma once
+// What the layout writers' sources share and no caller needs: short names for
+// the provider and field-kind enumerations, a membership test for short
+// provider lists and the readings that must never stop a generation.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "dfe/dfe_conversao.h"
+#include "helpers/core_types.h"
+#include "nfse_model/nfse_tipos.h"
+
+namespace nfseEscrita {
+
+using P = TnfseProvedor;
+using K = TDFeTipoCampo;
+
+inline bool Em(TnfseProvedor p, std::initializer_list<TnfseProvedor> lista) {
+  for (TnfseProvedor x : lista)
+    if (x == p) return true;
+  return false;
+}
+
+// A date text read by the process's date settings; the zero date (an empty
+// field) for a text that is no date, so that a bad text becomes an alert of
+// the field instead of ending the generation.
+TDateTime DataDoTexto(std::string_view texto);
+
+// A service description with every ";" replaced by the provider's
+// line-break text.
+std::string DiscriminacaoComQuebras(std::string_view texto, std::string_view quebra);
+
+}  // namespace nfseEscrita
+
+class TGerador;
+class TIdentificacaoRps;
+class TValores;
+
+namespace nfseEscrita {
+
+// The groups that both ABRASF versions write alike.
+// A CpfCnpj group holding Cnpj for more than 11 digits, else Cpf.
+void GerarCpfCnpj(TGerador& g, std::string_view id, std::string_view digitos);
+// The replaced RPS, only when its number is given.
+void GerarRpsSubstituido(TGerador& g, const TIdentificacaoRps& substituido);
+// ValorPis to ValorCsll with one occurrence.
+void GerarRetencoesFederais(TGerador& g, const TValores& v, int16_t ocorrencias);
+
+}  // namespace nfseEscrita
