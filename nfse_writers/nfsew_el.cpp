@@ -63,7 +63,7 @@ void TNFSeW_EL::GerarDadosRps() {
     GerarIntermediarioServico();
   GerarServicos();
   GerarValores();
-  if (!n.RpsSubstituido.Numero.empty()) GerarRpsSubstituido();
+  GerarRpsSubstituido();  // only when its number is given
   g.wCampo(K::tcStr, "#90", "Observacao", 1, 255, 0, n.OutrasInformacoes);
   g.wCampo(K::tcStr, "#91", "Status", 1, 1, 1, nfseConversao::StatusRPSParaCodigo(n.Status));
 }
@@ -199,12 +199,6 @@ void TNFSeW_EL::GerarValores() {
 }
 
 void TNFSeW_EL::GerarRpsSubstituido() {
-  TGerador& g = Gerador;
-  const TIdentificacaoRps& r = NFSe->RpsSubstituido;
-  g.wGrupo("RpsSubstituido");
-  g.wCampo(K::tcStr, "#10", "Numero", 1, 15, 1, Digitos(r.Numero), "Numero do RPS Substituido");
-  g.wCampo(K::tcStr, "#11", "Serie", 1, 5, 1, r.Serie, "Serie do RPS Substituido");
-  g.wCampo(K::tcStr, "#12", "Tipo", 1, 1, 1, nfseConversao::TipoRPSParaCodigo(r.Tipo),
-           "Tipo do RPS Substituido");
-  g.wGrupo("/RpsSubstituido");
+  // The same group, fields and identifiers as the ABRASF layouts write.
+  nfseEscrita::GerarRpsSubstituido(Gerador, NFSe->RpsSubstituido);
 }
