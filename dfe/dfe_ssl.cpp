@@ -18,6 +18,7 @@
 TDFeSSL::TDFeSSL() : FHttpSendCriticalSection(std::make_shared<std::mutex>()) { Clear(); }
 
 TDFeSSL::~TDFeSSL() {
+  ZAVaUtil::LimparMemoria(FDadosPFX.data(), FDadosPFX.size());  // it holds the private key
   if (FSSLCryptClass) FSSLCryptClass->DescarregarCertificado();
   FSSLCryptClass.reset();
   FSSLHttpClass.reset();

@@ -17,6 +17,7 @@
 #include "dfe/zava_dfe_exception.h"
 #include "helpers/base64.h"
 #include "helpers/date_time.h"
+#include "helpers/segredo.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 
@@ -34,9 +35,6 @@ struct TLiberaMdCtx {
 };
 struct TLiberaMd {
   void operator()(EVP_MD* m) const { EVP_MD_free(m); }
-};
-struct TLiberaP12 {
-  void operator()(PKCS12* p) const { PKCS12_free(p); }
 };
 
 std::string LerBio(BIO* bio) {
@@ -183,6 +181,15 @@ void PreencherDadosCertificado(TDadosCertificado& dados, const X509* x, TSSLTipo
   dados.Tipo = tipo;
 }
 
+std::string VersaoDoNumero(unsigned long numero) {
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "%09lX", numero);
+  const std::string h = hex;
+  return h.substr(0, 2) + "." + h.substr(2, 2) + "." + h.substr(4, 2) + "." + h.substr(6);
+}
+
+bool VersaoAntiga(const std::string& versao) { return ZAVaUtil::CompararVersoes(versao, "1.1.0", '.') < 0; }
+
 std::string NomeDigest(TSSLDgst digest) {
   switch (digest) {
     case dgstMD2: return "md2";
@@ -224,36 +231,15 @@ std::vector<X509*> TDFeOpenSSL::CadeiaX509() {
 
 TDFeOpenSSL::TLeituraPFX TDFeOpenSSL::LerDadosPFX(const std::string& dadosPFX) {
   LiberarChavePrivada();
-  BioPtr bio(BIO_new_mem_buf(dadosPFX.data(), int(dadosPFX.size())));
-  std::unique_ptr<PKCS12, TLiberaP12> p12(d2i_PKCS12_bio(bio.get(), nullptr));
-  if (!p12) {
-    ERR_clear_error();
-    return TLeituraPFX::Invalido;
-  }
   LiberarCertificado();
-  const ZAVaUtil::TSegredo& senha = FpDFeSSL.Senha();
-  if (PKCS12_mac_present(p12.get()) && PKCS12_verify_mac(p12.get(), senha.c_str(), -1) != 1 &&
-      !(senha.Vazio() && PKCS12_verify_mac(p12.get(), nullptr, 0) == 1)) {
-    ERR_clear_error();
-    return TLeituraPFX::SenhaErrada;
-  }
-  EVP_PKEY* k = nullptr;
-  X509* x = nullptr;
-  STACK_OF(X509)* ca = nullptr;
-  int ok = PKCS12_parse(p12.get(), senha.c_str(), &k, &x, &ca);
-  FPrivKey.reset(k);
-  FCert.reset(x);
-  for (int i = 0; ca && i < sk_X509_num(ca); ++i) FCadeia.emplace_back(sk_X509_value(ca, i));
-  sk_X509_free(ca);  // the certificates now belong to FCadeia
-  ERR_clear_error();
-  if (ok != 1 || !FCert) {
-    LiberarChavePrivada();
-    LiberarCertificado();
-    return TLeituraPFX::SenhaErrada;
-  }
-  if (!FPrivKey) return TLeituraPFX::SemChave;
-  DFeOpenSSLUtil::PreencherDadosCertificado(*FDadosCertificado, FCert.get(), tpcA1);
-  return TLeituraPFX::Ok;
+  tv::certstore::TConteudoPFX c;
+  const TLeituraPFX r = tv::certstore::LerPFX(dadosPFX, FpDFeSSL.Senha().c_str(), c);
+  FCert = std::move(c.Certificado);
+  FPrivKey = std::move(c.Chave);
+  FCadeia = std::move(c.Cadeia);
+  if (r == TLeituraPFX::Ok)
+    DFeOpenSSLUtil::PreencherDadosCertificado(*FDadosCertificado, FCert.get(), tpcA1);
+  return r;
 }
 
 void TDFeOpenSSL::CarregarCertificadoDeDadosPFX() {
@@ -277,10 +263,7 @@ bool TDFeOpenSSL::OpenSSLOldVersion() {
   if (FVersion.empty()) {
     unsigned long n = OpenSSL_version_num();
     if (n > 0) {
-      char hex[32];
-      std::snprintf(hex, sizeof hex, "%09lX", n);
-      std::string h = hex;
-      FVersion = h.substr(0, 2) + "." + h.substr(2, 2) + "." + h.substr(4, 2) + "." + h.substr(6);
+      FVersion = DFeOpenSSLUtil::VersaoDoNumero(n);
     } else {
       std::string t = OpenSSL_version(OPENSSL_VERSION);
       size_t a = t.find(' ');
@@ -289,7 +272,7 @@ bool TDFeOpenSSL::OpenSSLOldVersion() {
         FVersion = std::string(tv::Trim(t.substr(a, b == std::string::npos ? std::string::npos : b - a)));
       }
     }
-    FOldVersion = ZAVaUtil::CompararVersoes(FVersion, "1.1.0", '.') < 0;
+    FOldVersion = DFeOpenSSLUtil::VersaoAntiga(FVersion);
   }
   return FOldVersion;
 }
@@ -391,6 +374,34 @@ std::filesystem::path TDFeWinCrypt::AbrirStore() {
     throw EZAVaDFeException("TDFeWinCrypt. Erro ao abrir StoreName: " + FpDFeSSL.StoreName +
                             " Location: " + std::to_string(int(FpDFeSSL.StoreLocation)));
   return pasta;
+}
+
+std::string TDFeWinCrypt::CertPFXData() {
+  if (!FpPFXData.empty()) return FpPFXData;
+  CarregarCertificadoSeNecessario();
+  if (!FpDFeSSL.DadosPFX().empty()) {
+    FpPFXData = FpDFeSSL.DadosPFX();
+    return FpPFXData;
+  }
+  if (!FPrivKey) throw EZAVaDFeExceptionNoPrivateKey("Certificado não permite Exportar Chave Privada.");
+  STACK_OF(X509)* cadeia = sk_X509_new_null();
+  for (const auto& c : FCadeia) sk_X509_push(cadeia, c.get());
+  PKCS12* p12 = PKCS12_create(FpDFeSSL.Senha().c_str(), nullptr, FPrivKey.get(), FCert.get(), cadeia,
+                              0, 0, 0, 0, 0);
+  sk_X509_free(cadeia);  // the certificates stay with FCadeia
+  unsigned char* der = nullptr;
+  const int n = p12 ? i2d_PKCS12(p12, &der) : 0;
+  PKCS12_free(p12);
+  if (n <= 0) FalhaOpenSsl("PKCS12_create");
+  FpPFXData.assign(reinterpret_cast<char*>(der), size_t(n));
+  OPENSSL_clear_free(der, size_t(n));
+  return FpPFXData;
+}
+
+void TDFeWinCrypt::DescarregarCertificado() {
+  ZAVaUtil::LimparMemoria(FpPFXData.data(), FpPFXData.size());
+  FpPFXData.clear();
+  TDFeOpenSSL::DescarregarCertificado();
 }
 
 void TDFeWinCrypt::CarregarCertificadoDeDadosPFX() {

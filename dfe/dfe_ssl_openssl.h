@@ -24,6 +24,11 @@ std::string GetX509DERBase64(const X509* x);
 std::string GetX509CNPJFromAltName(const X509* x);
 // Fills every field of `dados` from the certificate.
 void PreencherDadosCertificado(TDadosCertificado& dados, const X509* x, TSSLTipoCertificado tipo);
+// A library version number as text: hex of at least 9 digits cut as
+// "MM.NN.FF.PPS" (0x1010107F gives "01.01.01.07F").
+std::string VersaoDoNumero(unsigned long numero);
+// True for a version text older than 1.1.0.
+bool VersaoAntiga(const std::string& versao);
 // The OpenSSL name of a digest ("sha256").
 std::string NomeDigest(TSSLDgst digest);
 
@@ -53,8 +58,7 @@ class TDFeOpenSSL : public TDFeSSLCryptClass {
   bool OpenSSLOldVersion();
 
  protected:
-  // How a PKCS#12 reading ended.
-  enum class TLeituraPFX { Ok, Invalido, SenhaErrada, SemChave };
+  using TLeituraPFX = tv::certstore::TLeituraPFX;
   TLeituraPFX LerDadosPFX(const std::string& dadosPFX);
   void LiberarChavePrivada() { FPrivKey.reset(); }
   void LiberarCertificado() {
@@ -78,7 +82,13 @@ class TDFeOpenSSL : public TDFeSSLCryptClass {
 class TDFeWinCrypt : public TDFeOpenSSL {
  public:
   explicit TDFeWinCrypt(TDFeSSL& ssl) : TDFeOpenSSL(ssl) {}
+  ~TDFeWinCrypt() override { TDFeWinCrypt::DescarregarCertificado(); }
   std::string ClassName() const override { return "TDFeWinCrypt"; }
+
+  // The facade's PFX data, or the loaded certificate, its key and chain
+  // exported as PFX under the facade's password; kept until the unload.
+  std::string CertPFXData() override;
+  void DescarregarCertificado() override;
 
   void CarregarCertificadoDeDadosPFX() override;
   void CarregarCertificadoDeNumeroSerie() override;
@@ -91,6 +101,9 @@ class TDFeWinCrypt : public TDFeOpenSSL {
 
  protected:
   TSSLTipoCertificado TipoCertificadoPublico() const override { return TSSLTipoCertificado::tpcDesconhecido; }
+
+ private:
+  std::string FpPFXData;
 };
 
 class TDFeCapicom : public TDFeWinCrypt {

@@ -357,31 +357,31 @@ bool TDFeSSLXmlSignLibXml2::Validar(const std::string& conteudoXML, const std::s
 }
 
 bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& conteudoXML, std::string& msgErro,
-                                                const std::string& infElement, const std::string&,
-                                                const std::string&, const std::string&,
-                                                const std::string& idAttr) {
+                                                const std::string& infElement,
+                                                const std::string& signatureNode, const std::string&,
+                                                const std::string&, const std::string& idAttr) {
   PrepararLibXml2();
   msgErro.clear();
   struct TDescarregar {
     TDFeSSL& ssl;
     ~TDescarregar() { ssl.DescarregarCertificado(); }
   } descarregar{FpDFeSSL};
+  auto falha = [&](TFalhaVerificacao tipo, const std::string& texto) {
+    msgErro = TextoFalhaVerificacao(tipo, texto, signatureNode);
+    return false;
+  };
 
   DocPtr doc = LerXml(conteudoXML);
-  if (!doc) {
-    msgErro = kFalhaLeitura;
-    return false;
-  }
+  if (!doc) return falha(TFalhaVerificacao::Leitura, kFalhaLeitura);
   xmlNode* raiz = xmlDocGetRootElement(doc.get());
-  if (!raiz) {
-    msgErro = "Erro: Falha ao localizar o nó Raiz";
-    return false;
-  }
+  if (!raiz) return falha(TFalhaVerificacao::Leitura, "Erro: Falha ao localizar o nó Raiz");
   xmlNode* assinatura = AcharAssinatura(doc.get(), infElement);
-  if (!assinatura) {
-    msgErro = "Erro: Falha ao localizar o nó de Assinatura";
-    return false;
-  }
+  xmlNode* reference = assinatura ? AcharDSig(assinatura, "Reference") : nullptr;
+  xmlNode* digestValue = assinatura ? AcharDSig(assinatura, "DigestValue") : nullptr;
+  xmlNode* signedInfo = assinatura ? AcharDSig(assinatura, "SignedInfo") : nullptr;
+  xmlNode* signatureValue = assinatura ? AcharDSig(assinatura, "SignatureValue") : nullptr;
+  if (!reference || !digestValue || !signedInfo || !signatureValue)
+    return falha(TFalhaVerificacao::Assinatura, "Erro: Falha ao localizar o nó de Assinatura");
 
   xmlBufferPtr buf = xmlBufferCreate();
   xmlNodeDump(buf, doc.get(), assinatura, 0, 0);
@@ -389,16 +389,6 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& conteudoXML, 
                                     size_t(xmlBufferLength(buf)));
   xmlBufferFree(buf);
   const TSSLDgst digest = DigestDaAssinatura(textoAssinatura);
-
-  xmlNode* reference = AcharDSig(assinatura, "Reference");
-  xmlNode* digestValue = AcharDSig(assinatura, "DigestValue");
-  xmlNode* signedInfo = AcharDSig(assinatura, "SignedInfo");
-  xmlNode* signatureValue = AcharDSig(assinatura, "SignatureValue");
-  xmlNode* x509 = AcharDSig(assinatura, "X509Certificate");
-  if (!reference || !digestValue || !signedInfo || !signatureValue || !x509) {
-    msgErro = "Erro: Falha ao localizar o nó de Assinatura";
-    return false;
-  }
   const std::string uri = Atributo(reference, "URI");
 
   // The reference must point at the element that is digested, and only at it.
@@ -409,27 +399,34 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& conteudoXML, 
     int total = 0;
     ContarIds(raiz, atributo, id, total);
     xmlNode* porNome = infElement.empty() ? AcharPorId(raiz, atributo, id) : Achar(raiz, NomeLocal(infElement));
-    if (uri[0] != '#' || total != 1 || !porNome || Atributo(porNome, atributo) != id) {
-      msgErro = "Referência da assinatura (URI \"" + uri + "\") não corresponde ao elemento \"" +
-                infElement + "\"";
-      return false;
-    }
+    if (uri[0] != '#' || total != 1 || !porNome || Atributo(porNome, atributo) != id)
+      return falha(TFalhaVerificacao::Conteudo, "Referência da assinatura (URI \"" + uri +
+                                                    "\") não corresponde ao elemento \"" + infElement + "\"");
     apice = porNome == raiz ? nullptr : porNome;
   }
   const std::string dados = Canonico(doc.get(), apice, assinatura);
 
   std::string digestEsperado;
   ZAVaUtil::DecodificarBase64(Conteudo(digestValue), digestEsperado);
-  if (digestEsperado.empty() || !FpDFeSSL.ValidarHash(dados, digest, digestEsperado, false)) {
-    msgErro = "DigestValue não confere. Conteúdo de \"" + infElement + "\" foi alterado";
-    return false;
-  }
+  if (digestEsperado.empty() || !FpDFeSSL.ValidarHash(dados, digest, digestEsperado, false))
+    return falha(TFalhaVerificacao::Conteudo,
+                 "DigestValue não confere. Conteúdo de \"" + infElement + "\" foi alterado");
 
-  if (!FpDFeSSL.CarregarCertificadoPublico(SemQuebras(Conteudo(x509)))) return false;
+  xmlNode* x509 = AcharDSig(assinatura, "X509Certificate");
+  if (!x509) return falha(TFalhaVerificacao::SemCertificado, "");
+  if (!FpDFeSSL.CarregarCertificadoPublico(SemQuebras(Conteudo(x509))))
+    return falha(TFalhaVerificacao::ChavePublica, "");
   std::string valorAssinatura;
   ZAVaUtil::DecodificarBase64(Conteudo(signatureValue), valorAssinatura);
-  if (valorAssinatura.empty()) return false;
-  return FpDFeSSL.ValidarHash(Canonico(doc.get(), signedInfo, nullptr), digest, valorAssinatura, true);
+  if (valorAssinatura.empty() ||
+      !FpDFeSSL.ValidarHash(Canonico(doc.get(), signedInfo, nullptr), digest, valorAssinatura, true))
+    return falha(TFalhaVerificacao::Valor, "");
+  return true;
+}
+
+std::string TDFeSSLXmlSignLibXml2::TextoFalhaVerificacao(TFalhaVerificacao, const std::string& texto,
+                                                         const std::string&) const {
+  return texto;
 }
 
 // ---- The MSXML choices -------------------------------------------------------
@@ -442,6 +439,21 @@ std::string TDFeSSLXmlSignMsXml::MensagemFalhaLeitura(int codigo, int linha, int
 
 std::string TDFeSSLXmlSignMsXml::MensagemFalhaValidacao(int, const std::string& motivo) const {
   return motivo;
+}
+
+std::string TDFeSSLXmlSignMsXml::TextoFalhaVerificacao(TFalhaVerificacao tipo, const std::string& texto,
+                                                       const std::string& signatureNode) const {
+  switch (tipo) {
+    case TFalhaVerificacao::Leitura: return "Não foi possível carregar o arquivo.";
+    case TFalhaVerificacao::Assinatura:
+      return "Não foi possível ler o nó de Assinatura (" +
+             (signatureNode.empty() ? std::string(".//ds:Signature") : signatureNode) + ")";
+    case TFalhaVerificacao::SemCertificado: return "Erro ao ler <X509Data> da Assinatura";
+    case TFalhaVerificacao::ChavePublica: return "Erro obter a Chave Publica de <X509Certificate>";
+    case TFalhaVerificacao::Conteudo: return "Erro ao verificar assinatura do arquivo: " + texto;
+    case TFalhaVerificacao::Valor: return "Erro ao verificar assinatura do arquivo: SignatureValue não confere";
+  }
+  return texto;
 }
 
 std::string TDFeSSLXmlSignMsXmlCapicom::Assinar(const std::string& conteudoXML,

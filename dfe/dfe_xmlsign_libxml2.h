@@ -24,6 +24,18 @@ class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass {
                            const std::string& idAttr) override;
 
  protected:
+  // Why a signature does not hold.
+  enum class TFalhaVerificacao {
+    Leitura,         // the document cannot be parsed or has no root
+    Assinatura,      // no signature (or an incomplete one) for the element
+    SemCertificado,  // no X509Certificate in the signature
+    ChavePublica,    // the certificate cannot be loaded
+    Conteudo,        // the reference or the digest does not match
+    Valor,           // the signature value does not match
+  };
+  // MsgErro of a failed check; `texto` is this signer's own text.
+  virtual std::string TextoFalhaVerificacao(TFalhaVerificacao tipo, const std::string& texto,
+                                            const std::string& signatureNode) const;
   // The text of a document that cannot be parsed (code, line, column and the
   // parser's reason are at hand).
   virtual std::string MensagemFalhaLeitura(int codigo, int linha, int coluna,
@@ -43,6 +55,8 @@ class TDFeSSLXmlSignMsXml : public TDFeSSLXmlSignLibXml2 {
   std::string MensagemFalhaLeitura(int codigo, int linha, int coluna,
                                    const std::string& motivo) const override;
   std::string MensagemFalhaValidacao(int codigo, const std::string& motivo) const override;
+  std::string TextoFalhaVerificacao(TFalhaVerificacao tipo, const std::string& texto,
+                                    const std::string& signatureNode) const override;
 };
 
 // Signs only with the CAPICOM certificate back-end.

@@ -2,6 +2,7 @@
 // the openssl command, checked with that command.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/x509.h>
 #include <stdlib.h>
 
@@ -18,25 +19,13 @@
 #include "testing/certs/certificados_teste.h"
 
 namespace fs = std::filesystem;
+using tv::teste::MensagemDaExcecao;
 using tv::teste::TCertificadosIcp;
 
 namespace {
 
-template <class F>
-std::string Mensagem(F&& f) {
-  try {
-    f();
-  } catch (const EZAVaDFeException& e) {
-    return e.what();
-  }
-  return "(nada)";
-}
 
-std::string Campo(const std::string& saida) {
-  std::string s = saida.substr(saida.find('=') + 1);
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
+std::string Campo(const std::string& saida) { return tv::teste::ValorOpenSsl(saida); }
 
 std::string SemDoisPontos(std::string s) {
   s.erase(std::remove(s.begin(), s.end(), ':'), s.end());
@@ -48,15 +37,7 @@ void CarregarPfx(TDFeSSL& ssl, const tv::teste::TCertificadoTeste& c) {
   ssl.SetSenha(c.Senha);
 }
 
-struct TPasta {
-  fs::path p;
-  TPasta() {
-    std::string m = (fs::temp_directory_path() / "tv_dfe_XXXXXX").string();
-    if (!mkdtemp(m.data())) throw std::runtime_error("mkdtemp");
-    p = m;
-  }
-  ~TPasta() { fs::remove_all(p); }
-};
+using TPasta = tv::testing::TTempFolder;
 
 }  // namespace
 
@@ -69,6 +50,8 @@ TEST(DFeOpenSSL, DadosDoCertificadoComoOOpensslMostra) {
   EXPECT_EQ(ssl.CertNumeroSerie(), Campo(tv::teste::SaidaOpenSsl({"x509", "-in", crt, "-noout", "-serial"})));
   EXPECT_EQ(ssl.DadosCertificado().ThumbPrint,
             SemDoisPontos(Campo(tv::teste::SaidaOpenSsl({"x509", "-in", crt, "-noout", "-fingerprint", "-sha1"}))));
+  const std::string cn = tv::teste::SaidaOpenSsl({"x509", "-in", crt, "-noout", "-subject", "-nameopt", "RFC2253"});
+  EXPECT_EQ(ssl.CertCNPJ(), cn.substr(cn.find(':') + 1, 14));
   EXPECT_EQ(ssl.CertCNPJ(), "11222333000181");
   EXPECT_EQ(ssl.CertRazaoSocial(), "EMPRESA TESTE");
   EXPECT_EQ(ssl.CertCertificadora(), "AC TESTE");
@@ -83,7 +66,7 @@ TEST(DFeOpenSSL, DadosDoCertificadoComoOOpensslMostra) {
   ASSERT_TRUE(ZAVaUtil::DecodificarBase64(ssl.DadosCertificado().DERBase64, der));
   const fs::path derArq = icp.Pasta / "empresa.der";
   tv::teste::ExecutarOpenSsl({"x509", "-in", crt, "-outform", "DER", "-out", derArq.string()});
-  EXPECT_EQ(der, tv::teste::LerArquivoTeste(derArq));
+  EXPECT_EQ(der, tv::testing::ReadFile(derArq));
   // A year of validity from today.
   EXPECT_NEAR(ssl.CertDataVenc() - tv::Now(), 365.0, 1.0);
   EXPECT_NEAR(tv::Now() - ssl.DadosCertificado().DataInicio, 0.0, 1.0);
@@ -115,15 +98,15 @@ TEST(DFeOpenSSL, ValidarCNPJCertificado) {
   CarregarPfx(ssl, icp.Empresa);
   ssl.ValidarCNPJCertificado("111.444.777-35");     // a CPF is not examined
   ssl.ValidarCNPJCertificado("11222333000262");     // another branch of the company
-  EXPECT_EQ(Mensagem([&] { ssl.ValidarCNPJCertificado("11222333000182"); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.ValidarCNPJCertificado("11222333000182"); }),
             "Erro CNPJ Documento: CNPJ inválido.");
-  EXPECT_EQ(Mensagem([&] { ssl.ValidarCNPJCertificado("11444777000161"); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.ValidarCNPJCertificado("11444777000161"); }),
             "O CNPJ do Documento é diferente do CNPJ do Certificado Digital");
 }
 
 TEST(DFeOpenSSL, SenhaErradaEDadosInvalidos) {
   const auto& icp = TCertificadosIcp::Obter();
-  const std::string pfx = tv::teste::LerArquivoTeste(icp.Empresa.Pfx);
+  const std::string pfx = tv::testing::ReadFile(icp.Empresa.Pfx);
   struct Caso {
     TSSLCryptLib lib;
     std::string dados, senha, esperado;
@@ -141,11 +124,26 @@ TEST(DFeOpenSSL, SenhaErradaEDadosInvalidos) {
     ssl.SetSSLCryptLib(c.lib);
     ssl.SetDadosPFX(c.dados);
     ssl.SetSenha(c.senha);
-    EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }), c.esperado);
+    EXPECT_EQ(MensagemDaExcecao([&] { ssl.CarregarCertificado(); }), c.esperado);
     EXPECT_FALSE(ssl.CertificadoLido());
     // The password never shows in a message.
-    EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }).find(c.senha), std::string::npos);
+    EXPECT_EQ(MensagemDaExcecao([&] { ssl.CarregarCertificado(); }).find(c.senha), std::string::npos);
   }
+}
+
+TEST(DFeOpenSSL, PfxAntigoAssina) {
+  const auto& icp = TCertificadosIcp::Obter();
+  TPasta pasta;
+  const fs::path legado = pasta.Path() / "legado.pfx";
+  tv::teste::ExecutarOpenSsl({"pkcs12", "-export", "-legacy", "-in", icp.Empresa.Crt.string(), "-inkey",
+                              icp.Empresa.Key.string(), "-out", legado.string(), "-passout", "pass:antiga"});
+  TDFeSSL ssl;
+  ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+  ssl.SetArquivoPFX(legado.string());
+  ssl.SetSenha("antiga");
+  EXPECT_EQ(ssl.CertCNPJ(), "11222333000181");
+  const std::string sig = ssl.CalcHash(std::string("abc"), TSSLDgst::dgstSHA256, TSSLHashOutput::outBinary, true);
+  EXPECT_TRUE(ssl.ValidarHash(std::string("abc"), TSSLDgst::dgstSHA256, sig, true));
 }
 
 TEST(DFeOpenSSL, TrocarASenhaDescarrega) {
@@ -163,10 +161,10 @@ TEST(DFeOpenSSL, TrocarASenhaDescarrega) {
 TEST(DFeOpenSSL, DigestEAssinaturaConferemComOpenssl) {
   const auto& icp = TCertificadosIcp::Obter();
   TPasta pasta;
-  const fs::path dados = pasta.p / "dados.bin", sig = pasta.p / "sig.bin", pub = pasta.p / "pub.pem";
+  const fs::path dados = pasta.Path() / "dados.bin", sig = pasta.Path() / "sig.bin", pub = pasta.Path() / "pub.pem";
   std::string conteudo;
   for (int i = 0; i < 70000; ++i) conteudo += char(i * 7);
-  tv::teste::GravarArquivoTeste(dados, conteudo);
+  tv::testing::WriteFile(dados, conteudo);
 
   TDFeSSL ssl;
   ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
@@ -180,7 +178,7 @@ TEST(DFeOpenSSL, DigestEAssinaturaConferemComOpenssl) {
   }
   const std::string assinatura = ssl.CalcHashArquivo(dados, TSSLDgst::dgstSHA256, TSSLHashOutput::outBinary, true);
   EXPECT_EQ(assinatura.size(), 256u);
-  tv::teste::GravarArquivoTeste(sig, assinatura);
+  tv::testing::WriteFile(sig, assinatura);
   tv::teste::ExecutarOpenSsl({"x509", "-in", icp.Empresa.Crt.string(), "-pubkey", "-noout", "-out", pub.string()});
   std::string saida;
   EXPECT_EQ(tv::teste::ExecutarPrograma({"openssl", "dgst", "-sha256", "-verify", pub.string(), "-signature",
@@ -197,18 +195,24 @@ TEST(DFeOpenSSL, SemStoreERecusaSerieSelecaoELista) {
   TDFeSSL ssl;
   ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
   ssl.SetNumeroSerie("01");
-  EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.CarregarCertificado(); }),
             "\"CarregarCertificadoDeNumeroSerie\" não suportado em: TDFeOpenSSL");
-  EXPECT_EQ(Mensagem([&] { ssl.SelecionarCertificado(); }), "\"SelecionarCertificado\" não suportado em: TDFeOpenSSL");
-  EXPECT_EQ(Mensagem([&] { ssl.LerCertificadosStore(); }), "\"LerCertificadosStore\" não suportado em: TDFeOpenSSL");
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.SelecionarCertificado(); }), "\"SelecionarCertificado\" não suportado em: TDFeOpenSSL");
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.LerCertificadosStore(); }), "\"LerCertificadosStore\" não suportado em: TDFeOpenSSL");
   EXPECT_FALSE(static_cast<TDFeOpenSSL&>(ssl.SSLCryptClass()).OpenSSLOldVersion());
+  EXPECT_EQ(DFeOpenSSLUtil::VersaoDoNumero(0x1010107F), "01.01.01.07F");
+  EXPECT_TRUE(DFeOpenSSLUtil::VersaoAntiga(DFeOpenSSLUtil::VersaoDoNumero(0x1000214F)));
+  EXPECT_FALSE(DFeOpenSSLUtil::VersaoAntiga(DFeOpenSSLUtil::VersaoDoNumero(0x1010107F)));
+  EXPECT_FALSE(DFeOpenSSLUtil::VersaoAntiga(DFeOpenSSLUtil::VersaoDoNumero(0x30000130)));
+  EXPECT_TRUE(DFeOpenSSLUtil::VersaoAntiga(""));
   EXPECT_NE(ssl.SSLCryptClass().Versao().find("OpenSSL"), std::string::npos);
 }
 
 namespace {
 
-// A self-signed certificate whose notAfter is the given UTCTime text.
-std::string CertificadoComValidade(const char* notAfter) {
+// A self-signed certificate whose notAfter is the given UTCTime text, with
+// an optional private extension holding the raw DER bytes given.
+std::string CertificadoComValidade(const char* notAfter, const std::string& extensao = {}) {
   EVP_PKEY* k = EVP_RSA_gen(2048);
   X509* x = X509_new();
   ASN1_INTEGER_set(X509_get_serialNumber(x), 7);
@@ -218,6 +222,16 @@ std::string CertificadoComValidade(const char* notAfter) {
   X509_NAME_add_entry_by_txt(n, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("AÇÃO LTDA"), -1, -1, 0);
   X509_set_issuer_name(x, n);
   X509_set_pubkey(x, k);
+  if (!extensao.empty()) {
+    ASN1_OBJECT* oid = OBJ_txt2obj("1.3.6.1.4.1.99999.7", 1);
+    ASN1_OCTET_STRING* dados = ASN1_OCTET_STRING_new();
+    ASN1_OCTET_STRING_set(dados, reinterpret_cast<const unsigned char*>(extensao.data()), int(extensao.size()));
+    X509_EXTENSION* ext = X509_EXTENSION_create_by_OBJ(nullptr, oid, 0, dados);
+    X509_add_ext(x, ext, -1);
+    X509_EXTENSION_free(ext);
+    ASN1_OCTET_STRING_free(dados);
+    ASN1_OBJECT_free(oid);
+  }
   X509_sign(x, k, EVP_sha256());
   unsigned char* der = nullptr;
   int len = i2d_X509(x, &der);
@@ -260,6 +274,19 @@ TEST(DFeOpenSSL, CertificadoPublicoUtcTimeENomesUtf8) {
   tzset();
 }
 
+TEST(DFeOpenSSL, CnpjNumaExtensaoQueNaoEoSubjectAltName) {
+  // GeneralNames { otherName { 2.16.76.1.3.3, [0] OCTET STRING "11222333000181" } }
+  const std::string outroNome = std::string("\x30\x1B\xA0\x19\x06\x05\x60\x4C\x01\x03\x03\xA0\x10\x04\x0E", 15) +
+                                "11222333000181";
+  TDFeSSL ssl;
+  ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+  ASSERT_TRUE(ssl.CarregarCertificadoPublico(CertificadoComValidade("301231235959Z", outroNome)));
+  EXPECT_EQ(ssl.DadosCertificado().CNPJ, "11222333000181");
+  // A truncated value yields what is there, never reads past the extension.
+  ASSERT_TRUE(ssl.CarregarCertificadoPublico(CertificadoComValidade("301231235959Z", outroNome.substr(0, 20))));
+  EXPECT_EQ(ssl.DadosCertificado().CNPJ, "11222");
+}
+
 TEST(DFeOpenSSL, ValidadeCobreFimEInicio) {
   const auto& icp = TCertificadosIcp::Obter();
   TDFeSSL ssl;
@@ -267,9 +294,9 @@ TEST(DFeOpenSSL, ValidadeCobreFimEInicio) {
   CarregarPfx(ssl, icp.Empresa);
   ssl.VerificarValidadeCertificado(tv::Now());
   const std::string venc = ZAVaUtil::FormatarData(ssl.CertDataVenc(), "DD/MM/YYYY");
-  EXPECT_EQ(Mensagem([&] { ssl.VerificarValidadeCertificado(tv::Now() + 400); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.VerificarValidadeCertificado(tv::Now() + 400); }),
             "Data de Validade do Certificado já expirou: " + venc);
-  EXPECT_NE(Mensagem([&] { ssl.VerificarValidadeCertificado(tv::Now() - 2); }).find("ainda não é válido"),
+  EXPECT_NE(MensagemDaExcecao([&] { ssl.VerificarValidadeCertificado(tv::Now() - 2); }).find("ainda não é válido"),
             std::string::npos);
 }
 
@@ -280,9 +307,9 @@ struct TStoreDFe : ::testing::Test {
   std::string serial;
   void SetUp() override {
     const auto& icp = TCertificadosIcp::Obter();
-    setenv("POMERIX_CERT_STORE", pasta.p.c_str(), 1);
-    tv::certstore::ImportarPFX(pasta.p, tv::teste::LerArquivoTeste(icp.Empresa.Pfx), icp.Empresa.Senha.c_str());
-    fs::copy_file(icp.Pessoa.Crt, pasta.p / "pessoa.pem");  // no key: listed, but A1 cannot be told
+    setenv("POMERIX_CERT_STORE", pasta.Path().c_str(), 1);
+    tv::certstore::ImportarPFX(pasta.Path(), tv::testing::ReadFile(icp.Empresa.Pfx), icp.Empresa.Senha.c_str());
+    fs::copy_file(icp.Pessoa.Crt, pasta.Path() / "pessoa.pem");  // no key: listed, but A1 cannot be told
     serial = Campo(tv::teste::SaidaOpenSsl({"x509", "-in", icp.Empresa.Crt.string(), "-noout", "-serial"}));
   }
   void TearDown() override { unsetenv("POMERIX_CERT_STORE"); }
@@ -301,10 +328,34 @@ TEST_F(TStoreDFe, CarregaPelaSerieComOuSemZeroInicial) {
   TDFeSSL ssl;
   ssl.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
   ssl.SetNumeroSerie("0102");
-  EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }), "Certificado Série: \"0102\", não encontrado!");
-  setenv("POMERIX_CERT_STORE", (pasta.p / "nada").c_str(), 1);
-  EXPECT_EQ(Mensagem([&] { ssl.CarregarCertificado(); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.CarregarCertificado(); }), "Certificado Série: \"0102\", não encontrado!");
+  setenv("POMERIX_CERT_STORE", (pasta.Path() / "nada").c_str(), 1);
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.CarregarCertificado(); }),
             "TDFeWinCrypt. Erro ao abrir StoreName: My Location: 2");
+}
+
+TEST_F(TStoreDFe, CertificadoDoStoreExportadoComoPfx) {
+  TDFeSSL ssl;
+  ssl.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
+  ssl.SetNumeroSerie(serial);
+  ssl.SetSenha("exportar");
+  const std::string pfx = ssl.SSLCryptClass().CertPFXData();
+  ASSERT_FALSE(pfx.empty());
+  TDFeSSL outro;
+  outro.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+  outro.SetDadosPFX(pfx);
+  outro.SetSenha("exportar");
+  EXPECT_EQ(outro.CertNumeroSerie(), serial);
+  EXPECT_NE(outro.SSLCryptClass().ChavePrivada(), nullptr);
+
+  // A certificate of the store without its key cannot be exported.
+  TDFeSSL semChave;
+  semChave.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
+  semChave.SetNumeroSerie(Campo(tv::teste::SaidaOpenSsl(
+      {"x509", "-in", TCertificadosIcp::Obter().Pessoa.Crt.string(), "-noout", "-serial"})));
+  EXPECT_EQ(semChave.CertTipo(), TSSLTipoCertificado::tpcDesconhecido);
+  EXPECT_EQ(MensagemDaExcecao([&] { semChave.SSLCryptClass().CertPFXData(); }),
+            "Certificado não permite Exportar Chave Privada.");
 }
 
 TEST_F(TStoreDFe, ListaSelecaoECancelamento) {

@@ -10,18 +10,12 @@
 #include "dfe/dfe_xmlsign_libxml2.h"
 #include "dfe/zava_dfe_exception.h"
 #include "helpers/zava_util.h"
+#include "testing/certs/certificados_teste.h"
+
+using tv::teste::MensagemDaExcecao;
 
 namespace {
 
-template <class F>
-std::string Mensagem(F&& f) {
-  try {
-    f();
-  } catch (const EZAVaDFeException& e) {
-    return e.what();
-  }
-  return "(nada)";
-}
 
 std::string Hexa(const std::string& s) { return ZAVaUtil::BytesParaHexa(AnsiString(s)); }
 
@@ -56,7 +50,7 @@ TEST(DFeSSL, DepoisDeClearCadaBackEndEOBaseERecusa) {
       {[&] { ssl.VerificarAssinatura("<a/>", msg); },
        "\"ValidarAssinatura\" não suportado em: TDFeSSLXmlSignClass"},
   };
-  for (const auto& [f, esperado] : casos) EXPECT_EQ(Mensagem(f), esperado);
+  for (const auto& [f, esperado] : casos) EXPECT_EQ(MensagemDaExcecao(f), esperado);
 }
 
 TEST(DFeSSL, EscolhaDeBackEndsEXmlSecRecusado) {
@@ -72,7 +66,7 @@ TEST(DFeSSL, EscolhaDeBackEndsEXmlSecRecusado) {
   EXPECT_EQ(ssl.SSLCryptClass().ClassName(), "TDFeCapicom");
 
   ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-  EXPECT_EQ(Mensagem([&] { ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsXmlSec); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsXmlSec); }),
             "Suporte a \"xsXmlSec\" foi desativado nesta compilação");
   EXPECT_EQ(ssl.SSLXmlSignLib(), TSSLXmlSignLib::xsLibXml2);
   EXPECT_EQ(ssl.SSLXmlSignClass().ClassName(), "TDFeSSLXmlSignLibXml2");
@@ -100,10 +94,10 @@ TEST(DFeSSL, FontesDoCertificadoSeExcluem) {
   EXPECT_EQ(ssl.NumeroSerie(), "");
 
   TDFeSSL vazio;
-  EXPECT_EQ(Mensagem([&] { vazio.CarregarCertificado(); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { vazio.CarregarCertificado(); }),
             "DadosPFX, ArquivoPFX, URLPFX ou NumeroSerie não especificados !");
   vazio.SetArquivoPFX("/nao/existe.pfx");
-  EXPECT_EQ(Mensagem([&] { vazio.CarregarCertificado(); }), "Arquivo: /nao/existe.pfx não encontrado");
+  EXPECT_EQ(MensagemDaExcecao([&] { vazio.CarregarCertificado(); }), "Arquivo: /nao/existe.pfx não encontrado");
   EXPECT_FALSE(vazio.CertificadoLido());
 }
 
@@ -161,13 +155,13 @@ TEST(DFeSSL, HashesNasTresFormasEStreams) {
   EXPECT_EQ(ssl.CalcHash(std::string("abc"), TSSLDgst::dgstSHA1, TSSLHashOutput::outBinary).size(), 20u);
   EXPECT_EQ(ssl.CalcHash(std::vector<std::string>{"abc"}, TSSLDgst::dgstSHA1),
             ssl.CalcHash(std::string("abc\r\n"), TSSLDgst::dgstSHA1));
-  EXPECT_EQ(Mensagem([&] { ssl.CalcHash(std::string(), TSSLDgst::dgstSHA1); }), "Stream vazio");
-  EXPECT_EQ(Mensagem([&] { ssl.CalcHash(static_cast<std::istream*>(nullptr), TSSLDgst::dgstSHA1); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.CalcHash(std::string(), TSSLDgst::dgstSHA1); }), "Stream vazio");
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.CalcHash(static_cast<std::istream*>(nullptr), TSSLDgst::dgstSHA1); }),
             "Stream inválido");
-  EXPECT_EQ(Mensagem([&] { ssl.ValidarHash(std::string("abc"), TSSLDgst::dgstSHA1, ""); }), "Hash vazio");
-  EXPECT_EQ(Mensagem([&] { ssl.CalcHash(std::string("abc"), TSSLDgst::dgstMD2); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.ValidarHash(std::string("abc"), TSSLDgst::dgstSHA1, ""); }), "Hash vazio");
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.CalcHash(std::string("abc"), TSSLDgst::dgstMD2); }),
             "Erro ao carregar Digest: md2");
-  EXPECT_EQ(Mensagem([&] { ssl.CalcHash(std::string("abc"), TSSLDgst::dgstSHA); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.CalcHash(std::string("abc"), TSSLDgst::dgstSHA); }),
             "Erro ao carregar Digest: sha");
 
   // A digest is valid only as the whole hash, not inside a longer one.
@@ -205,8 +199,8 @@ TEST(DFeSSL, HmacDaRfc4231) {
 TEST(DFeSSL, ValidarExigeArquivoDeSchema) {
   TDFeSSL ssl;
   std::string msg;
-  EXPECT_EQ(Mensagem([&] { ssl.Validar("<a/>", "", msg); }), "Arquivo de Schema não especificado");
-  EXPECT_EQ(Mensagem([&] { ssl.Validar("<a/>", "/nao/ha.xsd", msg); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.Validar("<a/>", "", msg); }), "Arquivo de Schema não especificado");
+  EXPECT_EQ(MensagemDaExcecao([&] { ssl.Validar("<a/>", "/nao/ha.xsd", msg); }),
             "Arquivo \r\n/nao/ha.xsd\r\nNão encontrado");
 }
 
@@ -221,14 +215,14 @@ TEST(DFeSSLXmlSignClass, ModeloAntesDoUltimoFechamentoEDigestDaAssinatura) {
   EXPECT_EQ(r.substr(r.rfind("</Signature>")), "</Signature></Rps></L>");
   EXPECT_NE(r.find("<Reference URI=\"#R1\">"), std::string::npos);
   EXPECT_EQ(TDFeSSLXmlSignClass::DigestDaAssinatura(r), TSSLDgst::dgstSHA256);
-  EXPECT_EQ(Mensagem([&] { x.InserirModeloAssinatura(doc, true, "Lote", "", ""); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { x.InserirModeloAssinatura(doc, true, "Lote", "", ""); }),
             "Não encontrei final do elemento: </Lote>");
 
   const std::string md5 =
       "<SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-md5\" />";
-  EXPECT_EQ(Mensagem([&] { TDFeSSLXmlSignClass::DigestDaAssinatura(md5); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { TDFeSSLXmlSignClass::DigestDaAssinatura(md5); }),
             "Digest Algorithm, \"rsa-md5\" não suportado");
-  EXPECT_EQ(Mensagem([&] { TDFeSSLXmlSignClass::DigestDaAssinatura("<a/>"); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { TDFeSSLXmlSignClass::DigestDaAssinatura("<a/>"); }),
             "Não foi possivel recuperar o \"Digest Algorithm\" do XML");
   EXPECT_EQ(TDFeSSLXmlSignClass::DigestDaAssinatura(
                 "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#RSA-SHA1\"/>"),

@@ -9,29 +9,13 @@
 #include "testing/certs/certificados_teste.h"
 
 namespace fs = std::filesystem;
+using tv::teste::MensagemDaExcecao;
 using tv::teste::TCertificadosIcp;
 
 namespace {
 
-template <class F>
-std::string Mensagem(F&& f) {
-  try {
-    f();
-  } catch (const EZAVaDFeException& e) {
-    return e.what();
-  }
-  return "(nada)";
-}
 
-struct TPasta {
-  fs::path p;
-  TPasta() {
-    std::string m = (fs::temp_directory_path() / "tv_xmlsign_XXXXXX").string();
-    if (!mkdtemp(m.data())) throw std::runtime_error("mkdtemp");
-    p = m;
-  }
-  ~TPasta() { fs::remove_all(p); }
-};
+using TPasta = tv::testing::TTempFolder;
 
 // An RPS with a namespace declared on an intermediate element (ListaRps) and
 // used inside the signed element.
@@ -56,8 +40,8 @@ struct TAssinador {
 // xmlsec1 checks the first signature of the document unless `xpath` picks one.
 int Xmlsec(const TPasta& pasta, const std::string& xml, const std::string& idAttr, std::string& saida,
            const std::string& xpath = {}) {
-  const fs::path arq = pasta.p / "assinado.xml";
-  tv::teste::GravarArquivoTeste(arq, xml);
+  const fs::path arq = pasta.Path() / "assinado.xml";
+  tv::testing::WriteFile(arq, xml);
   std::vector<std::string> args = {"xmlsec1", "--verify", "--trusted-pem",
                                    TCertificadosIcp::Obter().Ca.string(), "--id-attr:Id", idAttr};
   if (!xpath.empty()) {
@@ -134,7 +118,6 @@ TEST(XmlSignLibXml2, AlteracoesSaoDetectadas) {
   EXPECT_EQ(msg, "DigestValue não confere. Conteúdo de \"InfRps\" foi alterado");
 
   std::string signedInfo = assinado;
-  signedInfo.replace(signedInfo.find("<Transforms>"), 12, "<Transforms >");
   const size_t uri = signedInfo.find("URI=\"#R1\"");
   signedInfo.insert(uri, "Type=\"x\" ");
   EXPECT_FALSE(a.ssl.VerificarAssinatura(signedInfo, msg, "InfRps"));
@@ -152,15 +135,55 @@ TEST(XmlSignLibXml2, AlteracoesSaoDetectadas) {
   EXPECT_NE(msg.find("não corresponde"), std::string::npos) << msg;
 }
 
+TEST(XmlSignLibXml2, DocElementRepetidoRecebeNoPrimeiro) {
+  TAssinador a;
+  const std::string doc =
+      "<L><Rps><InfRps Id=\"R1\">1</InfRps></Rps><Rps><InfRps Id=\"R2\">2</InfRps></Rps></L>";
+  const std::string assinado = a.ssl.Assinar(doc, "Rps", "InfRps");
+  EXPECT_LT(assinado.find("</Signature>"), assinado.find("Id=\"R2\""));
+  EXPECT_NE(assinado.find("URI=\"#R1\""), std::string::npos);
+  std::string msg;
+  EXPECT_TRUE(a.ssl.VerificarAssinatura(assinado, msg, "InfRps")) << msg;
+}
+
+TEST(XmlSignLibXml2, TextosDaVerificacaoNaEscolhaMsXml) {
+  TAssinador a(TSSLDgst::dgstSHA256, TSSLXmlSignLib::xsMsXml);
+  const std::string assinado = a.ssl.Assinar(kRps, "Rps", "InfRps");
+  std::string msg;
+  EXPECT_TRUE(a.ssl.VerificarAssinatura(assinado, msg, "InfRps")) << msg;
+  std::string alterado = assinado;
+  alterado.replace(alterado.find(">10<"), 4, ">11<");
+  std::string semCert = assinado;
+  semCert.replace(semCert.find("<X509Certificate>"), 17, "<X509Outro>");
+  semCert.replace(semCert.find("</X509Certificate>"), 18, "</X509Outro>");
+  std::string certRuim = assinado;
+  certRuim.insert(certRuim.find("<X509Certificate>") + 17, "QUJD");
+  std::string valor = assinado;
+  const size_t sv = valor.find("<SignatureValue>") + 16;
+  valor[sv] = valor[sv] == 'A' ? 'B' : 'A';
+  const std::pair<std::string, std::string> casos[] = {
+      {"<a><b", "Não foi possível carregar o arquivo."},
+      {kRps, "Não foi possível ler o nó de Assinatura (.//ds:Signature)"},
+      {alterado, "Erro ao verificar assinatura do arquivo: DigestValue não confere. Conteúdo de \"InfRps\" foi alterado"},
+      {semCert, "Erro ao ler <X509Data> da Assinatura"},
+      {certRuim, "Erro obter a Chave Publica de <X509Certificate>"},
+      {valor, "Erro ao verificar assinatura do arquivo: SignatureValue não confere"},
+  };
+  for (const auto& [xml, esperado] : casos) {
+    EXPECT_FALSE(a.ssl.VerificarAssinatura(xml, msg, "InfRps"));
+    EXPECT_EQ(msg, esperado);
+  }
+}
+
 TEST(XmlSignLibXml2, ErrosDeAssinatura) {
   TAssinador a;
-  EXPECT_EQ(Mensagem([&] { a.ssl.Assinar("<a><b", "a", "b"); }), "Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
-  EXPECT_EQ(Mensagem([&] { a.ssl.Assinar(kRps, "Lote", "InfRps"); }), "Nenhum elemento encontrado");
+  EXPECT_EQ(MensagemDaExcecao([&] { a.ssl.Assinar("<a><b", "a", "b"); }), "Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
+  EXPECT_EQ(MensagemDaExcecao([&] { a.ssl.Assinar(kRps, "Lote", "InfRps"); }), "Nenhum elemento encontrado");
   a.ssl.SSLDgst = TSSLDgst::dgstMD5;
-  EXPECT_EQ(Mensagem([&] { a.ssl.Assinar(kRps, "Rps", "InfRps"); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { a.ssl.Assinar(kRps, "Rps", "InfRps"); }),
             "Digest Algorithm, \"md5\" não suportado para assinatura XML");
   TAssinador capicom(TSSLDgst::dgstSHA1, TSSLXmlSignLib::xsMsXmlCapicom);
-  EXPECT_EQ(Mensagem([&] { capicom.ssl.Assinar(kRps, "Rps", "InfRps"); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { capicom.ssl.Assinar(kRps, "Rps", "InfRps"); }),
             "Erro de configuração. SSLCryptClass não é TDFeCapicom");
 }
 
@@ -181,28 +204,28 @@ TEST(XmlSignLibXml2, AntesDeAssinarEDeclaracaoRestaurada) {
 
 TEST(XmlSignLibXml2, EntidadeExternaNaoELidaNemExpandida) {
   TPasta pasta;
-  const fs::path segredo = pasta.p / "segredo.txt";
-  tv::teste::GravarArquivoTeste(segredo, "CONTEUDO-SECRETO");
+  const fs::path segredo = pasta.Path() / "segredo.txt";
+  tv::testing::WriteFile(segredo, "CONTEUDO-SECRETO");
   const std::string xxe = "<?xml version=\"1.0\"?><!DOCTYPE Rps [<!ENTITY xxe SYSTEM \"file://" +
                           segredo.string() + "\">]><Rps><InfRps Id=\"R1\"><Numero>&xxe;</Numero></InfRps></Rps>";
   TAssinador a;
   std::string msg;
-  EXPECT_EQ(Mensagem([&] { a.ssl.Assinar(xxe, "Rps", "InfRps"); }), "Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
+  EXPECT_EQ(MensagemDaExcecao([&] { a.ssl.Assinar(xxe, "Rps", "InfRps"); }), "Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
   EXPECT_FALSE(a.ssl.VerificarAssinatura(xxe, msg, "InfRps"));
   EXPECT_EQ(msg.find("CONTEUDO-SECRETO"), std::string::npos);
-  const fs::path xsd = fs::path(DFE_DADOS_TESTE) / "xsd/abrasf-2.02/nfse.xsd";
+  const fs::path xsd = fs::path(DFE_DADOS_TESTE) / "abrasf-2.02/nfse.xsd";
   EXPECT_FALSE(a.ssl.Validar(xxe, xsd.string(), msg));
   EXPECT_EQ(msg.find("CONTEUDO-SECRETO"), std::string::npos);
   // An internal entity is not expanded either: the DOCTYPE is refused.
   const std::string interna =
       "<!DOCTYPE Rps [<!ENTITY e \"EXPANDIDO\">]><Rps><InfRps Id=\"R1\">&e;</InfRps></Rps>";
-  EXPECT_EQ(Mensagem([&] { a.ssl.Assinar(interna, "Rps", "InfRps"); }),
+  EXPECT_EQ(MensagemDaExcecao([&] { a.ssl.Assinar(interna, "Rps", "InfRps"); }),
             "Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
 }
 
 TEST(XmlSignLibXml2, ValidarConcordaComXmllint) {
   TPasta pasta;
-  const fs::path xsd = fs::path(DFE_DADOS_TESTE) / "xsd/abrasf-2.02/nfse.xsd";
+  const fs::path xsd = fs::path(DFE_DADOS_TESTE) / "abrasf-2.02/nfse.xsd";
   const std::string ns = "http://www.abrasf.org.br/nfse.xsd";
   const std::string valido = "<ConsultarNfseRpsEnvio xmlns=\"" + ns +
                              "\"><IdentificacaoRps><Numero>1</Numero><Serie>A</Serie><Tipo>1</Tipo>"
@@ -217,8 +240,8 @@ TEST(XmlSignLibXml2, ValidarConcordaComXmllint) {
   for (auto lib : {TSSLXmlSignLib::xsLibXml2, TSSLXmlSignLib::xsMsXml}) {
     TAssinador a(TSSLDgst::dgstSHA1, lib);
     for (const auto& c : casos) {
-      const fs::path arq = pasta.p / "doc.xml";
-      tv::teste::GravarArquivoTeste(arq, c.xml);
+      const fs::path arq = pasta.Path() / "doc.xml";
+      tv::testing::WriteFile(arq, c.xml);
       std::string saida;
       const int rc = tv::teste::ExecutarPrograma(
           {"xmllint", "--noout", "--nonet", "--schema", xsd.string(), arq.string()}, saida);
@@ -237,8 +260,8 @@ TEST(XmlSignLibXml2, ValidarConcordaComXmllint) {
   EXPECT_FALSE(msxml.ssl.Validar("<a>\n<b", xsd.string(), msg));
   EXPECT_EQ(msg.rfind("Não foi possível carregar o arquivo.\r\nErr: ", 0), 0u) << msg;
   EXPECT_NE(msg.find(", Lin: 2, Pos: "), std::string::npos) << msg;
-  const fs::path ruim = pasta.p / "ruim.xsd";
-  tv::teste::GravarArquivoTeste(ruim, "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><xsd:element/></xsd:schema>");
+  const fs::path ruim = pasta.Path() / "ruim.xsd";
+  tv::testing::WriteFile(ruim, "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><xsd:element/></xsd:schema>");
   EXPECT_FALSE(lib.ssl.Validar(valido, ruim.string(), msg));
   EXPECT_EQ(msg, "Erro: Schema inválido");
 }

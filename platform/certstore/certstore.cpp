@@ -1,14 +1,13 @@
 #include "platform/certstore/certstore.h"
 
-#include <fcntl.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
+#include <openssl/provider.h>
 #include <openssl/x509.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +18,7 @@
 
 #include "helpers/core_types.h"
 #include "helpers/segredo.h"
+#include "platform/files/file_replacement.h"
 
 namespace tv::certstore {
 
@@ -88,21 +88,81 @@ std::string SemZerosIniciais(std::string_view s) {
   return t.substr(i);
 }
 
-void EscreverBio(int fd, BIO* bio) {
-  char* p = nullptr;
-  long n = BIO_get_mem_data(bio, &p);
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, size_t(n));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw Exception(std::string("Falha ao gravar o certificado: ") + std::strerror(errno));
+}  // namespace
+
+namespace {
+
+// default + legacy, for reading old PKCS#12 data only.
+OSSL_LIB_CTX* ContextoLegado() {
+  static OSSL_LIB_CTX* ctx = [] {
+    OSSL_LIB_CTX* c = OSSL_LIB_CTX_new();
+    if (c) {
+      OSSL_PROVIDER_load(c, "default");
+      OSSL_PROVIDER_load(c, "legacy");  // absent: only current algorithms
+      ERR_clear_error();
     }
-    p += w;
-    n -= w;
-  }
+    return c;
+  }();
+  return ctx;
+}
+
+// The objects moved into the process's default context through their DER.
+X509Ptr CopiarCertificado(const X509* x) {
+  unsigned char* der = nullptr;
+  int n = i2d_X509(x, &der);
+  if (n <= 0) return nullptr;
+  const unsigned char* p = der;
+  X509Ptr copia(d2i_X509(nullptr, &p, n));
+  OPENSSL_free(der);
+  return copia;
+}
+
+ChavePtr CopiarChave(EVP_PKEY* k) {
+  unsigned char* der = nullptr;
+  int n = i2d_PrivateKey(k, &der);
+  if (n <= 0) return nullptr;
+  const unsigned char* p = der;
+  ChavePtr copia(d2i_AutoPrivateKey(nullptr, &p, n));
+  OPENSSL_clear_free(der, size_t(n));
+  return copia;
+}
+
+TLeituraPFX LerPFXNoContexto(std::string_view dados, const char* senha, TConteudoPFX& conteudo) {
+  BioPtr bio(BIO_new_mem_buf(dados.data(), int(dados.size())));
+  std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(d2i_PKCS12_bio(bio.get(), nullptr), &PKCS12_free);
+  if (!p12) return TLeituraPFX::Invalido;
+  const char* s = senha ? senha : "";
+  if (PKCS12_mac_present(p12.get()) && PKCS12_verify_mac(p12.get(), s, -1) != 1 &&
+      !(*s == '\0' && PKCS12_verify_mac(p12.get(), nullptr, 0) == 1))
+    return TLeituraPFX::SenhaErrada;
+  EVP_PKEY* k = nullptr;
+  X509* x = nullptr;
+  STACK_OF(X509)* ca = nullptr;
+  const int ok = PKCS12_parse(p12.get(), s, &k, &x, &ca);
+  ChavePtr chave(k);
+  X509Ptr cert(x);
+  for (int i = 0; ca && i < sk_X509_num(ca); ++i)
+    if (X509Ptr c = CopiarCertificado(sk_X509_value(ca, i))) conteudo.Cadeia.push_back(std::move(c));
+  sk_X509_pop_free(ca, X509_free);
+  if (ok != 1 || !cert) return TLeituraPFX::SenhaErrada;
+  conteudo.Certificado = CopiarCertificado(cert.get());
+  if (chave) conteudo.Chave = CopiarChave(chave.get());
+  if (!conteudo.Certificado) return TLeituraPFX::Invalido;
+  return conteudo.Chave ? TLeituraPFX::Ok : TLeituraPFX::SemChave;
 }
 
 }  // namespace
+
+TLeituraPFX LerPFX(std::string_view dados, const char* senha, TConteudoPFX& conteudo) {
+  conteudo = {};
+  OSSL_LIB_CTX* legado = ContextoLegado();
+  // The thread's default context for the duration of this reading only.
+  OSSL_LIB_CTX* anterior = legado ? OSSL_LIB_CTX_set0_default(legado) : nullptr;
+  TLeituraPFX r = LerPFXNoContexto(dados, senha, conteudo);
+  if (legado) OSSL_LIB_CTX_set0_default(anterior);
+  ERR_clear_error();
+  return r;
+}
 
 fs::path PastaDoStore() {
   if (const char* s = std::getenv("POMERIX_CERT_STORE"); s && *s) return s;
@@ -180,32 +240,22 @@ std::optional<TCertificadoStore> CarregarPorNumeroSerie(const fs::path& pasta,
 }
 
 fs::path ImportarPFX(const fs::path& pasta, std::string_view pfx, const char* senha) {
-  BioPtr entrada(BIO_new_mem_buf(pfx.data(), int(pfx.size())));
-  std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(d2i_PKCS12_bio(entrada.get(), nullptr),
-                                                       &PKCS12_free);
-  if (!p12) {
-    ERR_clear_error();
-    throw Exception("Os dados informados não são um arquivo PFX válido");
+  TConteudoPFX c;
+  switch (LerPFX(pfx, senha, c)) {
+    case TLeituraPFX::Ok: break;
+    case TLeituraPFX::Invalido: throw Exception("Os dados informados não são um arquivo PFX válido");
+    case TLeituraPFX::SenhaErrada: throw Exception("Senha do certificado PFX está errada");
+    case TLeituraPFX::SemChave:
+      throw Exception("O arquivo PFX não contém um certificado com a chave privada");
   }
-  EVP_PKEY* k = nullptr;
-  X509* x = nullptr;
-  STACK_OF(X509)* ca = nullptr;
-  if (PKCS12_parse(p12.get(), senha ? senha : "", &k, &x, &ca) != 1) {
-    ERR_clear_error();
-    throw Exception("Senha do certificado PFX está errada");
-  }
-  ChavePtr chave(k);
-  X509Ptr cert(x);
-  std::unique_ptr<STACK_OF(X509), void (*)(STACK_OF(X509)*)> cadeia(
-      ca, [](STACK_OF(X509)* s) { sk_X509_pop_free(s, X509_free); });
-  if (!cert || !chave) throw Exception("O arquivo PFX não contém um certificado com a chave privada");
+  const X509Ptr& cert = c.Certificado;
+  const ChavePtr& chave = c.Chave;
 
   BioPtr pem(BIO_new(BIO_s_mem()));
   if (PEM_write_bio_X509(pem.get(), cert.get()) != 1 ||
       PEM_write_bio_PrivateKey(pem.get(), chave.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
     throw Exception("Falha ao converter o certificado PFX");
-  for (int i = 0; cadeia && i < sk_X509_num(cadeia.get()); ++i)
-    PEM_write_bio_X509(pem.get(), sk_X509_value(cadeia.get(), i));
+  for (const auto& x : c.Cadeia) PEM_write_bio_X509(pem.get(), x.get());
 
   std::error_code ec;
   if (!fs::exists(pasta, ec)) {
@@ -214,27 +264,18 @@ fs::path ImportarPFX(const fs::path& pasta, std::string_view pfx, const char* se
     fs::permissions(pasta, fs::perms::owner_all, ec);
   }
   fs::path destino = pasta / (NumeroSerieHex(cert.get()) + ".pem");
-  std::string modelo = (pasta / ".importando_XXXXXX").string();
-  int fd = ::mkstemp(modelo.data());  // created 0600
-  if (fd < 0) throw Exception(std::string("Falha ao gravar o certificado: ") + std::strerror(errno));
+  char* pemDados = nullptr;
+  const long pemTamanho = BIO_get_mem_data(pem.get(), &pemDados);
   try {
-    EscreverBio(fd, pem.get());
-    if (::fsync(fd) != 0) throw Exception(std::string("Falha ao gravar o certificado: ") + std::strerror(errno));
-  } catch (...) {
-    ::close(fd);
-    ::unlink(modelo.c_str());
-    throw;
-  }
-  ::close(fd);
-  if (::rename(modelo.c_str(), destino.c_str()) != 0) {
-    int e = errno;
-    ::unlink(modelo.c_str());
-    throw Exception(std::string("Falha ao gravar o certificado: ") + std::strerror(e));
+    // Private to the owner whatever the umask or an earlier file's rights.
+    tv::files::ReplaceFile(destino, std::string_view(pemDados, size_t(pemTamanho)),
+                           {.Mode = 0600, .ExactMode = true, .KeepTargetMode = false});
+  } catch (const tv::files::EFileReplacement& e) {
+    ZAVaUtil::LimparMemoria(pemDados, size_t(pemTamanho));
+    throw Exception(std::string("Falha ao gravar o certificado: ") + e.code().message());
   }
   // The PEM buffer held the key: wipe it before it is freed.
-  char* p = nullptr;
-  long n = BIO_get_mem_data(pem.get(), &p);
-  if (p && n > 0) ZAVaUtil::LimparMemoria(p, size_t(n));
+  ZAVaUtil::LimparMemoria(pemDados, size_t(pemTamanho));
   return destino;
 }
 

@@ -30,6 +30,20 @@ struct TCertificadoStore {
   std::vector<X509Ptr> Cadeia;    // further certificates of the same file
 };
 
+// How reading PKCS#12 data ended.
+enum class TLeituraPFX { Ok, Invalido, SenhaErrada, SemChave };
+struct TConteudoPFX {
+  X509Ptr Certificado;
+  ChavePtr Chave;
+  std::vector<X509Ptr> Cadeia;
+};
+// Reads PKCS#12 data with the password (empty and absent passwords both
+// tried when it is empty). Data protected with the older algorithms that
+// Windows exports still use (RC2, 3DES) is read through a private library
+// context with OpenSSL's legacy provider; nothing else sees that provider.
+// SemChave: the certificate came out without a key (kept in `conteudo`).
+TLeituraPFX LerPFX(std::string_view dados, const char* senha, TConteudoPFX& conteudo);
+
 // POMERIX_CERT_STORE, else $XDG_DATA_HOME/Pomerix/certificados, else
 // ~/.local/share/Pomerix/certificados.
 std::filesystem::path PastaDoStore();

@@ -35,6 +35,53 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 std::string Chave(std::string_view nome) { return tv::UpperLatin(tv::Trim(nome)); }
 
+// What one line of INI text is: a section header, a key with its value, or
+// anything else (blank, comment, garbage).
+TTipoLinha AnalisarLinha(std::string_view texto, std::string& original, std::string& valor) {
+  const std::string_view t = tv::Trim(texto);
+  if (!t.empty() && t[0] == '[') {
+    const size_t f = t.find(']');
+    original = std::string(tv::Trim(t.substr(1, f == std::string_view::npos ? std::string_view::npos : f - 1)));
+    return TTipoLinha::Secao;
+  }
+  if (t.empty() || t[0] == ';') return TTipoLinha::Outra;
+  const size_t igual = t.find('=');
+  if (igual == std::string_view::npos) return TTipoLinha::Outra;
+  original = std::string(tv::Trim(t.substr(0, igual)));
+  std::string_view v = tv::Trim(t.substr(igual + 1));
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    v = v.substr(1, v.size() - 2);
+  valor = std::string(v);
+  return TTipoLinha::Chave;
+}
+
+std::string UmaLinha(std::string_view value) {
+  std::string v(value);
+  for (char& c : v)
+    if (c == '\r' || c == '\n') c = ' ';  // one value, one line
+  return v;
+}
+
+// Overwrites an existing regular file through its own descriptor; false when
+// it cannot be opened for writing (nothing changed then).
+bool ReescreverNoLugar(const fs::path& alvo, std::string_view bytes) {
+  const int fd = ::open(alvo.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0;
+  for (size_t feito = 0; ok && feito < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + feito, bytes.size() - feito);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) feito += static_cast<size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  const int erro = errno;
+  ::close(fd);
+  if (!ok) throw Exception("Erro ao gravar o arquivo \"" + alvo.string() + "\": " + std::strerror(erro));
+  return true;
+}
+
 }  // namespace
 
 struct TIniFile::TConteudo {
@@ -67,25 +114,8 @@ struct TIniFile::TConteudo {
       while (q < bruto.size() && bruto[q] != '\r' && bruto[q] != '\n') ++q;
       l.tamanho = q - p;
       if (q < bruto.size()) l.fim = (bruto[q] == '\r' && q + 1 < bruto.size() && bruto[q + 1] == '\n') ? 2 : 1;
-      const std::string texto = Texto(std::string_view(bruto).substr(p, l.tamanho));
-      const std::string_view t = tv::Trim(texto);
-      if (!t.empty() && t[0] == '[') {
-        const size_t f = t.find(']');
-        l.tipo = TTipoLinha::Secao;
-        l.original = std::string(tv::Trim(t.substr(1, f == std::string_view::npos ? std::string_view::npos : f - 1)));
-        l.nome = Chave(l.original);
-      } else if (!t.empty() && t[0] != ';') {
-        const size_t igual = t.find('=');
-        if (igual != std::string_view::npos) {
-          l.tipo = TTipoLinha::Chave;
-          l.original = std::string(tv::Trim(t.substr(0, igual)));
-          l.nome = Chave(l.original);
-          std::string_view v = tv::Trim(t.substr(igual + 1));
-          if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-            v = v.substr(1, v.size() - 2);
-          l.valor = std::string(v);
-        }
-      }
+      l.tipo = AnalisarLinha(Texto(std::string_view(bruto).substr(p, l.tamanho)), l.original, l.valor);
+      if (l.tipo != TTipoLinha::Outra) l.nome = Chave(l.original);
       p = q + l.fim;
       linhas.push_back(std::move(l));
     }
@@ -118,6 +148,51 @@ struct TIniFile::TConteudo {
   // The file's bytes with the key set (see WriteString).
   std::string ComValor(std::string_view section, std::string_view key, std::string_view value) const;
 };
+
+// ---- TCustomIniFile
+
+int64_t TCustomIniFile::ReadInt64(std::string_view section, std::string_view key, int64_t def) const {
+  if (!ValueExists(section, key)) return def;
+  const std::string valor = ReadString(section, key, {});
+  std::string_view v = valor;
+  bool negativo = false;
+  std::string_view semSinal = v;
+  if (!semSinal.empty() && (semSinal[0] == '-' || semSinal[0] == '+')) {
+    negativo = semSinal[0] == '-';
+    semSinal.remove_prefix(1);
+  }
+  if (semSinal.size() > 2 && semSinal[0] == '0' && (semSinal[1] == 'x' || semSinal[1] == 'X')) {
+    uint64_t u = 0;
+    for (char c : semSinal.substr(2)) {
+      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (d < 0 || u >> 60) return def;
+      u = u * 16 + static_cast<unsigned>(d);
+    }
+    return negativo ? -static_cast<int64_t>(u) : static_cast<int64_t>(u);
+  }
+  int64_t r;
+  return tv::ParseInt64(v, r) ? r : def;
+}
+
+int TCustomIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
+  const int64_t v = ReadInt64(section, key, def);
+  return v < INT32_MIN || v > INT32_MAX ? def : static_cast<int>(v);
+}
+
+bool TCustomIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TCustomIniFile::WriteInteger(std::string_view section, std::string_view key, int64_t value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void TCustomIniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+// ---- TIniFile
 
 TIniFile::TIniFile(fs::path fileName) : FFileName(std::move(fileName)) {}
 
@@ -170,7 +245,10 @@ void TIniFile::Gravar(const TConteudo& conteudo) const {
   try {
     tv::files::ReplaceFile(alvo, conteudo.bruto);
   } catch (const tv::files::EFileReplacement& e) {
-    throw Exception("Erro ao gravar o arquivo \"" + FFileName.string() + "\": " + std::strerror(e.code().value()));
+    // A folder that takes no new files may still hold a writable file: it is
+    // rewritten in place rather than left saying what an earlier writer said.
+    if (e.Step() != tv::files::EFileReplacement::TStep::Create || !ReescreverNoLugar(alvo, conteudo.bruto))
+      throw Exception("Erro ao gravar o arquivo \"" + FFileName.string() + "\": " + std::strerror(e.code().value()));
   }
   FCache.reset();
 }
@@ -181,44 +259,9 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
   return l ? l->valor : std::string(def);
 }
 
-int64_t TIniFile::ReadInt64(std::string_view section, std::string_view key, int64_t def) const {
-  const TLinha* l = Carregar().Valor(section, key);
-  if (!l) return def;
-  std::string_view v = l->valor;
-  bool negativo = false;
-  std::string_view semSinal = v;
-  if (!semSinal.empty() && (semSinal[0] == '-' || semSinal[0] == '+')) {
-    negativo = semSinal[0] == '-';
-    semSinal.remove_prefix(1);
-  }
-  if (semSinal.size() > 2 && semSinal[0] == '0' && (semSinal[1] == 'x' || semSinal[1] == 'X')) {
-    uint64_t u = 0;
-    for (char c : semSinal.substr(2)) {
-      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-              : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-      if (d < 0 || u >> 60) return def;
-      u = u * 16 + static_cast<unsigned>(d);
-    }
-    return negativo ? -static_cast<int64_t>(u) : static_cast<int64_t>(u);
-  }
-  int64_t r;
-  return tv::ParseInt64(v, r) ? r : def;
-}
-
-int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
-  const int64_t v = ReadInt64(section, key, def);
-  return v < INT32_MIN || v > INT32_MAX ? def : static_cast<int>(v);
-}
-
-bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
-  return ReadInteger(section, key, def ? 1 : 0) != 0;
-}
-
 std::string TIniFile::TConteudo::ComValor(std::string_view section, std::string_view key,
                                          std::string_view value) const {
-  std::string v(value);
-  for (char& c : v)
-    if (c == '\r' || c == '\n') c = ' ';  // one value, one line
+  const std::string v = UmaLinha(value);
   const std::string& b = bruto;
   const long secao = Secao(section);
   const long chave = ChaveEm(secao, key);
@@ -255,14 +298,6 @@ void TIniFile::WriteStrings(std::string_view section,
     novo.Analisar();
   }
   Gravar(novo);
-}
-
-void TIniFile::WriteInteger(std::string_view section, std::string_view key, int64_t value) {
-  WriteString(section, key, std::to_string(value));
-}
-
-void TIniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
-  WriteString(section, key, value ? "1" : "0");
 }
 
 bool TIniFile::SectionExists(std::string_view section) const { return Carregar().Secao(section) >= 0; }
@@ -324,4 +359,115 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
   TConteudo novo;
   novo.bruto = atual.bruto.substr(0, l.inicio) + atual.bruto.substr(l.inicio + l.tamanho + l.fim);
   Gravar(novo);
+}
+
+// ---- TMemIniFile
+
+TMemIniFile::TSecao* TMemIniFile::Secao(std::string_view section) {
+  const std::string s = ::Chave(section);
+  for (TSecao& x : FSecoes)
+    if (::Chave(x.nome) == s) return &x;
+  return nullptr;
+}
+
+const TMemIniFile::TSecao* TMemIniFile::Secao(std::string_view section) const {
+  return const_cast<TMemIniFile*>(this)->Secao(section);
+}
+
+const TMemIniFile::TChave* TMemIniFile::Chave(const TSecao* s, std::string_view key) {
+  if (!s) return nullptr;
+  const std::string k = ::Chave(key);
+  for (const TChave& c : s->chaves)
+    if (::Chave(c.nome) == k) return &c;
+  return nullptr;
+}
+
+void TMemIniFile::SetStrings(const std::vector<std::string>& lines) {
+  FSecoes.clear();
+  TSecao* atual = nullptr;
+  for (const std::string& linha : lines) {
+    std::string original, valor;
+    switch (AnalisarLinha(linha, original, valor)) {
+      case TTipoLinha::Secao:
+        atual = Secao(original);
+        if (!atual) {
+          FSecoes.push_back({original, {}});
+          atual = &FSecoes.back();
+        }
+        break;
+      case TTipoLinha::Chave:
+        if (atual) atual->chaves.push_back({original, valor});  // keys before any section are lost
+        break;
+      case TTipoLinha::Outra:
+        break;
+    }
+  }
+}
+
+std::vector<std::string> TMemIniFile::GetStrings() const {
+  std::vector<std::string> out;
+  for (const TSecao& s : FSecoes) {
+    out.push_back("[" + s.nome + "]");
+    for (const TChave& c : s.chaves) out.push_back(c.nome + "=" + c.valor);
+  }
+  return out;
+}
+
+std::string TMemIniFile::ReadString(std::string_view section, std::string_view key,
+                                    std::string_view def) const {
+  const TChave* c = Chave(Secao(section), key);
+  return c ? c->valor : std::string(def);
+}
+
+void TMemIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  TSecao* s = Secao(section);
+  if (!s) {
+    FSecoes.push_back({std::string(tv::Trim(section)), {}});
+    s = &FSecoes.back();
+  }
+  // The stored value is what a reading of the written line would give.
+  std::string original, valor;
+  AnalisarLinha("k=" + UmaLinha(value), original, valor);
+  if (auto* c = const_cast<TChave*>(Chave(s, key)))
+    c->valor = valor;
+  else
+    s->chaves.push_back({std::string(tv::Trim(key)), valor});
+}
+
+bool TMemIniFile::SectionExists(std::string_view section) const { return Secao(section) != nullptr; }
+
+bool TMemIniFile::ValueExists(std::string_view section, std::string_view key) const {
+  return Chave(Secao(section), key) != nullptr;
+}
+
+std::vector<std::string> TMemIniFile::ReadSections() const {
+  std::vector<std::string> out;
+  for (const TSecao& s : FSecoes) out.push_back(s.nome);
+  return out;
+}
+
+std::vector<std::string> TMemIniFile::ReadSection(std::string_view section) const {
+  std::vector<std::string> out;
+  if (const TSecao* s = Secao(section))
+    for (const TChave& c : s->chaves) out.push_back(c.nome);
+  return out;
+}
+
+std::vector<std::string> TMemIniFile::ReadSectionValues(std::string_view section) const {
+  std::vector<std::string> out;
+  if (const TSecao* s = Secao(section))
+    for (const TChave& c : s->chaves) out.push_back(c.nome + "=" + c.valor);
+  return out;
+}
+
+void TMemIniFile::EraseSection(std::string_view section) {
+  const std::string s = ::Chave(section);
+  std::erase_if(FSecoes, [&](const TSecao& x) { return ::Chave(x.nome) == s; });
+}
+
+void TMemIniFile::DeleteKey(std::string_view section, std::string_view key) {
+  if (TSecao* s = Secao(section)) {
+    const std::string k = ::Chave(key);
+    std::erase_if(s->chaves, [&](const TChave& c) { return ::Chave(c.nome) == k; });
+  }
 }

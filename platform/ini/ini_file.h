@@ -18,14 +18,15 @@
 #include <utility>
 #include <vector>
 
-class TIniFile {
+// The operations every INI form offers (Sections and keys case-insensitive,
+// values trimmed and one pair of surrounding quotes removed). The numeric
+// reads are built on ReadString.
+class TCustomIniFile {
  public:
-  explicit TIniFile(std::filesystem::path fileName);
+  virtual ~TCustomIniFile() = default;
 
-  const std::filesystem::path& FileName() const { return FFileName; }
-
-  std::string ReadString(std::string_view section, std::string_view key,
-                         std::string_view def) const;
+  virtual std::string ReadString(std::string_view section, std::string_view key,
+                                 std::string_view def) const = 0;
   // The default for a missing key or a value that is no whole number
   // (decimal, or hexadecimal with "0x").
   int ReadInteger(std::string_view section, std::string_view key, int def) const;
@@ -34,23 +35,41 @@ class TIniFile {
   bool ReadBool(std::string_view section, std::string_view key, bool def) const;
 
   // Line breaks inside the value become blanks (a value is one line).
-  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  virtual void WriteString(std::string_view section, std::string_view key, std::string_view value) = 0;
   void WriteInteger(std::string_view section, std::string_view key, int64_t value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
+
+  virtual bool SectionExists(std::string_view section) const = 0;
+  virtual bool ValueExists(std::string_view section, std::string_view key) const = 0;
+  virtual std::vector<std::string> ReadSections() const = 0;
+  // The keys of a section, in order.
+  virtual std::vector<std::string> ReadSection(std::string_view section) const = 0;
+  // "key=value" lines of a section.
+  virtual std::vector<std::string> ReadSectionValues(std::string_view section) const = 0;
+  virtual void EraseSection(std::string_view section) = 0;
+  virtual void DeleteKey(std::string_view section, std::string_view key) = 0;
+};
+
+class TIniFile : public TCustomIniFile {
+ public:
+  explicit TIniFile(std::filesystem::path fileName);
+
+  const std::filesystem::path& FileName() const { return FFileName; }
+
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view def) const override;
+  void WriteString(std::string_view section, std::string_view key, std::string_view value) override;
   // Several keys of one section in one replacement of the file, in order:
   // the same bytes as one WriteString after the other, written at once.
   void WriteStrings(std::string_view section,
                     std::initializer_list<std::pair<std::string_view, std::string_view>> values);
-
-  bool SectionExists(std::string_view section) const;
-  bool ValueExists(std::string_view section, std::string_view key) const;
-  std::vector<std::string> ReadSections() const;
-  // The keys of a section, in file order.
-  std::vector<std::string> ReadSection(std::string_view section) const;
-  // "key=value" lines of a section.
-  std::vector<std::string> ReadSectionValues(std::string_view section) const;
-  void EraseSection(std::string_view section);
-  void DeleteKey(std::string_view section, std::string_view key);
+  bool SectionExists(std::string_view section) const override;
+  bool ValueExists(std::string_view section, std::string_view key) const override;
+  std::vector<std::string> ReadSections() const override;
+  std::vector<std::string> ReadSection(std::string_view section) const override;
+  std::vector<std::string> ReadSectionValues(std::string_view section) const override;
+  void EraseSection(std::string_view section) override;
+  void DeleteKey(std::string_view section, std::string_view key) override;
 
  private:
   struct TConteudo;
@@ -60,4 +79,44 @@ class TIniFile {
 
   std::filesystem::path FFileName;
   mutable std::shared_ptr<TConteudo> FCache;
+};
+
+// An INI text held in memory (UTF-8 lines), read and changed with the same
+// rules as the file form; nothing is written anywhere. A section that
+// appears twice is one section; of a key repeated in a section the first
+// value is read.
+class TMemIniFile : public TCustomIniFile {
+ public:
+  TMemIniFile() = default;
+
+  // Replaces the whole content by these lines.
+  void SetStrings(const std::vector<std::string>& lines);
+  // The content as lines: each section header followed by its keys.
+  std::vector<std::string> GetStrings() const;
+  void Clear() { FSecoes.clear(); }
+
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view def) const override;
+  void WriteString(std::string_view section, std::string_view key, std::string_view value) override;
+  bool SectionExists(std::string_view section) const override;
+  bool ValueExists(std::string_view section, std::string_view key) const override;
+  std::vector<std::string> ReadSections() const override;
+  std::vector<std::string> ReadSection(std::string_view section) const override;
+  std::vector<std::string> ReadSectionValues(std::string_view section) const override;
+  void EraseSection(std::string_view section) override;
+  void DeleteKey(std::string_view section, std::string_view key) override;
+
+ private:
+  struct TChave {
+    std::string nome, valor;
+  };
+  struct TSecao {
+    std::string nome;
+    std::vector<TChave> chaves;
+  };
+  TSecao* Secao(std::string_view section);
+  const TSecao* Secao(std::string_view section) const;
+  static const TChave* Chave(const TSecao* s, std::string_view key);
+
+  std::vector<TSecao> FSecoes;
 };

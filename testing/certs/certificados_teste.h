@@ -5,11 +5,25 @@
 // 2.16.76.1.3.3), a person certificate (CPF only in the holder otherName
 // 2.16.76.1.3.1), each as PEM files and as a password-protected PFX, and a
 // server certificate for 127.0.0.1.
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "testing/temp_folder.h"
+
 namespace tv::teste {
+
+// The message of the exception that `f` raises; "(nada)" when none.
+template <class F>
+std::string MensagemDaExcecao(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(nada)";
+}
 
 struct TCertificadoTeste {
   std::filesystem::path Crt, Key, Pfx;
@@ -17,10 +31,13 @@ struct TCertificadoTeste {
 };
 
 class TCertificadosIcp {
+  // First: the folder exists before the members that name files in it.
+  tv::testing::TTempFolder FRaiz{"tv_icp"};
+
  public:
   static const TCertificadosIcp& Obter();
 
-  std::filesystem::path Pasta;
+  std::filesystem::path Pasta = FRaiz.Path();
   std::filesystem::path Ca, CaKey;
   TCertificadoTeste Empresa;  // CN=EMPRESA TESTE:11222333000181, serial with a high first bit
   TCertificadoTeste Pessoa;   // CN=FULANO DE TAL, CPF 11144477735 in 2.16.76.1.3.1
@@ -33,7 +50,6 @@ class TCertificadosIcp {
 
   TCertificadosIcp(const TCertificadosIcp&) = delete;
   TCertificadosIcp& operator=(const TCertificadosIcp&) = delete;
-  ~TCertificadosIcp();
 
  private:
   TCertificadosIcp();
@@ -46,7 +62,7 @@ std::string SaidaOpenSsl(std::vector<std::string> args);
 // Runs a program found in PATH; its exit status and output (stdout only).
 int ExecutarPrograma(std::vector<std::string> argv, std::string& saida);
 
-std::string LerArquivoTeste(const std::filesystem::path& p);
-void GravarArquivoTeste(const std::filesystem::path& p, const std::string& dados);
+// The value after "=" of an "openssl x509 -serial"-style line, without the line end.
+std::string ValorOpenSsl(const std::string& saida);
 
 }  // namespace tv::teste

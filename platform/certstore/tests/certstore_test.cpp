@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <sys/stat.h>
 
 #include "helpers/core_types.h"
@@ -14,21 +17,13 @@ using tv::teste::TCertificadosIcp;
 namespace {
 
 struct TStoreTeste : ::testing::Test {
-  fs::path pasta;
-  void SetUp() override {
-    std::string m = (fs::temp_directory_path() / "tv_store_XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(m.data()));
-    pasta = m;
-  }
-  void TearDown() override { fs::remove_all(pasta); }
-  static std::string Pfx() { return tv::teste::LerArquivoTeste(TCertificadosIcp::Obter().Empresa.Pfx); }
+  tv::testing::TTempFolder temp{"tv_store"};
+  const fs::path pasta = temp.Path();
+  static std::string Pfx() { return tv::testing::ReadFile(TCertificadosIcp::Obter().Empresa.Pfx); }
 };
 
 std::string SerialDoOpenSsl(const fs::path& crt) {
-  std::string s = tv::teste::SaidaOpenSsl({"x509", "-in", crt.string(), "-noout", "-serial"});
-  s = s.substr(s.find('=') + 1);
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
+  return tv::teste::ValorOpenSsl(tv::teste::SaidaOpenSsl({"x509", "-in", crt.string(), "-noout", "-serial"}));
 }
 
 }  // namespace
@@ -73,16 +68,19 @@ TEST_F(TStoreTeste, ImportarPfxGravaArquivoPrivadoQueCarregaPelaSerie) {
   ASSERT_TRUE(c);
   EXPECT_TRUE(c->Chave);
   EXPECT_FALSE(CarregarPorNumeroSerie(pasta / "novo", "0102"));
+
+  // Importing again over a file that others could read leaves it private.
+  fs::permissions(arq, fs::perms(0644));
+  ImportarPFX(pasta / "novo", Pfx(), icp.Empresa.Senha.c_str());
+  ASSERT_EQ(stat(arq.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(pasta / "novo"), fs::directory_iterator()), 1);
 }
 
 TEST_F(TStoreTeste, ErrosDeImportacao) {
   EXPECT_THROW(ImportarPFX(pasta, "isto não é PFX", "x"), Exception);
-  try {
-    ImportarPFX(pasta, Pfx(), "errada");
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "Senha do certificado PFX está errada");
-  }
+  EXPECT_EQ(tv::teste::MensagemDaExcecao([&] { ImportarPFX(pasta, Pfx(), "errada"); }),
+            "Senha do certificado PFX está errada");
   EXPECT_TRUE(fs::is_empty(pasta));
   EXPECT_THROW(ListarCertificados(pasta / "nao-existe"), Exception);
 }
@@ -93,12 +91,8 @@ TEST_F(TStoreTeste, ChaveLegivelPorOutrosERecusadaChaveIrmaServe) {
   fs::copy_file(icp.Empresa.Crt, pasta / "empresa.pem");
   fs::copy_file(icp.Empresa.Key, pasta / "empresa.key");
   fs::permissions(pasta / "empresa.key", fs::perms(0644));
-  try {
-    CarregarPorNumeroSerie(pasta, serial);
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_NE(std::string(e.what()).find("chmod 600"), std::string::npos) << e.what();
-  }
+  EXPECT_NE(tv::teste::MensagemDaExcecao([&] { CarregarPorNumeroSerie(pasta, serial); }).find("chmod 600"),
+            std::string::npos);
   fs::permissions(pasta / "empresa.key", fs::perms(0600));
   auto c = CarregarPorNumeroSerie(pasta, serial);
   ASSERT_TRUE(c);
@@ -107,4 +101,27 @@ TEST_F(TStoreTeste, ChaveLegivelPorOutrosERecusadaChaveIrmaServe) {
   // A key of another certificate next to it is an error, not a silent mismatch.
   fs::copy_file(icp.Pessoa.Key, pasta / "empresa.key", fs::copy_options::overwrite_existing);
   EXPECT_THROW(CarregarPorNumeroSerie(pasta, serial), Exception);
+}
+
+TEST_F(TStoreTeste, PfxComAlgoritmosAntigosTambemELido) {
+  const auto& icp = TCertificadosIcp::Obter();
+  const fs::path legado = pasta / "legado.pfx";
+  // RC2-40 and 3DES, as older Windows exports write them.
+  tv::teste::ExecutarOpenSsl({"pkcs12", "-export", "-legacy", "-in", icp.Empresa.Crt.string(), "-inkey",
+                              icp.Empresa.Key.string(), "-certfile", icp.Ca.string(), "-out",
+                              legado.string(), "-passout", "pass:antiga"});
+  const std::string dados = tv::testing::ReadFile(legado);
+  TConteudoPFX c;
+  ASSERT_EQ(LerPFX(dados, "antiga", c), TLeituraPFX::Ok);
+  EXPECT_EQ(NumeroSerieHex(c.Certificado.get()), SerialDoOpenSsl(icp.Empresa.Crt));
+  EXPECT_EQ(X509_check_private_key(c.Certificado.get(), c.Chave.get()), 1);
+  EXPECT_EQ(c.Cadeia.size(), 1u);
+  EXPECT_EQ(LerPFX(dados, "outra", c), TLeituraPFX::SenhaErrada);
+  EXPECT_EQ(LerPFX("lixo", "antiga", c), TLeituraPFX::Invalido);
+  // The legacy algorithms stay out of the process's default context.
+  EVP_CIPHER* rc2 = EVP_CIPHER_fetch(nullptr, "RC2-40-CBC", nullptr);
+  EXPECT_EQ(rc2, nullptr);
+  EVP_CIPHER_free(rc2);
+  ERR_clear_error();
+  EXPECT_TRUE(fs::exists(ImportarPFX(pasta / "store", dados, "antiga")));
 }

@@ -170,3 +170,24 @@ TEST_F(IniFile, Utf8FileWithByteOrderMarkStaysUtf8) {
 }
 
 }  // namespace
+
+TEST(MemIniFile, ReadsWritesAndListsLikeTheFileForm) {
+  TMemIniFile ini;
+  ini.SetStrings({"; comentário", "[NFSe_SP_P]", "Usar = NFSe_SVAN_P", "[Outra]", "A=\"1\"", "b=x",
+                  "[nfse_sp_p]", "Extra=2", "Usar=segunda"});
+  EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"NFSe_SP_P", "Outra"}));
+  EXPECT_TRUE(ini.SectionExists("NFSE_SP_P"));
+  EXPECT_EQ(ini.ReadString("nfse_sp_p", "USAR", "?"), "NFSe_SVAN_P");  // first of a repeated key
+  EXPECT_EQ(ini.ReadSection("NFSe_SP_P"), (std::vector<std::string>{"Usar", "Extra", "Usar"}));
+  EXPECT_EQ(ini.ReadInteger("Outra", "a", 0), 1);
+  EXPECT_EQ(ini.ReadInteger("Outra", "b", 7), 7);
+  EXPECT_FALSE(ini.ValueExists("Outra", "c"));
+
+  ini.WriteString("Outra", "b", "linha\r\nnova ");
+  ini.WriteBool("Nova", "Flag", true);
+  EXPECT_EQ(ini.ReadString("Outra", "B", ""), "linha  nova");
+  EXPECT_TRUE(ini.ReadBool("nova", "flag", false));
+  ini.DeleteKey("Outra", "A");
+  ini.EraseSection("nfse_sp_p");
+  EXPECT_EQ(ini.GetStrings(), (std::vector<std::string>{"[Outra]", "b=linha  nova", "[Nova]", "Flag=1"}));
+}
