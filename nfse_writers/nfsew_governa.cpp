@@ -24,7 +24,8 @@ bool TNFSeW_Governa::GerarXml() {
   g.wGrupo("LoteRps");
   g.wCampo(K::tcStr, "", "CodCadBic", 1, 15, 1, NFSe->Prestador.InscricaoMunicipal);
   g.wCampo(K::tcStr, "", "VrsArq", 1, 1, 1, versao4 ? "4" : "1");
-  g.wCampo(K::tcStr, "", "ChvAcs", 30, 30, 1, NFSe->Prestador.ChaveAcesso);
+  // The access key is a credential: its size alert does not repeat it.
+  wCampoCredencial(K::tcStr, "", "ChvAcs", 30, 30, 1, NFSe->Prestador.ChaveAcesso, "");
   GerarRps();
   g.wGrupo("/LoteRps");
   g.gtAjustarRegistros(NFSe->InfID.ID);

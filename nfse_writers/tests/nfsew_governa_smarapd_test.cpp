@@ -43,7 +43,10 @@ TEST(GovernaTest, GoldenDocumentAndPrefixes) {
 TEST(GovernaTest, MunicipalityAndRegime) {
   TGeracao g(P::proGoverna);
   g.nfse.PrestadorServico.Endereco.CodigoMunicipio = "3104007";
+  g.nfse.Prestador.ChaveAcesso = "chave-curta";
   g.Gerar();
+  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "ChvAcs() - Tamanho menor que o mínimo permitido [***]"));
+  EXPECT_FALSE(nfsewTeste::TemAlertaCom(g.e(), "chave-curta"));
   TDoc d = g.Doc();
   EXPECT_EQ(d.Texto("/LoteRps/VrsArq"), "4");
   EXPECT_EQ(d.Texto("//InfRps/VrsImp"), "5");
