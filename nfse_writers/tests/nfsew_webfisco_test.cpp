@@ -92,6 +92,7 @@ TEST(WebFiscoTest, CredentialsOfEachEnvironment) {
   EXPECT_EQ(d.Texto("//usuario"), "987654");
   EXPECT_EQ(d.Texto("//pass"), "0");
   EXPECT_EQ(d.Texto("//usr"), "11.222.333/0001-81");
+  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "pass() - Conteúdo inválido"));
   EXPECT_FALSE(nfsewTeste::TemAlertaCom(g.e(), "abcdef"));
 
   // Test: the set of the issuer's regime, whatever the record holds.
