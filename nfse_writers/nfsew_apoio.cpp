@@ -20,10 +20,6 @@ std::string NomeMunicipioDoTexto(std::string_view codigo) {
   return nfseConversao::CodIBGEParaNomeMunicipio(tv::StrToInt64Def(codigo, 0));
 }
 
-size_t QtdDigitos(std::string_view documento) {
-  return ZAVaUtil::SomenteDigitos(documento).size();
-}
-
 void MascararCredencial(TGerador& g, size_t desde, std::string_view valor) {
   if (valor.empty()) return;
   const std::string comValor = " [" + std::string(valor) + "]";

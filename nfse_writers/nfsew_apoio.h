@@ -17,9 +17,6 @@ std::string IdRpsDireita15(std::string_view numero, std::string_view serie);
 // integer, 0 (no name) when it is none.
 std::string NomeMunicipioDoTexto(std::string_view codigo);
 
-// The number of digits of a document, masks and blanks not counted.
-size_t QtdDigitos(std::string_view documento);
-
 // Masks a credential's value in the alerts recorded from index `desde` on
 // (for fields written with an attribute, which the base's credential field
 // does not take).

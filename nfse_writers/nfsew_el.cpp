@@ -19,7 +19,7 @@ std::string Id(int n) { return (n < 10 ? "#0" : "#") + std::to_string(n); }
 
 // "2" for a CNPJ (more than 11 digits), "1" otherwise.
 std::string IndicacaoCpfCnpj(std::string_view documento) {
-  return QtdDigitos(documento) > 11 ? "2" : "1";
+  return ZAVaUtil::SomenteDigitos(documento).size() > 11 ? "2" : "1";
 }
 
 // The name as given, else the table's name without its "/UF", in upper case.

@@ -6,6 +6,7 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_writers/nfsew_apoio.h"
 #include "nfse_writers/nfsew_comum.h"
+#include "nfse_writers/nfsew_proprios.h"
 
 using namespace nfseEscrita;
 
@@ -81,7 +82,7 @@ void TNFSeW_Giap::GerarTomador() {
   g.wCampo(K::tcStr, "", "nomeTomador", 1, 120, 1, t.RazaoSocial);
   g.wCampo(K::tcStr, "", "numero", 1, 50, 1, e.Numero);
   g.wCampo(K::tcStr, "", "pais", 1, 50, 1, e.xPais);
-  g.wCampo(K::tcStr, "", "tipoDoc", 1, 120, 1, QtdDigitos(i.CpfCnpj) == 11 ? "F" : "J");
+  g.wCampo(K::tcStr, "", "tipoDoc", 1, 120, 1, DigitosDeCpf(i.CpfCnpj) ? "F" : "J");
   g.wCampo(K::tcStr, "", "uf", 1, 50, 1, e.UF);
   g.wGrupo("/dadosTomador");
 }

@@ -8,8 +8,8 @@
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
-#include "nfse_writers/nfsew_apoio.h"
 #include "nfse_writers/nfsew_comum.h"
+#include "nfse_writers/nfsew_proprios.h"
 
 using namespace nfseEscrita;
 
@@ -35,7 +35,7 @@ void TNFSeW_IPM::GerarNFSe() {
   if (Identificador.empty()) {
     // Without an attribute name the start tag would not be well-formed.
     g.wGrupo("nfse");
-    g.wAlerta("", "nfse", "", "Identificador não configurado: atributo omitido");
+    AlertaDoEscritor(g, "nfse", "Identificador não configurado: atributo omitido");
   } else {
     g.wGrupo("nfse" + AtributoXml(Identificador, NFSe->InfID.ID));
   }
@@ -114,7 +114,7 @@ void TNFSeW_IPM::GerarTomador() {
     g.wCampo(K::tcStr, "", "pais", 1, 100, 1, t.Endereco.xPais);
   } else {
     std::string tipo(tv::Trim(i.Tipo));
-    if (tipo.empty()) tipo = QtdDigitos(i.CpfCnpj) == 14 ? "J" : "F";
+    if (tipo.empty()) tipo = DigitosDeCnpj(i.CpfCnpj) ? "J" : "F";
     g.wCampo(K::tcStr, "", "tipo", 1, 1, 1, tipo);
   }
   g.wCampo(K::tcStr, "", "cpfcnpj", 1, 14, 1, Digitos(i.CpfCnpj), "CNPJ(MF)");

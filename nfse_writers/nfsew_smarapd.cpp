@@ -8,8 +8,8 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/nfse_municipios.h"
-#include "nfse_writers/nfsew_apoio.h"
 #include "nfse_writers/nfsew_comum.h"
+#include "nfse_writers/nfsew_proprios.h"
 
 using namespace nfseEscrita;
 
@@ -78,7 +78,7 @@ void TNFSeW_SMARAPD::GerarTomador() {
   const bool exterior = e.CodigoMunicipio == kExterior;
   g.wCampo(K::tcStr, "", "razaotomador", 1, 120, 1, t.RazaoSocial);
   g.wCampo(K::tcStr, "", "tppessoa", 1, 120, 1,
-           QtdDigitos(t.IdentificacaoTomador.CpfCnpj) == 11 ? "F" : "J");
+           DigitosDeCpf(t.IdentificacaoTomador.CpfCnpj) ? "F" : "J");
   if (exterior) g.wCampo(K::tcStr, "", "tppessoa", 1, 120, 1, "O");
   g.wCampo(K::tcStr, "", "nomefantasiatomador", 1, 120, 1, t.RazaoSocial);
   g.wCampo(K::tcStr, "", "enderecotomador", 1, 50, 1, e.Endereco);
