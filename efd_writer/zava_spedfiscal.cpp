@@ -38,6 +38,13 @@ TZAVaSPEDFiscal::TZAVaSPEDFiscal() {
   FBloco_H = std::make_unique<TBloco_H>(FBloco_0.get());
   FBloco_K = std::make_unique<TBloco_K>(FBloco_0.get());
   FBloco_9 = std::make_unique<TBloco_9>();
+  // The blocks before block 9 in file order, with the first day of the
+  // periods each is written for.
+  FCadeia = {{FBloco_0.get(), '0', 0, 0, 0},    {FBloco_B.get(), 'B', 2019, 1, 1},
+             {FBloco_C.get(), 'C', 0, 0, 0},    {FBloco_D.get(), 'D', 0, 0, 0},
+             {FBloco_E.get(), 'E', 0, 0, 0},    {FBloco_G.get(), 'G', 2011, 1, 1},
+             {FBloco_H.get(), 'H', 0, 0, 0},    {FBloco_K.get(), 'K', 2016, 1, 1},
+             {FBloco_1.get(), '1', 0, 0, 0}};
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   FPath = ec ? std::string("./") : ZAVaUtil::IncluiBarraFinal(exe.parent_path().string());
@@ -145,7 +152,7 @@ void TZAVaSPEDFiscal::IniciaGeracao() {
                  "CHECAGEM INICIAL: A data final deve se maior que a data inicial!");
   FZAVaTXT.Check(df == UltimoDiaDoMes(af, mf),
                  "CHECAGEM INICIAL: A data final deve corresponder ao último dia do mês informado!");
-  for (const TElo& e : Cadeia()) e.Bloco->ZerarEncerramento();
+  for (const TElo& e : FCadeia) e.Bloco->ZerarEncerramento();
   FBloco_9->Registro9990()->QTD_LIN_9 = 0;
   FBloco_9->Registro9999()->QTD_LIN = 0;
   FBloco_9->Registro9900()->Clear();
@@ -231,25 +238,13 @@ void TZAVaSPEDFiscal::ConcluirBloco(TBlocoSPED& ABloco, char ALetra) {
   ABloco.Gravado = true;
 }
 
-// The chain of the blocks before block 9, in file order: each block writes
-// the ones before it first; a block whose period starts before its gate day
-// is not in the file.
-std::vector<TZAVaSPEDFiscal::TElo> TZAVaSPEDFiscal::Cadeia() const {
-  return {{FBloco_0.get(), '0', 0, 0, 0},       {FBloco_B.get(), 'B', 2019, 1, 1},
-          {FBloco_C.get(), 'C', 0, 0, 0},       {FBloco_D.get(), 'D', 0, 0, 0},
-          {FBloco_E.get(), 'E', 0, 0, 0},       {FBloco_G.get(), 'G', 2011, 1, 1},
-          {FBloco_H.get(), 'H', 0, 0, 0},       {FBloco_K.get(), 'K', 2016, 1, 1},
-          {FBloco_1.get(), '1', 0, 0, 0}};
-}
-
 void TZAVaSPEDFiscal::EscreverBloco(size_t AElo, bool AFecha) {
-  const std::vector<TElo> cadeia = Cadeia();
-  const TElo& e = cadeia[AElo];
+  const TElo& e = FCadeia[AElo];
   TBlocoSPED& b = *e.Bloco;
   if (b.Gravado) return;
   if (AElo == 0) {
     if (!FInicializado) throw EZAVaSPEDFiscalException("Métodos \"IniciaGeracao\" não foi executado");
-  } else if (!cadeia[AElo - 1].Bloco->Gravado) {
+  } else if (!FCadeia[AElo - 1].Bloco->Gravado) {
     EscreverBloco(AElo - 1, true);
   }
   if (e.Ano != 0 && !b.APartirDe(e.Ano, e.Mes, e.Dia)) {
@@ -269,9 +264,7 @@ void TZAVaSPEDFiscal::EscreverBloco(size_t AElo, bool AFecha) {
 
 void TZAVaSPEDFiscal::WriteBloco_0() { EscreverBloco(0, true); }
 void TZAVaSPEDFiscal::WriteBloco_B() { EscreverBloco(1, true); }
-void TZAVaSPEDFiscal::WriteBloco_C(bool FechaBloco) {
-  EscreverBloco(2, FechaBloco);
-}
+void TZAVaSPEDFiscal::WriteBloco_C(bool FechaBloco) { EscreverBloco(2, FechaBloco); }
 void TZAVaSPEDFiscal::WriteBloco_D() { EscreverBloco(3, true); }
 void TZAVaSPEDFiscal::WriteBloco_E() { EscreverBloco(4, true); }
 void TZAVaSPEDFiscal::WriteBloco_G() { EscreverBloco(5, true); }
