@@ -43,6 +43,20 @@ void ParaCada(TLeitor& l, int nivel, std::string_view tag, const std::function<v
   for (int k = 1; !l.rExtrai(nivel, tag, {}, k).empty(); ++k) ler();
 }
 
+void LerMensagensEL(TLeitor& l, const std::function<TMsgRetornoItem*()>& nova) {
+  for (int k = 1; !l.rExtrai(1, "mensagens", {}, k).empty(); ++k) {
+    std::string codigo, texto;
+    if (!DividirMensagemEL(ViaAnsi(Texto(l, "mensagens")), codigo, texto)) break;
+    TMsgRetornoItem* m = nova();
+    m->Codigo = codigo;
+    m->Mensagem = texto;
+  }
+}
+
+void LerFaultsSimples(TLeitor& l, const std::function<TMsgRetornoItem*()>& nova) {
+  ParaCada(l, 1, "Fault", [&] { LerTextos(l, *nova(), "faultcode", "faultstring"); });
+}
+
 void LerIdentificacaoRps(TLeitor& l, TMsgRetornoIdentificacaoRps& id) {
   id.Numero = Texto(l, "Numero");
   id.Serie = Texto(l, "Serie");

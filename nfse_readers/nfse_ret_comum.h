@@ -83,6 +83,12 @@ bool DividirMensagemEL(const std::string& mensagem, std::string& codigo, std::st
 
 // ---- Message shapes shared by several answers ---------------------------------------
 
+// EL's "mensagens" elements, each "XXXX - text" through the ANSI code page,
+// until one whose text is blank.
+void LerMensagensEL(TLeitor& l, const std::function<TMsgRetornoItem*()>& nova);
+// One message per SOAP "Fault" of the whole answer (faultcode, faultstring).
+void LerFaultsSimples(TLeitor& l, const std::function<TMsgRetornoItem*()>& nova);
+
 // Each `tag` item k = 1, 2, ... at `nivel`, while it exists; `ler` is called
 // with the item as the current group.
 void ParaCada(TLeitor& l, int nivel, std::string_view tag, const std::function<void()>& ler);

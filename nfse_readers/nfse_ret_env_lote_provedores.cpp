@@ -122,14 +122,7 @@ bool TretEnvLote::LerXml_proEL() {
   InfRec.NumeroLote = Texto(Leitor, "numeroLote");
   InfRec.DataRecebimento = nfseLeitura::DataHora(Leitor, "dataRecebimento");
   InfRec.Protocolo = Texto(Leitor, "numeroProtocolo");
-  for (int k = 1; !Leitor.rExtrai(1, "mensagens", {}, k).empty(); ++k) {
-    std::string codigo, texto;
-    if (!nfseRetorno::DividirMensagemEL(nfseRetorno::ViaAnsi(Texto(Leitor, "mensagens")), codigo, texto))
-      break;
-    auto* m = NovaMsg();
-    m->Codigo = codigo;
-    m->Mensagem = texto;
-  }
+  nfseRetorno::LerMensagensEL(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
