@@ -51,6 +51,13 @@ TEST(TRetornoNFSe, NFSeRejeitadaNoMeioEMensagensSempreLidas) {
                           "</ListaNfse><ListaMensagemRetorno><MensagemRetorno><Codigo>A1</Codigo>"
                           "<Mensagem>Aviso</Mensagem></MensagemRetorno></ListaMensagemRetorno>"
                           "</ConsultarLoteRpsResposta>";
+  {
+    TNFSe nfse;
+    TNFSeR leitor(&nfse);
+    leitor.Provedor = P::proWebISSv2;
+    leitor.Leitor.Arquivo = CompNfse("2024-05-17T10:30:15", "2024-99-17T10:30:15");
+    EXPECT_ANY_THROW(leitor.LerXml());
+  }
   TLeitura l(P::proWebISSv2, xml);
   EXPECT_TRUE(l.resultado);
   EXPECT_EQ(l.r.Protocolo, "0");
