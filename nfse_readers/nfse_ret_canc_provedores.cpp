@@ -63,10 +63,7 @@ bool TretCancNFSe::LerXml_proInfisc() {
     InfCanc.Protocolo = Texto(Leitor, "nProt");
   } else if (InfCanc.Sucesso == "200") {
     InfCanc.Protocolo = Texto(Leitor, "nProt");
-    const std::string mot = Texto(Leitor, "mot");
-    auto* m = NovaMsg();
-    m->Codigo = nfseRetorno::CodigoDoMotInfisc(mot);
-    m->Mensagem = mot + " CNPJ " + Texto(Leitor, "CNPJ") + " DATA " + Texto(Leitor, "dhRecbto");
+    nfseRetorno::LerRecusaInfisc(Leitor, *NovaMsg());
   }
   return true;
 }
@@ -132,13 +129,7 @@ bool TretCancNFSe::LerXml_proSP() {
     if (!Leitor.rExtrai(3, "InformacoesLote").empty())
       nfseRetorno::LerInformacoesLote(Leitor, InfCanc.InformacoesLote, "QtdeNotasProcessadas");
   }
-  auto mensagem = [this] {
-    auto* m = NovaMsg();
-    nfseRetorno::LerTextos(Leitor, *m, "Codigo", "Descricao");
-    nfseRetorno::LerChavesSP(Leitor, 2, m->ChaveNFeRPS, "Numero");
-  };
-  ParaCada(Leitor, 2, "Alerta", mensagem);
-  ParaCada(Leitor, 2, "Erro", mensagem);
+  nfseRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
@@ -146,9 +137,7 @@ bool TretCancNFSe::LerXml_proCONAM() {
   if (Leitor.rExtrai(1, "Sdt_retornocancelanfe").empty()) return true;
   const std::string retorno = Texto(Leitor, "Retorno");
   const int antes = InfCanc.MsgRetorno.Count();
-  if (!Leitor.rExtrai(2, "Messages").empty())
-    ParaCada(Leitor, 3, "Message",
-             [this] { nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Id", "Description"); });
+  nfseRetorno::LerMessagesCONAM(Leitor, [this] { return NovaMsg(); });
   // Done only when the provider says so and reports no message against it.
   const bool feito = retorno == kRetornoOkCONAM && InfCanc.MsgRetorno.Count() == antes;
   InfCanc.Sucesso = feito || tv::UpperLatin(retorno) != "TRUE" ? retorno : "false";

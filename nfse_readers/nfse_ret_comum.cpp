@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "helpers/date_time.h"
+#include "helpers/format_settings.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
@@ -77,6 +79,42 @@ void LerChavesSP(TLeitor& l, int nivel, TChaveNFeRPS& chave, std::string_view ca
     chave.SerieRPS = Texto(l, "SerieRPS");
     chave.NumeroRPS = Texto(l, "NumeroRPS");
   }
+}
+
+void LerAlertasErrosSP(TLeitor& l, const std::function<TMsgRetornoComChaves*()>& nova) {
+  auto mensagem = [&] {
+    TMsgRetornoComChaves* m = nova();
+    LerTextos(l, *m, "Codigo", "Descricao");
+    LerChavesSP(l, 2, m->ChaveNFeRPS, "Numero");
+  };
+  ParaCada(l, 2, "Alerta", mensagem);
+  ParaCada(l, 2, "Erro", mensagem);
+}
+
+void LerMessagesCONAM(TLeitor& l, const std::function<TMsgRetornoItem*()>& nova) {
+  if (l.rExtrai(2, "Messages").empty()) return;
+  ParaCada(l, 3, "Message", [&] { LerTextos(l, *nova(), "Id", "Description"); });
+}
+
+void LerRecusaInfisc(TLeitor& l, TMsgRetornoItem& msg) {
+  const std::string mot = Texto(l, "mot");
+  msg.Codigo = CodigoDoMotInfisc(mot);
+  msg.Mensagem = mot + " CNPJ " + Texto(l, "CNPJ") + " DATA " + Texto(l, "dhRecbto");
+}
+
+std::string TextoIPMSemRetorno(const std::string& resposta) {
+  return resposta.find("Nao foi encontrado na tb.dcarq.unico a cidade(codmun) do Usuario:") !=
+                 std::string::npos
+             ? "Usuário e/ou senha informados são inválidos"
+             : resposta;
+}
+
+TDateTime DataHoraIPM(TLeitor& l) {
+  const auto& fs = tv::ProcessFormatSettings();
+  TDateTime data = 0, hora = 0;
+  if (!tv::TryStrToDate(tv::Trim(Texto(l, "data_nfse")), data, fs)) data = 0;
+  if (!tv::TryStrToTime(tv::Trim(Texto(l, "hora_nfse")), hora, fs)) hora = 0;
+  return data + hora;
 }
 
 void LerInformacoesLote(TLeitor& l, TInformacoesLote& info, std::string_view campoQtd) {

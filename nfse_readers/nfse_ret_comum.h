@@ -107,6 +107,19 @@ void LerIdentificacaoRps(TLeitor& l, TMsgRetornoIdentificacaoRps& id);
 // SerieRPS, NumeroRPS).
 void LerChavesSP(TLeitor& l, int nivel, TChaveNFeRPS& chave, std::string_view campoNumero,
                  std::string_view senaoNumero = {});
+// SP's "Alerta" items, then its "Erro" items, at level 2 (Codigo, Descricao),
+// each with the keys of its "ChaveNFe" (Numero) and "ChaveRPS".
+void LerAlertasErrosSP(TLeitor& l, const std::function<TMsgRetornoComChaves*()>& nova);
+// CONAM's "Messages" at level 2: each "Message" (Id, Description).
+void LerMessagesCONAM(TLeitor& l, const std::function<TMsgRetornoItem*()>& nova);
+// Infisc's refusal (sit 200): the code of its "mot", and the "mot" followed
+// by the CNPJ and the receipt date as written.
+void LerRecusaInfisc(TLeitor& l, TMsgRetornoItem& msg);
+// IPM: the text of the answer that has no "retorno" (its message "00002").
+std::string TextoIPMSemRetorno(const std::string& resposta);
+// IPM: "data_nfse" plus "hora_nfse" of the current group in the process's
+// short date and long time forms; an unreadable part counts as 0.
+TDateTime DataHoraIPM(TLeitor& l);
 // The batch statistics of the current "InformacoesLote" group; the count of
 // notes is `campoQtd` ("QtdNotasProcessadas" or "QtdeNotasProcessadas").
 void LerInformacoesLote(TLeitor& l, TInformacoesLote& info, std::string_view campoQtd);

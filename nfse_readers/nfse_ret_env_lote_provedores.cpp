@@ -110,10 +110,7 @@ bool TretEnvLote::LerXml_proInfisc() {
     InfRec.Protocolo = InfRec.NumeroLote;
     InfRec.DataRecebimento = nfseLeitura::DataHora(Leitor, "dhRecbto");
   } else if (InfRec.Sucesso == "200") {
-    const std::string mot = Texto(Leitor, "mot");
-    auto* m = NovaMsg();
-    m->Codigo = nfseRetorno::CodigoDoMotInfisc(mot);
-    m->Mensagem = mot + " CNPJ " + Texto(Leitor, "CNPJ") + " DATA " + Texto(Leitor, "dhRecbto");
+    nfseRetorno::LerRecusaInfisc(Leitor, *NovaMsg());
   }
   return true;
 }
@@ -166,9 +163,7 @@ bool TretEnvLote::LerXml_proCONAM() {
     InfRec.NumeroLote = Texto(Leitor, "Protocolo");
     InfRec.Protocolo = InfRec.NumeroLote;
   }
-  if (!Leitor.rExtrai(2, "Messages").empty())
-    ParaCada(Leitor, 3, "Message",
-             [this] { nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Id", "Description"); });
+  nfseRetorno::LerMessagesCONAM(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
@@ -185,13 +180,7 @@ bool TretEnvLote::LerXml_proSP() {
   }
   ParaCada(Leitor, 2, "ChaveNFeRPS",
            [this] { nfseRetorno::LerChavesSP(Leitor, 2, NovaChave(), "NumeroNFe"); });
-  auto mensagem = [this] {
-    auto* m = NovaMsg();
-    nfseRetorno::LerTextos(Leitor, *m, "Codigo", "Descricao");
-    nfseRetorno::LerChavesSP(Leitor, 2, m->ChaveNFeRPS, "Numero");
-  };
-  ParaCada(Leitor, 2, "Alerta", mensagem);
-  ParaCada(Leitor, 2, "Erro", mensagem);
+  nfseRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
@@ -209,27 +198,12 @@ bool TretEnvLote::LerXML_proSmarapd() {
   return true;
 }
 
-namespace {
-// "data_nfse" plus "hora_nfse" in the process's short date and long time
-// forms; an unreadable part counts as 0.
-TDateTime DataHoraIPM(TLeitor& l) {
-  const auto& fs = tv::ProcessFormatSettings();
-  TDateTime data = 0, hora = 0;
-  if (!tv::TryStrToDate(tv::Trim(Texto(l, "data_nfse")), data, fs)) data = 0;
-  if (!tv::TryStrToTime(tv::Trim(Texto(l, "hora_nfse")), hora, fs)) hora = 0;
-  return data + hora;
-}
-}  // namespace
 
 bool TretEnvLote::LerXML_proIPM() {
   if (Leitor.rExtrai(1, "retorno").empty()) {
     auto* m = NovaMsg();
     m->Codigo = "00002";
-    m->Mensagem = Leitor.Arquivo.find(
-                      "Nao foi encontrado na tb.dcarq.unico a cidade(codmun) do Usuario:") !=
-                          std::string::npos
-                      ? "Usuário e/ou senha informados são inválidos"
-                      : Leitor.Arquivo;
+    m->Mensagem = nfseRetorno::TextoIPMSemRetorno(Leitor.Arquivo);
     return false;
   }
   if (Leitor.rExtrai(2, "mensagem").empty()) return false;
@@ -244,7 +218,7 @@ bool TretEnvLote::LerXML_proIPM() {
   Leitor.rExtrai(1, "retorno");
   InfRec.NumeroLote = Texto(Leitor, "numero_nfse");
   InfRec.Protocolo = Texto(Leitor, "cod_verificador_autenticidade");
-  InfRec.DataRecebimento = DataHoraIPM(Leitor);
+  InfRec.DataRecebimento = nfseRetorno::DataHoraIPM(Leitor);
   TChaveNFeRPS& c = NovaChave();
   c.Numero = InfRec.NumeroLote;
   c.CodigoVerificacao = InfRec.Protocolo;

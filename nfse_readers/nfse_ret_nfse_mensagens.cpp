@@ -56,13 +56,7 @@ void TRetornoNFSe::LerBlocoDSFSP(bool& resultado) {
   ListaNFSe.Sucesso = Texto(Leitor, "Sucesso");
   ParaCada(Leitor, 2, "ChaveNFeRPS",
            [this] { nfseRetorno::LerChavesSP(Leitor, 2, NovaMsg()->ChaveNFeRPS, "Numero", "NumeroNFe"); });
-  auto mensagem = [this] {
-    auto* m = NovaMsg();
-    LerTextos(Leitor, *m, "Codigo", "Descricao");
-    nfseRetorno::LerChavesSP(Leitor, 2, m->ChaveNFeRPS, "Numero");
-  };
-  ParaCada(Leitor, 2, "Alerta", mensagem);
-  ParaCada(Leitor, 2, "Erro", mensagem);
+  nfseRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); });
   resultado = true;
 }
 
@@ -82,12 +76,8 @@ void TRetornoNFSe::LerBlocoIPM(bool& resultado) {
     ListaNFSe.ChaveNFeRPS.CodigoVerificacao = Texto(Leitor, "cod_verificador_autenticidade");
     TNFSe& n = PrimeiroItem()->NFSe;
     n.InfID.ID = n.Numero = Texto(Leitor, "numero_nfse");
-    const auto& fs = tv::ProcessFormatSettings();
-    TDateTime data = 0, hora = 0;
-    if (!tv::TryStrToDate(tv::Trim(Texto(Leitor, "data_nfse")), data, fs)) data = 0;
-    if (!tv::TryStrToTime(tv::Trim(Texto(Leitor, "hora_nfse")), hora, fs)) hora = 0;
-    n.DataEmissao = data + hora;
-    n.Competencia = tv::FormatDateTime(fs.ShortDateFormat, n.DataEmissao);
+    n.DataEmissao = nfseRetorno::DataHoraIPM(Leitor);
+    n.Competencia = tv::FormatDateTime(tv::ProcessFormatSettings().ShortDateFormat, n.DataEmissao);
     n.dhRecebimento = n.DataEmissao;
     n.Protocolo = n.CodigoVerificacao = Texto(Leitor, "cod_verificador_autenticidade");
     n.Link = Texto(Leitor, "link_nfse");
@@ -111,11 +101,7 @@ void TRetornoNFSe::LerBlocoIPM(bool& resultado) {
   if (semMensagens && Leitor.rExtrai(1, "retorno").empty()) {
     auto* m = NovaMsg();
     m->Codigo = "00002";
-    m->Mensagem = Leitor.Arquivo.find(
-                      "Nao foi encontrado na tb.dcarq.unico a cidade(codmun) do Usuario:") !=
-                          std::string::npos
-                      ? "Usuário e/ou senha informados são inválidos"
-                      : Leitor.Arquivo;
+    m->Mensagem = nfseRetorno::TextoIPMSemRetorno(Leitor.Arquivo);
   }
 }
 
@@ -196,8 +182,7 @@ void TRetornoNFSe::LerBlocosDosProvedores(bool& resultado) {
       resultado = true;
     });
   }
-  if (Provedor == P::proCONAM && !Leitor.rExtrai(2, "Messages").empty())
-    ParaCada(Leitor, 3, "Message", [this] { LerTextos(Leitor, *NovaMsg(), "Id", "Description"); });
+  if (Provedor == P::proCONAM) nfseRetorno::LerMessagesCONAM(Leitor, [this] { return NovaMsg(); });
   auto padrao = [this] { LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); };
   if (Provedor == P::proSpeedGov) ParaCada(Leitor, 2, "MensagemRetorno", padrao);
   if (Provedor == P::proCoplan) ParaCada(Leitor, 1, "MensagemRetorno", padrao);

@@ -81,9 +81,7 @@ bool TretSitLote::LerXml_proCONAM() {
   InfSit.Situacao = Texto(Leitor, "PrtXSts");
   InfSit.Sucesso = Texto(Leitor, "Id");
   if (InfSit.Sucesso == "Arquivo Aceito") InfSit.NumeroLote = Texto(Leitor, "Protocolo");
-  if (InfSit.Situacao != "5" && !Leitor.rExtrai(2, "Messages").empty())
-    ParaCada(Leitor, 3, "Message",
-             [this] { nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Id", "Description"); });
+  if (InfSit.Situacao != "5") nfseRetorno::LerMessagesCONAM(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
@@ -148,12 +146,6 @@ bool TretSitLote::LerXml_proSP() {
     if (!Leitor.rExtrai(3, "InformacoesLote").empty())
       nfseRetorno::LerInformacoesLote(Leitor, InfSit.InformacoesLote, "QtdeNotasProcessadas");
   }
-  auto mensagem = [this] {
-    auto* m = NovaMsg();
-    nfseRetorno::LerTextos(Leitor, *m, "Codigo", "Descricao");
-    nfseRetorno::LerChavesSP(Leitor, 2, m->ChaveNFeRPS, "Numero");
-  };
-  ParaCada(Leitor, 2, "Alerta", mensagem);
-  ParaCada(Leitor, 2, "Erro", mensagem);
+  nfseRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); });
   return true;
 }
