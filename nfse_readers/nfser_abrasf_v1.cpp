@@ -16,6 +16,26 @@ Currency Produto(Currency quantidade, Currency unitario) {
   return Currency::FromDouble(quantidade.ToDouble() * unitario.ToDouble());
 }
 
+// The values group as both version 1 documents write it; the rate as written.
+void LerValores(TLeitor& l, TValores& v) {
+  v.ValorServicos = Dinheiro(l, "ValorServicos");
+  v.ValorDeducoes = Dinheiro(l, "ValorDeducoes");
+  v.ValorPis = Dinheiro(l, "ValorPis");
+  v.ValorCofins = Dinheiro(l, "ValorCofins");
+  v.ValorInss = Dinheiro(l, "ValorInss");
+  v.ValorIr = Dinheiro(l, "ValorIr");
+  v.ValorCsll = Dinheiro(l, "ValorCsll");
+  v.IssRetido = IssRetido(l, "IssRetido");
+  v.ValorIss = Dinheiro(l, "ValorIss");
+  v.OutrasRetencoes = Dinheiro(l, "OutrasRetencoes");
+  v.BaseCalculo = Dinheiro(l, "BaseCalculo");
+  v.Aliquota = Decimal(l, "Aliquota");
+  v.ValorLiquidoNfse = Dinheiro(l, "ValorLiquidoNfse");
+  v.ValorIssRetido = Dinheiro(l, "ValorIssRetido");
+  v.DescontoCondicionado = Dinheiro(l, "DescontoCondicionado");
+  v.DescontoIncondicionado = Dinheiro(l, "DescontoIncondicionado");
+}
+
 }  // namespace
 
 bool TNFSeR::LerRpsABRASFv1() {
@@ -57,27 +77,12 @@ bool TNFSeR::LerRpsABRASFv1() {
     LerItemListaServico();
     s.CodigoMunicipio = CompletarCodigoMunicipio(s.CodigoMunicipio);
     if (Grupo(l, 4, 3, "Valores")) {
-      v.ValorServicos = Dinheiro(l, "ValorServicos");
-      v.ValorDeducoes = Dinheiro(l, "ValorDeducoes");
+      LerValores(l, v);
       v.ValorTotalRecebido = Dinheiro(l, "ValorTotalRecebido");
-      v.ValorPis = Dinheiro(l, "ValorPis");
-      v.ValorCofins = Dinheiro(l, "ValorCofins");
-      v.ValorInss = Dinheiro(l, "ValorInss");
-      v.ValorIr = Dinheiro(l, "ValorIr");
-      v.ValorCsll = Dinheiro(l, "ValorCsll");
-      v.IssRetido = IssRetido(l, "IssRetido");
-      v.ValorIss = Dinheiro(l, "ValorIss");
-      v.OutrasRetencoes = Dinheiro(l, "OutrasRetencoes");
-      v.BaseCalculo = Dinheiro(l, "BaseCalculo");
-      v.Aliquota = Decimal(l, "Aliquota");
       // These providers write the rate as a fraction.
       if (Em(Provedor, {P::proGINFES, P::proAbaco, P::proThema, P::proRJ, P::proPublica,
                         P::proBHISS}))
         v.Aliquota *= 100;
-      v.ValorLiquidoNfse = Dinheiro(l, "ValorLiquidoNfse");
-      v.ValorIssRetido = Dinheiro(l, "ValorIssRetido");
-      v.DescontoCondicionado = Dinheiro(l, "DescontoCondicionado");
-      v.DescontoIncondicionado = Dinheiro(l, "DescontoIncondicionado");
     }
     if (Provedor == P::proSimplISS) {
       for (int k = 1; !l.rExtrai(4, "ItensServico", "", k).empty(); ++k) {
@@ -165,27 +170,12 @@ bool TNFSeR::LerNFSeABRASFv1() {
     s.CodigoMunicipio =
         Texto(l, Provedor == P::proISSNet ? "MunicipioPrestacaoServico" : "CodigoMunicipio");
     if (Grupo(l, b + 2, "Valores")) {
-      v.ValorServicos = Dinheiro(l, "ValorServicos");
-      v.ValorDeducoes = Dinheiro(l, "ValorDeducoes");
-      v.ValorPis = Dinheiro(l, "ValorPis");
-      v.ValorCofins = Dinheiro(l, "ValorCofins");
-      v.ValorInss = Dinheiro(l, "ValorInss");
-      v.ValorIr = Dinheiro(l, "ValorIr");
-      v.ValorCsll = Dinheiro(l, "ValorCsll");
-      v.IssRetido = IssRetido(l, "IssRetido");
-      v.ValorIss = Dinheiro(l, "ValorIss");
-      v.OutrasRetencoes = Dinheiro(l, "OutrasRetencoes");
-      v.BaseCalculo = Dinheiro(l, "BaseCalculo");
-      v.Aliquota = Decimal(l, "Aliquota");
+      LerValores(l, v);
       // These providers write the rate as a fraction.
       if (Em(Provedor, {P::proWebISS, P::proAbaco, P::proThema, P::proRJ, P::proPublica,
                         P::proBHISS, P::proEL}))
         v.Aliquota *= 100;
       if (v.Aliquota == 0) v.Aliquota = Decimal(l, "AliquotaServicos");
-      v.ValorLiquidoNfse = Dinheiro(l, "ValorLiquidoNfse");
-      v.ValorIssRetido = Dinheiro(l, "ValorIssRetido");
-      v.DescontoCondicionado = Dinheiro(l, "DescontoCondicionado");
-      v.DescontoIncondicionado = Dinheiro(l, "DescontoIncondicionado");
     }
     CalcularLiquidoEBase(v);
     if (Provedor == P::proSimplISS) {

@@ -6,12 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
-#include <iostream>
+#include <cstdlib>
 #include <vector>
 
 #include "nfse_model/nfse_classes.h"
 #include "nfse_readers/nfser.h"
 #include "nfse_readers/tests/suporte/nfse_despejo.h"
+#include "platform/process/process.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -36,6 +37,24 @@ nfseDespejo::TLinhas Ler(const fs::path& fixture, P provedor, bool esperado = tr
   return nfseDespejo::DespejarAlteracoes(nfse);
 }
 
+// The version 2 fixtures are documents of the published schema (the copy the
+// writer tests validate against).
+TEST(NFSeRABRASF, FixturesDaVersao2SeguemOEsquema) {
+  const fs::path esquema =
+      fs::path(NFSE_READERS_PROJECT_DIR) / "nfse_writers/tests/data/xsd/abrasf-2.02/nfse.xsd";
+  for (const char* f : {"abrasf_v2_rps.xml", "abrasf_v2_nfse.xml"}) {
+    std::string saida;
+    tv::process::TOpcoesInicio op;
+    op.ProcurarNoPath = true;
+    EXPECT_EQ(tv::process::ExecutarCapturando(
+                  {"xmllint", "--noout", "--nonet", "--schema", esquema.string(),
+                   (kDados / f).string()},
+                  saida, op),
+              0)
+        << saida;
+  }
+}
+
 TEST(NFSeRABRASF, FixturesDaoSeusDespejos) {
   const TCaso casos[] = {
       {"abrasf_v2_rps.xml", P::proABRASFv2, "abrasf_v2_rps.dump"},
@@ -47,12 +66,19 @@ TEST(NFSeRABRASF, FixturesDaoSeusDespejos) {
   };
   for (const TCaso& c : casos) {
     const auto atual = Ler(kDados / c.fixture, c.provedor);
+    // A dump to look at: NFSE_GRAVAR_DESPEJOS writes the actual one over the
+    // expected file (and the test then fails).
+    if (std::getenv("NFSE_GRAVAR_DESPEJOS")) {
+      std::ofstream(kDados / c.esperado, std::ios::binary)
+          << "# What reading " << c.fixture << " changes in a new record.\n"
+          << nfseDespejo::Juntar(atual);
+      ADD_FAILURE() << "written: " << c.esperado;
+    }
     const auto esperado = nfseDespejo::LerDespejo(kDados / c.esperado);
     EXPECT_EQ(nfseDespejo::Juntar(atual), nfseDespejo::Juntar(esperado)) << c.esperado;
   }
 }
 
-}  // namespace
 
 struct TVariante {
   const char* nome;
@@ -162,33 +188,51 @@ TEST(NFSeRABRASF, RpsVersao2CasosDeBorda) {
       P::proFiorilli,
       "<Rps><InfDeclaracaoPrestacaoServico><Servico><Valores><ValorServicos>100.00</ValorServicos>"
       "<ValorPis>0.65</ValorPis><ValorIss>5.00</ValorIss></Valores></Servico>"
-      "<Tomador><Endereco><Endereco>&lt;Endereco&gt;Rua</Endereco></Endereco></Tomador>"
+      "<Tomador><Endereco><Endereco>Rua</Endereco></Endereco></Tomador>"
       "</InfDeclaracaoPrestacaoServico></Rps>");
-  for (const char* l : {"Servico.Valores.ValorLiquidoNfse=99.35", "Tomador.Endereco.CodigoMunicipio=00000"})
+  for (const char* l : {"Servico.Valores.ValorLiquidoNfse=99.35", "Tomador.Endereco.Endereco=Rua",
+                        "Tomador.Endereco.CodigoMunicipio=00000"})
     EXPECT_NE(std::find(fiorilli.begin(), fiorilli.end(), l), fiorilli.end()) << l;
   EXPECT_EQ(std::count_if(fiorilli.begin(), fiorilli.end(),
                           [](const std::string& l) { return l.find("IssRetido") != std::string::npos; }),
             0);
 }
 
+TEST(NFSeRABRASF, RpsCasosDeBorda) {
+  // Retained: the retained amount is the ISS and leaves the net value.
+  const auto retido = LerTexto(
+      P::proFiorilli,
+      "<Rps><InfDeclaracaoPrestacaoServico><Servico><Valores><ValorServicos>100.00</ValorServicos>"
+      "<ValorPis>0.65</ValorPis><ValorIss>5.00</ValorIss></Valores><IssRetido>1</IssRetido>"
+      "</Servico></InfDeclaracaoPrestacaoServico></Rps>");
+  EXPECT_NE(std::find(retido.begin(), retido.end(), "Servico.Valores.ValorLiquidoNfse=94.35"),
+            retido.end());
+  // Version 1 without InfRps: the date, but no codes.
+  EXPECT_EQ(LerTexto(P::proGINFES,
+                     "<Rps><DataEmissao>2024-01-05</DataEmissao><NaturezaOperacao>2"
+                     "</NaturezaOperacao><OptanteSimplesNacional>1</OptanteSimplesNacional></Rps>"),
+            (nfseDespejo::TLinhas{"DataEmissaoRps=2024-01-05 00:00:00", "NaturezaOperacao=no0"}));
+}
+
 TEST(NFSeRABRASF, DataMalformadaChegaAQuemLe) {
+  // ProTecnos reads its competence as a date and time: a bare date is malformed.
+  TNFSe rps;
+  TNFSeR leitor(&rps);
+  leitor.Provedor = P::ProTecnos;
+  leitor.Leitor.Arquivo =
+      "<Rps><InfDeclaracaoPrestacaoServico><Competencia>2024-05-01</Competencia>"
+      "</InfDeclaracaoPrestacaoServico></Rps>";
+  EXPECT_THROW(leitor.LerXml(), EConvertError);
+
   TNFSe nfse;
   TNFSeR r(&nfse);
   r.Provedor = P::proABRASFv2;
   r.Leitor.Arquivo = Plana("<DataEmissao>17/xx/2024 10:00:00</DataEmissao>");
   EXPECT_THROW(r.LerXml(), EConvertError);
+
+  // Absent or empty, a date is the zero date and a competence empty.
+  EXPECT_EQ(LerTexto(P::ProTecnos, Plana("<DataEmissao></DataEmissao><Competencia/>")),
+            (nfseDespejo::TLinhas{"NaturezaOperacao=no0"}));
 }
 
-// Writes the actual dumps beside the build for review:
-// nfse_readers_tests --gtest_also_run_disabled_tests --gtest_filter=*DISABLED_Gravar*
-TEST(NFSeRABRASF, DISABLED_GravarDespejos) {
-  for (auto [f, p] : {std::pair{"abrasf_v2_rps.xml", P::proABRASFv2},
-                      std::pair{"abrasf_v2_rps.xml", P::proFiorilli},
-                      std::pair{"abrasf_v2_nfse.xml", P::proABRASFv2},
-                      std::pair{"abrasf_v2_nfse_plana.xml", P::proABRASFv2},
-                      std::pair{"abrasf_v1_rps.xml", P::proGINFES},
-                      std::pair{"abrasf_v1_nfse.xml", P::proABRASFv1}}) {
-    std::cout << "### " << f << " " << static_cast<int>(p) << "\n"
-              << nfseDespejo::Juntar(Ler(kDados / f, p));
-  }
-}
+}  // namespace
