@@ -6,6 +6,10 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "dfe/dfe_auxiliar.h"
 
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"
@@ -64,7 +68,7 @@ TEST(CriarComponenteNFSe, LeOExemploEConfiguraOProvedor) {
   EXPECT_EQ(cfg.Geral().Emitente().CNPJ, "11222333000181");
   EXPECT_EQ(cfg.Geral().Emitente().RazSocial, "Empresa Teste Ltda");
   EXPECT_EQ(cfg.Geral().UserWeb, "usuario");
-  EXPECT_EQ(cfg.Geral().SenhaWeb, "segredo-de-teste");
+  EXPECT_EQ(cfg.Geral().SenhaWeb(), "segredo-de-teste");
   EXPECT_EQ(cfg.WebServices().Ambiente, TDFeTipoAmbiente::taHomologacao);
   EXPECT_EQ(cfg.WebServices().UF(), "MG");
   EXPECT_EQ(cfg.Arquivos().PathCan.rfind((pasta / "ger").string(), 0), 0u) << cfg.Arquivos().PathCan;
@@ -120,4 +124,37 @@ TEST(EscreverLogDll, LinhasEmWindows1252) {
   EXPECT_TRUE(log.ends_with(" segunda\r\n"));
   // A folder that cannot be written takes nothing and raises nothing.
   EXPECT_NO_THROW(NFSeBiblioteca::EscreverLogDll("x", Pasta(pasta) + "nao/existe/"));
+}
+
+TEST(ChamadasConcorrentes, FusoHorarioEhDaPropriaThread) {
+  // The time-zone setting that a call writes for its generation is its own
+  // thread's: a call on another thread neither sees nor changes it.
+  dfeAuxiliar::InstanciaTimeZoneConf().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
+  dfeAuxiliar::InstanciaTimeZoneConf().SetTimeZoneStr("-03:00");
+  std::string daOutra;
+  std::thread t([&] {
+    dfeAuxiliar::InstanciaTimeZoneConf().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
+    dfeAuxiliar::InstanciaTimeZoneConf().SetTimeZoneStr("+05:30");
+    daOutra = dfeAuxiliar::InstanciaTimeZoneConf().TimeZoneStr();
+  });
+  t.join();
+  EXPECT_EQ(daOutra, "+05:30");
+  EXPECT_EQ(dfeAuxiliar::InstanciaTimeZoneConf().TimeZoneStr(), "-03:00");
+}
+
+TEST(ChamadasConcorrentes, LinhasDeLogNuncaSeMisturam) {
+  TTempFolder pasta;
+  std::vector<std::thread> threads;
+  const std::string longa(3000, 'a');
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] {
+      for (int j = 0; j < 50; ++j) NFSeBiblioteca::EscreverLogDll(std::to_string(i) + longa, Pasta(pasta));
+    });
+  for (auto& t : threads) t.join();
+  const std::string log = ReadFile(pasta / "Pomerix.log");
+  size_t linhas = 0;
+  for (size_t p = 0, fim; (fim = log.find("\r\n", p)) != std::string::npos; p = fim + 2, ++linhas)
+    EXPECT_TRUE(log.compare(fim - longa.size(), longa.size(), longa) == 0 &&
+                log.substr(p, fim - p).find("\r") == std::string::npos);
+  EXPECT_EQ(linhas, 400u);
 }
