@@ -148,6 +148,20 @@ TEST_F(Ambiente, PastaDoErpSomenteLeitura) {
   EXPECT_EQ(ArquivosEfd(), std::set<std::string>{"SPED.txt"});
 }
 
+// The ERP folder takes no new files but its result file is writable: an
+// earlier success is overwritten by this run's outcome, never left standing.
+TEST_F(Ambiente, PastaDoErpSomenteLeituraComResultadoGravavel) {
+  Gravar(Entrada(), std::string());
+  Gravar(FAmb->Resultado(), "[Geral]\r\nCodigo=-1\r\nMotivo=\r\n");
+  const fs::path erp = FAmb->PastaErp();
+  fs::permissions(erp, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+  const auto r = FAmb->RodarTulvoSped({"1", "2024-01-31", Entrada().string()});
+  fs::permissions(erp, fs::perms::owner_all, fs::perm_options::replace);
+  EXPECT_EQ(r.Saida, 0) << r.Erro;
+  EXPECT_NE(FAmb->Motivo().find("nao e um arquivo EFD ICMS/IPI"), std::string::npos) << FAmb->Motivo();
+  EXPECT_EQ(Ler(Entrada()), std::string());
+}
+
 // The disk fills while the new file is written (a file-size limit stands in
 // for it): the half-written file goes, the input stays.
 TEST_F(Ambiente, DiscoCheioDuranteAGravacao) {

@@ -62,6 +62,26 @@ std::string UmaLinha(std::string_view value) {
   return v;
 }
 
+// Overwrites an existing regular file through its own descriptor; false when
+// it cannot be opened for writing (nothing changed then).
+bool ReescreverNoLugar(const fs::path& alvo, std::string_view bytes) {
+  const int fd = ::open(alvo.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0;
+  for (size_t feito = 0; ok && feito < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + feito, bytes.size() - feito);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) feito += static_cast<size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  const int erro = errno;
+  ::close(fd);
+  if (!ok) throw Exception("Erro ao gravar o arquivo \"" + alvo.string() + "\": " + std::strerror(erro));
+  return true;
+}
+
 }  // namespace
 
 struct TIniFile::TConteudo {
@@ -225,7 +245,10 @@ void TIniFile::Gravar(const TConteudo& conteudo) const {
   try {
     tv::files::ReplaceFile(alvo, conteudo.bruto);
   } catch (const tv::files::EFileReplacement& e) {
-    throw Exception("Erro ao gravar o arquivo \"" + FFileName.string() + "\": " + std::strerror(e.code().value()));
+    // A folder that takes no new files may still hold a writable file: it is
+    // rewritten in place rather than left saying what an earlier writer said.
+    if (e.Step() != tv::files::EFileReplacement::TStep::Create || !ReescreverNoLugar(alvo, conteudo.bruto))
+      throw Exception("Erro ao gravar o arquivo \"" + FFileName.string() + "\": " + std::strerror(e.code().value()));
   }
   FCache.reset();
 }

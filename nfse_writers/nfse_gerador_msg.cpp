@@ -1,0 +1,258 @@
+// The request-message generator: inputs, the attribute texts and IdLote that
+// every message shares, and the blocks that several forms write.
+#include "nfse_writers/nfse_gerador_msg.h"
+
+#include <algorithm>
+
+#include "helpers/date_time.h"
+#include "helpers/number_parse.h"
+#include "helpers/utf8.h"
+#include "helpers/zava_util.h"
+#include "nfse_model/nfse_siafi.h"
+#include "nfse_writers/nfse_gerador_msg_comum.h"
+#include "nfse_writers/nfseg_tabelas.h"
+
+using namespace nfseMensagem;
+
+void TNFSeG::SetCNPJ(std::string_view valor) { FCNPJ = ZAVaUtil::SomenteDigitos(valor); }
+void TNFSeG::SetCNPJTomador(std::string_view valor) {
+  FCNPJTomador = ZAVaUtil::SomenteDigitos(valor);
+}
+void TNFSeG::SetCNPJInter(std::string_view valor) { FCNPJInter = ZAVaUtil::SomenteDigitos(valor); }
+void TNFSeG::SetCNPJPrefeitura(std::string_view valor) {
+  FCNPJPrefeitura = ZAVaUtil::SomenteDigitos(valor);
+}
+
+TDateTime TNFSeG::Hoje() const { return Agora ? Agora() : tv::Now(); }
+
+std::string TNFSeG::ObterIdEntidade(int codigoIBGE) {
+  const auto& t = nfseConjuntosMsg::EntidadesEquiplano;
+  const auto* p = std::lower_bound(std::begin(t), std::end(t), codigoIBGE,
+                                   [](const auto& e, int c) { return e.CodigoIBGE < c; });
+  return p != std::end(t) && p->CodigoIBGE == codigoIBGE ? std::string(p->Entidade)
+                                                         : std::string();
+}
+
+void TNFSeG::PrepararAtributos() {
+  const TDateTime agora = Hoje();
+  std::string carimbo = tv::FormatDateTime("ddddd", agora) + "_" + tv::FormatDateTime("tt", agora);
+  carimbo.erase(std::remove_if(carimbo.begin(), carimbo.end(),
+                               [](char c) { return c == '/' || c == ':'; }),
+                carimbo.end());
+
+  FaVersao.clear();
+  if (!VersaoDados.empty())
+    FaVersao = std::string(Em(Provedor, {P::proSP, P::proNotaBlu}) ? " Versao=" : " versao=") +
+               "\"" + Escapar(VersaoDados) + "\"";
+  if ((Provedor == P::profintelISS && CodMunicipio != 3136702) ||
+      nfseConjuntosMsg::SemVersao.Contem(Provedor))
+    FaVersao.clear();
+
+  FaNameSpace.clear();
+  if (Em(Provedor, {P::proSimplISS, P::proEL, P::proSimplISSv2})) FaNameSpace = " " + NameSpaceDad;
+
+  if (Em(Provedor, {P::proWebISS, P::proWebISSv2})) {
+    IdLote = "Lote" + FCNPJ + IM + NumeroLote;
+  } else if (nfseConjuntosMsg::IdLoteLote.Contem(Provedor)) {
+    IdLote = "lote" + NumeroLote;
+  } else if (Provedor == P::proAbaco) {
+    IdLote = (CodMunicipio == 1302603 ? "L" : "") + NumeroLote;
+  } else if (Provedor == P::proSaatri) {
+    IdLote = "Lote_" + NumeroLote + "_" + FCNPJ;
+  } else if (Provedor == P::ProTecnos) {
+    IdLote = "1" + tv::FormatDateTime("yyyy", agora) + FCNPJ +
+             ZAVaUtil::InteiroComZeros(tv::StrToInt64Def(NumeroLote, 1), ZAVaUtil::Largura(16));
+  } else if (Provedor == P::proEL) {
+    IdLote = UltimosCaracteres(
+        std::string(15, '0') + ZAVaUtil::SomenteDigitos(NumeroRps) + SerieRps, 15);
+  } else if (Provedor == P::proSiam) {
+    IdLote = "Lote_" + NumeroLote + "_" + carimbo;
+  } else {
+    IdLote = NumeroLote;
+  }
+
+  FaIdentificador.clear();
+  if (!Identificador.empty() &&
+      !Em(Provedor, {P::proGovBR, P::proPronim, P::proElotech, P::proSiapSistemas}))
+    FaIdentificador = " " + Identificador + "=\"" + Escapar(IdLote) + "\"";
+  FaIdentificadorCanc.clear();
+  if (!Identificador.empty())
+    FaIdentificadorCanc = " " + Identificador + "=\"" + Escapar(IdCanc) + "\"";
+
+  if (Em(Provedor, {P::proBetha, P::proBethav2})) Prefixo3.clear();
+}
+
+void TNFSeG::Iniciar() {
+  PrepararAtributos();
+  FGerador.ArquivoFormatoXML.clear();
+  // The alerts' tag path starts afresh, so that a group an earlier message
+  // left open (start tags with attributes stay in it) never shows in the
+  // next message's alerts.
+  FGerador.TagNivel.clear();
+}
+
+std::string TNFSeG::Concluir() {
+  PossuiAlertas = !FGerador.ListaDeAlertas.empty();
+  return FGerador.ArquivoFormatoXML;
+}
+
+// ---- Writing helpers ------------------------------------------------------------
+
+void TNFSeG::wElementoBruto(std::string_view tag, std::string_view valor) {
+  const std::string nome = FGerador.Prefixo + std::string(tag);
+  FGerador.wTexto("<" + nome + ">" + Escapar(valor) + "</" + nome + ">");
+}
+
+void TNFSeG::wCampoCredencial(TDFeTipoCampo tipo, std::string_view ID, std::string_view TAG,
+                              int16_t min, int16_t max, int16_t ocorrencias,
+                              const TDFeVariante& valor, std::string_view atributo) {
+  const size_t antes = FGerador.ListaDeAlertas.size();
+  FGerador.wCampo(tipo, ID, TAG, min, max, ocorrencias, valor, {}, true, atributo);
+  const std::string texto = valor.AsString();
+  if (texto.empty()) return;
+  const std::string comValor = " [" + texto + "]";
+  for (size_t i = antes; i < FGerador.ListaDeAlertas.size(); ++i)
+    FGerador.ListaDeAlertas[i] =
+        ZAVaUtil::SubstituirTodas(FGerador.ListaDeAlertas[i], comValor, " [***]");
+}
+
+void TNFSeG::GerarCPFCNPJ(std::string_view valor, bool agrupado, bool grupoCnpj) {
+  if (!agrupado) {
+    FGerador.wCampo(K::tcStr, "#2", "Cnpj", 14, 14, 1, valor);
+    return;
+  }
+  const std::string_view grupo = grupoCnpj ? "Cnpj" : "CpfCnpj";
+  FGerador.wGrupo(grupo);
+  if (tv::Utf8Length(valor) > 11)
+    FGerador.wCampo(K::tcStr, "#2", "Cnpj", 14, 14, 1, valor);
+  else
+    FGerador.wCampo(K::tcStr, "#2", "Cpf", 11, 11, 1, valor);
+  FGerador.wGrupo("/" + std::string(grupo));
+}
+
+void TNFSeG::GerarIdentificacaoEquiplano() {
+  FGerador.Prefixo.clear();
+  FGerador.wGrupo("prestador");
+  FGerador.wCampo(K::tcStr, "#1", "nrInscricaoMunicipal", 1, 15, 1, IM);
+  FGerador.wCampo(K::tcStr, "#1", "cnpj", 14, 14, 1, FCNPJ);
+  FGerador.wCampo(K::tcStr, "#1", "idEntidade", 1, 3, 1, ObterIdEntidade(CodMunicipio));
+  FGerador.wGrupo("/prestador");
+}
+
+void TNFSeG::GerarCredenciaisSigep() {
+  FGerador.Prefixo = Prefixo4;
+  FGerador.wGrupo("credenciais");
+  wCampoCredencial(K::tcStr, "#01", "usuario", 1, 15, 1, UserWeb);
+  wCampoCredencial(K::tcStr, "#02", "senha", 1, 5, 1, SenhaWeb);
+  wCampoCredencial(K::tcStr, "#03", "chavePrivada", 1, 1, 1, ChaveAcessoPrefeitura);
+  FGerador.wGrupo("/credenciais");
+}
+
+void TNFSeG::GerarCabecalhoSP() {
+  FGerador.wGrupo("Cabecalho" + FaVersao + " xmlns=\"\"");
+  FGerador.wGrupo("CPFCNPJRemetente");
+  FGerador.wCampoCNPJCPF("", "", FCNPJ, true, true);
+  FGerador.wGrupo("/CPFCNPJRemetente");
+}
+
+void TNFSeG::GerarLoginCONAM() {
+  FGerador.Prefixo.clear();
+  FGerador.wGrupo("Login");
+  wElementoBruto("CodigoUsuario", UserWeb);
+  wElementoBruto("CodigoContribuinte", SenhaWeb);
+  FGerador.wGrupo("/Login");
+}
+
+void TNFSeG::GerarExecucaoAssessorPublico(std::string_view operacao, std::string_view webxml) {
+  FGerador.Prefixo.clear();
+  FGerador.wGrupo("Nfse.Execute xmlns=\"nfse\"");
+  FGerador.wCampo(K::tcStr, "", "Operacao", 1, 1, 1, operacao);
+  wCampoCredencial(K::tcStr, "", "Usuario", 1, 1, 1, UserWeb);
+  wCampoCredencial(K::tcStr, "", "Senha", 1, 1, 1, SenhaWeb);
+  FGerador.wCampo(K::tcStr, "", "Webxml", 1, 1, 1, webxml);
+  FGerador.wGrupo("/Nfse.Execute");
+}
+
+void TNFSeG::GerarCabecalhoDSFInicio() {
+  FGerador.Prefixo.clear();
+  FGerador.wGrupo("Cabecalho");
+  if (Provedor == P::proCTA)
+    wCampoCredencial(K::tcStr, "#1", "TokenEnvio", 32, 32, 1, ChaveAcessoPrefeitura);
+  FGerador.wCampo(K::tcStr, "#1", "CodCidade", 4, 4, 1,
+                  nfseConversao::CodIBGEParaCodSIAFI(CodMunicipio));
+  FGerador.wCampo(K::tcStr, "#1", "CPFCNPJRemetente", 11, 14, 1, FCNPJ);
+}
+
+void TNFSeG::GerarLoteDSF() { FGerador.wTexto("<Lote" + FaIdentificador + ">" + Notas + "</Lote>"); }
+
+void TNFSeG::GerarListaRps() {
+  FGerador.wTexto("<" + Prefixo4 + "ListaRps>" + Notas + "</" + Prefixo4 + "ListaRps>");
+}
+
+void TNFSeG::GerarLoteGoverna(std::string_view grupo) {
+  FGerador.Prefixo = Prefixo4;
+  FGerador.wGrupo(grupo);
+  FGerador.Prefixo = Prefixo3;
+  FGerador.wCampo(K::tcStr, "", "CodCadBic", 1, 15, 1, IM);
+  FGerador.wCampo(K::tcStr, "", "VrsArq", 1, 1, 1, CodMunicipio == 3104007 ? "4" : "1");
+  wCampoCredencial(K::tcStr, "", "ChvAcs", 30, 30, 1, ChaveAcessoPrefeitura);
+  FGerador.wTexto(Notas);
+  FGerador.Prefixo = Prefixo4;
+  FGerador.wGrupo("/" + std::string(grupo));
+}
+
+void TNFSeG::GerarCorpoLoteCnpj() {
+  FGerador.Prefixo = Prefixo4;
+  FGerador.wCampo(K::tcStr, "#1", "NumeroLote", 1, 15, 1, NumeroLote);
+  FGerador.wCampo(K::tcStr, "#2", "Cnpj", 14, 14, 1, FCNPJ);
+  FGerador.wCampo(K::tcStr, "#3", "InscricaoMunicipal", 1, 15, 1, IM);
+  FGerador.wCampo(K::tcInt, "#4", "QuantidadeRps", 1, 2, 1, QtdeNotas);
+  GerarListaRps();
+  FGerador.Prefixo = Prefixo3;
+  FGerador.wGrupo("/LoteRps");
+}
+
+void TNFSeG::GerarConsultaProtocoloCONAM(std::string_view raiz) {
+  FGerador.Prefixo.clear();
+  FGerador.wGrupo(std::string(raiz) + " xmlns=\"NFe\"");
+  wElementoBruto("Protocolo", Protocolo);
+  GerarLoginCONAM();
+  FGerador.wGrupo("/" + std::string(raiz));
+}
+
+void TNFSeG::GerarIdentificacaoEL(std::string_view tag, int16_t max, std::string_view valor) {
+  FGerador.Prefixo.clear();
+  FGerador.wCampo(K::tcStr, "#1", "identificacaoPrestador", 11, 14, 1, FCNPJ);
+  FGerador.wCampo(K::tcStr, "#2", tag, 1, max, 1, valor);
+}
+
+// ---- Session messages -----------------------------------------------------------
+
+std::string TNFSeG::Gera_DadosMsgAbrirSessao() {
+  Iniciar();
+  if (Provedor == P::proEL) {
+    FGerador.Prefixo = Prefixo3;
+    FGerador.wGrupo("autenticarContribuinte");
+    FGerador.Prefixo = Prefixo4;
+    FGerador.wCampo(K::tcStr, "#1", "identificacaoPrestador", 14, 14, 1, FCNPJ);
+    wCampoCredencial(K::tcStr, "#2", "senha", 1, 14, 1, SenhaWeb);
+    FGerador.Prefixo = Prefixo3;
+    FGerador.wGrupo("/autenticarContribuinte");
+  }
+  const std::string texto = Concluir();
+  return Provedor == P::proEL ? texto : std::string();
+}
+
+std::string TNFSeG::Gera_DadosMsgFecharSessao() {
+  Iniciar();
+  if (Provedor == P::proEL) {
+    FGerador.Prefixo = Prefixo3;
+    FGerador.wGrupo("finalizarSessao");
+    FGerador.Prefixo = Prefixo4;
+    wCampoCredencial(K::tcStr, "#1", "hashIdentificador", 1, 40, 1, HashIdent);
+    FGerador.Prefixo = Prefixo3;
+    FGerador.wGrupo("/finalizarSessao");
+  }
+  const std::string texto = Concluir();
+  return Provedor == P::proEL ? texto : std::string();
+}

@@ -1,0 +1,283 @@
+// Cancellation and substitution: the provider's form, then the cancellation
+// envelope around it.
+#include "helpers/number_parse.h"
+#include "helpers/zava_util.h"
+#include "nfse_writers/nfse_gerador_msg.h"
+#include "nfse_writers/nfse_gerador_msg_comum.h"
+#include "nfse_writers/nfseg_tabelas.h"
+
+using namespace nfseMensagem;
+
+namespace {
+
+constexpr std::string_view kNameSpaceAbrasf = "http://www.abrasf.org.br/nfse.xsd";
+constexpr std::string_view kTipoString = "xsi:type=\"xsd:string\"";
+
+}  // namespace
+
+void TNFSeG::GerarCancelamentoPasso1() {
+  TGerador& g = FGerador;
+  switch (Provedor) {
+    case P::proGINFES:
+      g.Prefixo.clear();
+      g.wGrupo("Prestador");
+      g.Prefixo = Prefixo4;
+      g.wCampo(K::tcStr, "#1", "Cnpj", 14, 14, 1, FCNPJ);
+      g.wCampo(K::tcStr, "#2", "InscricaoMunicipal", 1, 15, 1, IM);
+      g.Prefixo.clear();
+      g.wGrupo("/Prestador");
+      g.wCampo(K::tcStr, "#3", "NumeroNfse", 1, 15, 1, NumeroNFSe);
+      return;
+
+    case P::proIssDSF:
+    case P::proCTA:
+    case P::proSiat:
+      GerarCabecalhoDSFInicio();
+      g.wCampo(K::tcStr, "#1", "transacao", 1, 5, 1, TextoBooleano(Transacao));
+      g.wCampo(K::tcStr, "#1", "Versao", 1, 5, 1, VersaoXML);
+      g.wGrupo("/Cabecalho");
+      GerarLoteDSF();
+      return;
+
+    case P::proEquiplano:
+      GerarIdentificacaoEquiplano();
+      g.wCampo(K::tcStr, "#1", "nrNfse", 1, 15, 1, NumeroNFSe);
+      g.wCampo(K::tcStr, "#1", "dsMotivoCancelamento", 1, 255, 1, MotivoCanc);
+      return;
+
+    case P::proIssCuritiba:
+      g.Prefixo.clear();
+      g.wGrupo("InfPedidoCancelamento");
+      g.wGrupo("IdentificacaoNfse");
+      g.wCampo(K::tcStr, "#1", "Cnpj", 14, 14, 1, FCNPJ);
+      g.wCampo(K::tcStr, "#2", "InscricaoMunicipal", 1, 15, 1, IM);
+      g.wCampo(K::tcStr, "#3", "Numero", 1, 15, 1, NumeroNFSe);
+      g.wGrupo("/IdentificacaoNfse");
+      g.wGrupo("/InfPedidoCancelamento");
+      return;
+
+    case P::proAgili:
+    case P::proAgiliv2: {
+      const bool v1 = VersaoNFSe == TVersaoNFSe::ve100;
+      g.Prefixo = Prefixo4;
+      g.wGrupo("IdentificacaoNfse");
+      g.wCampo(K::tcStr, "#3", "Numero", 1, 15, 1, NumeroNFSe);
+      if (v1) {
+        g.wGrupo("IdentificacaoPrestador");
+        wCampoCredencial(K::tcStr, "", "ChaveDigital", 1, 32, 1, ChaveAcessoPrefeitura);
+      }
+      GerarCPFCNPJ(FCNPJ, true);
+      g.wCampo(K::tcStr, "#2", "InscricaoMunicipal", 1, 15, 1, IM);
+      if (v1) g.wGrupo("/IdentificacaoPrestador");
+      g.wGrupo("/IdentificacaoNfse");
+      g.wCampo(K::tcStr, "#1", "CodigoCancelamento", 1, 1, 1, CodigoCanc);
+      if (v1) {
+        g.wCampo(K::tcStr, "#1", "JustificativaCancelamento", 1, 255, 1, MotivoCanc);
+        g.wCampo(K::tcStr, "", "Versao", 4, 4, 1, "1.00");
+      }
+      return;
+    }
+
+    case P::proEL:
+      GerarIdentificacaoEL("numeroNfse", 15, NumeroNFSe);
+      return;
+
+    case P::proEgoverneISS:
+      g.Prefixo = "rgm:";
+      wCampoCredencial(K::tcStr, "#1", "ChaveAutenticacao", 1, 36, 1, ChaveAcessoPrefeitura);
+      g.wCampo(K::tcStr, "#1", "Homologacao", 4, 5, 1, TextoBooleano(Transacao));
+      g.wCampo(K::tcStr, "#1", "NumeroNota", 1, 15, 1, NumeroNFSe);
+      return;
+
+    case P::proInfisc:
+    case P::proInfiscv11:
+      g.Prefixo.clear();
+      g.wCampo(K::tcStr, "#1", "CNPJ", 14, 14, 1, FCNPJ);
+      g.wTexto(Notas);
+      return;
+
+    case P::proNFSeBrasil:
+      g.ArquivoFormatoXML = Escapar(NumeroRps);
+      return;
+
+    case P::proCONAM:
+      g.Prefixo.clear();
+      g.Opcoes.DecimalChar = '.';
+      g.wGrupo("Sdt_cancelanfe xmlns=\"NFe\"");
+      g.wGrupo("Login");
+      wCampoCredencial(K::tcStr, "#1", "CodigoUsuario", 1, 36, 1, UserWeb);
+      wCampoCredencial(K::tcStr, "#2", "CodigoContribuinte", 1, 36, 1, SenhaWeb);
+      g.wGrupo("/Login");
+      g.wGrupo("Nota");
+      g.wCampo(K::tcStr, "#1", "SerieNota", 1, 36, 1, SerieNFSe);
+      g.wCampo(K::tcStr, "#2", "NumeroNota", 1, 36, 1, NumeroNFSe);
+      g.wCampo(K::tcStr, "#3", "SerieRPS", 1, 36, 1, SerieRps);
+      g.wCampo(K::tcStr, "#4", "NumeroRps", 1, 36, 1, NumeroRps);
+      g.wCampo(K::tcStr, "#4", "ValorNota", 1, 36, 1,
+               ZAVaUtil::FormatarValorDecimal(ValorNota, "", '.'));
+      g.wCampo(K::tcStr, "#4", "MotivoCancelamento", 1, 36, 1, MotivoCanc);
+      g.wCampo(K::tcStr, "#4", "PodeCancelarGuia", 1, 1, 1, "S");
+      g.wGrupo("/Nota");
+      g.wGrupo("/Sdt_cancelanfe");
+      return;
+
+    case P::proGoverna:
+      GerarLoteGoverna("LoteCancelamento");
+      return;
+
+    case P::proSP:
+    case P::proNotaBlu:
+      GerarCabecalhoSP();
+      g.wCampo(K::tcStr, "#3", "transacao", 1, 5, 0, TextoBooleano(Transacao));
+      g.wGrupo("/Cabecalho");
+      g.wGrupo("Detalhe xmlns=\"\"");
+      g.wGrupo("ChaveNFe");
+      g.wCampo(K::tcStr, "", "InscricaoPrestador", 1, 11, 1, IM);
+      g.wCampo(K::tcStr, "", "NumeroNFe", 1, 12, 1, NumeroNFSe);
+      g.wGrupo("/ChaveNFe");
+      g.wCampo(K::tcStr, "", "AssinaturaCancelamento", 1, 2000, 1, AssinaturaCan);
+      g.wGrupo("/Detalhe");
+      return;
+
+    case P::proSMARAPD:
+      g.Prefixo.clear();
+      g.wGrupo("nfd");
+      wElementoBruto("inscricaomunicipalemissor", IM);
+      wElementoBruto("numeronf", NumeroNFSe);
+      wElementoBruto("motivocancelamento", MotivoCanc);
+      wElementoBruto("datacancelamento", DataBarras(Hoje()));
+      g.wGrupo("/nfd");
+      return;
+
+    case P::proIPM:
+      g.wGrupo("nfse");
+      g.wGrupo("nf");
+      g.wCampo(K::tcStr, "#1", "numero", 1, 15, 1, NumeroNFSe);
+      g.wCampo(K::tcStr, "#2", "situacao", 1, 1, 1, "C");
+      g.wCampo(K::tcStr, "#3", "observacao", 1, 1, 1, MotivoCanc);
+      g.wGrupo("/nf");
+      g.wGrupo("prestador");
+      g.wCampo(K::tcStr, "#1", "cpfcnpj", 1, 15, 1, FCNPJ);
+      g.wCampo(K::tcInt, "#2", "cidade", 1, 7, 1, CodMunicipio);
+      g.wGrupo("/prestador");
+      g.wGrupo("/nfse");
+      return;
+
+    case P::proGiap:
+      g.wGrupo("cancelaNota");
+      wElementoBruto("numeroNota", NumeroNFSe);
+      wElementoBruto("codigoMotivo", CodigoCanc);
+      g.wGrupo("/cancelaNota");
+      return;
+
+    case P::proAssessorPublico:
+      GerarExecucaoAssessorPublico(
+          "2", "<NFSE><IDENTIFICACAO><INSCRICAO>" + Escapar(IM) + "</INSCRICAO><LOTE>" +
+                   Escapar(NumeroLote) + "</LOTE><SEQUENCIA>" + Escapar(NumeroNFSe) +
+                   "</SEQUENCIA></IDENTIFICACAO></NFSE>");
+      return;
+
+    case P::proSigIss:
+      g.ArquivoFormatoXML = Notas;
+      return;
+
+    case P::proWebFisco:
+      g.Prefixo.clear();
+      GerarIdentificacaoWebFisco();
+      g.wCampo(K::tcStr, "", "obs", 1, 100, 1, MotivoCanc, {}, true, kTipoString);
+      return;
+
+    case P::proGeisWeb:
+      g.wCampo(K::tcStr, "#1", "CnpjCpf", 1, 15, 1, FCNPJ);
+      g.wGrupo("Cancela");
+      g.wCampo(K::tcStr, "#1", "CnpjCpfPrestador", 1, 15, 1, FCNPJ);
+      g.wCampo(K::tcStr, "#1", "NumeroNfse", 1, 15, 1, NumeroNFSe);
+      g.wGrupo("/Cancela");
+      return;
+
+    default:
+      break;
+  }
+
+  // The default form.
+  const bool sigep = Provedor == P::proSigep;
+  g.Prefixo = Prefixo4;
+  g.wGrupo("IdentificacaoNfse");
+  if (Provedor == P::proCenti) g.wCampo(K::tcStr, "#4", "Id", 1, 36, 1, IdCanc);
+  g.wCampo(K::tcStr, "#3", "Numero", 1, 15, 1, NumeroNFSe);
+  GerarCPFCNPJ(FCNPJ, VersaoNFSe != TVersaoNFSe::ve100 || Em(Provedor, {P::pro4R, P::proActcon}));
+  if (!(Provedor == P::proBetha && IM.empty()))
+    g.wCampo(K::tcStr, "#2", "InscricaoMunicipal", 1, 15, 1, IM);
+  if (!sigep) g.wCampo(K::tcInt, "#2", "CodigoMunicipio", 1, 7, 1, CodMunicipio);
+  if (sigep || Provedor == P::proCenti)
+    g.wCampo(K::tcStr, "#2", "CodigoVerificacao", 1, 9, 1, CodVerificacaoRPS);
+  g.wGrupo("/IdentificacaoNfse");
+  g.wCampo(K::tcStr, "#1", "CodigoCancelamento", sigep ? 2 : 1, sigep ? 2 : 1, 1, CodigoCanc);
+  if (Provedor == P::proISSNet)
+    g.wCampo(K::tcStr, "#1", "MotivoCancelamentoNfse", 1, 255, 0, MotivoCanc);
+  else if (Em(Provedor, {P::proPublica, P::ProTecnos, P::proFriburgo, P::proModernizacaoPublica}))
+    g.wCampo(K::tcStr, "#1", "MotivoCancelamento", 1, 255, 1, MotivoCanc);
+  else if (sigep)
+    g.wCampo(K::tcStr, "#1", "DescricaoCancelamento", 15, 200, 0, MotivoCanc);
+}
+
+void TNFSeG::GerarIdentificacaoWebFisco() {
+  TGerador& g = FGerador;
+  wCampoCredencial(K::tcInt, "", "usuario", 1, 6, 1, tv::StrToIntDef(UserWeb, 0), kTipoString);
+  wCampoCredencial(K::tcInt, "", "pass", 1, 6, 1, tv::StrToIntDef(SenhaWeb, 0), kTipoString);
+  g.wCampo(K::tcStr, "", "prf", 1, 18, 1, FCNPJPrefeitura, {}, true, kTipoString);
+  g.wCampo(K::tcStr, "", "usr", 1, 18, 1, FCNPJ, {}, true, kTipoString);
+  g.wCampo(K::tcStr, "", "ctr", 1, 8, 1, NumeroNFSe, {}, true, kTipoString);
+  g.wCampo(K::tcStr, "", "tipo", 1, 8, 1, CodigoCanc, {}, true, kTipoString);
+}
+
+std::string TNFSeG::Gera_DadosMsgCancelarNFSe() {
+  Iniciar();
+  GerarCancelamentoPasso1();
+
+  const std::string pedido = "<" + Prefixo3 + "Pedido>";
+  const std::string fimPedido = "</" + Prefixo3 + "Pedido>";
+  const std::string inf = "<" + Prefixo4 + "InfPedidoCancelamento" + FaIdentificadorCanc + ">";
+  const std::string fimInf = "</" + Prefixo4 + "InfPedidoCancelamento>";
+  std::string abre, fecha;
+  if (Em(Provedor, {P::proWebISSv2, P::proRecife, P::proSimplISS, P::proRJ})) {
+    abre = "<" + Prefixo3 + "Pedido" + NameSpaceDad + ">" + inf;
+    fecha = fimInf + fimPedido;
+  } else if (Provedor == P::proIssCuritiba) {
+    abre = pedido;
+    fecha = fimPedido;
+  } else if (Em(Provedor, {P::proAgili, P::proAgiliv2})) {
+    abre = "<" + Prefixo3 + "PedidoCancelamento>";
+    fecha = "</" + Prefixo3 + "PedidoCancelamento>";
+  } else if (Provedor == P::proSpeedGov) {
+    abre = "<Pedido>" + inf;
+    fecha = fimInf + "</Pedido>";
+  } else if (Provedor == P::ProTecnos) {
+    abre = pedido + "<" + Prefixo4 + "InfPedidoCancelamento " + FaIdentificadorCanc +
+           " xmlns=\"" + std::string(kNameSpaceAbrasf) + "\">";
+    fecha = fimInf + fimPedido;
+  } else if (Provedor == P::proSigep) {
+    auto credencial = [this](std::string_view nome, std::string_view valor) {
+      return "<" + Prefixo4 + std::string(nome) + ">" + Escapar(valor) + "</" + Prefixo4 +
+             std::string(nome) + ">";
+    };
+    abre = "<" + Prefixo4 + "credenciais>" + credencial("usuario", UserWeb) +
+           credencial("senha", SenhaWeb) + credencial("chavePrivada", ChaveAcessoPrefeitura) +
+           "</" + Prefixo4 + "credenciais>" + pedido + inf;
+    fecha = fimInf + fimPedido;
+  } else if (!nfseConjuntosMsg::CancelamentoSemPedido.Contem(Provedor)) {
+    abre = pedido + inf;
+    fecha = fimInf + fimPedido;
+  }
+  FGerador.ArquivoFormatoXML = abre + FGerador.ArquivoFormatoXML + fecha;
+
+  const std::string texto = Concluir();
+  return Em(Provedor, {P::proNenhum, P::proABRASFv1, P::proABRASFv2, P::proSiam}) ? std::string()
+                                                                                : texto;
+}
+
+std::string TNFSeG::Gera_DadosMsgSubstituirNFSe() {
+  const std::string texto = Gera_DadosMsgCancelarNFSe();
+  PossuiAlertas = !FGerador.ListaDeAlertas.empty();
+  return Provedor == P::proNenhum ? std::string() : texto;
+}
