@@ -6,6 +6,9 @@ TLeitorDoLayout LeitorRpsDoLayout(TLayOutXML layout) {
   switch (layout) {
     case TLayOutXML::loABRASFv1: return &TNFSeR::LerRpsABRASFv1;
     case TLayOutXML::loABRASFv2: return &TNFSeR::LerRpsABRASFv2;
+    case TLayOutXML::loEquiplano: return &TNFSeR::LerRpsEquiplano;
+    case TLayOutXML::loISSDSF: return &TNFSeR::LerRpsISSDSF;
+    case TLayOutXML::loSiat: return &TNFSeR::LerRpsSiat;
     default: return nullptr;
   }
 }
@@ -15,11 +18,14 @@ TLeitorDoLayout LeitorNFSeDoLayout(TLayOutXML layout) {
     case TLayOutXML::loABRASFv1: return &TNFSeR::LerNFSeABRASFv1;
     case TLayOutXML::loABRASFv2: return &TNFSeR::LerNFSeABRASFv2;
     case TLayOutXML::loInfisc: return &TNFSeR::LerNFSeInfisc;
+    case TLayOutXML::loEquiplano: return &TNFSeR::LerNFSeEquiplano;
+    case TLayOutXML::loISSDSF: return &TNFSeR::LerNFSeISSDSF;
+    case TLayOutXML::loSiat: return &TNFSeR::LerNFSeSiat;
     default: return nullptr;
   }
 }
 
 TLeitorDoLayout LeitorNFSeSMARAPD() { return nullptr; }
 TLeitorDoLayout LeitorNFSeGiap() { return nullptr; }
-TLeitorDoLayout LeitorNFSeInfiscV100() { return nullptr; }
-TLeitorDoLayout LeitorNFSeInfiscV11() { return nullptr; }
+TLeitorDoLayout LeitorNFSeInfiscV100() { return &TNFSeR::LerNFSeInfiscV100; }
+TLeitorDoLayout LeitorNFSeInfiscV11() { return &TNFSeR::LerNFSeInfiscV11; }
