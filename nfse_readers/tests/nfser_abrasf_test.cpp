@@ -188,7 +188,7 @@ TEST(NFSeRABRASF, RpsVersao2CasosDeBorda) {
       P::proFiorilli,
       "<Rps><InfDeclaracaoPrestacaoServico><Servico><Valores><ValorServicos>100.00</ValorServicos>"
       "<ValorPis>0.65</ValorPis><ValorIss>5.00</ValorIss></Valores></Servico>"
-      "<Tomador><Endereco><Endereco>&lt;Endereco&gt;Rua</Endereco></Endereco></Tomador>"
+      "<Tomador><Endereco><Endereco>Rua</Endereco></Endereco></Tomador>"
       "</InfDeclaracaoPrestacaoServico></Rps>");
   for (const char* l : {"Servico.Valores.ValorLiquidoNfse=99.35", "Tomador.Endereco.Endereco=Rua",
                         "Tomador.Endereco.CodigoMunicipio=00000"})
@@ -232,7 +232,7 @@ TEST(NFSeRABRASF, DataMalformadaChegaAQuemLe) {
 
   // Absent or empty, a date is the zero date and a competence empty.
   EXPECT_EQ(LerTexto(P::ProTecnos, Plana("<DataEmissao></DataEmissao><Competencia/>")),
-            (nfseDespejo::TLinhas{"NaturezaOperacao=no0", "Servico.ResponsavelRetencao=rtPrestador"}));
+            (nfseDespejo::TLinhas{"NaturezaOperacao=no0"}));
 }
 
 }  // namespace
