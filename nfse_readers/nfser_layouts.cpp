@@ -9,6 +9,11 @@ TLeitorDoLayout LeitorRpsDoLayout(TLayOutXML layout) {
     case TLayOutXML::loEquiplano: return &TNFSeR::LerRpsEquiplano;
     case TLayOutXML::loISSDSF: return &TNFSeR::LerRpsISSDSF;
     case TLayOutXML::loSiat: return &TNFSeR::LerRpsSiat;
+    case TLayOutXML::loSP: return &TNFSeR::LerRpsSP;
+    case TLayOutXML::loEL: return &TNFSeR::LerRpsEL;
+    case TLayOutXML::loGoverna: return &TNFSeR::LerRpsGoverna;
+    case TLayOutXML::loSMARAPD: return &TNFSeR::LerNFSeSMARAPD;
+    case TLayOutXML::loAssessorPublico: return &TNFSeR::LerRpsAssessorPublico;
     default: return nullptr;
   }
 }
@@ -21,11 +26,18 @@ TLeitorDoLayout LeitorNFSeDoLayout(TLayOutXML layout) {
     case TLayOutXML::loEquiplano: return &TNFSeR::LerNFSeEquiplano;
     case TLayOutXML::loISSDSF: return &TNFSeR::LerNFSeISSDSF;
     case TLayOutXML::loSiat: return &TNFSeR::LerNFSeSiat;
+    case TLayOutXML::loSP: return &TNFSeR::LerNFSeSP;
+    case TLayOutXML::loEL: return &TNFSeR::LerNFSeEL;
+    case TLayOutXML::loCONAM: return &TNFSeR::LerNFSeCONAM;
+    case TLayOutXML::loGoverna: return &TNFSeR::LerNFSeGoverna;
+    case TLayOutXML::loSMARAPD: return &TNFSeR::LerNFSeSMARAPD;
+    case TLayOutXML::loIPM: return &TNFSeR::LerNFSeIPM;
+    case TLayOutXML::loSigIss: return &TNFSeR::LerNFSeSigIss;
     default: return nullptr;
   }
 }
 
-TLeitorDoLayout LeitorNFSeSMARAPD() { return nullptr; }
-TLeitorDoLayout LeitorNFSeGiap() { return nullptr; }
+TLeitorDoLayout LeitorNFSeSMARAPD() { return &TNFSeR::LerNFSeSMARAPD; }
+TLeitorDoLayout LeitorNFSeGiap() { return &TNFSeR::LerNFSeGiap; }
 TLeitorDoLayout LeitorNFSeInfiscV100() { return &TNFSeR::LerNFSeInfiscV100; }
 TLeitorDoLayout LeitorNFSeInfiscV11() { return &TNFSeR::LerNFSeInfiscV11; }

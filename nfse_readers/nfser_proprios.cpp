@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "helpers/date_time.h"
+#include "helpers/format_settings.h"
 #include "helpers/number_parse.h"
 #include "helpers/utf8.h"
 #include "nfse_model/nfse_classes.h"
@@ -17,6 +19,18 @@ int32_t InteiroDoTexto(std::string_view texto) {
 int32_t InteiroDoCampo(TLeitor& l, std::string_view tag) {
   return InteiroDoTexto(nfseLeitura::Texto(l, tag));
 }
+
+TDateTime DataDoTexto(std::string_view texto) {
+  const std::string_view t = tv::Trim(texto);
+  return t.empty() ? 0 : tv::StrToDate(t, tv::ProcessFormatSettings());
+}
+
+double NumeroDoTexto(std::string_view texto) {
+  const std::string_view t = tv::Trim(texto);
+  return t.empty() ? 0 : tv::StrToFloat(t);
+}
+
+Currency MoedaDoTexto(std::string_view texto) { return Currency::FromDouble(NumeroDoTexto(texto)); }
 
 std::string JuntarTelefone(std::string_view ddd, std::string_view numero) {
   return std::string(ddd) + std::string(numero);

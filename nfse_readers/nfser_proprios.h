@@ -16,6 +16,14 @@ int32_t InteiroDoTexto(std::string_view texto);
 // The same for the element `tag` of the current group.
 int32_t InteiroDoCampo(TLeitor& l, std::string_view tag);
 
+// A date in the process's short date form ("dd/mm/yyyy"): "" is 0; a text
+// that is no date raises the class library's conversion error.
+TDateTime DataDoTexto(std::string_view texto);
+// A number in the process's form ("10,00"): "" is 0; a text that is no
+// number raises the class library's conversion error.
+double NumeroDoTexto(std::string_view texto);
+Currency MoedaDoTexto(std::string_view texto);
+
 // Two texts joined, the area code first ("11" + "55551234").
 std::string JuntarTelefone(std::string_view ddd, std::string_view numero);
 
