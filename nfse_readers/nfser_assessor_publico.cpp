@@ -24,7 +24,10 @@ bool TNFSeR::LerRpsAssessorPublico() {
   n.IdentificacaoRps.Serie = Texto(l, "SEQUENCIA");
   n.Competencia = Texto(l, "MESCOMP") + "/" + Texto(l, "ANOCOMP");
   n.CodigoVerificacao = Texto(l, "RPS");
-  n.DataEmissao = ZAVaUtil::TextoParaDataHora(Texto(l, "DATA") + Texto(l, "HORA"),
+  // The service writes the date and the time as two elements; read together
+  // they are that date at that time.
+  const std::string hora = Texto(l, "HORA");
+  n.DataEmissao = ZAVaUtil::TextoParaDataHora(Texto(l, "DATA") + (hora.empty() ? "" : " " + hora),
                                               "DD/MM/YYYY hh:nn:ss");
   s.Discriminacao = Texto(l, "OBSSERVICO");
   const std::string retido = Texto(l, "RETIDO");

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "helpers/date_time.h"
+
 #include "helpers/core_types.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_readers/nfser.h"
@@ -51,9 +53,16 @@ bool TemCaminho(const nfseDespejo::TLinhas& linhas, const std::string& caminho) 
   return false;
 }
 
+// The reading's own clock is no value of the document: its line is left out
+// of the dumps (and checked apart).
+nfseDespejo::TLinhas SemRelogio(nfseDespejo::TLinhas linhas) {
+  std::erase_if(linhas, [](const std::string& l) { return l.rfind("dhRecebimento=", 0) == 0; });
+  return linhas;
+}
+
 void ConferirCasos(const std::vector<TCaso>& casos) {
   for (const TCaso& c : casos) {
-    const auto atual = LerTexto(c.provedor, tv::testing::ReadFile(kDados / c.fixture));
+    const auto atual = SemRelogio(LerTexto(c.provedor, tv::testing::ReadFile(kDados / c.fixture)));
     // NFSE_GRAVAR_DESPEJOS writes the actual dump over the expected file
     // (and the test then fails), for a dump to look at.
     if (std::getenv("NFSE_GRAVAR_DESPEJOS")) {
@@ -221,6 +230,171 @@ TEST(NFSeRISSDSF, CabecalhoSemCodCidadeLevanta) {
   r.Leitor.Arquivo = "<Lote><Cabecalho><CPFCNPJRemetente>1</CPFCNPJRemetente></Cabecalho><RPS><NumeroRPS>2</NumeroRPS></RPS></Lote>";
   EXPECT_THROW(r.LerXml(), EConvertError);
   EXPECT_TRUE(nfse.IdentificacaoRps.Numero.empty());
+}
+
+// ---- SP and EL -------------------------------------------------------------------
+
+TEST(NFSeRSPeEL, FixturesDaoSeusDespejos) {
+  ConferirCasos({
+      {"sp_rps.xml", P::proSP, "sp_rps.dump"},
+      {"sp_nfse.xml", P::proSP, "sp_nfse.dump"},
+      {"el_rps.xml", P::proEL, "el_rps.dump"},
+      {"el_nfse_completa.xml", P::proEL, "el_nfse_completa.dump"},
+      {"el_nfse_curta.xml", P::proEL, "el_nfse_curta.dump"},
+  });
+}
+
+TEST(NFSeRSPeEL, Variantes) {
+  ConferirVariantes({
+      {"NotaBlu: a aliquota como esta", P::proNotaBlu,
+       "<RPS><AliquotaServicos>5.00</AliquotaServicos></RPS>", {"Servico.Valores.Aliquota=5"}, {}},
+      {"SP: RPS sem ISSRetido nao e retido", P::proSP, "<RPS><ValorServicos>1</ValorServicos></RPS>", {},
+       {"Servico.Valores.IssRetido"}},
+      {"SP: status c minusculo, ISSRetido False, sem OpcaoSimples", P::proSP,
+       "<NFe><StatusNFe>c</StatusNFe><ISSRetido>False</ISSRetido></NFe>",
+       {"Servico.Valores.IssRetido=stRetencao"}, {"Status", "Cancelada", "OptanteSimplesNacional"}},
+      {"SP: sem ISSRetido nao e retido", P::proSP, "<NFe><NumeroLote>1</NumeroLote></NFe>", {},
+       {"Servico.Valores.IssRetido"}},
+      {"EL: marcadores das duas formas leem a curta", P::proEL,
+       "<notasFiscais><numero>5</numero><idRps>R</idRps></notasFiscais><Nfse><Id>X</Id></Nfse>",
+       {"Numero=5", "CodigoVerificacao=R"}, {"ChaveNFSe"}},
+  });
+  LerTexto(P::proSP, "<RPS></RPS><Outro/>");  // no NFe or CompNfse: the RPS path, true
+  LerTexto(P::proEL, "<nfse/>", false);
+}
+
+TEST(NFSeRSPeEL, InfIDJaPreenchidoFica) {
+  TNFSe nfse;
+  nfse.InfID.ID = "JA";
+  TNFSeR r(&nfse);
+  r.Provedor = P::proSP;
+  r.Leitor.Arquivo = tv::testing::ReadFile(kDados / "sp_nfse.xml");
+  ASSERT_TRUE(r.LerXml());
+  EXPECT_EQ(nfse.InfID.ID, "JA");
+}
+
+// ---- CONAM, Governa and SMARAPD ---------------------------------------------------
+
+TEST(NFSeRPlanos, FixturesDaoSeusDespejos) {
+  ConferirCasos({
+      {"conam_nfse.xml", P::proCONAM, "conam_nfse.dump"},
+      {"governa_rps.xml", P::proGoverna, "governa_rps.dump"},
+      {"governa_nfse.xml", P::proGoverna, "governa_nfse.dump"},
+      {"smarapd_nfse.xml", P::proSMARAPD, "smarapd_nfse.dump"},
+      {"ipm_nfse.xml", P::proIPM, "ipm_nfse.dump"},
+      {"assessor_publico_nota.xml", P::proAssessorPublico, "assessor_publico_nota.dump"},
+      {"giap_nota.xml", P::proGiap, "giap_nota.dump"},
+      {"sigiss_nfse.xml", P::proSigIss, "sigiss_nfse.dump"},
+  });
+}
+
+std::string Conam(const std::string& campos) {
+  return "<Reg20><Reg20Item><DtEmiRps>01/01/2024</DtEmiRps>" + campos + "</Reg20Item></Reg20>";
+}
+
+TEST(NFSeRPlanos, Variantes) {
+  ConferirVariantes({
+      {"CONAM: sem ISS retido", P::proCONAM,
+       Conam("<VlNFS>100,00</VlNFS><VlIss>2,00</VlIss><VlIssRet>0</VlIssRet><TipoTribPre>sn</TipoTribPre>"),
+       {"Servico.Valores.ValorIss=2.00", "Servico.Valores.ValorLiquidoNfse=100.00",
+        "ValoresNfse.ValorLiquidoNfse=100.00"},
+       {"Servico.Valores.IssRetido", "OptanteSimplesNacional", "Servico.Valores.ValorIssRetido"}},
+      {"CONAM: CompNfse sem Reg20Item", P::proCONAM,
+       "<CompNfse><NumNf>9</NumNf><DtEmiRps>01/01/2024</DtEmiRps></CompNfse>", {"Numero=9"}, {}},
+      {"Governa: sem Nfse so a identificacao", P::proGoverna,
+       "<RetornoConsultaRPS><NumNot>5</NumNot><CodVer>C</CodVer></RetornoConsultaRPS>",
+       {"Numero=5", "CodigoVerificacao=C"}, {"Servico.Valores.ValorLiquidoNfse"}},
+      {"Governa: dinheiro ausente vale 0", P::proGoverna, "<Nfse><NumNot>6</NumNot></Nfse>",
+       {"Numero=6"}, {"Servico.Valores.ValorServicos"}},
+      {"SMARAPD: cancelada em outra caixa e normal; imposto True nao retem", P::proSMARAPD,
+       "<nfdok><SituacaoNf>cancelada</SituacaoNf><ImpostoRetido>True</ImpostoRetido><ISSQNCliente>5</ISSQNCliente></nfdok>",
+       {"Tomador.Endereco.CodigoMunicipio=0"}, {"Status", "Cancelada", "Servico.Valores.ValorIssRetido"}},
+      {"SMARAPD: timbre sem separadores", P::proSMARAPD,
+       "<nfdok><TimbreContribuinteLinha2>Rua Sem Numero</TimbreContribuinteLinha2>"
+       "<TimbreContribuinteLinha3>Cidade</TimbreContribuinteLinha3></nfdok>",
+       {"PrestadorServico.Endereco.Numero=Rua Sem Numero"},
+       {"PrestadorServico.Endereco.Bairro", "PrestadorServico.Endereco.UF", "PrestadorServico.Endereco.xMunicipio"}},
+      {"SMARAPD: numero sem traco", P::proSMARAPD,
+       "<nfdok><TimbreContribuinteLinha2>Rua A, 10</TimbreContribuinteLinha2></nfdok>",
+       {"PrestadorServico.Endereco.Endereco=Rua A", "PrestadorServico.Endereco.Numero=10"},
+       {"PrestadorServico.Endereco.Bairro"}},
+      {"IPM: tipo J com 13 digitos, numero preenchido", P::proIPM,
+       "<nfse><nf><numero>7</numero><numero_nfse>8</numero_nfse><data_nfse>01/01/2020</data_nfse></nf>"
+       "<tomador><tipo>J</tipo><cpfcnpj>1222333000181</cpfcnpj></tomador><itens></itens></nfse>",
+       {"Numero=7", "Tomador.IdentificacaoTomador.CpfCnpj=01222333000181"}, {"DataEmissao", "SeriePrestacao"}},
+      {"IPM: tipo F com 9 digitos; tipo F nao corta 14", P::proIPM,
+       "<nfse><tomador><tipo>F</tipo><cpfcnpj>144477735</cpfcnpj></tomador></nfse>",
+       {"Tomador.IdentificacaoTomador.CpfCnpj=00144477735"}, {}},
+      {"IPM: documento longo nunca e cortado", P::proIPM,
+       "<nfse><tomador><tipo>F</tipo><cpfcnpj>11222333000181</cpfcnpj></tomador></nfse>",
+       {"Tomador.IdentificacaoTomador.CpfCnpj=11222333000181"}, {}},
+      {"AssessorPublico: sem mes e ano, sem RETIDO", P::proAssessorPublico,
+       "<NOTA><RPS>1</RPS></NOTA>", {"Competencia=/", "PrestadorServico.Endereco.Endereco= , "},
+       {"Servico.Valores.IssRetido"}},
+      {"Giap: sem ISS retido", P::proGiap,
+       "<notaFiscal><detalheServico><issRetido>0</issRetido><item><valor>1000</valor><aliquota>2</aliquota></item></detalheServico></notaFiscal>",
+       {"Servico.Valores.ValorIss=20.00", "Servico.Valores.BaseCalculo=1000.00"},
+       {"Servico.Valores.IssRetido"}},
+      {"SigISS: NAO e sem OpcaoSimples", P::proSigIss,
+       "<DadosNota><autenticidade>A</autenticidade><valor>10</valor><ISSRetido>NAO</ISSRetido></DadosNota>",
+       {"CodigoVerificacao=A"},
+       {"Servico.Valores.IssRetido", "OptanteSimplesNacional", "Servico.Valores.ValorIssRetido"}},
+      {"SigISS: texto nao numerico retem com 0", P::proSigIss,
+       "<DadosNota><autenticidade>A</autenticidade><valor>10</valor><ISSRetido>SIM</ISSRetido></DadosNota>",
+       {"Servico.Valores.IssRetido=stRetencao", "Servico.Valores.ValorLiquidoNfse=10.00"},
+       {"Servico.Valores.ValorIssRetido"}},
+  });
+  LerTexto(P::proGiap, "<notaFiscal><dadosPrestador>", false);
+  LerTexto(P::proSigIss, "<x></autenticidade>", false);
+}
+
+// Sums come from one reading's items: a second reading into the same record
+// gives the same values.
+TEST(NFSeRPlanos, LerDuasVezesDaOsMesmosValores) {
+  const TCaso casos[] = {
+      {"governa_nfse.xml", P::proGoverna, ""},
+      {"smarapd_nfse.xml", P::proSMARAPD, ""},
+      {"assessor_publico_nota.xml", P::proAssessorPublico, ""},
+  };
+  for (const TCaso& c : casos) {
+    TNFSe nfse;
+    TNFSeR r(&nfse);
+    r.Provedor = c.provedor;
+    r.Leitor.Arquivo = tv::testing::ReadFile(kDados / c.fixture);
+    r.LerXml();
+    const TValores antes = nfse.Servico.Valores;
+    r.LerXml();
+    EXPECT_EQ(nfse.Servico.Valores.ValorServicos, antes.ValorServicos) << c.fixture;
+    EXPECT_EQ(nfse.Servico.Valores.ValorLiquidoNfse, antes.ValorLiquidoNfse) << c.fixture;
+    EXPECT_EQ(nfse.Servico.Valores.OutrasRetencoes, antes.OutrasRetencoes) << c.fixture;
+  }
+}
+
+TEST(NFSeRPlanos, RecebimentoEOMomentoDaLeitura) {
+  for (const TCaso& c : {TCaso{"sp_nfse.xml", P::proSP, ""}, TCaso{"sigiss_nfse.xml", P::proSigIss, ""},
+                         TCaso{"governa_nfse.xml", P::proGoverna, ""}}) {
+    TNFSe nfse;
+    TNFSeR r(&nfse);
+    r.Provedor = c.provedor;
+    r.Leitor.Arquivo = tv::testing::ReadFile(kDados / c.fixture);
+    const TDateTime antes = tv::Date();
+    ASSERT_TRUE(r.LerXml()) << c.fixture;
+    EXPECT_GE(nfse.dhRecebimento, antes) << c.fixture;
+    EXPECT_LE(nfse.dhRecebimento, tv::Now()) << c.fixture;
+  }
+}
+
+TEST(NFSeRPlanos, DatasMalFormadasLevantam) {
+  for (const auto& [provedor, texto] : std::vector<std::pair<P, std::string>>{
+           {P::proCONAM, Conam("<DtEmi>32/13/2024</DtEmi>")},
+           {P::proGoverna, "<Nfse><VlrUnt>dez</VlrUnt></Nfse>"},
+           {P::proAssessorPublico, "<NOTA><RPS>1</RPS><DATA>xx/06/2023</DATA><HORA>10:00:00</HORA></NOTA>"}}) {
+    TNFSe nfse;
+    TNFSeR r(&nfse);
+    r.Provedor = provedor;
+    r.Leitor.Arquivo = texto;
+    EXPECT_THROW(r.LerXml(), EConvertError) << texto;
+  }
 }
 
 }  // namespace
