@@ -14,6 +14,7 @@ TLeitorDoLayout LeitorRpsDoLayout(TLayOutXML layout) {
     case TLayOutXML::loGoverna: return &TNFSeR::LerRpsGoverna;
     case TLayOutXML::loSMARAPD: return &TNFSeR::LerNFSeSMARAPD;
     case TLayOutXML::loAssessorPublico: return &TNFSeR::LerRpsAssessorPublico;
+    case TLayOutXML::loAgili: return &TNFSeR::LerRpsAgili;
     default: return nullptr;
   }
 }
@@ -33,6 +34,7 @@ TLeitorDoLayout LeitorNFSeDoLayout(TLayOutXML layout) {
     case TLayOutXML::loSMARAPD: return &TNFSeR::LerNFSeSMARAPD;
     case TLayOutXML::loIPM: return &TNFSeR::LerNFSeIPM;
     case TLayOutXML::loSigIss: return &TNFSeR::LerNFSeSigIss;
+    case TLayOutXML::loAgili: return &TNFSeR::LerNFSeAgili;
     default: return nullptr;
   }
 }
