@@ -3,6 +3,14 @@
 #include "nfse_writers/nfsew.h"
 #include "nfse_writers/nfsew_abrasf_v1.h"
 #include "nfse_writers/nfsew_abrasf_v2.h"
+#include "nfse_writers/nfsew_agili.h"
+#include "nfse_writers/nfsew_egoverneiss.h"
+#include "nfse_writers/nfsew_equiplano.h"
+#include "nfse_writers/nfsew_geisweb.h"
+#include "nfse_writers/nfsew_infisc.h"
+#include "nfse_writers/nfsew_issdsf.h"
+#include "nfse_writers/nfsew_lencois.h"
+#include "nfse_writers/nfsew_sp.h"
 
 std::unique_ptr<TNFSeWClass> CriarEscritorLayout(TLayOutXML layout, TNFSeW* ANFSeW) {
   switch (layout) {
@@ -10,6 +18,24 @@ std::unique_ptr<TNFSeWClass> CriarEscritorLayout(TLayOutXML layout, TNFSeW* ANFS
       return std::make_unique<TNFSeW_ABRASFv1>(ANFSeW);
     case TLayOutXML::loABRASFv2:
       return std::make_unique<TNFSeW_ABRASFv2>(ANFSeW);
+    case TLayOutXML::loEGoverneISS:
+      return std::make_unique<TNFSeW_EGoverneISS>(ANFSeW);
+    case TLayOutXML::loLencois:
+      return std::make_unique<TNFSeW_Lencois>(ANFSeW);
+    case TLayOutXML::loGeisWeb:
+      return std::make_unique<TNFSeW_GeisWeb>(ANFSeW);
+    case TLayOutXML::loEquiplano:
+      return std::make_unique<TNFSeW_Equiplano>(ANFSeW);
+    case TLayOutXML::loISSDSF:
+      return std::make_unique<TNFSeW_ISSDSF>(ANFSeW);
+    case TLayOutXML::loSiat:
+      return std::make_unique<TNFSeW_Siat>(ANFSeW);
+    case TLayOutXML::loSP:
+      return std::make_unique<TNFSeW_SP>(ANFSeW);
+    case TLayOutXML::loAgili:
+      return std::make_unique<TNFSeW_Agili>(ANFSeW);
+    case TLayOutXML::loInfisc:
+      return std::make_unique<TNFSeW_Infisc>(ANFSeW);
     default:
       return std::make_unique<TNFSeWClass>(ANFSeW);
   }

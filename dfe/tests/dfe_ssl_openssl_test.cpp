@@ -37,7 +37,7 @@ void CarregarPfx(TDFeSSL& ssl, const tv::teste::TCertificadoTeste& c) {
   ssl.SetSenha(c.Senha);
 }
 
-using TPasta = tv::teste::TPastaTemporaria;
+using TPasta = tv::testing::TTempFolder;
 
 }  // namespace
 
@@ -66,7 +66,7 @@ TEST(DFeOpenSSL, DadosDoCertificadoComoOOpensslMostra) {
   ASSERT_TRUE(ZAVaUtil::DecodificarBase64(ssl.DadosCertificado().DERBase64, der));
   const fs::path derArq = icp.Pasta / "empresa.der";
   tv::teste::ExecutarOpenSsl({"x509", "-in", crt, "-outform", "DER", "-out", derArq.string()});
-  EXPECT_EQ(der, tv::teste::LerArquivoTeste(derArq));
+  EXPECT_EQ(der, tv::testing::ReadFile(derArq));
   // A year of validity from today.
   EXPECT_NEAR(ssl.CertDataVenc() - tv::Now(), 365.0, 1.0);
   EXPECT_NEAR(tv::Now() - ssl.DadosCertificado().DataInicio, 0.0, 1.0);
@@ -106,7 +106,7 @@ TEST(DFeOpenSSL, ValidarCNPJCertificado) {
 
 TEST(DFeOpenSSL, SenhaErradaEDadosInvalidos) {
   const auto& icp = TCertificadosIcp::Obter();
-  const std::string pfx = tv::teste::LerArquivoTeste(icp.Empresa.Pfx);
+  const std::string pfx = tv::testing::ReadFile(icp.Empresa.Pfx);
   struct Caso {
     TSSLCryptLib lib;
     std::string dados, senha, esperado;
@@ -134,7 +134,7 @@ TEST(DFeOpenSSL, SenhaErradaEDadosInvalidos) {
 TEST(DFeOpenSSL, PfxAntigoAssina) {
   const auto& icp = TCertificadosIcp::Obter();
   TPasta pasta;
-  const fs::path legado = pasta.p / "legado.pfx";
+  const fs::path legado = pasta.Path() / "legado.pfx";
   tv::teste::ExecutarOpenSsl({"pkcs12", "-export", "-legacy", "-in", icp.Empresa.Crt.string(), "-inkey",
                               icp.Empresa.Key.string(), "-out", legado.string(), "-passout", "pass:antiga"});
   TDFeSSL ssl;
@@ -161,10 +161,10 @@ TEST(DFeOpenSSL, TrocarASenhaDescarrega) {
 TEST(DFeOpenSSL, DigestEAssinaturaConferemComOpenssl) {
   const auto& icp = TCertificadosIcp::Obter();
   TPasta pasta;
-  const fs::path dados = pasta.p / "dados.bin", sig = pasta.p / "sig.bin", pub = pasta.p / "pub.pem";
+  const fs::path dados = pasta.Path() / "dados.bin", sig = pasta.Path() / "sig.bin", pub = pasta.Path() / "pub.pem";
   std::string conteudo;
   for (int i = 0; i < 70000; ++i) conteudo += char(i * 7);
-  tv::teste::GravarArquivoTeste(dados, conteudo);
+  tv::testing::WriteFile(dados, conteudo);
 
   TDFeSSL ssl;
   ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
@@ -178,7 +178,7 @@ TEST(DFeOpenSSL, DigestEAssinaturaConferemComOpenssl) {
   }
   const std::string assinatura = ssl.CalcHashArquivo(dados, TSSLDgst::dgstSHA256, TSSLHashOutput::outBinary, true);
   EXPECT_EQ(assinatura.size(), 256u);
-  tv::teste::GravarArquivoTeste(sig, assinatura);
+  tv::testing::WriteFile(sig, assinatura);
   tv::teste::ExecutarOpenSsl({"x509", "-in", icp.Empresa.Crt.string(), "-pubkey", "-noout", "-out", pub.string()});
   std::string saida;
   EXPECT_EQ(tv::teste::ExecutarPrograma({"openssl", "dgst", "-sha256", "-verify", pub.string(), "-signature",
@@ -307,9 +307,9 @@ struct TStoreDFe : ::testing::Test {
   std::string serial;
   void SetUp() override {
     const auto& icp = TCertificadosIcp::Obter();
-    setenv("POMERIX_CERT_STORE", pasta.p.c_str(), 1);
-    tv::certstore::ImportarPFX(pasta.p, tv::teste::LerArquivoTeste(icp.Empresa.Pfx), icp.Empresa.Senha.c_str());
-    fs::copy_file(icp.Pessoa.Crt, pasta.p / "pessoa.pem");  // no key: listed, but A1 cannot be told
+    setenv("POMERIX_CERT_STORE", pasta.Path().c_str(), 1);
+    tv::certstore::ImportarPFX(pasta.Path(), tv::testing::ReadFile(icp.Empresa.Pfx), icp.Empresa.Senha.c_str());
+    fs::copy_file(icp.Pessoa.Crt, pasta.Path() / "pessoa.pem");  // no key: listed, but A1 cannot be told
     serial = Campo(tv::teste::SaidaOpenSsl({"x509", "-in", icp.Empresa.Crt.string(), "-noout", "-serial"}));
   }
   void TearDown() override { unsetenv("POMERIX_CERT_STORE"); }
@@ -329,7 +329,7 @@ TEST_F(TStoreDFe, CarregaPelaSerieComOuSemZeroInicial) {
   ssl.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
   ssl.SetNumeroSerie("0102");
   EXPECT_EQ(MensagemDaExcecao([&] { ssl.CarregarCertificado(); }), "Certificado Série: \"0102\", não encontrado!");
-  setenv("POMERIX_CERT_STORE", (pasta.p / "nada").c_str(), 1);
+  setenv("POMERIX_CERT_STORE", (pasta.Path() / "nada").c_str(), 1);
   EXPECT_EQ(MensagemDaExcecao([&] { ssl.CarregarCertificado(); }),
             "TDFeWinCrypt. Erro ao abrir StoreName: My Location: 2");
 }

@@ -15,7 +15,7 @@ using tv::teste::TCertificadosIcp;
 namespace {
 
 
-using TPasta = tv::teste::TPastaTemporaria;
+using TPasta = tv::testing::TTempFolder;
 
 // An RPS with a namespace declared on an intermediate element (ListaRps) and
 // used inside the signed element.
@@ -40,8 +40,8 @@ struct TAssinador {
 // xmlsec1 checks the first signature of the document unless `xpath` picks one.
 int Xmlsec(const TPasta& pasta, const std::string& xml, const std::string& idAttr, std::string& saida,
            const std::string& xpath = {}) {
-  const fs::path arq = pasta.p / "assinado.xml";
-  tv::teste::GravarArquivoTeste(arq, xml);
+  const fs::path arq = pasta.Path() / "assinado.xml";
+  tv::testing::WriteFile(arq, xml);
   std::vector<std::string> args = {"xmlsec1", "--verify", "--trusted-pem",
                                    TCertificadosIcp::Obter().Ca.string(), "--id-attr:Id", idAttr};
   if (!xpath.empty()) {
@@ -204,8 +204,8 @@ TEST(XmlSignLibXml2, AntesDeAssinarEDeclaracaoRestaurada) {
 
 TEST(XmlSignLibXml2, EntidadeExternaNaoELidaNemExpandida) {
   TPasta pasta;
-  const fs::path segredo = pasta.p / "segredo.txt";
-  tv::teste::GravarArquivoTeste(segredo, "CONTEUDO-SECRETO");
+  const fs::path segredo = pasta.Path() / "segredo.txt";
+  tv::testing::WriteFile(segredo, "CONTEUDO-SECRETO");
   const std::string xxe = "<?xml version=\"1.0\"?><!DOCTYPE Rps [<!ENTITY xxe SYSTEM \"file://" +
                           segredo.string() + "\">]><Rps><InfRps Id=\"R1\"><Numero>&xxe;</Numero></InfRps></Rps>";
   TAssinador a;
@@ -240,8 +240,8 @@ TEST(XmlSignLibXml2, ValidarConcordaComXmllint) {
   for (auto lib : {TSSLXmlSignLib::xsLibXml2, TSSLXmlSignLib::xsMsXml}) {
     TAssinador a(TSSLDgst::dgstSHA1, lib);
     for (const auto& c : casos) {
-      const fs::path arq = pasta.p / "doc.xml";
-      tv::teste::GravarArquivoTeste(arq, c.xml);
+      const fs::path arq = pasta.Path() / "doc.xml";
+      tv::testing::WriteFile(arq, c.xml);
       std::string saida;
       const int rc = tv::teste::ExecutarPrograma(
           {"xmllint", "--noout", "--nonet", "--schema", xsd.string(), arq.string()}, saida);
@@ -260,8 +260,8 @@ TEST(XmlSignLibXml2, ValidarConcordaComXmllint) {
   EXPECT_FALSE(msxml.ssl.Validar("<a>\n<b", xsd.string(), msg));
   EXPECT_EQ(msg.rfind("Não foi possível carregar o arquivo.\r\nErr: ", 0), 0u) << msg;
   EXPECT_NE(msg.find(", Lin: 2, Pos: "), std::string::npos) << msg;
-  const fs::path ruim = pasta.p / "ruim.xsd";
-  tv::teste::GravarArquivoTeste(ruim, "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><xsd:element/></xsd:schema>");
+  const fs::path ruim = pasta.Path() / "ruim.xsd";
+  tv::testing::WriteFile(ruim, "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><xsd:element/></xsd:schema>");
   EXPECT_FALSE(lib.ssl.Validar(valido, ruim.string(), msg));
   EXPECT_EQ(msg, "Erro: Schema inválido");
 }

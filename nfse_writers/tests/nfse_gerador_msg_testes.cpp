@@ -14,6 +14,7 @@
 #include "helpers/date_time.h"
 #include "nfse_model/nfse_conversao.h"
 #include "testing/certs/certificados_teste.h"
+#include "testing/temp_folder.h"
 
 using P = TnfseProvedor;
 
@@ -907,9 +908,9 @@ TEST(GeradorMensagens, RpsAssinadoContinuaValidoNoLote) {
                            g.Gera_DadosMsgEnviarLote() + "</EnviarLoteRpsEnvio>";
   ASSERT_NE(lote.find("<ListaRps>" + assinado + "</ListaRps>"), std::string::npos);
 
-  tv::teste::TPastaTemporaria pasta;
-  const auto arquivo = pasta.p / "lote.xml";
-  tv::teste::GravarArquivoTeste(arquivo, lote);
+  tv::testing::TTempFolder pasta;
+  const auto arquivo = pasta / "lote.xml";
+  tv::testing::WriteFile(arquivo, lote);
   std::string saida;
   EXPECT_EQ(tv::teste::ExecutarPrograma(
                 {"xmlsec1", "--verify", "--trusted-pem", icp.Ca.string(), "--id-attr:Id",
@@ -921,7 +922,7 @@ TEST(GeradorMensagens, RpsAssinadoContinuaValidoNoLote) {
   // A changed byte inside the signed element is caught, so the check bites.
   std::string alterado = lote;
   alterado.replace(alterado.find("<Numero>1<"), 10, "<Numero>2<");
-  tv::teste::GravarArquivoTeste(arquivo, alterado);
+  tv::testing::WriteFile(arquivo, alterado);
   EXPECT_NE(tv::teste::ExecutarPrograma(
                 {"xmlsec1", "--verify", "--trusted-pem", icp.Ca.string(), "--id-attr:Id",
                  "http://www.abrasf.org.br/nfse.xsd:InfDeclaracaoPrestacaoServico",

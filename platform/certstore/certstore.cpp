@@ -1,6 +1,5 @@
 #include "platform/certstore/certstore.h"
 
-#include <fcntl.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -9,7 +8,6 @@
 #include <openssl/provider.h>
 #include <openssl/x509.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +18,7 @@
 
 #include "helpers/core_types.h"
 #include "helpers/segredo.h"
+#include "platform/files/file_replacement.h"
 
 namespace tv::certstore {
 
@@ -87,20 +86,6 @@ std::string SemZerosIniciais(std::string_view s) {
   size_t i = 0;
   while (t.size() - i > 2 && t.compare(i, 2, "00") == 0) i += 2;
   return t.substr(i);
-}
-
-void EscreverBio(int fd, BIO* bio) {
-  char* p = nullptr;
-  long n = BIO_get_mem_data(bio, &p);
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, size_t(n));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw Exception(std::string("Falha ao gravar o certificado: ") + std::strerror(errno));
-    }
-    p += w;
-    n -= w;
-  }
 }
 
 }  // namespace
@@ -279,27 +264,18 @@ fs::path ImportarPFX(const fs::path& pasta, std::string_view pfx, const char* se
     fs::permissions(pasta, fs::perms::owner_all, ec);
   }
   fs::path destino = pasta / (NumeroSerieHex(cert.get()) + ".pem");
-  std::string modelo = (pasta / ".importando_XXXXXX").string();
-  int fd = ::mkstemp(modelo.data());  // created 0600
-  if (fd < 0) throw Exception(std::string("Falha ao gravar o certificado: ") + std::strerror(errno));
+  char* pemDados = nullptr;
+  const long pemTamanho = BIO_get_mem_data(pem.get(), &pemDados);
   try {
-    EscreverBio(fd, pem.get());
-    if (::fsync(fd) != 0) throw Exception(std::string("Falha ao gravar o certificado: ") + std::strerror(errno));
-  } catch (...) {
-    ::close(fd);
-    ::unlink(modelo.c_str());
-    throw;
-  }
-  ::close(fd);
-  if (::rename(modelo.c_str(), destino.c_str()) != 0) {
-    int e = errno;
-    ::unlink(modelo.c_str());
-    throw Exception(std::string("Falha ao gravar o certificado: ") + std::strerror(e));
+    // Private to the owner whatever the umask or an earlier file's rights.
+    tv::files::ReplaceFile(destino, std::string_view(pemDados, size_t(pemTamanho)),
+                           {.Mode = 0600, .ExactMode = true, .KeepTargetMode = false});
+  } catch (const tv::files::EFileReplacement& e) {
+    ZAVaUtil::LimparMemoria(pemDados, size_t(pemTamanho));
+    throw Exception(std::string("Falha ao gravar o certificado: ") + e.code().message());
   }
   // The PEM buffer held the key: wipe it before it is freed.
-  char* p = nullptr;
-  long n = BIO_get_mem_data(pem.get(), &p);
-  if (p && n > 0) ZAVaUtil::LimparMemoria(p, size_t(n));
+  ZAVaUtil::LimparMemoria(pemDados, size_t(pemTamanho));
   return destino;
 }
 

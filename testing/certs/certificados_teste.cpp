@@ -1,7 +1,5 @@
 #include "testing/certs/certificados_teste.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -12,32 +10,10 @@ namespace tv::teste {
 
 namespace fs = std::filesystem;
 
-TPastaTemporaria::TPastaTemporaria(const std::string& prefixo) {
-  std::string m = (fs::temp_directory_path() / (prefixo + "_XXXXXX")).string();
-  if (!mkdtemp(m.data())) throw std::runtime_error("mkdtemp");
-  p = m;
-}
-
-TPastaTemporaria::~TPastaTemporaria() {
-  std::error_code ec;
-  fs::remove_all(p, ec);
-}
-
 std::string ValorOpenSsl(const std::string& saida) {
   std::string s = saida.substr(saida.find('=') + 1);
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
   return s;
-}
-
-std::string LerArquivoTeste(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-void GravarArquivoTeste(const fs::path& p, const std::string& dados) {
-  std::ofstream(p, std::ios::binary) << dados;
 }
 
 int ExecutarPrograma(std::vector<std::string> argv, std::string& saida) {
@@ -70,11 +46,6 @@ const TCertificadosIcp& TCertificadosIcp::Obter() {
   return c;
 }
 
-TCertificadosIcp::~TCertificadosIcp() {
-  std::error_code ec;
-  fs::remove_all(Pasta, ec);
-}
-
 TCertificadoTeste TCertificadosIcp::Emitir(const std::string& nome, const std::string& subject,
                                            const std::string& extensoes,
                                            const std::string& serial) const {
@@ -86,7 +57,7 @@ TCertificadoTeste TCertificadosIcp::Emitir(const std::string& nome, const std::s
   const fs::path csr = Pasta / (nome + ".csr"), ext = Pasta / (nome + ".ext");
   ExecutarOpenSsl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", c.Key.string(), "-out",
                    csr.string(), "-subj", subject, "-utf8"});
-  GravarArquivoTeste(ext, extensoes);
+  tv::testing::WriteFile(ext, extensoes);
   std::vector<std::string> args = {"x509", "-req", "-in", csr.string(), "-CA", Ca.string(),
                                    "-CAkey", CaKey.string(), "-out", c.Crt.string(), "-days", "365",
                                    "-extfile", ext.string()};
@@ -104,9 +75,6 @@ TCertificadoTeste TCertificadosIcp::Emitir(const std::string& nome, const std::s
 }
 
 TCertificadosIcp::TCertificadosIcp() {
-  std::string m = (fs::temp_directory_path() / "tv_icp_XXXXXX").string();
-  if (!mkdtemp(m.data())) throw std::runtime_error("mkdtemp");
-  Pasta = m;
   Ca = Pasta / "ca.pem";
   CaKey = Pasta / "ca.key";
   ExecutarOpenSsl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", CaKey.string(),

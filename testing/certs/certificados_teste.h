@@ -10,16 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace tv::teste {
+#include "testing/temp_folder.h"
 
-// A fresh private folder under the temporary folder, removed with its content.
-struct TPastaTemporaria {
-  std::filesystem::path p;
-  explicit TPastaTemporaria(const std::string& prefixo = "tv_teste");
-  ~TPastaTemporaria();
-  TPastaTemporaria(const TPastaTemporaria&) = delete;
-  TPastaTemporaria& operator=(const TPastaTemporaria&) = delete;
-};
+namespace tv::teste {
 
 // The message of the exception that `f` raises; "(nada)" when none.
 template <class F>
@@ -38,10 +31,13 @@ struct TCertificadoTeste {
 };
 
 class TCertificadosIcp {
+  // First: the folder exists before the members that name files in it.
+  tv::testing::TTempFolder FRaiz{"tv_icp"};
+
  public:
   static const TCertificadosIcp& Obter();
 
-  std::filesystem::path Pasta;
+  std::filesystem::path Pasta = FRaiz.Path();
   std::filesystem::path Ca, CaKey;
   TCertificadoTeste Empresa;  // CN=EMPRESA TESTE:11222333000181, serial with a high first bit
   TCertificadoTeste Pessoa;   // CN=FULANO DE TAL, CPF 11144477735 in 2.16.76.1.3.1
@@ -54,7 +50,6 @@ class TCertificadosIcp {
 
   TCertificadosIcp(const TCertificadosIcp&) = delete;
   TCertificadosIcp& operator=(const TCertificadosIcp&) = delete;
-  ~TCertificadosIcp();
 
  private:
   TCertificadosIcp();
@@ -69,8 +64,5 @@ int ExecutarPrograma(std::vector<std::string> argv, std::string& saida);
 
 // The value after "=" of an "openssl x509 -serial"-style line, without the line end.
 std::string ValorOpenSsl(const std::string& saida);
-
-std::string LerArquivoTeste(const std::filesystem::path& p);
-void GravarArquivoTeste(const std::filesystem::path& p, const std::string& dados);
 
 }  // namespace tv::teste

@@ -17,9 +17,9 @@ using tv::teste::TCertificadosIcp;
 namespace {
 
 struct TStoreTeste : ::testing::Test {
-  tv::teste::TPastaTemporaria temp{"tv_store"};
-  const fs::path pasta = temp.p;
-  static std::string Pfx() { return tv::teste::LerArquivoTeste(TCertificadosIcp::Obter().Empresa.Pfx); }
+  tv::testing::TTempFolder temp{"tv_store"};
+  const fs::path pasta = temp.Path();
+  static std::string Pfx() { return tv::testing::ReadFile(TCertificadosIcp::Obter().Empresa.Pfx); }
 };
 
 std::string SerialDoOpenSsl(const fs::path& crt) {
@@ -68,6 +68,13 @@ TEST_F(TStoreTeste, ImportarPfxGravaArquivoPrivadoQueCarregaPelaSerie) {
   ASSERT_TRUE(c);
   EXPECT_TRUE(c->Chave);
   EXPECT_FALSE(CarregarPorNumeroSerie(pasta / "novo", "0102"));
+
+  // Importing again over a file that others could read leaves it private.
+  fs::permissions(arq, fs::perms(0644));
+  ImportarPFX(pasta / "novo", Pfx(), icp.Empresa.Senha.c_str());
+  ASSERT_EQ(stat(arq.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(pasta / "novo"), fs::directory_iterator()), 1);
 }
 
 TEST_F(TStoreTeste, ErrosDeImportacao) {
@@ -103,7 +110,7 @@ TEST_F(TStoreTeste, PfxComAlgoritmosAntigosTambemELido) {
   tv::teste::ExecutarOpenSsl({"pkcs12", "-export", "-legacy", "-in", icp.Empresa.Crt.string(), "-inkey",
                               icp.Empresa.Key.string(), "-certfile", icp.Ca.string(), "-out",
                               legado.string(), "-passout", "pass:antiga"});
-  const std::string dados = tv::teste::LerArquivoTeste(legado);
+  const std::string dados = tv::testing::ReadFile(legado);
   TConteudoPFX c;
   ASSERT_EQ(LerPFX(dados, "antiga", c), TLeituraPFX::Ok);
   EXPECT_EQ(NumeroSerieHex(c.Certificado.get()), SerialDoOpenSsl(icp.Empresa.Crt));
