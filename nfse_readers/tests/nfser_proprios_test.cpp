@@ -397,4 +397,65 @@ TEST(NFSeRPlanos, DatasMalFormadasLevantam) {
   }
 }
 
+// ---- Agili ------------------------------------------------------------------------
+
+TEST(NFSeRAgili, FixturesDaoSeusDespejos) {
+  ConferirCasos({{"agili_nfse.xml", P::proAgiliv2, "agili_nfse.dump"}});
+}
+
+TEST(NFSeRAgili, CredenciaisDoRegistroFicam) {
+  TNFSe nfse;
+  nfse.Prestador.Senha = "senha";
+  nfse.Prestador.FraseSecreta = "frase";
+  nfse.Prestador.ChaveAcesso = "chave";
+  TNFSeR r(&nfse);
+  r.Provedor = P::proAgiliv2;
+  r.Leitor.Arquivo = tv::testing::ReadFile(kDados / "agili_nfse.xml");
+  ASSERT_TRUE(r.LerXml());
+  EXPECT_EQ(nfse.Prestador.Senha, "senha");
+  EXPECT_EQ(nfse.Prestador.FraseSecreta, "frase");
+  EXPECT_EQ(nfse.Prestador.ChaveAcesso, "chave");
+  EXPECT_EQ(nfse.PrestadorServico.IdentificacaoPrestador.ChaveAcesso, std::string(32, '*'));
+  EXPECT_EQ(nfse.Prestador.Cnpj, "11222333000181");
+}
+
+std::string NotaAgili(const std::string& conteudo) {
+  return "<Nfse><Numero>1</Numero><DataEmissao>2020-03-05T14:00:00</DataEmissao>" + conteudo + "</Nfse>";
+}
+
+TEST(NFSeRAgili, Variantes) {
+  const std::string item =
+      "<ListaServico><DadosServico><Quantidade>4</Quantidade><ValorServico>100.00</ValorServico>"
+      "</DadosServico></ListaServico>";
+  ConferirVariantes({
+      {"itens que nao somam o total sao precos unitarios", P::proAgiliv2,
+       NotaAgili("<InfDeclaracaoPrestacaoServico><ValorServicos>90.00</ValorServicos>" + item +
+                 "</InfDeclaracaoPrestacaoServico>"),
+       {"Servico.ItemServico[0].ValorUnitario=100.00", "Servico.ItemServico[0].ValorTotal=400.00"}, {}},
+      {"-8 nao cancelada", P::proAgiliv2, NotaAgili("<SituacaoNfse><Codigo>-8</Codigo></SituacaoNfse>"),
+       {"Situacao=-8"}, {"Cancelada", "MotivoCancelamento"}},
+      {"versao 1 sem ISSQNRetido nao retem; -8 de exigibilidade e exigivel", P::proAgili,
+       NotaAgili("<InfDeclaracaoPrestacaoServico><ValorISSQNCalculado>3.00</ValorISSQNCalculado>"
+                 "</InfDeclaracaoPrestacaoServico><ExigibilidadeISSQN><Codigo>-8</Codigo></ExigibilidadeISSQN>"),
+       {"Servico.Valores.ValorIss=3.00", "Competencia=03/2020"},
+       {"Servico.Valores.ValorIssRetido", "Servico.ExigibilidadeISS"}},
+      {"versao 1 com ISSQNRetido 1 retem", P::proAgili,
+       NotaAgili("<InfDeclaracaoPrestacaoServico><ValorISSQNCalculado>3.00</ValorISSQNCalculado>"
+                 "<ISSQNRetido>1</ISSQNRetido></InfDeclaracaoPrestacaoServico>"),
+       {"Servico.Valores.ValorIssRetido=3.00"}, {}},
+      {"RPS: ItemLei116 reformatado e o texto lido", P::proAgili,
+       "<Rps><ListaServico><DadosServico><ItemLei116>14.01</ItemLei116></DadosServico>"
+       "<DadosServico><ItemLei116>7.02</ItemLei116></DadosServico><DadosServico><ItemLei116>7</ItemLei116>"
+       "</DadosServico></ListaServico><InfDeclaracaoPrestacaoServico><ResponsavelISSQN><Codigo>-2</Codigo>"
+       "</ResponsavelISSQN></InfDeclaracaoPrestacaoServico></Rps>",
+       {"Servico.ItemServico[0].CodLCServ=14.01", "Servico.ItemServico[1].CodLCServ=07.02",
+        "Servico.ItemServico[2].CodLCServ=07.01", "Servico.ItemListaServico=7"}, {}},
+  });
+  TNFSe nfse;
+  TNFSeR r(&nfse);
+  r.Provedor = P::proAgiliv2;
+  r.Leitor.Arquivo = NotaAgili("<SituacaoNfse><Codigo>X</Codigo></SituacaoNfse>");
+  EXPECT_THROW(r.LerXml(), EConvertError);
+}
+
 }  // namespace
