@@ -25,6 +25,19 @@ bool Contem(std::string_view texto, std::string_view marcador) {
   return texto.find(marcador) != std::string_view::npos;
 }
 
+// "<tag ...>" of the first element of that name; "" when there is none.
+std::string TagDeAbertura(std::string_view texto, std::string_view tag) {
+  const std::string abre = "<" + std::string(tag);
+  for (size_t p = texto.find(abre); p != std::string_view::npos; p = texto.find(abre, p + 1)) {
+    const size_t depois = p + abre.size();
+    if (depois < texto.size() && (texto[depois] == ' ' || texto[depois] == '>')) {
+      const size_t fim = texto.find('>', depois);
+      return fim == std::string_view::npos ? std::string() : std::string(texto.substr(p, fim + 1 - p));
+    }
+  }
+  return {};
+}
+
 bool Chamar(TNFSeR& r, TLeitorDoLayout leitor) { return leitor && (r.*leitor)(); }
 
 }  // namespace
@@ -127,10 +140,11 @@ void TNFSeR::LerParteComumNFSe() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
 
-  // The identifier is the InfNfse element's own attribute.
-  l.Grupo = l.Arquivo;
-  std::string id = l.rAtributo("Id", "InfNfse");
-  if (id.empty()) id = l.rAtributo("id", "InfNfse");
+  // The identifier is an attribute of the InfNfse start tag itself, not of
+  // an element inside it.
+  l.Grupo = TagDeAbertura(l.Arquivo, "InfNfse");
+  std::string id = l.rAtributo("Id");
+  if (id.empty()) id = l.rAtributo("id");
   n.InfID.ID = id;
 
   FNivel = 0;

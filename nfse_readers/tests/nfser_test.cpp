@@ -281,3 +281,27 @@ TEST(NFSeRFrente, LayoutSemLeitorGuardaAParteComum) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NFSeRFrente, IdentificadorEDaPropriaInfNfse) {
+  struct {
+    const char* inf;
+    const char* id;
+  } casos[] = {
+      {"<InfNfse Id=\"A1\">", "A1"},
+      {"<InfNfse id='b2'>", "b2"},
+      // An Id further inside belongs to another element.
+      {"<InfNfse><InfDeclaracaoPrestacaoServico Id=\"D9\"/>", ""},
+  };
+  for (const auto& c : casos) {
+    TNFSe nfse;
+    TNFSeR r(&nfse);
+    r.Provedor = P::proGiap;
+    r.Leitor.Arquivo = std::string("<Nfse>") + c.inf + "<Numero>1</Numero></InfNfse></Nfse>";
+    r.LerXml();
+    EXPECT_EQ(nfse.InfID.ID, c.id) << c.inf;
+  }
+}
+
+}  // namespace

@@ -3,7 +3,9 @@
 // expected one: one "path=value" line per property, sorted ("Servico.Valores.
 // ValorServicos=100.00", "Servico.ItemServico[0].Descricao=...", enumerations
 // by their value names, money with at least two decimals, dates as
-// "yyyy-mm-dd hh:nn:ss" or 0). Lists add a ".Count" line.
+// "yyyy-mm-dd hh:nn:ss" or 0). Lists add a ".Count" line. The same dump of
+// any other class of the record (keys, batches, cancellations) is declared in
+// the generated "nfse_readers/tests/suporte/nfse_despejo_classes.h".
 #include <filesystem>
 #include <string>
 #include <vector>
