@@ -7,8 +7,10 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
+#include "nfse_readers/nfser_proprios.h"
 
 using namespace nfseLeitura;
+using namespace nfseLeituraPropria;
 
 bool TNFSeR::LerRpsAssessorPublico() {
   TLeitor& l = Leitor;
@@ -97,7 +99,6 @@ bool TNFSeR::LerRpsAssessorPublico() {
     }
   }
 
-  v.ValorLiquidoNfse = v.ValorServicos - (v.ValorDeducoes + v.DescontoCondicionado +
-                                          v.DescontoIncondicionado + v.ValorIssRetido);
+  v.ValorLiquidoNfse = LiquidoCalculado(v, false);
   return true;
 }

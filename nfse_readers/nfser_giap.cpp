@@ -91,8 +91,7 @@ bool TNFSeR::LerNFSeGiap() {
   }
 
   v.ValorIss = PorAliquota(v.ValorServicos, v.Aliquota);
-  v.ValorLiquidoNfse = v.ValorServicos - (v.ValorDeducoes + v.DescontoCondicionado +
-                                          v.DescontoIncondicionado + v.ValorIssRetido);
+  v.ValorLiquidoNfse = LiquidoCalculado(v, false);
   v.BaseCalculo = BaseSemDocumento(v);
   return true;
 }

@@ -51,19 +51,6 @@ void DerivarDasLetras(TNFSe& n, const std::string& o, const std::string& t) {
                                         : TnfseRegimeEspecialTributacao::retNenhum;
 }
 
-void LerImpostosFederais(TLeitor& l, TValores& v) {
-  v.ValorPis = Dinheiro(l, "ValorPIS");
-  v.ValorCofins = Dinheiro(l, "ValorCOFINS");
-  v.ValorInss = Dinheiro(l, "ValorINSS");
-  v.ValorIr = Dinheiro(l, "ValorIR");
-  v.ValorCsll = Dinheiro(l, "ValorCSLL");
-  v.AliquotaPis = Dinheiro(l, "AliquotaPIS");
-  v.AliquotaCofins = Dinheiro(l, "AliquotaCOFINS");
-  v.AliquotaInss = Dinheiro(l, "AliquotaINSS");
-  v.AliquotaIr = Dinheiro(l, "AliquotaIR");
-  v.AliquotaCsll = Dinheiro(l, "AliquotaCSLL");
-}
-
 // The items of "Itens"; the services' value is their sum, counted from this
 // reading's items only, so that a second reading gives the same value.
 void LerItens(TLeitor& l, TDadosServico& s) {
@@ -155,9 +142,7 @@ bool TNFSeR::LerRpsISSDSF() {
   n.IntermediarioServico.CpfCnpj = Texto(l, "CpfCnpjIntermediario");
 
   LerItens(l, s);
-  v.ValorLiquidoNfse =
-      v.ValorServicos - (v.ValorDeducoes + v.DescontoCondicionado + v.DescontoIncondicionado +
-                         v.ValorIssRetido);
+  v.ValorLiquidoNfse = LiquidoCalculado(v, false);
   v.BaseCalculo = BaseSemDocumento(v);
   return true;
 }
@@ -273,10 +258,7 @@ void LerNotaDSF(TNFSeR& r, bool completarIss) {
       v.ValorIssRetido = PorAliquota(v.ValorServicos, v.Aliquota);
     if (v.ValorIss.IsZero()) v.ValorIss = PorAliquota(v.ValorServicos, v.Aliquota);
   }
-  v.ValorLiquidoNfse =
-      v.ValorServicos - (v.ValorPis + v.ValorCofins + v.ValorInss + v.ValorIr + v.ValorCsll +
-                         v.ValorDeducoes + v.DescontoCondicionado + v.DescontoIncondicionado +
-                         v.ValorIssRetido);
+  v.ValorLiquidoNfse = LiquidoCalculado(v, true);
   v.BaseCalculo = BaseSemDocumento(v);
 }
 

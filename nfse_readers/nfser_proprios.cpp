@@ -48,6 +48,27 @@ Currency PorAliquota(Currency valor, double aliquota) {
   return ArredondarPar(valor.ToDouble() * aliquota / 100.0, 4);
 }
 
+Currency LiquidoCalculado(const TValores& v, bool federais) {
+  Currency r = v.ValorServicos - (v.ValorDeducoes + v.DescontoCondicionado +
+                                  v.DescontoIncondicionado + v.ValorIssRetido);
+  if (federais) r -= v.ValorPis + v.ValorCofins + v.ValorInss + v.ValorIr + v.ValorCsll;
+  return r;
+}
+
+void LerImpostosFederais(TLeitor& l, TValores& v) {
+  using nfseLeitura::Dinheiro;
+  v.ValorPis = Dinheiro(l, "ValorPIS");
+  v.ValorCofins = Dinheiro(l, "ValorCOFINS");
+  v.ValorInss = Dinheiro(l, "ValorINSS");
+  v.ValorIr = Dinheiro(l, "ValorIR");
+  v.ValorCsll = Dinheiro(l, "ValorCSLL");
+  v.AliquotaPis = Dinheiro(l, "AliquotaPIS");
+  v.AliquotaCofins = Dinheiro(l, "AliquotaCOFINS");
+  v.AliquotaInss = Dinheiro(l, "AliquotaINSS");
+  v.AliquotaIr = Dinheiro(l, "AliquotaIR");
+  v.AliquotaCsll = Dinheiro(l, "AliquotaCSLL");
+}
+
 Currency BaseSemDocumento(const TValores& v) {
   return v.ValorServicos - v.ValorDeducoes - v.DescontoIncondicionado;
 }

@@ -32,6 +32,14 @@ Currency PorAliquota(Currency valor, double aliquota);
 // value x quantity taken to `casas` decimals, halves to the even neighbour.
 Currency ArredondarPar(double valor, int casas);
 
+// The net value: services less deductions, discounts and the retained ISS,
+// and less the five federal taxes when `federais`.
+Currency LiquidoCalculado(const TValores& v, bool federais);
+
+// ValorPIS to ValorCSLL and AliquotaPIS to AliquotaCSLL of the current group
+// (ISSDSF, Siat and SP write them alike).
+void LerImpostosFederais(TLeitor& l, TValores& v);
+
 // The tax base of a note that carries none: services less deductions and the
 // unconditional discount (never the net value, which also depends on the
 // retentions).

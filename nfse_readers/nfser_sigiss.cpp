@@ -5,8 +5,10 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
+#include "nfse_readers/nfser_proprios.h"
 
 using namespace nfseLeitura;
+using namespace nfseLeituraPropria;
 
 bool TNFSeR::LerNFSeSigIss() {
   using S = TnfseSituacaoTributaria;
@@ -49,10 +51,7 @@ bool TNFSeR::LerNFSeSigIss() {
     if (!tv::TryStrToFloat(retido, valor)) valor = 0;
     v.ValorIssRetido = Currency::FromDouble(valor);
   }
-  v.ValorLiquidoNfse =
-      v.ValorServicos - (v.ValorPis + v.ValorCofins + v.ValorInss + v.ValorIr + v.ValorCsll +
-                         v.ValorDeducoes + v.DescontoCondicionado + v.DescontoIncondicionado +
-                         v.ValorIssRetido);
+  v.ValorLiquidoNfse = LiquidoCalculado(v, true);
 
   TDadosPrestador& p = n.PrestadorServico;
   p.RazaoSocial = Texto(l, "prestador_razao");

@@ -9,8 +9,10 @@
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
+#include "nfse_readers/nfser_proprios.h"
 
 using namespace nfseLeitura;
+using namespace nfseLeituraPropria;
 
 namespace {
 
@@ -63,16 +65,7 @@ bool TNFSeR::LerRpsSP() {
     v.IssRetido = dfeConversao::MesmoCodigo(Texto(l, "ISSRetido"), "true")
                       ? TnfseSituacaoTributaria::stRetencao
                       : TnfseSituacaoTributaria::stNormal;
-    v.ValorPis = Dinheiro(l, "ValorPIS");
-    v.ValorCofins = Dinheiro(l, "ValorCOFINS");
-    v.ValorInss = Dinheiro(l, "ValorINSS");
-    v.ValorIr = Dinheiro(l, "ValorIR");
-    v.ValorCsll = Dinheiro(l, "ValorCSLL");
-    v.AliquotaPis = Dinheiro(l, "AliquotaPIS");
-    v.AliquotaCofins = Dinheiro(l, "AliquotaCOFINS");
-    v.AliquotaInss = Dinheiro(l, "AliquotaINSS");
-    v.AliquotaIr = Dinheiro(l, "AliquotaIR");
-    v.AliquotaCsll = Dinheiro(l, "AliquotaCSLL");
+    LerImpostosFederais(l, v);
     n.Tomador.IdentificacaoTomador.InscricaoMunicipal = Texto(l, "InscricaoMunicipalTomador");
     n.Tomador.IdentificacaoTomador.InscricaoEstadual = Texto(l, "InscricaoEstadualTomador");
     n.Tomador.RazaoSocial = Texto(l, "RazaoSocialTomador");
@@ -136,10 +129,7 @@ bool TNFSeR::LerNFSeSP() {
   // An absent code is no retention; an explicit one other than "false" is.
   const std::string retido = Texto(l, "ISSRetido");
   v.IssRetido = retido.empty() || retido == "false" ? S::stNormal : S::stRetencao;
-  v.ValorLiquidoNfse =
-      v.ValorServicos - (v.ValorPis + v.ValorCofins + v.ValorInss + v.ValorIr + v.ValorCsll +
-                         v.ValorDeducoes + v.DescontoCondicionado + v.DescontoIncondicionado +
-                         v.ValorIssRetido);
+  v.ValorLiquidoNfse = LiquidoCalculado(v, true);
 
   n.PrestadorServico.RazaoSocial = Texto(l, "RazaoSocialPrestador");
   n.PrestadorServico.Contato.Email = Texto(l, "EmailPrestador");
