@@ -1,0 +1,286 @@
+// The reader front: markers, provider discovery, the part that every NFS-e
+// layout shares, and the service-item step of the layout readers.
+#include "nfse_readers/nfser.h"
+
+#include <filesystem>
+
+#include "helpers/date_time.h"
+#include "helpers/number_parse.h"
+#include "helpers/utf8.h"
+#include "helpers/win1252.h"
+#include "helpers/zava_util.h"
+#include "helpers/zava_util_arquivos.h"
+#include "nfse_model/nfse_classes.h"
+#include "nfse_model/nfse_conversao.h"
+#include "nfse_model/nfse_servicos.h"
+#include "nfse_model/nfse_siafi.h"
+#include "nfse_readers/nfser_comum.h"
+#include "platform/ini/ini_file.h"
+
+using namespace nfseLeitura;
+
+namespace {
+
+bool Contem(std::string_view texto, std::string_view marcador) {
+  return texto.find(marcador) != std::string_view::npos;
+}
+
+// "<tag ...>" of the first element of that name; "" when there is none.
+std::string TagDeAbertura(std::string_view texto, std::string_view tag) {
+  const std::string abre = "<" + std::string(tag);
+  for (size_t p = texto.find(abre); p != std::string_view::npos; p = texto.find(abre, p + 1)) {
+    const size_t depois = p + abre.size();
+    if (depois < texto.size() && (texto[depois] == ' ' || texto[depois] == '>')) {
+      const size_t fim = texto.find('>', depois);
+      return fim == std::string_view::npos ? std::string() : std::string(texto.substr(p, fim + 1 - p));
+    }
+  }
+  return {};
+}
+
+bool Chamar(TNFSeR& r, TLeitorDoLayout leitor) { return leitor && (r.*leitor)(); }
+
+}  // namespace
+
+TNFSeR::TNFSeR(TNFSe* AOwner) : NFSe(AOwner) {}
+
+std::filesystem::path TNFSeR::PastaIniCidades() const {
+  if (tv::Trim(PathIniCidades).empty()) return ZAVaUtil::PastaDoExecutavel();
+  return std::filesystem::path(std::string(tv::Trim(PathIniCidades)));
+}
+
+bool TNFSeR::LerXml() {
+  const std::string& t = Leitor.Arquivo;
+  static constexpr std::string_view kMarcadoresNFSe[] = {
+      "<Nfse", "<Notas>", "<Nota>", "<NFS-e>", "<nfse", "NumNot", "<ConsultaNFSe>",
+      "<Reg20Item>", "<CompNfse", "<NFe", "<notasFiscais>", "<nfeRpsNotaFiscal>", "<infNFSe ",
+      "<nfs", "<nota>", "<nota_recebida>", "NotaFiscalRelatorioDTO", "</autenticidade>"};
+  for (std::string_view m : kMarcadoresNFSe)
+    if (Contem(t, m)) return LerNFSe();
+  if (Contem(t, "<Rps") || Contem(t, "<rps") || Contem(t, "<RPS")) return LerRps();
+  if (Contem(t, "<nfdok")) return Chamar(*this, LeitorNFSeSMARAPD());
+  if (Contem(t, "<notaFiscal")) return Chamar(*this, LeitorNFSeGiap());
+  return false;
+}
+
+TnfseProvedor TNFSeR::ProvedorDoMunicipio(std::string_view codigo) {
+  const std::filesystem::path arquivo = PastaIniCidades() / "Cidades.ini";
+  std::error_code erro;
+  if (!std::filesystem::is_regular_file(arquivo, erro))
+    throw Exception("Arquivo de Parâmetro não encontrado: " + arquivo.string());
+  const TIniFile ini(arquivo);
+  bool ok = false;
+  return nfseConversao::NomeParaProvedor(ok, ini.ReadString(codigo, "Provedor", ""));
+}
+
+bool TNFSeR::CampoDoGrupo(std::string_view grupo, std::string_view campo, std::string& valor) {
+  if (Leitor.rExtrai(1, grupo).empty()) return false;
+  valor = Texto(Leitor, campo);
+  return true;
+}
+
+void TNFSeR::ProvedorDaRps() {
+  std::string codigo;
+  auto procurar = [&](std::string_view grupo, std::string_view campo) {
+    if (Provedor == TnfseProvedor::proNenhum && CampoDoGrupo(grupo, campo, codigo))
+      Provedor = ProvedorDoMunicipio(codigo);
+  };
+  procurar("OrgaoGerador", "CodigoMunicipio");
+  procurar("Servico", "CodigoMunicipio");
+  if (Provedor == TnfseProvedor::proNenhum && CampoDoGrupo("PrestadorServico", "CodigoMunicipio", codigo)) {
+    codigo = ZAVaUtil::SomenteDigitos(codigo);
+    if (codigo.empty()) codigo = Texto(Leitor, "Cidade");
+    Provedor = ProvedorDoMunicipio(codigo);
+  }
+  if (Provedor == TnfseProvedor::proNenhum && CampoDoGrupo("Cabecalho", "CodCidade", codigo)) {
+    // A SIAFI code that is no number names no municipality; the search goes on.
+    const std::string ibge = CodSIAFIParaIBGEOuVazio(codigo);
+    if (!ibge.empty()) Provedor = ProvedorDoMunicipio(ibge);
+  }
+  if (Provedor == TnfseProvedor::proNenhum) Provedor = ProvedorConf;
+}
+
+void TNFSeR::ProvedorDaNFSe() {
+  const std::string& t = Leitor.Arquivo;
+  std::string codigo;
+  auto procurar = [&](std::string_view grupo, std::string_view campo) {
+    if (Provedor == TnfseProvedor::proNenhum && CampoDoGrupo(grupo, campo, codigo))
+      Provedor = ProvedorDoMunicipio(codigo);
+  };
+  procurar("OrgaoGerador", "CodigoMunicipio");
+  if (Provedor == TnfseProvedor::proNenhum && CampoDoGrupo("PrestadorServico", "CodigoMunicipio", codigo)) {
+    codigo = ZAVaUtil::SomenteDigitos(codigo);
+    if (codigo.empty()) codigo = Texto(Leitor, "Cidade");
+    Provedor = ProvedorDoMunicipio(codigo);
+  }
+  if (Provedor == TnfseProvedor::proNenhum && Contem(t, "<numero_nfse>") && Contem(t, "<serie_nfse>"))
+    Provedor = TnfseProvedor::proIPM;
+  if (Provedor == TnfseProvedor::proNenhum && Contem(t, "<nfs")) Provedor = TnfseProvedor::proEquiplano;
+  procurar("Servico", "CodigoMunicipio");
+  procurar("emit", "cMun");
+  if (Provedor == TnfseProvedor::proNenhum) Provedor = ProvedorConf;
+}
+
+bool TNFSeR::LerRps() {
+  if (Provedor == TnfseProvedor::proNenhum) ProvedorDaRps();
+  VersaoNFSe = nfseConversao::ProvedorParaVersaoNFSe(Provedor);
+  LayoutXML = nfseConversao::ProvedorParaLayOutXML(Provedor);
+  bool achou = false;
+  for (std::string_view grupo : {"Rps", "RPS", "rps", "LoteRps"}) {
+    if (!Leitor.rExtrai(1, grupo).empty()) {
+      achou = true;
+      break;
+    }
+  }
+  return achou && Chamar(*this, LeitorRpsDoLayout(LayoutXML));
+}
+
+void TNFSeR::LerParteComumNFSe() {
+  using P = TnfseProvedor;
+  TLeitor& l = Leitor;
+  TNFSe& n = *NFSe;
+
+  // The identifier is an attribute of the InfNfse start tag itself, not of
+  // an element inside it.
+  l.Grupo = TagDeAbertura(l.Arquivo, "InfNfse");
+  std::string id = l.rAtributo("Id");
+  if (id.empty()) id = l.rAtributo("id");
+  n.InfID.ID = id;
+
+  FNivel = 0;
+  l.rExtrai(1, "Nfse");
+  if (!l.rExtrai(2, "InfNfse").empty()) {
+    FNivel = 2;
+  } else if (!l.rExtrai(1, "InfNfse").empty()) {
+    FNivel = 1;
+  } else {
+    l.Grupo = l.Arquivo;
+    if (!l.rExtrai(1, "Nfse").empty()) FNivel = 1;
+  }
+  if (FNivel == 0) return;
+
+  if (Provedor == P::proPublica) n.Link = Texto(l, "LinkVisualizacaoNfse");
+  if (Em(Provedor, {P::ProTecnos, P::proSigCorp})) n.Link = Texto(l, "LinkNota");
+  if (Provedor == P::proSigep) n.Link = Texto(l, "UrlNfse");
+  n.Numero = Texto(l, "Numero");
+  n.SeriePrestacao = Texto(l, "Serie");
+  n.CodigoVerificacao = Texto(l, "CodigoVerificacao");
+
+  if (Provedor == P::proVersaTecnologia) n.dhRecebimento = DataHora(l, "DataEmissao");
+  if (Em(Provedor, {P::proFreire, P::proSpeedGov, P::proVitoria, P::proDBSeller, P::proFriburgo,
+                    P::proTcheInfov2, P::proElotech})) {
+    n.DataEmissao = Data(l, "DataEmissao");
+  } else if (Em(Provedor, {P::proNFSeBrasil, P::proSilTecnologia})) {
+    n.DataEmissao = ZAVaUtil::TextoParaDataHora(Texto(l, "DataEmissao"), "dd/mm/yyyy");
+  } else if (Em(Provedor, {P::proELv2, P::proSigCorp})) {
+    n.DataEmissao = DataEmissaoPorForma(l, "DataEmissao");
+  } else {
+    n.DataEmissao = DataHora(l, "DataEmissao");
+  }
+
+  const std::string emissaoRps = Texto(l, "DataEmissaoRps");
+  if (emissaoRps != "0000-00-00") {
+    if (Provedor == P::proNFSeBrasil)
+      n.DataEmissaoRps = ZAVaUtil::TextoParaDataHora(emissaoRps, "dd/mm/yyyy");
+    else if (Provedor == P::proSigCorp)
+      n.DataEmissaoRps = DataPadrao(emissaoRps);
+    else
+      n.DataEmissaoRps = Data(l, "DataEmissaoRps");
+  }
+
+  n.NaturezaOperacao = NaturezaOperacao(l, "NaturezaOperacao");
+  n.RegimeEspecialTributacao = RegimeEspecial(l, "RegimeEspecialTributacao");
+  n.OptanteSimplesNacional = SimNao(l, "OptanteSimplesNacional");
+  n.Competencia = Competencia(l, Provedor, false);
+  n.OutrasInformacoes = Texto(l, "OutrasInformacoes");
+  n.ValorCredito = Dinheiro(l, "ValorCredito");
+  n.InformacoesComplementares = Texto(l, "InformacoesComplementares");
+  n.IncentivadorCultural =
+      SimNao(l, Provedor == P::proVitoria ? "IncentivoFiscal" : "IncentivadorCultural");
+  if (Provedor == P::proISSNet) {
+    n.NfseSubstituida.clear();
+  } else {
+    n.NfseSubstituida = Texto(l, "NfseSubstituida");
+    if (n.NfseSubstituida.empty()) n.NfseSubstituida = Texto(l, "NfseSubstituta");
+  }
+}
+
+bool TNFSeR::LerNFSe() {
+  using P = TnfseProvedor;
+  TLeitor& l = Leitor;
+  TNFSe& n = *NFSe;
+  if (Provedor == P::proNenhum) ProvedorDaNFSe();
+  VersaoNFSe = nfseConversao::ProvedorParaVersaoNFSe(Provedor);
+  LayoutXML = nfseConversao::ProvedorParaLayOutXML(Provedor);
+
+  if (!l.rExtrai(1, "Nfse").empty() || Contem(l.Arquivo, "Nfse versao=\"2.01\""))
+    LerParteComumNFSe();
+
+  n.Cancelada = TnfseSimNao::snNao;
+  n.Status = TnfseStatusRPS::srNormal;
+  n.Producao = Producao;
+  if (Provedor == P::proGoverna) l.rExtrai(1, "RetornoConsultaRPS");
+
+  const bool resultado = Chamar(*this, LeitorNFSeDoLayout(LayoutXML));
+
+  l.Grupo = l.Arquivo;
+  if (Provedor == P::proABase) {
+    bool ok = false;
+    n.Status = nfseConversao::CodigoParaStatusRPS(ok, Texto(l, "Status"));
+    n.Cancelada = n.Status == TnfseStatusRPS::srCancelado ? TnfseSimNao::snSim : TnfseSimNao::snNao;
+  }
+
+  if (!l.rExtrai(1, "NfseCancelamento").empty() || !l.rExtrai(1, "CancelamentoNfse").empty()) {
+    TDateTime quando = DataHora(l, "DataHora");
+    if (quando == 0) {
+      quando = Provedor == P::proSigCorp
+                   ? ZAVaUtil::TextoParaDataHora(Texto(l, "DataHoraCancelamento"), "dd/mm/yyyy")
+                   : DataHora(l, "DataHoraCancelamento");
+    }
+    n.NfseCancelamento.DataHora = quando;
+    n.NfseCancelamento.Pedido.CodigoCancelamento = Texto(l, "CodigoCancelamento");
+    if (!Em(Provedor, {P::proBetha, P::proISSIntel}) || quando != 0) {
+      n.Cancelada = TnfseSimNao::snSim;
+      n.Status = TnfseStatusRPS::srCancelado;
+    }
+  }
+
+  if (!l.rExtrai(1, "NfseSubstituicao").empty())
+    n.NfseSubstituidora = Texto(l, "NfseSubstituidora");
+  return resultado;
+}
+
+bool TNFSeR::LerNFSeInfisc() {
+  Leitor.Grupo = Leitor.Arquivo;
+  if (!Contem(Leitor.Arquivo, "<NFS-e>") && !Contem(Leitor.Arquivo, "<infNFSe ")) return false;
+  return Chamar(*this, VersaoNFSe == TVersaoNFSe::ve110 ? LeitorNFSeInfiscV11()
+                                                       : LeitorNFSeInfiscV100());
+}
+
+void TNFSeR::LerItemListaServico() {
+  using P = TnfseProvedor;
+  TDadosServico& s = NFSe->Servico;
+  std::string item = ZAVaUtil::SomenteDigitos(Texto(Leitor, "ItemListaServico"));
+  if (item.empty()) item = ZAVaUtil::SomenteDigitos(Texto(Leitor, "CodigoServico"));
+  if (Provedor == P::proMegaSoft)
+    item = ZAVaUtil::SomenteDigitos(Texto(Leitor, "CodigoTributacaoMunicipio"));
+
+  int32_t numero = 0;
+  if (!tv::TryStrToInt(item, numero)) numero = 0;
+  // A bare item number means its first sub-item: 7 is 7.01.
+  if (numero < 100) numero = numero * 100 + 1;
+  const std::string t = ZAVaUtil::CompletarZerosEsquerda(std::to_string(numero), 4);
+  if (Provedor == P::proAbaco) {
+    s.ItemListaServico = std::to_string(numero);
+  } else if (Em(Provedor, {P::proRJ, P::proSisPMJP})) {
+    s.ItemListaServico = t;
+  } else if (Provedor == P::ProTecnos) {
+    s.ItemListaServico = ZAVaUtil::RetirarZerosEsquerda(t.substr(0, 2)) + "." + t.substr(2, 2);
+  } else {
+    s.ItemListaServico = t.substr(0, 2) + "." + t.substr(2, 2);
+  }
+
+  const std::string digitos = ZAVaUtil::SomenteDigitos(s.ItemListaServico);
+  s.xItemListaServico = TabServicosExt ? tv::ToAnsi(nfseConversao::DescricaoDaTabServicos(digitos))
+                                       : nfseConversao::ItemListaServicoParaDescricao(digitos);
+}

@@ -1,0 +1,133 @@
+#pragma once
+// The RPS and NFS-e reader front.
+//
+// TNFSeR fills one TNFSe from an XML text that holds one RPS or one issued
+// NFS-e. LerXml tells the two apart by markers in the text, finds the
+// provider (the configured one or, when none is set, the one that
+// "Cidades.ini" assigns to the municipality named in the text), derives the
+// layout and version from it, reads what every NFS-e layout shares and hands
+// the rest to the layout's own reader. Each layout's readers are members
+// declared here and defined in a source of their own (nfser_<layout>.cpp);
+// nfser_layouts.cpp says which layout is read by which of them.
+//
+// The text is scanned by TLeitor, not parsed: its cutting rules (the first
+// end tag closes a group, levels that keep their text between reads) are
+// part of what the readers rely on. A missing element or group is no error;
+// a malformed non-empty date or number raises the class library's conversion
+// error out of LerXml, and so does a missing "Cidades.ini" when a lookup is
+// needed.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "dfe/leitor.h"
+#include "nfse_model/nfse_tipos.h"
+
+class TNFSe;
+
+// Reader options; carried for the settings that fill them, read by no reader.
+class TLeitorOpcoes {
+ public:
+  std::string PathArquivoMunicipios;
+  std::string PathArquivoTabServicos;
+};
+
+class TNFSeR {
+ public:
+  // The record is the caller's: the reader fills it and never frees it.
+  explicit TNFSeR(TNFSe* AOwner);
+  TNFSeR(const TNFSeR&) = delete;
+  TNFSeR& operator=(const TNFSeR&) = delete;
+
+  // Reads Leitor.Arquivo into NFSe; true when the text was recognised and
+  // its layout's reader reported success. False leaves the record untouched
+  // when no marker is found; an NFS-e of a layout without reader keeps what
+  // the common part read.
+  bool LerXml();
+  bool LerRps();
+  bool LerNFSe();
+  bool LerNFSeInfisc();
+  // The provider that "Cidades.ini" (in PathIniCidades) assigns to a
+  // municipality code: the key "Provedor" of the section named by the code,
+  // proNenhum when the section, the key or the name is unknown. Raises
+  // Exception "Arquivo de Parâmetro não encontrado: <path>" without the file.
+  TnfseProvedor ProvedorDoMunicipio(std::string_view codigo);
+  // The service-list item of the current group into Servico.ItemListaServico
+  // (normalised to the provider's form) and its description into
+  // Servico.xItemListaServico; the layout readers call it inside their
+  // service group.
+  void LerItemListaServico();
+
+  // The folder of "Cidades.ini": PathIniCidades, or the host program's own
+  // folder when that is empty. The file's path never comes from the text.
+  std::filesystem::path PastaIniCidades() const;
+
+  // ---- Layout readers (each in the source of its layout) ----------------------
+  bool LerRpsABRASFv1();
+  bool LerNFSeABRASFv1();
+  bool LerRpsABRASFv2();
+  bool LerNFSeABRASFv2();
+  bool LerNFSeInfiscV100();
+  bool LerNFSeInfiscV11();
+  bool LerRpsEquiplano();
+  bool LerNFSeEquiplano();
+  bool LerRpsISSDSF();
+  bool LerNFSeISSDSF();
+  bool LerRpsSiat();
+  bool LerNFSeSiat();
+  bool LerRpsAgili();
+  bool LerNFSeAgili();
+  bool LerRpsSP();
+  bool LerNFSeSP();
+  bool LerRpsEL();
+  bool LerNFSeEL();
+  bool LerNFSeCONAM();
+  bool LerRpsGoverna();
+  bool LerNFSeGoverna();
+  bool LerNFSeSMARAPD();
+  bool LerNFSeIPM();
+  bool LerRpsAssessorPublico();
+  bool LerNFSeGiap();
+  bool LerNFSeSigIss();
+
+  // The XML reader holding the text (Leitor.Arquivo) and the current group.
+  TLeitor Leitor;
+  TNFSe* NFSe;  // not owned
+  TLeitorOpcoes Opcoes;
+  std::string VersaoXML;  // the provider's XML version text
+  // The provider of the text; proNenhum at the start of a reading makes the
+  // reading look for it.
+  TnfseProvedor Provedor = TnfseProvedor::proNenhum;
+  // Service descriptions from "TabServicos.txt" instead of the built-in table.
+  bool TabServicosExt = false;
+  TnfseProvedor ProvedorConf = TnfseProvedor::proNenhum;  // used when the text does not tell
+  std::string PathIniCidades;
+  TVersaoNFSe VersaoNFSe = TVersaoNFSe::ve100;  // set by the reading from Provedor
+  TLayOutXML LayoutXML = TLayOutXML::loNone;  // set by the reading from Provedor
+  // Whether the environment is production; copied into every NFS-e read.
+  TnfseSimNao Producao = TnfseSimNao::snSim;
+
+ protected:
+  // Base level of the NFS-e groups that the common part found: 2 when
+  // InfNfse lies inside the Nfse group, 1 when InfNfse or Nfse was found in
+  // the whole text, else 0.
+  int FNivel = 0;
+
+ private:
+  void ProvedorDaRps();
+  void ProvedorDaNFSe();
+  void LerParteComumNFSe();
+  // A group's field as text; empty when the group is missing.
+  bool CampoDoGrupo(std::string_view grupo, std::string_view campo, std::string& valor);
+};
+
+// The member that reads the RPS, or the NFS-e, of a layout; nullptr for a
+// layout without one (nfser_layouts.cpp).
+using TLeitorDoLayout = bool (TNFSeR::*)();
+TLeitorDoLayout LeitorRpsDoLayout(TLayOutXML layout);
+TLeitorDoLayout LeitorNFSeDoLayout(TLayOutXML layout);
+// The readers that the front calls by a marker or a version of their own.
+TLeitorDoLayout LeitorNFSeSMARAPD();     // "<nfdok"
+TLeitorDoLayout LeitorNFSeGiap();        // "<notaFiscal"
+TLeitorDoLayout LeitorNFSeInfiscV100();  // Infisc, form 1.00
+TLeitorDoLayout LeitorNFSeInfiscV11();   // Infisc, form 1.1
