@@ -14,9 +14,10 @@
 //
 // Block C's C100 documents are copied in batches: the first during the
 // loading, the others by the writer while it writes block C (TBloco_C's
-// FonteC100), each after the previous one has been written and freed. The
-// tree must therefore outlive the writer's SaveFileTXT, and a conversion
-// failure in a later batch comes out of SaveFileTXT.
+// FonteC100), each after the previous one has been written and freed; then
+// the documents the importer left in the file (Tsped_fiscal::Adiados), read
+// again. The tree must therefore outlive the writer's SaveFileTXT, and a
+// conversion failure in a later batch comes out of SaveFileTXT.
 #include <cstddef>
 #include <functional>
 #include <string_view>

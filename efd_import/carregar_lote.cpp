@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "efd_import/c100_adiados.h"
 #include "efd_import/carregar_gerado.h"
 #include "efd_import/carregar_regras.h"
 #include "efd_writer/bloco_c.h"
@@ -12,7 +13,8 @@
 namespace TulvoSFCarregar {
 
 // The C100 lists of the tree's C001 entities, in the order the writer's single
-// C001 list would have received them, and the position of the next entity.
+// C001 list would have received them, and the position of the next entity;
+// then the documents the importer left in the file, read again.
 struct TCursorC100 {
   const Tsped_fiscal& sped;
   TZAVaSPEDFiscal& zava;
@@ -39,6 +41,9 @@ struct TCursorC100 {
       ++item;
       ++feitos;
     }
+    if (feitos < n && lista >= listas.size())
+      if (auto* adiados = dynamic_cast<TC100Adiados*>(sped.Adiados.get()))
+        feitos += adiados->Ler(n - feitos, [&](const Tspedf_regc100& e) { CarregarC100(ctx, e); });
     return feitos;
   }
 };

@@ -33,8 +33,19 @@ namespace TulvoSFCarregar {
 // x 10000 in 80-bit extended precision, rounded to the nearest whole
 // number with halves to even (0.00005 gives 1: its extended product lies
 // just above one half).
-inline Currency MoedaDeDouble(double v) {
+inline Currency MoedaDeDoubleEstendido(double v) {
   return Currency::FromRaw(static_cast<int64_t>(llrintl(static_cast<long double>(v) * 10000.0L)));
+}
+// The same, without the extended product for a value read from a file (the
+// double nearest to a number of ten-thousandths n, below 2^37): v * 10000 then
+// lies within 0.3 of n, so any product rounds to n.
+inline Currency MoedaDeDouble(double v) {
+  if (v > -0x1p37 && v < 0x1p37) {
+    constexpr double kArredonda = 0x1.8p52;  // adding and taking it away rounds to a whole number
+    const double n = (v * 10000.0 + kArredonda) - kArredonda;
+    if (n / 10000.0 == v) return Currency::FromRaw(static_cast<int64_t>(n));
+  }
+  return MoedaDeDoubleEstendido(v);
 }
 
 // A text read as a decimal integer, 0 when it is not one.

@@ -106,6 +106,11 @@ std::string TextoUtf8(std::string_view bytes, bool ansi) {
   return out;
 }
 
+Exception FalhaLinha(int64_t indice, std::string_view linha, bool ansi, const char* motivo) {
+  return Exception("Falha ao importar a linha numero: " + std::to_string(indice) + ", texto: " +
+                   TextoUtf8(linha, ansi) + ", retorno: " + motivo);
+}
+
 bool TDelimitador::Dividir(std::string_view linha, bool ansi) {
   FLinha = linha;
   FAnsi = ansi;
@@ -221,7 +226,7 @@ int32_t TTulvoSpedFiscalImportar_Base::LerInteiro(bool opcional) {
 void TTulvoSpedFiscalImportar_Base::Texto(TText& campo, bool opcional) {
   const std::string_view s = Proximo(opcional);
   if (SoAscii(s)) {
-    campo.Set(sped_fiscal->Arena(), s);
+    if (!SoConferir) campo.Set(sped_fiscal->Arena(), s);
     return;
   }
   // A file that announces UTF-8 must hold UTF-8: anything else would be
@@ -229,6 +234,7 @@ void TTulvoSpedFiscalImportar_Base::Texto(TText& campo, bool opcional) {
   if (!Delimitador->Ansi() && !tv::IsValidUtf8(s))
     throw Exception("O campo " + std::to_string(Indice) +
                     " tem bytes que não são UTF-8 válido, embora o arquivo comece com a marca de UTF-8.");
+  if (SoConferir) return;
   FTexto.clear();
   AnexarUtf8(FTexto, s, Delimitador->Ansi());
   campo.Set(sped_fiscal->Arena(), FTexto);

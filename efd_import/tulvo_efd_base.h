@@ -45,6 +45,8 @@ class TDelimitador {
 
 // UTF-8 text of bytes of the file's encoding.
 std::string TextoUtf8(std::string_view bytes, bool ansi);
+// The failure of the file's `indice`-th line (counting from 0), with its text and the reason.
+Exception FalhaLinha(int64_t indice, std::string_view linha, bool ansi, const char* motivo);
 
 class TTulvoSpedFiscalImportar_Base {
  public:
@@ -107,6 +109,8 @@ class TTulvoSpedFiscalImportar_Base {
   Tsped_fiscal* sped_fiscal = nullptr;
   // The decimal separator of the values (the process format settings').
   char SeparadorDecimal = ',';
+  // Texts are checked but not kept: a pass whose entities are dropped.
+  bool SoConferir = false;
 
  private:
   [[noreturn]] static void FalhaListaVazia();

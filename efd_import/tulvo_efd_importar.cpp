@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "efd_import/c100_adiados.h"
 #include "efd_import/tulvo_efd_blocos.h"
 #include "efd_import/tulvo_efd_leitor.h"
 #include "helpers/date_time.h"
@@ -42,16 +43,16 @@ void TTulvoSpedFiscalImportar::Importar(int filial, TDateTime data) {
   std::unique_ptr<std::FILE, TFecharArquivo> f(std::fopen(caminho.c_str(), "rb"));
   if (!f) throw Exception("Não foi possível abrir o arquivo: " + Arquivo);
   TLeitorLinhasEFD leitor(f.get());
-  Executar(leitor, filial, data, true);
+  Executar(leitor, filial, data, f.get());
 }
 
 void TTulvoSpedFiscalImportar::ImportarTexto(std::string_view bytes, int filial, TDateTime data) {
   TLeitorLinhasEFD leitor(bytes);
-  Executar(leitor, filial, data, false);
+  Executar(leitor, filial, data, nullptr);
 }
 
-template <class Leitor>
-void TTulvoSpedFiscalImportar::Executar(Leitor& leitor, int filial, TDateTime data, bool arquivoInteiro) {
+void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TDateTime data, std::FILE* arquivo) {
+  const bool arquivoInteiro = arquivo != nullptr;
   FSped.reset();
   FUltimoTexto.clear();
   const TDateTime dia = tv::DateOf(data);
@@ -59,12 +60,24 @@ void TTulvoSpedFiscalImportar::Executar(Leitor& leitor, int filial, TDateTime da
   FSped = std::make_unique<Tsped_fiscal>(filial, dia);
   try {
     const char separador = tv::ProcessFormatSettings().DecimalSeparator;
+    std::unique_ptr<TC100Adiados> adiados;
+    if (AdiarC100 && arquivo && !leitor.Utf16()) {
+      adiados = std::make_unique<TC100Adiados>(Arquivo, leitor.Ansi(), separador);
+      if (!adiados->Identificar(arquivo)) adiados.reset();
+    }
     TDelimitador campos;
     std::string_view linha;
     int64_t i = 0;
     // The first and the last record code of the file: a file that does not
     // open with 0000 is no EFD file, one that does not end with 9999 was cut.
     std::string primeiro, ultimo;
+    // The block whose text is shown (the text changes with the block only).
+    char blocoMostrado = 0;
+    auto MostrarBloco = [&](char bloco, const char* texto) {
+      if (bloco == blocoMostrado) return;
+      blocoMostrado = bloco;
+      Mostrar(texto);
+    };
     for (; leitor.Proxima(linha); ++i) {
       try {
         if (!campos.Dividir(linha, leitor.Ansi())) continue;
@@ -77,10 +90,25 @@ void TTulvoSpedFiscalImportar::Executar(Leitor& leitor, int filial, TDateTime da
             throw Exception("O arquivo não é um arquivo EFD ICMS/IPI: o primeiro registro deve ser o 0000.");
         }
         ultimo.assign(reg);
+        if (adiados) {
+          // A document under an opened block C is read into the scratch tree
+          // (without a C001 it fails as in the tree).
+          if (TC100Adiados::DoDocumento(reg) && !FSped->spedf_regc001List.empty()) {
+            MostrarBloco('C', "Processando Bloco C para o banco de dados");
+            TTulvoSpedFiscalImportarBloco_C importador;
+            importador.SeparadorDecimal = separador;
+            importador.SoConferir = true;  // read again, with their texts, while written
+            importador.sped_fiscal =
+                &adiados->Linha(reg, leitor.Posicao(), i, FSped->spedf_reg0000List.Last());
+            importador.AnalisaRegistro(campos);
+            continue;
+          }
+          adiados->Interromper();
+        }
         switch (reg[0]) {
 #define TV_BLOCO(letra, classe)                                          \
   case letra[0]: {                                                       \
-    Mostrar("Processando Bloco " letra " para o banco de dados");        \
+    MostrarBloco(letra[0], "Processando Bloco " letra " para o banco de dados"); \
     classe importador;                                                   \
     importador.SeparadorDecimal = separador;                             \
     ExecutarImportador(importador, campos);                              \
@@ -103,8 +131,7 @@ void TTulvoSpedFiscalImportar::Executar(Leitor& leitor, int filial, TDateTime da
                             " desconhecido: não faz parte do leiaute EFD ICMS/IPI.");
         }
       } catch (const std::exception& e) {
-        throw Exception("Falha ao importar a linha numero: " + std::to_string(i) +
-                        ", texto: " + TextoUtf8(linha, leitor.Ansi()) + ", retorno: " + e.what());
+        throw FalhaLinha(i, linha, leitor.Ansi(), e.what());
       }
     }
     campos.Limpar();
@@ -113,6 +140,7 @@ void TTulvoSpedFiscalImportar::Executar(Leitor& leitor, int filial, TDateTime da
     if (arquivoInteiro && ultimo != "9999")
       throw Exception("O arquivo está incompleto: o último registro deve ser o 9999, e é o " +
                       TextoUtf8(ultimo, leitor.Ansi()) + ".");
+    if (adiados && adiados->Documentos() > 0) FSped->Adiados = std::move(adiados);
     Mostrar("Processando Bloco K para o banco de dados");
     if (BlocoK) BlocoK(*FSped);
     Mostrar("Gravando SPED no banco de dados");

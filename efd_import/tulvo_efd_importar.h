@@ -11,6 +11,7 @@
 //
 // A failure raises Exception with the Portuguese message; the partly built
 // tree is then already freed.
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,8 @@
 
 #include "efd_import/tulvo_efd_base.h"
 #include "helpers/core_types.h"
+
+class TLeitorLinhasEFD;
 
 class TTulvoSpedFiscalImportar {
  public:
@@ -32,6 +35,12 @@ class TTulvoSpedFiscalImportar {
   // The block K builder, run once after the last line (its failures keep
   // their own messages); nothing by default.
   std::function<void(Tsped_fiscal& sped_fiscal)> BlocoK;
+  // Leaves block C's documents (C100 and the records under it) out of the
+  // tree: each line is read and checked as always, then dropped, and the
+  // tree's Adiados (efd_import/c100_adiados.h) reads them again from the
+  // file while block C is written, so the file must stay unchanged until
+  // then. Only Importar of a file that is not UTF-16 does so.
+  bool AdiarC100 = false;
 
   // Reads `Arquivo` into a new tree for the branch and the date (its time of
   // day dropped); the tree stays in sped_fiscal() until taken with Liberar().
@@ -47,8 +56,8 @@ class TTulvoSpedFiscalImportar {
   void ExecutarImportador(TTulvoSpedFiscalImportar_Base& importador, const TDelimitador& campos);
 
  private:
-  template <class Leitor>
-  void Executar(Leitor& leitor, int filial, TDateTime data, bool arquivoInteiro);
+  // `arquivo`: the open file being read, or nothing for bytes in memory.
+  void Executar(TLeitorLinhasEFD& leitor, int filial, TDateTime data, std::FILE* arquivo);
   void Mostrar(std::string_view texto);
 
   std::unique_ptr<Tsped_fiscal> FSped;

@@ -33,6 +33,14 @@ TLeitorLinhasEFD::TLeitorLinhasEFD(std::FILE* arquivo, size_t bloco) : FArquivo(
   DetectarBom();
 }
 
+TLeitorLinhasEFD::TLeitorLinhasEFD(std::FILE* arquivo, bool ansi, size_t bloco)
+    : FArquivo(arquivo), FBuffer(bloco < 64 ? 64 : bloco) {
+  FCod = ansi ? TCodificacao::Ansi : TCodificacao::Utf8;
+  FAnsi = ansi;
+  const off_t pos = ftello(arquivo);
+  FInicioBuffer = pos > 0 ? static_cast<uint64_t>(pos) : 0;
+}
+
 TLeitorLinhasEFD::TLeitorLinhasEFD(std::string_view memoria) : FMemoria(memoria), FBuffer(64u << 10) { DetectarBom(); }
 
 size_t TLeitorLinhasEFD::LerBruto(char* destino, size_t n) {
@@ -72,6 +80,7 @@ void TLeitorLinhasEFD::DetectarBom() {
   } else {
     std::memcpy(FBuffer.data(), b + bom, n - bom);
     FFim = n - bom;
+    FInicioBuffer = bom;
   }
 }
 
@@ -131,6 +140,7 @@ bool TLeitorLinhasEFD::Encher() {
   if (FIni > 0) {
     std::memmove(FBuffer.data(), FBuffer.data() + FIni, FFim - FIni);
     FFim -= FIni;
+    FInicioBuffer += FIni;
     FIni = 0;
   }
   if (FBuffer.size() - FFim < 16) FBuffer.resize(FBuffer.size() * 2);
@@ -163,12 +173,14 @@ bool TLeitorLinhasEFD::Proxima(std::string_view& linha) {
       // A CR at the end of the buffer waits: its LF may follow.
       if (!(fim == FProxCR && fim + 1 == FFim && !FFimEntrada)) {
         linha = std::string_view(b + FIni, fim - FIni);
+        FPosicaoLinha = FInicioBuffer + FIni;
         FIni = fim + (fim == FProxCR && fim + 1 < FFim && FProxLF == fim + 1 ? 2 : 1);
         return true;
       }
     } else if (FFimEntrada) {
       if (FIni == FFim) return false;
       linha = std::string_view(b + FIni, FFim - FIni);  // the last line, without a break
+      FPosicaoLinha = FInicioBuffer + FIni;
       FIni = FFim;
       return true;
     }

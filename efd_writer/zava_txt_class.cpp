@@ -371,8 +371,24 @@ TLinhaTXT& TLinhaTXT::D(Currency AValue, int ADecimal, bool ANulo, int ASize) {
   if (ANulo && AValue.raw == 0) return Vazio();
   if (ADecimal > 2) return DF(AValue, ADecimal);
   const std::string& m = FDono.CurMascara;
-  if (m.empty() || m == "#") {
+  // The writer's mask is read again only when it changes (most fields are amounts under it).
+  if (!FCurLida || m != FCurTexto) {
+    FCurTexto = m;
+    FCur = ZAVaEFD::LerMascaraDecimal(m);
+    FCurSem = m.empty() || m == "#";
+    FCurLida = true;
+  }
+  if (FCurSem) {
     SemMascara(AValue, ADecimal, ANulo, ASize);
+    return *this;
+  }
+  if (FCur.Direta && FDono.Delimitador.size() == 1) {
+    char buf[56];
+    char* const fim = buf + sizeof buf;
+    char* ini = ZAVaEFD::EscreverMascara(fim, AValue, FCur);
+    *--ini = FDono.Delimitador[0];
+    ++FCampo;
+    FTexto.append(ini, static_cast<size_t>(fim - ini));
     return *this;
   }
   Mascarar(AValue, m, true);

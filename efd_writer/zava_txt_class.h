@@ -123,6 +123,11 @@ class TLinhaTXT {
     ZAVaEFD::TMascaraDecimal Lida;
   };
   TMascaraGuardada FMascaras[4];
+  // The owner's CurMascara as last read.
+  std::string FCurTexto;
+  ZAVaEFD::TMascaraDecimal FCur;
+  bool FCurSem = false;  // empty or "#": digits without the separator
+  bool FCurLida = false;
   int FProximaMascara = 0;
   TZAVaTXTClass& FDono;
   std::string FTexto;

@@ -43,6 +43,10 @@ TTulvoRunSteps PassosPadrao() {
   p.Importar = [](const std::filesystem::path& arquivo, int filial, TDateTime data) {
     TTulvoSpedFiscalImportar imp;
     imp.Arquivo = arquivo.string();
+    // Block C's documents are read again from the file while they are
+    // written: the tree never holds them all (the input stays in place until
+    // the new file is complete).
+    imp.AdiarC100 = true;
     imp.Progresso = [](std::string_view t) { TTelaAguarde::GetInstance().MsgInformacao(t); };
     // ---- block K builder (installed into the importer) ----
     imp.BlocoK = TulvoBlocoK::GanchoPadrao();

@@ -31,12 +31,33 @@ void* TSpedArena::AllocateSlow(size_t bytes, size_t align) {
   char* end = reinterpret_cast<char*>(chunk) + size;
   uintptr_t p = (reinterpret_cast<uintptr_t>(begin) + (align - 1)) & ~uintptr_t(align - 1);
   if (size == FNextChunk) {
+    FCurChunk = chunk;
     FCur = reinterpret_cast<char*>(p + bytes);
     FEnd = end;
     if (FNextChunk < kMaxChunk) FNextChunk *= 2;
   }
   FUsed += bytes;
   return reinterpret_cast<void*>(p);
+}
+
+void TSpedArena::Reset() {
+  Chunk* keep = FCurChunk;
+  while (FChunks) {
+    Chunk* next = FChunks->next;
+    if (FChunks != keep) std::free(FChunks);
+    FChunks = next;
+  }
+  FUsed = 0;
+  for (void*& b : FFreeBlocks) b = nullptr;
+  if (!keep) {
+    FCur = FEnd = nullptr;
+    FReserved = 0;
+    return;
+  }
+  keep->next = nullptr;
+  FChunks = keep;
+  FCur = reinterpret_cast<char*>(keep) + kHeader;
+  FReserved = static_cast<size_t>(FEnd - reinterpret_cast<char*>(keep));
 }
 
 void* TSpedArena::AllocateBlock(uint32_t capacity) {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,11 @@ class TSpedArena {
   void* AllocateBlock(uint32_t capacity);
   void ReleaseBlock(void* block, uint32_t capacity);
 
+  // Forgets everything handed out; the current chunk is kept for what comes
+  // next, the others go back to the heap. Entities, texts and lists made
+  // before are invalid afterwards (a scratch tree reused per document).
+  void Reset();
+
   // Bytes handed out (entities, texts, list blocks) and bytes reserved from the heap.
   size_t BytesUsed() const { return FUsed; }
   size_t BytesReserved() const { return FReserved; }
@@ -52,6 +58,7 @@ class TSpedArena {
     Chunk* next;
   };
   Chunk* FChunks = nullptr;
+  Chunk* FCurChunk = nullptr;  // the chunk FCur points into
   char* FCur = nullptr;
   char* FEnd = nullptr;
   size_t FNextChunk = 64 * 1024;
@@ -154,6 +161,14 @@ class TSpedList : public TSpedListBase {
 };
 
 static_assert(sizeof(TText) == 8 && sizeof(TSpedListBase) == 8 && sizeof(TSpedRef<int>) == 8);
+
+// What a tree leaves out and hands over later on request (the importer can
+// leave block C's documents in the file, to be read again while they are
+// written). Held by the root; the concrete kinds belong to their makers.
+class TSpedAdiados {
+ public:
+  virtual ~TSpedAdiados() = default;
+};
 
 // Owner of a tree's arena, held by the root as a plain member.
 class TSpedArenaHolder {

@@ -2,16 +2,19 @@
 // file is generated once, copied with cp (the floor: reading and writing the
 // same bytes), then rewritten by the built program in a throw-away ERP
 // installation (block K from a loopback PostgreSQL). Prints a Markdown table:
-// wall time, MB/s, CPU time, peak resident memory of the child and its ratio
-// to the input, and the time of each stage as the program's status lines
-// mark them (import, block K, load into the writer, write).
+// wall time, its ratio to cp's, MB/s, CPU time, peak resident memory of the
+// child and its ratio to the input, and the time of each stage as the
+// program's status lines mark them (import, block K, load into the writer,
+// write), with the machine's load average before and after.
 //
 //   tulvo_benchmark [--pasta DIR (new or empty)] [--tamanhos 10,100,1024] [--repeticoes N] [--etapas]
 //                   [--prefixo "valgrind --tool=callgrind --callgrind-out-file=/tmp/cg.out"]
+//                   [--programa OTHER_BUILD/TulvoSped]   (another build measured the same way)
 //
 // Sizes are in MiB as the generator takes them; MB in the table are 10^6 bytes.
-// With several repetitions the fastest run is shown. --etapas also prints
-// every status line with its duration.
+// With several repetitions the median run is shown (and cp's median time), so
+// that a machine shared with other work gives a typical figure rather than a
+// lucky one. --etapas also prints every status line with its duration.
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -75,6 +78,14 @@ double Segundos(const std::vector<std::string>& argv) {
   return r.Segundos;
 }
 
+// The 1, 5 and 15 minute load averages.
+std::string Carga() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
 std::string Cpu() {
   std::ifstream in("/proc/cpuinfo");
   std::string l;
@@ -88,7 +99,7 @@ std::string Cpu() {
 int main(int argc, char** argv) {
   fs::path pasta = fs::temp_directory_path() / ("tulvo_benchmark_" + std::to_string(getpid()));
   std::vector<double> tamanhos = {10, 100, 1024};
-  int repeticoes = 0;  // 0: 3 runs up to 100 MiB, 1 above
+  int repeticoes = 0;  // 0: 5 runs up to 100 MiB, 3 above
   bool mostrarEtapas = false;
   tv::tools::TOpcoesRodar opcoesRun;
   for (int i = 1; i < argc; ++i) {
@@ -106,10 +117,12 @@ int main(int argc, char** argv) {
       std::stringstream ss(argv[++i]);
       std::string t;
       while (ss >> t) opcoesRun.Prefixo.push_back(t);
+    } else if (a == "--programa" && i + 1 < argc) {
+      opcoesRun.Executavel = argv[++i];
     } else if (a == "--etapas") {
       mostrarEtapas = true;
     } else {
-      std::fprintf(stderr, "uso: tulvo_benchmark [--pasta DIR] [--tamanhos 10,100,1024] [--repeticoes N] [--etapas] [--prefixo CMD]\n");
+      std::fprintf(stderr, "uso: tulvo_benchmark [--pasta DIR] [--tamanhos 10,100,1024] [--repeticoes N] [--etapas] [--prefixo CMD] [--programa EXE]\n");
       return 2;
     }
   }
@@ -123,25 +136,25 @@ int main(int argc, char** argv) {
     tv::tools::TAmbienteErp amb(pasta);
     const fs::path efd = pasta / "efd";
     fs::create_directories(efd);
-    std::printf("| Input (MB) | cp (s) | TulvoSped (s) | MB/s | CPU (s) | Peak RSS (MB) | RSS / input "
+    const std::string cargaAntes = Carga();
+    std::printf("| Input (MB) | cp (s) | TulvoSped (s) | x cp | MB/s | CPU (s) | Peak RSS (MB) | RSS / input "
                 "| import (s) | block K (s) | load (s) | write (s) |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     std::fflush(stdout);
     bool todosOk = true;
     for (double mib : tamanhos) {
       const fs::path modelo = efd / ("gerado_" + std::to_string(static_cast<int>(mib)) + ".txt");
       Segundos({TV_EFD_GERADOR_EXE, std::to_string(mib), modelo.string(), "20240131"});
       const double mb = static_cast<double>(fs::file_size(modelo)) / 1e6;
-      const int n = repeticoes > 0 ? repeticoes : (mib <= 100 ? 3 : 1);
-      double melhorCp = 1e30;
-      TResultadoExecucao melhor;
-      melhor.Segundos = 1e30;
+      const int n = repeticoes > 0 ? repeticoes : (mib <= 100 ? 5 : 3);
+      std::vector<double> tempoCp;
+      std::vector<TResultadoExecucao> execucoes;
       const fs::path entrada = efd / "SPED.txt";
       for (int k = 0; k < n; ++k) {
         fs::remove(efd / "SPED.old");
         fs::remove(entrada);
         // The floor: the same bytes read and written once.
-        melhorCp = std::min(melhorCp, Segundos({"/bin/cp", modelo.string(), entrada.string()}));
+        tempoCp.push_back(Segundos({"/bin/cp", modelo.string(), entrada.string()}));
         amb.ApagarResultado();
         TResultadoExecucao r = amb.RodarTulvoSped({"1", "2024-01-31", entrada.string()}, opcoesRun);
         const std::string codigo = amb.Codigo(), mot = amb.Motivo();
@@ -151,17 +164,22 @@ int main(int argc, char** argv) {
           todosOk = false;
           break;
         }
-        if (r.Segundos < melhor.Segundos) melhor = r;
+        execucoes.push_back(std::move(r));
       }
-      if (melhor.Segundos >= 1e30) continue;
+      if (execucoes.size() < static_cast<size_t>(n)) continue;
+      std::sort(tempoCp.begin(), tempoCp.end());
+      std::sort(execucoes.begin(), execucoes.end(),
+                [](const TResultadoExecucao& a, const TResultadoExecucao& b) { return a.Segundos < b.Segundos; });
+      const double medianaCp = tempoCp[tempoCp.size() / 2];
+      const TResultadoExecucao& melhor = execucoes[execucoes.size() / 2];
       const TEtapas e = Etapas(melhor, false);
       const double picoMb = static_cast<double>(melhor.PicoMemoriaKb) * 1024 / 1e6;
-      std::printf("| %.1f | %.3f | %.3f | %.0f | %.3f | %.0f | %.2f | %.3f | %.3f | %.3f | %.3f |\n", mb, melhorCp,
-                  melhor.Segundos, mb / melhor.Segundos, melhor.CpuSegundos, picoMb, picoMb / mb, e.importacao,
-                  e.blocoK, e.carga, e.gravacao);
+      std::printf("| %.1f | %.3f | %.3f | %.1f | %.0f | %.3f | %.0f | %.2f | %.3f | %.3f | %.3f | %.3f |\n", mb,
+                  medianaCp, melhor.Segundos, melhor.Segundos / medianaCp, mb / melhor.Segundos, melhor.CpuSegundos,
+                  picoMb, picoMb / mb, e.importacao, e.blocoK, e.carga, e.gravacao);
       std::fflush(stdout);
       if (mostrarEtapas) {
-        std::fprintf(stderr, "  %.0f MiB, status lines of the fastest run:\n", mib);
+        std::fprintf(stderr, "  %.0f MiB, status lines of the median run:\n", mib);
         Etapas(melhor, true);
       }
       fs::remove(efd / "SPED.old");
@@ -172,6 +190,8 @@ int main(int argc, char** argv) {
     uname(&u);
     std::printf("\nMachine: %s, %ld CPUs online, Linux %s; TulvoSped runs on one thread.\n", Cpu().c_str(),
                 sysconf(_SC_NPROCESSORS_ONLN), u.release);
+    std::printf("Load average (1, 5, 15 min): %s before, %s after; median of %s runs per size.\n",
+                cargaAntes.c_str(), Carga().c_str(), repeticoes > 0 ? std::to_string(repeticoes).c_str() : "5 (3 above 100 MiB)");
     return todosOk ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tulvo_benchmark: %s\n", e.what());

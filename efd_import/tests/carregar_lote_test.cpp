@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "efd_import/carregar.h"
+#include "efd_import/tests/efd_import_test_util.h"
 #include "efd_import/tulvo_efd_importar.h"
 #include "efd_writer/bloco_c.h"
 #include "efd_writer/tests/test_support.h"
@@ -64,16 +65,7 @@ struct Reescrita {
     TTulvoSpedFiscalImportar imp;
     imp.ImportarTexto(texto, 1, kData);
     arvore = imp.Liberar();
-    escritor.SetDelimitador("|");
-    escritor.SetReplaceDelimitador(false);
-    escritor.SetTrimString(true);
-    escritor.SetCurMascara("#0.00");
-    escritor.CancelaGeracao();
-    TTulvoSpedFiscalCarregar carga;
-    carga.sped_fiscal = arvore.get();
-    carga.ZAVaSPEDFiscal = &escritor;
-    carga.LoteC100 = lote;
-    carga.Carregar(1, kData);
+    efdtest::Carregar(escritor, *arvore, kData, lote);
   }
   std::string Gravar(const efd_teste::TPastaTemp& pasta, const std::string& nome) {
     escritor.SetPath(pasta.Caminho().string());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "efd_import/carregar.h"
+#include "efd_import/tests/efd_import_test_util.h"
 #include "efd_import/tulvo_efd_importar.h"
 #include "efd_writer/tests/test_support.h"
 #include "efd_writer/zava_spedfiscal.h"
@@ -55,15 +56,7 @@ std::string Reescrever(const std::filesystem::path& entrada, TDateTime data,
   std::unique_ptr<Tsped_fiscal> arvore = imp.Liberar();
 
   TZAVaSPEDFiscal escritor;
-  escritor.SetDelimitador("|");
-  escritor.SetReplaceDelimitador(false);
-  escritor.SetTrimString(true);
-  escritor.SetCurMascara("#0.00");
-  escritor.CancelaGeracao();
-  TTulvoSpedFiscalCarregar carga;
-  carga.sped_fiscal = arvore.get();
-  carga.ZAVaSPEDFiscal = &escritor;
-  carga.Carregar(1, tv::EndOfTheMonth(data));
+  efdtest::Carregar(escritor, *arvore, tv::EndOfTheMonth(data));
   escritor.SetPath(pasta.string());
   escritor.SetArquivo(nome);
   escritor.SaveFileTXT();

@@ -1,7 +1,10 @@
 // The loading driver and the block loaders on trees built in code.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,26 @@ TEST(CarregarRegras, CopiesByTheTypesOfBothSides) {
   EXPECT_EQ(TulvoSFCarregar::InteiroDeTexto(""), 0);
   EXPECT_EQ(TulvoSFCarregar::InteiroDeTexto("1a"), 0);
   EXPECT_EQ(TulvoSFCarregar::InteiroDeTexto("-4"), -4);
+}
+
+// The quick conversion of amounts gives the extended product's result for
+// every value: amounts as read from a file, halves, values of no file, edges.
+TEST(CarregarRegras, AmountsConvertAsTheExtendedProductDoes) {
+  std::mt19937_64 gerador(24);
+  std::vector<double> valores = {0.0, -0.0, 0.00005, -0.00005, 0.00015, 0.5, 1e-300, -1e-300, 0x1p37, -0x1p37,
+                                 std::nextafter(0x1p37, 0.0), 9.2e14, -9.2e14, 12345678901.2345, 1.0 / 3.0};
+  for (int i = 0; i < 200000; ++i) {
+    const int escala = static_cast<int>(gerador() % 16);
+    const int64_t n = static_cast<int64_t>(gerador() % (uint64_t{1} << (4 + 3 * escala))) * (gerador() % 2 ? 1 : -1);
+    valores.push_back(static_cast<double>(n) / 10000.0);            // an amount read from a file
+    valores.push_back((static_cast<double>(n) + 0.5) / 10000.0);    // halfway between two
+    double bits;
+    const uint64_t b = (gerador() & 0x800FFFFFFFFFFFFFull) | ((1000 + gerador() % 90) << 52);
+    std::memcpy(&bits, &b, sizeof bits);
+    valores.push_back(bits);                                        // any double from 2^-23 to 2^66
+  }
+  for (double v : valores)
+    ASSERT_EQ(TulvoSFCarregar::MoedaDeDouble(v).raw, TulvoSFCarregar::MoedaDeDoubleEstendido(v).raw) << v;
 }
 
 TEST_F(Carga, DriverChecksItsInputsAndShowsEachBlock) {

@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "efd_import/carregar.h"
 #include "efd_import/efd_dump.h"
 #include "efd_import/tulvo_efd_importar.h"
+#include "efd_writer/zava_spedfiscal.h"
 #include "sped_model/sped_entities.h"
 
 namespace efdtest {
@@ -26,6 +28,21 @@ inline std::string Falha(std::string_view bytes) {
     return e.Message();
   }
   return "";
+}
+
+// The writer set as the program sets it, its records discarded, then loaded
+// from the tree with block C's documents in batches of `lote` (0: all at once).
+inline void Carregar(TZAVaSPEDFiscal& escritor, Tsped_fiscal& arvore, TDateTime data, size_t lote = 1000) {
+  escritor.SetDelimitador("|");
+  escritor.SetReplaceDelimitador(false);
+  escritor.SetTrimString(true);
+  escritor.SetCurMascara("#0.00");
+  escritor.CancelaGeracao();
+  TTulvoSpedFiscalCarregar carga;
+  carga.sped_fiscal = &arvore;
+  carga.ZAVaSPEDFiscal = &escritor;
+  carga.LoteC100 = lote;
+  carga.Carregar(1, data);
 }
 
 inline std::string Dump(std::string_view bytes) { return TulvoEFDDump::Arvore(*Importar(bytes)); }

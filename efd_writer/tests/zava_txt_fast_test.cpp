@@ -180,6 +180,22 @@ TEST(FormatacaoDireta, LineFieldsKeepTheirTexts) {
     b.Linha("X").D(v).DM(v, "#0.000").DM(c, "#0.0000").DF(v, 5).D(v, 6).D(c, 3);
     ASSERT_EQ(b.LinhaAtual().Texto(), esperado) << std::hexfloat << v;
   }
+
+  // The writer's mask changed between fields: each field follows the mask of its moment.
+  TBuffer outro;
+  const char* mascaras[] = {"#0.00", "#0.000", "#0.00", "0.#", "#0.00"};
+  for (int64_t bruto : {int64_t{0}, int64_t{12345}, int64_t{-987655}, int64_t{5}}) {
+    const Currency c = Currency::FromRaw(bruto);
+    std::string esperado = "|X";
+    outro.Linha("X");
+    for (const char* m : mascaras) {
+      outro.CurMascara = m;
+      outro.LinhaAtual().D(c);
+      esperado += '|';
+      ZAVaEFD::AcrescentarMascara(esperado, c, m);
+    }
+    EXPECT_EQ(outro.LinhaAtual().Texto(), esperado) << bruto;
+  }
 }
 
 // Timing of a million purchase-item lines; run with --gtest_also_run_disabled_tests.

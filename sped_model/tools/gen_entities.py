@@ -149,6 +149,8 @@ def gen_header(ents, byname):
         init = "" if t.startswith(("TText", "TSped", "TNullable")) else "{}"
         w("  %s %s%s;" % (t, n, init))
     w("  TSpedArenaHolder FArenaHolder;")
+    w("  // What the importer left out of the tree, to be handed over later (or nothing).")
+    w("  std::unique_ptr<TSpedAdiados> Adiados;")
     w("")
     w("  Tsped_fiscal() = default;")
     w("  Tsped_fiscal(int32_t filial_, TDateTime data_) : data(data_), filial(filial_) {}")

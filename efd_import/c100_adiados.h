@@ -1,0 +1,96 @@
+#pragma once
+// Block C's documents (a C100 with the records under it, codes "C1..") left
+// in the file by the importer (TTulvoSpedFiscalImportar::AdiarC100) and read
+// again, a batch at a time, while block C is written. Only one document (on
+// the first pass) or one batch (later) is in memory at once, in a scratch
+// tree whose arena is reused.
+//
+// The first pass reads and checks every line as the whole import does, into
+// the scratch tree, and keeps only where the documents' lines are; the later
+// pass reads those lines once more in the same way. The tree's root holds
+// this object (Tsped_fiscal::Adiados), so it lives as long as the tree.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "efd_import/tulvo_efd_base.h"
+#include "sped_model/sped_base.h"
+
+struct Tspedf_reg0000;
+struct Tspedf_regc001;
+struct Tspedf_regc100;
+class TLeitorLinhasEFD;
+
+class TC100Adiados : public TSpedAdiados {
+ public:
+  // `arquivo` holds Windows-1252 (`ansi`) or UTF-8 lines, with decimals
+  // written with `separador`.
+  TC100Adiados(std::string arquivo, bool ansi, char separador);
+  ~TC100Adiados() override;
+
+  // True when the code is a document's (a C100 or a record under it).
+  static bool DoDocumento(std::string_view reg) { return reg.size() == 4 && reg[0] == 'C' && reg[1] == '1'; }
+
+  // ---- first pass
+  // The scratch root into which the line at `posicao` (the file's
+  // `indice`-th line, code `reg`) is to be read; `r0000` is the tree's last
+  // 0000 (the layout version the readers ask for).
+  Tsped_fiscal& Linha(std::string_view reg, uint64_t posicao, int64_t indice, Tspedf_reg0000* r0000);
+  // A line of another code came: the documents' lines are no longer
+  // consecutive (the last document stays open: the tree's single C001
+  // keeps its last C100 for records that come later).
+  void Interromper() { FAberto = false; }
+  // Stat of the file read (size, change time, inode) to compare with later;
+  // false when it is no regular file (a pipe cannot be read again).
+  bool Identificar(std::FILE* arquivo);
+
+  // ---- later pass
+  // Reads the next documents, at most `n`, and hands each C100 to `copiar`
+  // (valid until the next call); how many. The file must be unchanged.
+  size_t Ler(size_t n, const std::function<void(const Tspedf_regc100&)>& copiar);
+  // Documents seen by the first pass.
+  int64_t Documentos() const { return FDocumentos; }
+
+ private:
+  // A run of consecutive document lines: the first line's offset and index, the last one's index.
+  struct TTrecho {
+    uint64_t posicao;
+    int64_t primeira, ultima;
+    Tspedf_reg0000* r0000;
+  };
+  void Limpar();
+  void Versao(Tspedf_reg0000* r0000);
+  bool ProximaLinha(std::string_view& linha, int64_t& indice);
+  [[noreturn]] void FalhaAlterado() const;
+
+  std::string FArquivo;
+  bool FAnsi;
+  char FSeparador;
+  struct TIdentidade {
+    uint64_t dev = 0, ino = 0, tamanho = 0;
+    int64_t seg = 0, nseg = 0;
+    bool operator==(const TIdentidade&) const = default;
+  } FIdentidade;
+  static TIdentidade IdentidadeDe(std::FILE* arquivo);
+  std::vector<TTrecho> FTrechos;
+  bool FAberto = false;  // the last run takes the next document line
+  int64_t FDocumentos = 0;
+
+  std::unique_ptr<Tsped_fiscal> FRascunho;
+  Tspedf_regc001* FC001 = nullptr;
+  Tspedf_reg0000* FR0000 = nullptr;
+
+  // Later pass: the file, its reader, the run being read and its next line.
+  std::FILE* FEntrada = nullptr;
+  std::unique_ptr<TLeitorLinhasEFD> FLeitor;
+  size_t FTrecho = 0;
+  int64_t FIndice = 0;
+  bool FPendente = false;  // FLinha (a C100) is read and waits for the next batch
+  std::string_view FLinha;
+  int64_t FIndicePendente = 0;
+  TDelimitador FCampos;
+};
