@@ -47,7 +47,7 @@ std::unique_ptr<TZAVaNFSe> CriarComponenteNFSe(const std::string& pasta) {
   geral.Emitente().InscMun = ini.Texto("Emitente", "InscMun");
   geral.Emitente().RazSocial = ini.Texto("Emitente", "RazSocial");
   geral.UserWeb = ini.Texto("Geral", "UserWeb");
-  geral.SenhaWeb = ini.Texto("WebService", "WebSenha");
+  geral.SetSenhaWeb(ini.Texto("WebService", "WebSenha"));
   geral.Salvar = true;
 
   geral.PathIniCidades = ini.Texto("Geral", "PathIniCidades");

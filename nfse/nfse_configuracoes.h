@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dfe/dfe_configuracoes.h"
+#include "helpers/segredo.h"
 #include "nfse_model/nfse_tipos.h"
 
 class TCustomIniFile;
@@ -159,7 +160,11 @@ class TGeralConfNFSe : public TGeralConf {
   const std::string& Banco_P() const { return FMunicipio.Banco_P; }
   const std::string& Banco_H() const { return FMunicipio.Banco_H; }
 
-  std::string SenhaWeb, UserWeb, CNPJPrefeitura;
+  // The web-service password of the library settings, held in memory that is
+  // wiped when it is replaced (it is never written, logged or shown).
+  std::string_view SenhaWeb() const { return FSenhaWeb.Texto(); }
+  void SetSenhaWeb(std::string_view valor) { FSenhaWeb.Atribuir(valor); }
+  std::string UserWeb, CNPJPrefeitura;
   bool ConsultaLoteAposEnvio = false;
   std::string PathIniCidades, PathIniProvedor;
   TEmitenteConfNFSe& Emitente() { return FEmitente; }
@@ -188,6 +193,7 @@ class TGeralConfNFSe : public TGeralConf {
   int FCodigoMunicipio = 0;
   TnfseProvedor FProvedor = TnfseProvedor::proNenhum;
   TEmitenteConfNFSe FEmitente;
+  ZAVaUtil::TSegredo FSenhaWeb;
 };
 
 class TArquivosConfNFSe : public TArquivosConf {
