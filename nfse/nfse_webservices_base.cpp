@@ -71,7 +71,7 @@ std::string TNFSeWebService::UsuarioWeb() const {
 std::string TNFSeWebService::SenhaWeb() const {
   const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
   const std::string s = Aparado(g.Emitente().WebSenha);
-  return s.empty() ? Aparado(g.SenhaWeb) : s;
+  return s.empty() ? Aparado(g.SenhaWeb()) : s;
 }
 
 void TNFSeWebService::FaltaPropriedade(const std::string& propriedade) {
@@ -178,7 +178,7 @@ void TNFSeWebService::MontarEnvelopeSoap() {
     std::replace(xml.begin(), xml.end(), '"', '\'');
     MimeType = "application/json";
     EnvelopeSoap = "{\"xml\": \"" + TextoJson(xml) + "\", \"usuario\": \"" + TextoJson(g.UserWeb) +
-                   "\", \"senha\": \"" + TextoJson(g.SenhaWeb) + "\"}";
+                   "\", \"senha\": \"" + TextoJson(g.SenhaWeb()) + "\"}";
   }
 }
 
@@ -273,7 +273,7 @@ void TNFSeWebService::PrepararNoAssinatura(const std::string& Grupo) {
 std::vector<std::string> TNFSeWebService::Segredos() const {
   const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
   std::vector<std::string> s;
-  for (const std::string& senha : {SenhaWeb(), Aparado(g.SenhaWeb), g.SenhaWeb}) {
+  for (const std::string& senha : {SenhaWeb(), Aparado(g.SenhaWeb()), std::string(g.SenhaWeb())}) {
     if (senha.empty()) continue;
     s.push_back(senha);
     s.push_back(NFSePreparacao::EscaparXml(senha));

@@ -256,7 +256,7 @@ TEST(NFSeWebService, CorpoJsonDoCentiValidoMesmoComAspasEBarra) {
             "[" + std::to_string(codigo) + "]\r\nProvedor=Centi\r\nNomeURL_H=cidadeh\r\nNomeURL_P=cidadep\r\n");
   nfse_teste::Carregar(*k.c, k.pasta.Path(), codigo);
   k.c->Configuracoes().Geral().UserWeb = "usu\"ario";
-  k.c->Configuracoes().Geral().SenhaWeb = "a\"b\\c";
+  k.c->Configuracoes().Geral().SetSenhaWeb("a\"b\\c");
   TServicoTeste s(*k.c, &k.c->NotasFiscais());
   const std::string corpo = Envelope(s);
   EXPECT_EQ(s.MimeType, "application/json");
