@@ -36,8 +36,6 @@ inline std::string_view Forma(std::string_view tabela, TnfseProvedor provedor, T
 }
 // Whether the provider is named in the table's row of that form.
 bool Nomeado(std::string_view tabela, std::string_view forma, TnfseProvedor provedor);
-// The text with & < > " ' written as "&amp;", "&lt;", "&gt;", "&quot;", "&#39;".
-std::string EscaparXml(std::string_view texto);
 // A URI by its name in uris_provedores.tsv; raises std::out_of_range for another.
 std::string_view Uri(std::string_view nome);
 

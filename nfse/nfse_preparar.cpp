@@ -40,21 +40,6 @@ std::string_view Uri(std::string_view nome) {
   throw std::out_of_range("URI desconhecida: " + std::string(nome));
 }
 
-std::string EscaparXml(std::string_view texto) {
-  std::string r;
-  for (char ch : texto) {
-    switch (ch) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      case '\'': r += "&#39;"; break;
-      default: r += ch;
-    }
-  }
-  return r;
-}
-
 }  // namespace NFSePreparacao
 
 namespace {
@@ -173,7 +158,7 @@ std::string TNFSeWebService::PreencherDadosSenha(const std::string& Modelo) {
   if (senha.empty() && NP::Nomeado("Credencial", "DadosSenha.WebSenha", Provedor)) FaltaPropriedade("WebSenha");
   std::string textoSenha = senha;
   if (Provedor == P::proSimplISS || Provedor == P::proIPM)
-    textoSenha = tv::Win1252ToUtf8(NP::EscaparXml(tv::Utf8ToWin1252(senha)));
+    textoSenha = ZAVaUtil::ConverterEntidadesXml(std::string_view(senha), false);
   else if (Provedor == P::proSMARAPD)
     textoSenha = FOwner.SSL().CalcHash(tv::ToAnsi(senha).bytes, TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64);
   r = ZAVaUtil::SubstituirTodas(r, "%Senha%", textoSenha);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 
 #include "dfe/dfe_arquivos.h"
@@ -276,7 +277,7 @@ std::vector<std::string> TNFSeWebService::Segredos() const {
   for (const std::string& senha : {SenhaWeb(), Aparado(g.SenhaWeb()), std::string(g.SenhaWeb())}) {
     if (senha.empty()) continue;
     s.push_back(senha);
-    s.push_back(NFSePreparacao::EscaparXml(senha));
+    s.push_back(ZAVaUtil::ConverterEntidadesXml(std::string_view(senha), false));
     s.push_back(TextoJson(senha));
     s.push_back(FOwner.SSL().CalcHash(tv::ToAnsi(senha).bytes, TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64));
   }
@@ -299,34 +300,36 @@ std::string TNFSeWebService::MascararSegredos(const std::string& texto) const {
   return r;
 }
 
+namespace {
+
+// Runs `gravar` with both texts masked, and puts them back whatever happens.
+template <class F>
+void ComTextosMascarados(std::string& a, std::string& b, const std::function<std::string(const std::string&)>& mascarar,
+                         F gravar) {
+  const std::string originalA = a, originalB = b;
+  a = mascarar(originalA);
+  b = mascarar(originalB);
+  struct TRestaurar {
+    std::string &a, &b;
+    const std::string &oa, &ob;
+    ~TRestaurar() {
+      a = oa;
+      b = ob;
+    }
+  } restaurar{a, b, originalA, originalB};
+  gravar();
+}
+
+}  // namespace
+
 void TNFSeWebService::GravarArquivosEnvio() {
   // The request that is sent keeps its credentials; the copies on disk do not.
-  const std::string dados = DadosMsg, envelope = EnvelopeSoap;
-  DadosMsg = MascararSegredos(dados);
-  EnvelopeSoap = MascararSegredos(envelope);
-  try {
-    TDFeWebService::GravarArquivosEnvio();
-  } catch (...) {
-    DadosMsg = dados;
-    EnvelopeSoap = envelope;
-    throw;
-  }
-  DadosMsg = dados;
-  EnvelopeSoap = envelope;
+  ComTextosMascarados(DadosMsg, EnvelopeSoap, [this](const std::string& t) { return MascararSegredos(t); },
+                      [this] { TDFeWebService::GravarArquivosEnvio(); });
 }
 
 void TNFSeWebService::GravarArquivosResposta() {
   // Some faults echo the request back.
-  const std::string ret = RetWS, retorno = RetornoWS;
-  RetWS = MascararSegredos(ret);
-  RetornoWS = MascararSegredos(retorno);
-  try {
-    TDFeWebService::GravarArquivosResposta();
-  } catch (...) {
-    RetWS = ret;
-    RetornoWS = retorno;
-    throw;
-  }
-  RetWS = ret;
-  RetornoWS = retorno;
+  ComTextosMascarados(RetWS, RetornoWS, [this](const std::string& t) { return MascararSegredos(t); },
+                      [this] { TDFeWebService::GravarArquivosResposta(); });
 }
