@@ -217,13 +217,16 @@ TEST(NotasFiscais, TabelaDeCarga) {
     TLista l(k.provedor, std::string("[XML]\nVersaoXML=") + k.versao + "\n");
     EXPECT_EQ(l.Notas().LoadFromString(k.texto, false), k.notas > 0);
     ASSERT_EQ(l.Notas().Count(), k.notas);
-    if (std::string(k.provedor) == "FISSLex")
+    if (std::string(k.provedor) == "FISSLex") {
       EXPECT_NE(l.Notas().Items(0).XMLOriginal().find("</NfseCancelamento>"), std::string::npos);
+    }
     if (std::string(k.nome) == "tres CompNfse") {
       EXPECT_EQ(l.Notas().Items(2).NFSe().Numero, "3");
       EXPECT_EQ(l.Notas().Items(1).XMLOriginal(), Nfse("2"));
     }
-    if (std::string(k.nome) == "texto escapado") EXPECT_EQ(l.Notas().Items(1).NFSe().Numero, "2");
+    if (std::string(k.nome) == "texto escapado") {
+      EXPECT_EQ(l.Notas().Items(1).NFSe().Numero, "2");
+    }
   }
 }
 
