@@ -1,0 +1,335 @@
+#include "nfse/nfse_webservices_base.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <random>
+
+#include "dfe/dfe_arquivos.h"
+#include "dfe/dfe_ssl.h"
+#include "helpers/utf8.h"
+#include "helpers/win1252.h"
+#include "helpers/zava_util.h"
+#include "nfse/nfse_notas_fiscais.h"
+#include "nfse/nfse_preparacao.h"
+#include "nfse_model/nfse_conversao.h"
+#include "nfse/zava_nfse.h"
+#include "nfse_writers/nfse_gerador_msg.h"
+
+namespace {
+
+using P = TnfseProvedor;
+
+std::string Aparado(std::string_view t) { return std::string(tv::Trim(t)); }
+
+// A value inside a JSON string, escaped as RFC 8259 asks.
+std::string TextoJson(std::string_view t) {
+  std::string r;
+  for (unsigned char ch : t) {
+    switch (ch) {
+      case '"': r += "\\\""; break;
+      case '\\': r += "\\\\"; break;
+      case '\n': r += "\\n"; break;
+      case '\r': r += "\\r"; break;
+      case '\t': r += "\\t"; break;
+      case '\b': r += "\\b"; break;
+      case '\f': r += "\\f"; break;
+      default:
+        if (ch < 0x20) {
+          char b[8];
+          std::snprintf(b, sizeof b, "\\u%04x", ch);
+          r += b;
+        } else {
+          r += static_cast<char>(ch);
+        }
+    }
+  }
+  return r;
+}
+
+std::string Escapar(std::string texto) {
+  texto = ZAVaUtil::SubstituirTodas(texto, "<", "&lt;");
+  return ZAVaUtil::SubstituirTodas(texto, ">", "&gt;");
+}
+
+}  // namespace
+
+TNFSeWebService::TNFSeWebService(TZAVaNFSe& AOwner, TNotasFiscais* ANotasFiscais)
+    : TDFeWebService(&AOwner), NotasFiscais(ANotasFiscais), FOwner(AOwner) {}
+
+TConfiguracoesNFSe& TNFSeWebService::ConfiguracoesNFSe() { return FOwner.Configuracoes(); }
+
+bool TNFSeWebService::Producao() const {
+  return FOwner.Configuracoes().WebServices().Ambiente == TDFeTipoAmbiente::taProducao;
+}
+
+std::string TNFSeWebService::UsuarioWeb() const {
+  const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
+  const std::string u = Aparado(g.Emitente().WebUser);
+  return u.empty() ? Aparado(g.UserWeb) : u;
+}
+
+std::string TNFSeWebService::SenhaWeb() const {
+  const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
+  const std::string s = Aparado(g.Emitente().WebSenha);
+  return s.empty() ? Aparado(g.SenhaWeb()) : s;
+}
+
+void TNFSeWebService::FaltaPropriedade(const std::string& propriedade) {
+  GerarErro("O provedor " + FOwner.Configuracoes().Geral().xProvedor() +
+            " necessita que a propriedade: Configuracoes.Geral.Emitente." + propriedade + " seja informada.");
+}
+
+void TNFSeWebService::PrepararServico() {
+  TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
+  Provedor = g.Provedor();
+  TDFeWebService::PrepararServico();
+  const std::string& soap = g.ConfigGeral().VersaoSoap;
+  MimeType = soap.empty() ? "application/xml" : soap == "1.2" ? "application/soap+xml" : "text/xml";
+  FOwner.SSL().UseCertificateHTTP = g.ConfigGeral().UseCertificateHTTP;
+  if (Provedor == P::proGiap) AuthorizationHeader = g.Emitente().WebChaveAcesso;
+  FOwner.SetStatus(Status);
+}
+
+void TNFSeWebService::DefinirURL() {
+  VersaoServico.clear();
+  URL.clear();
+  double versao = 0;
+  FOwner.LerServicoDeParams(Layout, versao, URL);
+  VersaoServico = "0.00";
+}
+
+void TNFSeWebService::DefinirServicoEAction() {
+  const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
+  const bool producao = Producao();
+  if (SoapAction.find("%NomeURL_HP%") != std::string::npos)
+    SoapAction = ZAVaUtil::SubstituirTodas(SoapAction, "%NomeURL_HP%", producao ? g.xNomeURL_P() : g.xNomeURL_H());
+  if (Provedor == P::proActcon)
+    SoapAction = ZAVaUtil::SubstituirTodas(SoapAction, "%Ambiente%", producao ? "nfseserv" : "homologacao");
+  if (Provedor == P::proActconv202 || Provedor == P::proActconv204)
+    SoapAction = ZAVaUtil::SubstituirTodas(
+        SoapAction, "%Ambiente%",
+        !producao ? "homologacao" : g.CodigoMunicipio() == 3167202 ? "nfse" : "nfseserv");
+}
+
+void TNFSeWebService::EncerrarExecucao() { FOwner.SetStatus(TStatusZAVaNFSe::stNFSeIdle); }
+
+std::string TNFSeWebService::GerarVersaoDadosSoap() {
+  if (VersaoServico.empty()) VersaoServico = FOwner.LerVersaoDeParams(Layout);
+  return "<versaoDados>" + VersaoServico + "</versaoDados>";
+}
+
+void TNFSeWebService::MontarEnvelopeSoap() {
+  TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
+  if (Provedor == P::proIPM) {
+    const std::string usuario = UsuarioWeb(), senha = SenhaWeb();
+    // A line break in a form value would start a part of its own.
+    auto invalido = [](const std::string& v) { return v.empty() || v.find_first_of("\r\n") != std::string::npos; };
+    if (invalido(usuario))
+      GerarErro("O provedor IPM necessita que a propriedade: Configuracoes.Geral.Emitente.WebUser seja informada.");
+    if (invalido(senha))
+      GerarErro("O provedor IPM necessita que a propriedade: Configuracoes.Geral.Emitente.WebSenha seja informada.");
+    static thread_local std::mt19937 aleatorio{std::random_device{}()};
+    char hexa[16];
+    std::snprintf(hexa, sizeof hexa, "%08X",
+                  static_cast<unsigned>(std::uniform_int_distribution<uint32_t>(0, 2147483646u)(aleatorio)));
+    const std::string fronteira = std::string(hexa) + "_Pomerix_boundary";
+    std::string arquivo = DFeArquivos::NomeArquivoSeguro(PrefixoNomeArquivo() + "-" + ArqEnv + ".xml");
+    std::replace(arquivo.begin(), arquivo.end(), '"', '_');
+    const std::string CRLF = "\r\n";
+    std::string corpo = DadosEnvelope;
+    for (const auto& [campo, valor] : {std::pair<std::string, std::string>{"login", usuario}, {"senha", senha}})
+      corpo += "--" + fronteira + CRLF + "Content-Disposition: form-data; name=\"" + campo + "\"" + CRLF + CRLF +
+               valor + CRLF;
+    corpo += "--" + fronteira + CRLF + "Content-Disposition: form-data; name=\"f1\"; filename=\"" + arquivo + "\"" +
+             CRLF + "Content-Type: text/xml" + CRLF + CRLF + DadosMsg + CRLF + "--" + fronteira + "--" + CRLF;
+    EnvelopeSoap = corpo;
+    MimeType = "multipart/form-data; boundary=\"" + fronteira + "\"";
+    return;
+  }
+
+  const std::string textoNameSpace = Producao() ? g.ConfigNameSpace().Producao : g.ConfigNameSpace().Homologacao;
+  if (Provedor == P::proSafeWeb || Provedor == P::proTcheInfov2)
+    CabMsg = ZAVaUtil::SubstituirTodas(CabMsg, "%SenhaMsg%", DadosSenha);
+  std::string cabecalho = CabecalhoStr ? Escapar(CabMsg) : CabMsg;
+  cabecalho = ZAVaUtil::SubstituirTodas(cabecalho, "%NameSpace%", textoNameSpace);
+  cabecalho = ZAVaUtil::SubstituirTodas(cabecalho, "%NameSpaceXML%", NameSpace);
+  cabecalho = ZAVaUtil::SubstituirTodas(cabecalho, "%VersaoAtrib%", g.ConfigXML().VersaoAtrib);
+  cabecalho = ZAVaUtil::SubstituirTodas(cabecalho, "%VersaoDados%", g.ConfigXML().VersaoDados);
+
+  std::string dados = DadosStr ? Escapar(DadosMsg) : DadosMsg;
+  if (Provedor == P::proGINFES && Layout == TLayOutNFSe::LayNfseCancelaNfse && !DadosStr) dados = Escapar(dados);
+  if (Provedor == P::proPronim)
+    dados = ZAVaUtil::SubstituirTodas(dados, " xmlns=\"" + std::string(NFSePreparacao::Uri("ABRASFv1")) + "\"", "");
+  if (Provedor == P::proPronimv2)
+    dados = ZAVaUtil::SubstituirTodas(dados, " xmlns=\"" + std::string(NFSePreparacao::Uri("ABRASFv2")) + "\"", "");
+
+  // The data text goes in last, so nothing inside it is read as a placeholder.
+  std::string e = DadosEnvelope;
+  e = ZAVaUtil::SubstituirTodas(e, "%SenhaMsg%", DadosSenha);
+  e = ZAVaUtil::SubstituirTodas(e, "%NameSpace%", textoNameSpace);
+  e = ZAVaUtil::SubstituirTodas(e, "%CabMsg%", cabecalho);
+  e = ZAVaUtil::SubstituirTodas(e, "%inscricaoMunicipal%", g.Emitente().InscMun);
+  e = ZAVaUtil::SubstituirTodas(e, "%DadosMsg%", dados);
+  if (Provedor == P::proIssDSF && !Producao()) e = ZAVaUtil::SubstituirTodas(e, "dsf:enviar", "dsf:testeEnviar");
+  EnvelopeSoap = e;
+
+  if (Provedor == P::proCenti && g.CodigoMunicipio() == 5218805) {
+    std::string xml = DadosMsg;
+    std::replace(xml.begin(), xml.end(), '"', '\'');
+    MimeType = "application/json";
+    EnvelopeSoap = "{\"xml\": \"" + TextoJson(xml) + "\", \"usuario\": \"" + TextoJson(g.UserWeb) +
+                   "\", \"senha\": \"" + TextoJson(g.SenhaWeb()) + "\"}";
+  }
+}
+
+void TNFSeWebService::ConfigurarGeradorDadosMsg(TNFSeG& G) {
+  TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
+  const TEmitenteConfNFSe& em = g.Emitente();
+  G.Provedor = Provedor;
+  G.VersaoNFSe = VersaoNFSe;
+  G.Prefixo3 = Prefixo3;
+  G.Prefixo4 = Prefixo4;
+  G.NameSpaceDad = NameSpaceDad;
+  G.VersaoXML = VersaoXML;
+  G.CodMunicipio = g.CodigoMunicipio();
+  G.Identificador = g.ConfigGeral().Identificador;
+  G.VersaoDados = g.ConfigXML().VersaoDados;
+  G.IdCanc = URI;
+  G.SetCNPJPrefeitura(ZAVaUtil::SomenteDigitos(g.CNPJPrefeitura));
+  G.SetCNPJ(em.CNPJ);
+  if (ZAVaUtil::SomenteDigitos(em.CNPJ).empty()) GerarErro("O CNPJ não informado em: Configuracoes.Geral.Emitente.CNPJ");
+  G.IM = em.InscMun;
+  if (em.InscMun.empty() && Provedor != P::proBetha && Provedor != P::proBethav2)
+    GerarErro("A I.M. não informada em: Configuracoes.Geral.Emitente.InscMun");
+  G.RazaoSocial = em.RazSocial;
+  if (em.RazSocial.empty()) GerarErro("A Razão Social não informada em: Configuracoes.Geral.Emitente.RazSocial");
+  G.UserWeb = UsuarioWeb();
+  if (G.UserWeb.empty() && NFSePreparacao::Nomeado("Credencial", "WebUser", Provedor)) FaltaPropriedade("WebUser");
+  G.SenhaWeb = SenhaWeb();
+  if (G.SenhaWeb.empty() && NFSePreparacao::Nomeado("Credencial", "WebSenha", Provedor)) FaltaPropriedade("WebSenha");
+  G.FraseSecreta = Aparado(em.WebFraseSecr);
+  if (G.FraseSecreta.empty() && NFSePreparacao::Nomeado("Credencial", "WebFraseSecr", Provedor))
+    FaltaPropriedade("WebFraseSecr");
+  G.ChaveAcessoPrefeitura = em.WebChaveAcesso;
+  if (em.WebChaveAcesso.empty() && NFSePreparacao::Nomeado("Credencial", "WebChaveAcesso", Provedor))
+    FaltaPropriedade("WebChaveAcesso");
+}
+
+void TNFSeWebService::PrepararNoAssinatura(const std::string& Grupo) {
+  const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
+  std::string nome = nfseConversao::RetirarPrefixosNameSpace("<" + Grupo, Provedor);
+  if (!nome.empty() && nome[0] == '<') nome.erase(0, 1);
+  xSignatureNode.clear();
+  xDSIGNSLote.clear();
+  xIdSignature.clear();
+  const std::string id = g.ConfigGeral().Identificador;
+  const int lay = static_cast<int>(Layout);
+  if (lay >= static_cast<int>(TLayOutNFSe::LayNfseConsultaLote) && lay <= static_cast<int>(TLayOutNFSe::LayNfseConsultaNfse)) {
+    xIdSignature = " " + id + "=\"consultar";
+    return;
+  }
+  if (Layout != TLayOutNFSe::LayNfseRecepcaoLote && Layout != TLayOutNFSe::LayNfseGerar &&
+      Layout != TLayOutNFSe::LayNfseRecepcaoLoteSincrono)
+    return;
+  if (!g.ConfigAssinar().RPS && !g.ConfigAssinar().RpsGerar) return;
+  if (!URI.empty()) {
+    switch (Provedor) {
+      case P::proAbaco: case P::proBetha: case P::proRecife: case P::proRJ: case P::proPublica:
+      case P::proFISSLex: case P::proIssCuritiba:
+        return;
+      default:
+        xSignatureNode = ".//ds:Signature[@" + id + "=\"AssLote_" + URI + "\"]";
+        xIdSignature = " " + id + "=\"AssLote_" + URI;
+        return;
+    }
+  }
+  const std::string prefixo = Prefixo3.empty() ? "ds1:" : Prefixo3;
+  std::string semDoisPontos = prefixo;
+  if (const size_t c = semDoisPontos.find(':'); c != std::string::npos) semDoisPontos.erase(c, 1);
+  const std::string declaracao = Prefixo3.empty() ? " xmlns=\"" : " xmlns:" + semDoisPontos + "=\"";
+  size_t inicio = 0;
+  if (Provedor == P::proInfisc || Provedor == P::proInfiscv11) {
+    xSignatureNode = ".//ds:Signature";
+    const size_t pos = DadosMsg.find(nome);
+    inicio = (pos == std::string::npos ? 0 : pos) + (nome + declaracao).size();
+  } else {
+    xSignatureNode = ".//" + prefixo + nome + "/ds:Signature";
+    const size_t pos = DadosMsg.find(nome + declaracao);
+    inicio = (pos == std::string::npos ? 0 : pos) + (nome + declaracao).size() - 1;
+  }
+  const size_t fim = DadosMsg.find("\">");
+  if (Provedor == P::proIssDSF || Provedor == P::proSiat) {
+    xDSIGNSLote = "xmlns:" + semDoisPontos + "=\"" + Aparado(NameSpace) + "\"";
+  } else {
+    const std::string ns =
+        fim == std::string::npos || fim < inicio ? std::string() : DadosMsg.substr(inicio, fim + 1 - inicio);
+    xDSIGNSLote = "xmlns:" + semDoisPontos + "=" + ns;
+    if (Provedor == P::proSigep) xDSIGNSLote = "xmlns:ds=";
+  }
+}
+
+// ---- Saved copies -----------------------------------------------------------------
+
+std::vector<std::string> TNFSeWebService::Segredos() const {
+  const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
+  std::vector<std::string> s;
+  for (const std::string& senha : {SenhaWeb(), Aparado(g.SenhaWeb()), std::string(g.SenhaWeb())}) {
+    if (senha.empty()) continue;
+    s.push_back(senha);
+    s.push_back(ZAVaUtil::ConverterEntidadesXml(std::string_view(senha), false));
+    s.push_back(TextoJson(senha));
+    s.push_back(FOwner.SSL().CalcHash(tv::ToAnsi(senha).bytes, TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64));
+  }
+  s.push_back(Aparado(g.Emitente().WebFraseSecr));
+  s.push_back(g.Emitente().WebChaveAcesso);
+  TEmitenteConfNFSe& em = const_cast<TGeralConfNFSe&>(g).Emitente();
+  for (int i = 0; i < em.DadosSenhaParams().Count(); ++i) s.push_back(em.DadosSenhaParams().Items(i).Conteudo);
+  if (NotasFiscais)
+    for (int i = 0; i < NotasFiscais->Count(); ++i) s.push_back(NotasFiscais->Items(i).NFSe().Prestador.Senha);
+  s.erase(std::remove(s.begin(), s.end(), std::string()), s.end());
+  // The longer forms first, so a shorter secret never leaves part of one.
+  std::sort(s.begin(), s.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  return s;
+}
+
+std::string TNFSeWebService::MascararSegredos(const std::string& texto) const {
+  std::string r = texto;
+  for (const std::string& segredo : Segredos())
+    r = ZAVaUtil::SubstituirTodas(r, segredo, std::string(tv::Utf8Length(segredo), '*'));
+  return r;
+}
+
+namespace {
+
+// Runs `gravar` with both texts masked, and puts them back whatever happens.
+template <class F>
+void ComTextosMascarados(std::string& a, std::string& b, const std::function<std::string(const std::string&)>& mascarar,
+                         F gravar) {
+  const std::string originalA = a, originalB = b;
+  a = mascarar(originalA);
+  b = mascarar(originalB);
+  struct TRestaurar {
+    std::string &a, &b;
+    const std::string &oa, &ob;
+    ~TRestaurar() {
+      a = oa;
+      b = ob;
+    }
+  } restaurar{a, b, originalA, originalB};
+  gravar();
+}
+
+}  // namespace
+
+void TNFSeWebService::GravarArquivosEnvio() {
+  // The request that is sent keeps its credentials; the copies on disk do not.
+  ComTextosMascarados(DadosMsg, EnvelopeSoap, [this](const std::string& t) { return MascararSegredos(t); },
+                      [this] { TDFeWebService::GravarArquivosEnvio(); });
+}
+
+void TNFSeWebService::GravarArquivosResposta() {
+  // Some faults echo the request back.
+  ComTextosMascarados(RetWS, RetornoWS, [this](const std::string& t) { return MascararSegredos(t); },
+                      [this] { TDFeWebService::GravarArquivosResposta(); });
+}

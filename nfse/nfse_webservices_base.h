@@ -1,0 +1,83 @@
+#pragma once
+// TNFSeWebService: what every NFS-e web-service call shares on top of the
+// DFe call frame: the provider and the operation's layout, the URL by
+// environment, the SOAP action's placeholders, the MIME type by SOAP
+// version, the envelope from the provider's texts (the multipart form of
+// IPM, the JSON body of Centi in one municipality), the issuer's credential
+// checks, the signature node of a batch, the per-provider preparation of the
+// data part (nfse_preparar.cpp) and the cleaning and extraction of the
+// answer (nfse_extrair.cpp). Saved request copies hold no credential.
+#include <string>
+#include <vector>
+
+#include "dfe/dfe_webservice.h"
+#include "nfse_model/nfse_tipos.h"
+
+class TZAVaNFSe;
+class TNotasFiscais;
+class TConfiguracoesNFSe;
+class TNFSeG;
+
+class TNFSeWebService : public TDFeWebService {
+ public:
+  TNFSeWebService(TZAVaNFSe& AOwner, TNotasFiscais* ANotasFiscais = nullptr);
+
+  TConfiguracoesNFSe& ConfiguracoesNFSe();
+  TNotasFiscais* NotasFiscais = nullptr;
+  TnfseProvedor Provedor = TnfseProvedor::proNenhum;
+  TStatusZAVaNFSe Status = TStatusZAVaNFSe::stNFSeIdle;
+  TLayOutNFSe Layout = TLayOutNFSe::LayNfseRecepcaoLote;
+  std::string NameSpaceDad, NameSpaceCab, URI, URISig, URIRef, TagI, TagF, DadosSenha, DadosEnvelope, aMsg,
+      Separador, Prefixo2, Prefixo3, Prefixo4, NameSpace, DefTipos, Cabecalho, xsdServico, VersaoXML;
+  TVersaoNFSe VersaoNFSe = TVersaoNFSe::ve100;
+  std::string xSignatureNode, xDSIGNSLote, xIdSignature, HashIdent, TagGrupo, TagElemento, DocElemento,
+      InfElemento, IDLote;
+  bool CabecalhoStr = false, DadosStr = false;
+  std::string vNotas, XML_NFSe, Protocolo;
+  TDateTime DataRecebimento = 0;
+  bool LoteNaoProc = false;
+  std::string NameSpaceCan, Integridade;
+
+  // ---- Request preparation by provider
+  void PrepararDadosMsg(bool IncluiEncodingCab);
+  std::string PreencherDadosSenha(const std::string& Modelo);
+  void MontarTagIeTagF();
+  void AcrescentarRpsAssinado(const std::string& S);
+  void AcrescentarRpsOriginal(const std::string& S);
+  void AjustarDeclaracaoDadosMsg(bool IncluiEncoding);
+  void ConfigurarGeradorDadosMsg(TNFSeG& GerarDadosMsg);
+  void PrepararNoAssinatura(const std::string& Grupo);
+  // One RPS per batch for the providers that send the last RPS only; more
+  // would be lost without a word, so they are refused.
+  void VerificarRpsUnico(int quantidade, bool assinados);
+
+  // ---- Answer
+  std::string LimparTextoRetorno(const std::string& Texto) const;
+  std::string ExtrairConteudoResposta(const std::string& Grupo, const std::string& SubGrupo);
+  std::string AplicarModeloRetornoNFSe(const std::string& XMLNFSe) const;
+  std::string MontarNFSeEL(const std::string& XMLRps, const std::string& XMLNFSe) const;
+  std::string MontarNFSeEquiplano(const std::string& XMLRps, const std::string& XMLNFSe) const;
+
+  using TDFeWebService::Executar;
+
+ protected:
+  void PrepararServico() override;
+  void DefinirURL() override;
+  void DefinirServicoEAction() override;
+  void MontarEnvelopeSoap() override;
+  void GravarArquivosEnvio() override;
+  void GravarArquivosResposta() override;
+  void EncerrarExecucao() override;
+  std::string MontarCabecalhoSoap() override { return CabMsg; }
+  std::string GerarVersaoDadosSoap() override;
+
+  // The secrets of this call in every form the request carries them.
+  std::vector<std::string> Segredos() const;
+  std::string MascararSegredos(const std::string& texto) const;
+  std::string UsuarioWeb() const;
+  std::string SenhaWeb() const;
+  void FaltaPropriedade(const std::string& propriedade);
+  bool Producao() const;
+
+  TZAVaNFSe& FOwner;
+};

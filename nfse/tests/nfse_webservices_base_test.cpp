@@ -1,0 +1,426 @@
+// The NFS-e web-service base: a call posted to a loopback HTTPS provider
+// that requires the client certificate, the bodies of IPM and Centi checked
+// by Python's parsers, the masking of saved copies, the preparation forms by
+// provider and layout, the credential checks and the answer extraction.
+#include "nfse/nfse_webservices_base.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "helpers/win1252.h"
+#include "nfse/nfse_notas_fiscais.h"
+#include "nfse/tests/nfse_teste_util.h"
+#include "nfse_writers/nfse_gerador_msg.h"
+#include "testing/certs/certificados_teste.h"
+#include "testing/https/https_teste.h"
+#include "testing/temp_folder.h"
+
+namespace fs = std::filesystem;
+using tv::testing::ReadFile;
+using tv::testing::TTempFolder;
+using tv::testing::WriteFile;
+
+namespace {
+
+const auto& Icp() { return tv::teste::TCertificadosIcp::Obter(); }
+
+const std::string kSenha = "s3nh@<Secreta>";
+const std::string kFrase = "frase-secreta-42";
+const std::string kChave = "chave-de-acesso-77";
+
+// One synchronous-send call: its data part carries the credentials text, the
+// provider password of the invoice and the invoice's description.
+class TServicoTeste : public TNFSeWebService {
+ public:
+  using TNFSeWebService::TNFSeWebService;
+  std::string Descricao = "Suporte";
+  bool SemEnvelope = false;
+  // What PrepararServico takes first, for the tests that run single steps.
+  void Iniciar() { Provedor = ConfiguracoesNFSe().Geral().Provedor(); }
+  using TNFSeWebService::MontarEnvelopeSoap;
+  using TNFSeWebService::PrepararServico;
+  void Dados() { DefinirDadosMsg(); }
+
+ protected:
+  void Clear() override {
+    TNFSeWebService::Clear();
+    Status = TStatusZAVaNFSe::stNFSeRecepcao;
+    Layout = TLayOutNFSe::LayNfseRecepcaoLoteSincrono;
+    ArqEnv = "env-lotS";
+    ArqResp = "recS";
+  }
+  void DefinirURL() override {
+    Layout = TLayOutNFSe::LayNfseRecepcaoLoteSincrono;
+    TNFSeWebService::DefinirURL();
+  }
+  void DefinirServicoEAction() override {
+    Servico = "RecepcionarLoteRpsSincrono";
+    SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().RecSincrono;
+    TNFSeWebService::DefinirServicoEAction();
+  }
+  void DefinirDadosMsg() override {
+    const TParamEnvelope& e = ConfiguracoesNFSe().Geral().ConfigEnvelope().RecSincrono;
+    CabecalhoStr = e.CabecalhoStr;
+    DadosStr = e.DadosStr;
+    TagGrupo = "EnviarLoteRpsSincronoEnvio";
+    xsdServico = ConfiguracoesNFSe().Geral().ConfigSchemas().ServicoEnviarSincrono;
+    PrepararDadosMsg(e.IncluiEncodingCab);
+    MontarTagIeTagF();
+    DadosMsg = TagI + DadosSenha + "<Senha>" + NotasFiscais->Items(0).NFSe().Prestador.Senha +
+               "</Senha><Discriminacao>" + Descricao + "</Discriminacao>" + TagF;
+    DadosEnvelope = SemEnvelope ? std::string() : e.Envelope;
+    AjustarDeclaracaoDadosMsg(e.IncluiEncodingDados);
+  }
+  bool TratarResposta() override {
+    RetWS = ExtrairConteudoResposta(ConfiguracoesNFSe().Geral().ConfigGrupoMsgRet().GrupoMsg,
+                                    ConfiguracoesNFSe().Geral().ConfigGrupoMsgRet().RecSincrono);
+    return true;
+  }
+  std::string PrefixoNomeArquivo() override { return "lote1"; }
+};
+
+std::string Provedor(const std::string& url, const std::string& soap, const std::string& extra = {}) {
+  return "[Geral]\nVersaoSoap=" + soap + "\nIdentificador=Id\nUseCertificado=1\n"
+         "[XML]\nVersaoXML=2.00\nNameSpace=http://www.abrasf.org.br/nfse.xsd\n"
+         "[Schemas]\nServicoEnviarSincrono=servico_enviar_lote_rps_sincrono_envio.xsd\n"
+         "[SoapAction]\nRecSincrono=http://nfse.abrasf.org.br/RecepcionarLoteRpsSincrono\n"
+         "[URL_H]\nRecepcaoSincrono=" + url + "/sincrono\n"
+         "[NameSpace]\nHomologacao=http://ns.example.test\n"
+         "[CabecalhoMsg]\nTexto1=<cabecalho><versaoDados>2.02</versaoDados></cabecalho>\n"
+         "[RecSincrono]\nTexto1=<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+         "<soapenv:Header>%SenhaMsg%</soapenv:Header><soapenv:Body><nfseCabecMsg>%CabMsg%</nfseCabecMsg>"
+         "<nfseDadosMsg>%DadosMsg%</nfseDadosMsg><im>%inscricaoMunicipal%</im></soapenv:Body></soapenv:Envelope>\n"
+         "[DadosSenha]\nTexto1=<Credenciais><Usuario>%Usuario%</Usuario><Senha>%Senha%</Senha>"
+         "<Frase>%Frase%</Frase><Chave>%WebChaveAcesso%</Chave></Credenciais>\n"
+         "[GrupoMsgRet]\nGrupoMsg=outputXML\nRecSincrono=EnviarLoteRpsSincronoResposta\n" +
+         extra;
+}
+
+struct TCenario {
+  TTempFolder pasta;
+  std::unique_ptr<TZAVaNFSe> c = nfse_teste::Componente();
+
+  TCenario(const std::string& provedor, const std::string& texto) {
+    nfse_teste::EscreverArquivos(pasta.Path(), provedor, texto);
+    nfse_teste::Carregar(*c, pasta.Path());
+    c->Configuracoes().Arquivos().SetPathSalvar((pasta / "salvar").string());
+    c->SSL().SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+    c->SSL().SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    c->SSL().SetSSLHttpLib(TSSLHttpLib::httpWinHttp);
+    c->SSL().SetArquivoPFX(Icp().Empresa.Pfx.string());
+    c->SSL().SetSenha(Icp().Empresa.Senha);
+    TEmitenteConfNFSe& e = c->Configuracoes().Geral().Emitente();
+    e.CNPJ = "11222333000181";
+    e.InscMun = "123";
+    e.RazSocial = "Empresa";
+    e.WebUser = "usuario";
+    e.WebSenha = kSenha;
+    e.WebFraseSecr = kFrase;
+    e.WebChaveAcesso = kChave;
+    auto& p = e.DadosSenhaParams().Add();
+    p.Param = "Frase";
+    p.Conteudo = "param-secreto-9";
+    c->NotasFiscais().Add().NFSe().Prestador.Senha = "senha-do-prestador";
+  }
+};
+
+int Contar(const std::string& texto, const std::string& s) {
+  int n = 0;
+  for (size_t p = texto.find(s); p != std::string::npos; p = texto.find(s, p + 1)) ++n;
+  return n;
+}
+
+struct TConfianca {
+  TConfianca() { setenv("POMERIX_CA_FILE", Icp().Ca.c_str(), 1); }
+  ~TConfianca() { unsetenv("POMERIX_CA_FILE"); }
+};
+
+// Runs the steps up to the envelope without posting.
+std::string Envelope(TServicoTeste& s) {
+  s.PrepararServico();
+  s.Dados();
+  s.MontarEnvelopeSoap();
+  return s.EnvelopeSoap;
+}
+
+std::string Aparar(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+TEST(NFSeWebService, EnvelopePostadoComCertificadoECopiasSemSegredo) {
+  TConfianca confianca;
+  tv::teste::TOpcoesServidorTeste opcoes;
+  opcoes.CaClientes = Icp().Ca;
+  tv::teste::TServidorHttpsTeste servidor(
+      Icp().Servidor.Crt, Icp().Servidor.Key,
+      [](const tv::teste::TRequisicaoTeste&) {
+        return tv::teste::TRespostaTeste{200,
+                                         "<soap:Envelope><soap:Body><outputXML>&lt;EnviarLoteRpsSincronoResposta&gt;"
+                                         "&lt;Protocolo&gt;99&lt;/Protocolo&gt;&lt;/EnviarLoteRpsSincronoResposta&gt;"
+                                         "</outputXML></soap:Body></soap:Envelope>",
+                                         "text/xml"};
+      },
+      opcoes);
+  for (const auto& [soap, tipo] : {std::pair<std::string, std::string>{"1.1", "text/xml"},
+                                   {"1.2", "application/soap+xml"}, {"", "application/xml"}}) {
+    SCOPED_TRACE(soap);
+    TCenario k("WebISSv2", Provedor(servidor.Base("127.0.0.1"), soap));
+    k.c->Configuracoes().WebServices().Salvar = true;  // the "-soap.xml" copies too
+    TServicoTeste s(*k.c, &k.c->NotasFiscais());
+    s.Descricao = "custo %inscricaoMunicipal% e %DadosMsg%";
+    ASSERT_TRUE(s.Executar());
+    EXPECT_EQ(s.RetWS, "<Protocolo>99</Protocolo>");
+    EXPECT_EQ(k.c->Status(), TStatusZAVaNFSe::stNFSeIdle);
+
+    const auto req = servidor.Requisicoes().back();
+    EXPECT_FALSE(req.SujeitoCliente.empty());
+    EXPECT_EQ(req.Cabecalho("Content-Type").rfind(tipo, 0), 0u) << req.Cabecalho("Content-Type");
+    EXPECT_NE(req.Cabecalho("SOAPAction").find("http://nfse.abrasf.org.br/RecepcionarLoteRpsSincrono"),
+              std::string::npos);
+    // The data text arrives as the caller wrote it; the envelope's own
+    // placeholders are filled.
+    EXPECT_NE(req.Corpo.find("<Discriminacao>custo %inscricaoMunicipal% e %DadosMsg%</Discriminacao>"),
+              std::string::npos)
+        << req.Corpo;
+    EXPECT_NE(req.Corpo.find("<im>123</im>"), std::string::npos);
+    EXPECT_NE(req.Corpo.find(kSenha), std::string::npos);  // the request keeps its credentials
+
+    for (const char* nome : {"lote1-env-lotS.xml", "lote1-env-lotS-soap.xml", "lote1-recS.xml"}) {
+      const fs::path f = k.pasta / "salvar" / nome;
+      ASSERT_TRUE(fs::exists(f)) << nome;
+      const std::string salvo = ReadFile(f);
+      for (const std::string& segredo : {kSenha, kFrase, kChave, std::string("param-secreto-9"),
+                                         std::string("senha-do-prestador")})
+        EXPECT_EQ(Contar(salvo, segredo), 0) << nome << " " << segredo;
+    }
+    EXPECT_NE(ReadFile(k.pasta / "salvar" / "lote1-env-lotS.xml").find("<Chave>******************</Chave>"),
+              std::string::npos);
+  }
+}
+
+TEST(NFSeWebService, GiapMandaAChaveNoAuthorization) {
+  TConfianca confianca;
+  tv::teste::TServidorHttpsTeste servidor(Icp().Servidor.Crt, Icp().Servidor.Key,
+                                          [](const tv::teste::TRequisicaoTeste&) {
+                                            return tv::teste::TRespostaTeste{200, "<ok/>", "text/xml"};
+                                          });
+  TCenario k("Giap", Provedor(servidor.Base("127.0.0.1"), "1.1"));
+  TServicoTeste s(*k.c, &k.c->NotasFiscais());
+  ASSERT_TRUE(s.Executar());
+  EXPECT_EQ(servidor.Requisicoes().back().Cabecalho("Authorization"), kChave);
+  EXPECT_EQ(Contar(ReadFile(k.pasta / "salvar" / "lote1-env-lotS.xml"), kChave), 0);
+}
+
+TEST(NFSeWebService, FormularioDoIPMLidoPeloPython) {
+  TCenario k("IPM", Provedor("https://127.0.0.1:1", "1.1"));
+  TServicoTeste s(*k.c, &k.c->NotasFiscais());
+  s.SemEnvelope = true;
+  const std::string corpo = Envelope(s);
+  EXPECT_EQ(s.MimeType.rfind("multipart/form-data; boundary=\"", 0), 0u);
+  const fs::path f = k.pasta / "corpo.txt";
+  WriteFile(f, "Content-Type: " + s.MimeType + "\r\nMIME-Version: 1.0\r\n\r\n" + corpo);
+  std::string saida;
+  ASSERT_EQ(tv::teste::ExecutarPrograma(
+                {"python3", "-c",
+                 "import email,sys\nm=email.message_from_bytes(open(sys.argv[1],'rb').read())\n"
+                 "for p in m.get_payload():\n  print(p.get_param('name',header='content-disposition'),'=',"
+                 "p.get_payload().strip()[:30])",
+                 f.string()},
+                saida),
+            0)
+      << saida;
+  EXPECT_NE(saida.find("login = usuario"), std::string::npos) << saida;
+  EXPECT_NE(saida.find("senha = " + kSenha), std::string::npos) << saida;
+  EXPECT_NE(saida.find("f1 = <EnviarLoteRpsSincronoEnvio"), std::string::npos) << saida;
+
+  k.c->Configuracoes().Geral().Emitente().WebUser = "a\r\nContent-Disposition: x";
+  TServicoTeste t(*k.c, &k.c->NotasFiscais());
+  EXPECT_EQ(nfse_teste::Erro([&] { Envelope(t); }),
+            "O provedor IPM necessita que a propriedade: Configuracoes.Geral.Emitente.WebUser seja informada.");
+}
+
+TEST(NFSeWebService, CorpoJsonDoCentiValidoMesmoComAspasEBarra) {
+  const int codigo = 5218805;
+  TCenario k("Centi", Provedor("https://127.0.0.1:1", "1.1"));
+  // In another municipality the provider's envelope stays the SOAP one.
+  TServicoTeste t(*k.c, &k.c->NotasFiscais());
+  EXPECT_EQ(Envelope(t).rfind("<soapenv:Envelope", 0), 0u);
+
+  WriteFile(k.pasta / "Cidades.ini",
+            "[" + std::to_string(codigo) + "]\r\nProvedor=Centi\r\nNomeURL_H=cidadeh\r\nNomeURL_P=cidadep\r\n");
+  nfse_teste::Carregar(*k.c, k.pasta.Path(), codigo);
+  k.c->Configuracoes().Geral().UserWeb = "usu\"ario";
+  k.c->Configuracoes().Geral().SetSenhaWeb("a\"b\\c");
+  TServicoTeste s(*k.c, &k.c->NotasFiscais());
+  const std::string corpo = Envelope(s);
+  EXPECT_EQ(s.MimeType, "application/json");
+  const fs::path f = k.pasta / "corpo.json";
+  WriteFile(f, corpo);
+  std::string saida;
+  ASSERT_EQ(tv::teste::ExecutarPrograma({"python3", "-m", "json.tool", f.string()}, saida), 0) << corpo;
+  ASSERT_EQ(tv::teste::ExecutarPrograma(
+                {"python3", "-c",
+                 "import json,sys\nd=json.load(open(sys.argv[1]))\nprint(d['senha']);print(d['usuario']);"
+                 "print(list(d))\nprint('aspas' if '\"' in d['xml'] else 'simples')",
+                 f.string()},
+                saida),
+            0)
+      << corpo;
+  EXPECT_EQ(saida, "a\"b\\c\nusu\"ario\n['xml', 'usuario', 'senha']\nsimples\n") << corpo;
+}
+
+TEST(NFSeWebService, VerificacoesDeCredenciais) {
+  struct Caso {
+    const char* provedor;
+    std::function<void(TEmitenteConfNFSe&)> mudar;
+    std::string erro;
+  };
+  const std::string falta = " necessita que a propriedade: Configuracoes.Geral.Emitente.";
+  const Caso casos[] = {
+      {"Ginfes", [](TEmitenteConfNFSe& e) { e.CNPJ = "-"; }, "O CNPJ não informado em: Configuracoes.Geral.Emitente.CNPJ"},
+      {"Ginfes", [](TEmitenteConfNFSe& e) { e.InscMun.clear(); },
+       "A I.M. não informada em: Configuracoes.Geral.Emitente.InscMun"},
+      {"Betha", [](TEmitenteConfNFSe& e) { e.InscMun.clear(); }, ""},
+      {"Ginfes", [](TEmitenteConfNFSe& e) { e.RazSocial.clear(); },
+       "A Razão Social não informada em: Configuracoes.Geral.Emitente.RazSocial"},
+      {"CONAM", [](TEmitenteConfNFSe& e) { e.WebUser.clear(); }, "O provedor CONAM" + falta + "WebUser seja informada."},
+      {"ISSDigital", [](TEmitenteConfNFSe& e) { e.WebFraseSecr = " "; },
+       "O provedor ISSDigital" + falta + "WebFraseSecr seja informada."},
+      {"Agili", [](TEmitenteConfNFSe& e) { e.WebChaveAcesso.clear(); },
+       "O provedor Agili" + falta + "WebChaveAcesso seja informada."},
+      // While DadosSenha is filled, before the builder's checks.
+      {"EL", [](TEmitenteConfNFSe& e) { e.WebSenha.clear(); }, "O provedor EL" + falta + "WebSenha seja informada."},
+      {"SafeWeb", [](TEmitenteConfNFSe& e) { e.WebUser.clear(); }, "O provedor SafeWeb" + falta + "WebUser seja informada."},
+      {"Ginfes", [](TEmitenteConfNFSe& e) { e.WebSenha.clear(); }, ""},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.provedor + (" " + k.erro));
+    TCenario c(k.provedor, Provedor("https://127.0.0.1:1", "1.1"));
+    k.mudar(c.c->Configuracoes().Geral().Emitente());
+    TServicoTeste s(*c.c, &c.c->NotasFiscais());
+    TNFSeG g;
+    s.Iniciar();
+    const std::string erro = nfse_teste::Erro([&] {
+      s.PrepararDadosMsg(false);
+      s.ConfigurarGeradorDadosMsg(g);
+    });
+    EXPECT_EQ(erro, k.erro.empty() ? "(nada)" : k.erro);
+  }
+}
+
+TEST(NFSeWebService, FormasDePreparacaoPorProvedorELayout) {
+  using L = TLayOutNFSe;
+  struct Caso {
+    const char* provedor;
+    L layout;
+    std::string tagI, tagF;
+  };
+  const std::string ns = " xmlns=\"http://www.abrasf.org.br/nfse.xsd\"";
+  const Caso casos[] = {
+      {"Ginfes", L::LayNfseRecepcaoLote, "<G" + ns + ">", "</G>"},
+      {"SimplISS", L::LayNfseRecepcaoLote, "<G>", "</G>"},
+      {"IPM", L::LayNfseRecepcaoLote, "", ""},
+      {"SMARAPD", L::LayNfseConsultaLote, "", ""},
+      {"Agili", L::LayNfseConsultaLote, "<G" + ns + "><UnidadeGestora>12345678000199</UnidadeGestora>", "</G>"},
+      {"SJP", L::LayNfseConsultaNfse, "<G" + ns + " Id=\"consultar\">", "</G>"},
+      {"SP", L::LayNfseConsultaLote, "<G xmlns=\"http://www.prefeitura.sp.gov.br/nfe\">", "</G>"},
+      {"DBSeller", L::LayNfseConsultaNfseRps, "<ConsultarNfsePorRps><G" + ns + ">", "</G></ConsultarNfsePorRps>"},
+      {"ISSNet", L::LayNfseCancelaNfse, "<p1:G xmlns:p1=", "</p1:G>"},
+      {"DBSeller", L::LayNfseCancelaNfse, "<CancelarNfse><G" + ns + ">", "</G></CancelarNfse>"},
+      {"Betha", L::LayNfseCancelaNfse, "", ""},
+      {"Ginfes", L::LayNfseSubstituiNfse, "<G" + ns + "><SubstituicaoNfse>", "</SubstituicaoNfse></G>"},
+      {"Agiliv2", L::LayNfseSubstituiNfse, "<G" + ns + ">", "</G>"},
+      {"WebFisco", L::LayNfseGerar, "", ""},
+      {"Ginfes", L::LayNfseAbrirSessao, "", ""},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(std::string(k.provedor) + " " + std::to_string(static_cast<int>(k.layout)));
+    TCenario c(k.provedor, Provedor("https://127.0.0.1:1", "1.1"));
+    c.c->Configuracoes().Geral().CNPJPrefeitura = "12.345.678/0001-99";
+    TServicoTeste s(*c.c, &c.c->NotasFiscais());
+    s.xsdServico = "x.xsd";
+    s.Iniciar();
+    s.PrepararDadosMsg(false);
+    s.Layout = k.layout;
+    s.TagGrupo = "G";
+    s.MontarTagIeTagF();
+    EXPECT_EQ(s.TagI.substr(0, k.tagI.size()), k.tagI) << s.TagI;
+    EXPECT_EQ(s.TagF, k.tagF);
+  }
+}
+
+TEST(NFSeWebService, PreparacaoDosDadosEDosRps) {
+  TCenario c("SMARAPD", Provedor("https://127.0.0.1:1", "1.1"));
+  TServicoTeste s(*c.c, &c.c->NotasFiscais());
+  s.Iniciar();
+  // The SMARAPD password goes as the Base64 of its SHA-1 over the ANSI bytes.
+  const fs::path f = c.pasta / "senha.txt", d = c.pasta / "d.bin";
+  WriteFile(f, tv::Utf8ToWin1252(kSenha));
+  tv::teste::ExecutarOpenSsl({"dgst", "-sha1", "-binary", "-out", d.string(), f.string()});
+  EXPECT_EQ(s.PreencherDadosSenha("%Senha%"), Aparar(tv::teste::SaidaOpenSsl({"base64", "-A", "-in", d.string()})));
+  // One RPS per batch for this provider.
+  EXPECT_EQ(nfse_teste::Erro([&] { s.VerificarRpsUnico(2, true); }),
+            "ERRO: Conjunto de RPS transmitidos (máximo de 1 RPS) excedido. Quantidade atual: 2");
+  EXPECT_NO_THROW(s.VerificarRpsUnico(1, true));
+
+  TCenario simpl("SimplISS", Provedor("https://127.0.0.1:1", "1.1"));
+  simpl.c->Configuracoes().Geral().Emitente().WebSenha = "&<>\"'";
+  TServicoTeste t(*simpl.c, &simpl.c->NotasFiscais());
+  t.Iniciar();
+  EXPECT_EQ(t.PreencherDadosSenha("%Usuario%:%Senha%"), "usuario:&amp;&lt;&gt;&quot;&#39;");
+
+  // A namespace ending in "/" joins the schema file; a prefix gives "xmlns:ns1=".
+  TCenario v2("Ginfes", "[Geral]\nPrefixo3=ns1:\n[XML]\nVersaoXML=2.00\nNameSpace=http://ns.example.test/\n"
+                        "[Schemas]\nDefTipos=tipos.xsd\n");
+  TServicoTeste u(*v2.c, &v2.c->NotasFiscais());
+  u.Iniciar();
+  u.xsdServico = "servico.xsd";
+  u.PrepararDadosMsg(false);
+  EXPECT_EQ(u.NameSpaceDad,
+            " xmlns:ns1=\"http://ns.example.test/servico.xsd\" xmlns=\"http://ns.example.test/tipos.xsd\"");
+  EXPECT_EQ(v2.c->SSL().NameSpaceURI, "http://ns.example.test/servico.xsd");
+  u.xsdServico.clear();
+  u.PrepararDadosMsg(false);
+  EXPECT_EQ(u.NameSpaceDad, "  xmlns=\"http://ns.example.test/tipos.xsd\"");  // a blank, then the blank in front
+
+  // The signed RPS of version 2 goes whole into the batch; a missing
+  // signature is refused instead of sending empty wrappers.
+  const std::string rps =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Rps><InfDeclaracaoPrestacaoServico Id=\"r1\"><Numero>1</Numero>"
+      "</InfDeclaracaoPrestacaoServico><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">S</Signature></Rps>";
+  u.AcrescentarRpsAssinado(rps);
+  EXPECT_EQ(u.vNotas, rps.substr(rps.find("<Rps>")));
+  EXPECT_NE(nfse_teste::Erro([&] { u.AcrescentarRpsAssinado("<Rps><InfDeclaracaoPrestacaoServico/></Rps>"); })
+                .find("</Signature>"),
+            std::string::npos);
+  const std::string original =
+      "<Rps><InfDeclaracaoPrestacaoServico><Numero>2</Numero></InfDeclaracaoPrestacaoServico></Rps>";
+  u.AcrescentarRpsOriginal("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + original);
+  EXPECT_EQ(u.vNotas, rps.substr(rps.find("<Rps>")) + original);
+
+  u.DadosMsg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>a<?xml version=\"1.0\" encoding=\"UTF-8\"?>b";
+  u.AjustarDeclaracaoDadosMsg(true);
+  EXPECT_EQ(u.DadosMsg, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>ab");
+}
+
+TEST(NFSeWebService, ExtracaoDaResposta) {
+  TCenario c("WebISSv2", "[Remover]\nTabulacao=1\n[RetornoNFSe]\nTexto1=<C u=\"%NomeURL_P%\">%DadosNFSe%</C>\n");
+  TServicoTeste s(*c.c, &c.c->NotasFiscais());
+  s.Iniciar();
+  c.c->Configuracoes().Geral().RetirarAcentos = false;  // which would blank the tab
+  s.RetornoWS =
+      "<?xml version=\"1.0\"?><soapenv:Envelope><soapenv:Body><R>&lt;Lista&gt;&lt;Nfse&gt;a#9b\tc&lt;/Nfse&gt;"
+      "&lt;/Lista&gt;</R></soapenv:Body></soapenv:Envelope>";
+  EXPECT_EQ(s.ExtrairConteudoResposta("", ""), "<R><Lista><Nfse>ab\tc</Nfse></Lista></R>");
+  s.RetornoWS = "<x><return>um</return><soap:Body>dois</soap:Body></x>";
+  EXPECT_EQ(s.ExtrairConteudoResposta("", ""), "um");
+  s.RetornoWS = "<g><h>1</h></g>";
+  EXPECT_EQ(s.ExtrairConteudoResposta("g", "falta"), "<h>1</h>");
+  EXPECT_EQ(s.AplicarModeloRetornoNFSe("<N/>"), "<C u=\"cidadep\"><N/></C>");
+}
