@@ -157,7 +157,9 @@ std::string FusoHorarioDoSistema() {
 }
 
 TTimeZoneConf& InstanciaTimeZoneConf() {
-  static TTimeZoneConf instancia;
+  // One per thread: each web-service call writes it for its own generation,
+  // and calls of the library on different threads must not see each other's.
+  static thread_local TTimeZoneConf instancia;
   return instancia;
 }
 

@@ -13,8 +13,8 @@
 enum class TTimeZoneModoDeteccao : int { tzSistema = 0, tzDFe = 1, tzManual = 2 };
 
 // The time-zone setting. TimeZoneStr is empty unless the mode is tzManual,
-// and then a valid offset such as "-03:00". Every access is locked, because
-// the process-wide instance can be reached from several calling threads.
+// and then a valid offset such as "-03:00". Every access is locked, so that
+// one setting may be shared between threads.
 class TTimeZoneConf {
  public:
   TTimeZoneConf() = default;
@@ -77,8 +77,8 @@ bool TagNaLista(std::string_view tag, std::string_view lista);
 int32_t PosicaoAPartirDe(std::string_view procurado, std::string_view texto, int32_t inicio);
 // The computer's current UTC offset: "-03:00", "+05:30", "+00:00".
 std::string FusoHorarioDoSistema();
-// The process-wide time-zone setting, created on first use; never freed by
-// callers.
+// The calling thread's time-zone setting, created on first use; never freed
+// by callers.
 TTimeZoneConf& InstanciaTimeZoneConf();
 
 }  // namespace dfeAuxiliar

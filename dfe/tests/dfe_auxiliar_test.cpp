@@ -141,7 +141,7 @@ TEST(DfeAuxiliarTest, TimeZoneConfRules) {
   EXPECT_EQ(tz.TimeZoneStr(), "");
 }
 
-TEST(DfeAuxiliarTest, ProcessInstanceIsSharedAndLocked) {
+TEST(DfeAuxiliarTest, ThreadInstanceIsStableAndLocked) {
   TTimeZoneConf& a = InstanciaTimeZoneConf();
   EXPECT_EQ(&a, &InstanciaTimeZoneConf());
   TTimeZoneConf manual;

@@ -1,0 +1,103 @@
+#include "nfse/nfse_biblioteca.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+
+#include "helpers/date_time.h"
+#include "helpers/format_settings.h"
+#include "helpers/win1252.h"
+#include "helpers/zava_util_arquivos.h"
+#include "nfse/nfse_ini.h"
+
+namespace NFSeBiblioteca {
+
+std::string PastaDoHost() { return ZAVaUtil::PastaDoExecutavel(); }
+
+namespace {
+
+template <class E>
+E Enumeracao(int valor, int ultimo, E padrao) {
+  return valor >= 0 && valor <= ultimo ? static_cast<E>(valor) : padrao;
+}
+
+}  // namespace
+
+std::unique_ptr<TZAVaNFSe> CriarComponenteNFSe(const std::string& pasta) {
+  auto componente = TZAVaDFe::Criar<TZAVaNFSe>();
+  const TPomerixIni ini(pasta + "Pomerix.ini");
+  TConfiguracoesNFSe& c = componente->Configuracoes();
+  TGeralConfNFSe& geral = c.Geral();
+  TArquivosConfNFSe& arquivos = c.Arquivos();
+  TWebServicesConf& ws = c.WebServices();
+
+  componente->SSL().SSLType =
+      Enumeracao(ini.Inteiro("Certificado", "SSLType"), static_cast<int>(TSSLType::LT_SSHv2), TSSLType::LT_TLSv1_2);
+  geral.SetSSLLib(Enumeracao(ini.Inteiro("Certificado", "SSLLib"), static_cast<int>(TSSLLib::libCustom),
+                             TSSLLib::libWinCrypt));
+  geral.SetSSLCryptLib(Enumeracao(ini.Inteiro("Certificado", "CryptLib"), static_cast<int>(TSSLCryptLib::cryWinCrypt),
+                                  TSSLCryptLib::cryWinCrypt));
+  geral.SetSSLHttpLib(Enumeracao(ini.Inteiro("Certificado", "HttpLib"), static_cast<int>(TSSLHttpLib::httpIndy),
+                                 TSSLHttpLib::httpWinHttp));
+  geral.SetSSLXmlSignLib(Enumeracao(ini.Inteiro("Certificado", "XmlSignLib"),
+                                    static_cast<int>(TSSLXmlSignLib::xsLibXml2), TSSLXmlSignLib::xsMsXml));
+
+  geral.Emitente().CNPJ = ini.Texto("Emitente", "CNPJ");
+  geral.Emitente().InscMun = ini.Texto("Emitente", "InscMun");
+  geral.Emitente().RazSocial = ini.Texto("Emitente", "RazSocial");
+  geral.UserWeb = ini.Texto("Geral", "UserWeb");
+  geral.SetSenhaWeb(ini.Texto("WebService", "WebSenha"));
+  geral.Salvar = true;
+
+  geral.PathIniCidades = ini.Texto("Geral", "PathIniCidades");
+  geral.PathIniProvedor = ini.Texto("Geral", "PathIniProvedor");
+  geral.SetCodigoMunicipio(ini.Inteiro("Geral", "CodigoMunicipio"));
+  geral.ConsultaLoteAposEnvio = false;
+
+  c.Certificados().SetNumeroSerie(ini.Texto("Certificado", "NumeroSerie"));
+
+  arquivos.AdicionarLiteral = true;
+  arquivos.EmissaoPathNFSe = true;
+  arquivos.SetSepararPorMes(true);
+  arquivos.SepararPorCNPJ = false;
+  arquivos.PathGer = ini.Texto("Arquivos", "PathGer");
+  arquivos.SetPathSchemas(ini.Texto("Arquivos", "PathSchemas"));
+  arquivos.NomeLongoNFSe = true;
+  // The saving folder, where every call later finds what the services saved.
+  const std::string pastaGravacao = arquivos.GetPathGer();
+  arquivos.PathCan = pastaGravacao;
+  arquivos.SetPathSalvar(pastaGravacao);
+  arquivos.Salvar = true;
+  ws.Salvar = false;
+
+  ws.Ambiente = Enumeracao(ini.Inteiro("WebService", "Ambiente"), static_cast<int>(TDFeTipoAmbiente::taHomologacao),
+                           TDFeTipoAmbiente::taProducao);
+  ws.SetUF(ini.Texto("WebService", "UF"));
+  ws.SetTimeOut(ini.Inteiro("WebService", "TimeOut"));
+  ws.Visualizar = ini.Inteiro("Geral", "GerarLog") == 1;
+  return componente;
+}
+
+std::string DataHoraDoLog(TDateTime agora) {
+  const TFormatSettings fs = tv::DefaultFormatSettings();
+  std::string texto = tv::FormatDateTime(fs.ShortDateFormat, agora, fs);
+  double inteira = 0;
+  if (std::modf(agora, &inteira) != 0) texto += " " + tv::FormatDateTime(fs.LongTimeFormat, agora, fs);
+  return texto;
+}
+
+void EscreverLogDll(const std::string& mensagem, const std::string& pasta) {
+  try {
+    const std::string linha = tv::Utf8ToWin1252(DataHoraDoLog(tv::Now()) + " " + mensagem + "\r\n");
+    const std::string arquivo = pasta + "Pomerix.log";
+    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    (void)!::write(fd, linha.data(), linha.size());
+    ::close(fd);
+  } catch (...) {
+    // the log never changes a call's outcome
+  }
+}
+
+}  // namespace NFSeBiblioteca

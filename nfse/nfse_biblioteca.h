@@ -1,0 +1,30 @@
+#pragma once
+// What the library's calls share: the component factory that configures a
+// fresh NFS-e component from "Pomerix.ini", the log "Pomerix.log", and the
+// frame that turns every failure into a result and a message.
+#include <memory>
+#include <string>
+
+#include "nfse/zava_nfse.h"
+
+namespace NFSeBiblioteca {
+
+// The folder of the host program's executable, with a final '/': where
+// "Pomerix.ini" and "Pomerix.log" lie.
+std::string PastaDoHost();
+
+// A new component configured from "Pomerix.ini" in the folder (a missing
+// file gives every default). Failures of the configuration, above all those
+// of the municipality and provider files, propagate.
+std::unique_ptr<TZAVaNFSe> CriarComponenteNFSe(const std::string& pasta = PastaDoHost());
+
+// The log line's date-time text: short date, and the long time unless it is
+// exactly midnight.
+std::string DataHoraDoLog(TDateTime agora);
+
+// Appends one line (date-time, a blank, the message, CR LF) to
+// "Pomerix.log" in the folder in one append write, so that concurrent calls
+// never mix their lines. A line that cannot be written is dropped.
+void EscreverLogDll(const std::string& mensagem, const std::string& pasta = PastaDoHost());
+
+}  // namespace NFSeBiblioteca

@@ -1,0 +1,262 @@
+#include "nfse/nfse_webservices.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "nfse/nfse_mensagens_gen.h"
+#include "nfse/zava_nfse.h"
+#include "nfse_model/nfse_conversao.h"
+
+bool TNFSeServicoWS::Executar() {
+  Msg = "A funcionalidade [" + FFuncionalidade + "] ainda não está disponível nesta versão da biblioteca";
+  return false;
+}
+
+TWebServices::TWebServices(TZAVaNFSe& owner) : FOwner(owner) {
+  auto criar = [&](const char* funcionalidade) { return std::make_unique<TNFSeServicoWS>(owner, funcionalidade); };
+  FGerarLoteRPS = criar("Gerar Lote");
+  FEnviarLoteRPS = criar("Enviar Lote");
+  FEnviarSincrono = criar("Enviar Sincrono");
+  FGerarNFSe = criar("Gerar NFSe");
+  FConsSitLoteRPS = criar("Consultar Situação");
+  FConsLote = criar("Consultar Lote");
+  FConsNFSeRps = criar("Consultar NFSe por RPS");
+  FConsNFSe = criar("Consultar NFSe");
+  FCancNFSe = criar("Cancelar NFSe");
+  FSubNFSe = criar("Substituir NFSe");
+  FAbrirSessao = criar("Abrir Sessão");
+  FFecharSessao = criar("Fechar Sessão");
+  FEnvioWebService = criar("Envio WebService");
+  FTesteEnvioLoteRPS = criar("Teste Envio Lote");
+}
+
+TWebServices::~TWebServices() = default;
+
+std::unique_ptr<TNFSeServicoWS>* TWebServices::Servico(const std::string& nome) {
+  const std::pair<const char*, std::unique_ptr<TNFSeServicoWS>*> slots[] = {
+      {"GerarLoteRPS", &FGerarLoteRPS},   {"EnviarLoteRPS", &FEnviarLoteRPS},
+      {"EnviarSincrono", &FEnviarSincrono}, {"GerarNFSe", &FGerarNFSe},
+      {"ConsSitLoteRPS", &FConsSitLoteRPS}, {"ConsLote", &FConsLote},
+      {"ConsNFSeRps", &FConsNFSeRps},     {"ConsNFSe", &FConsNFSe},
+      {"CancNFSe", &FCancNFSe},           {"SubNFSe", &FSubNFSe},
+      {"AbrirSessao", &FAbrirSessao},     {"FecharSessao", &FFecharSessao},
+      {"EnvioWebService", &FEnvioWebService}, {"TesteEnvioLoteRPS", &FTesteEnvioLoteRPS}};
+  for (const auto& [n, slot] : slots)
+    if (nome == n) return slot;
+  return nullptr;
+}
+
+void TWebServices::Esperar(uint32_t ms) {
+  if (Aguardar) Aguardar(ms);
+  else if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool TWebServices::Rodar(TNFSeServicoWS& servico) {
+  if (servico.Executar()) return true;
+  try {
+    FOwner.GerarException(servico.Msg);
+  } catch (const EZAVaDFeTratada&) {
+  }
+  return false;
+}
+
+namespace {
+
+bool Um(TnfseProvedor p, std::initializer_list<TnfseProvedor> lista) {
+  return std::find(lista.begin(), lista.end(), p) != lista.end();
+}
+
+void CopiarLote(const TNFSeServicoWS& de, TNFSeServicoWS& para) {
+  para.Protocolo = de.Protocolo;
+  para.NumeroLote = de.NumeroLote;
+}
+
+}  // namespace
+
+bool TWebServices::GeraLote(const std::string& ALote, int AqMaxRps, bool ASincrono) {
+  FGerarLoteRPS->NumeroLote = ALote;
+  FGerarLoteRPS->qMaxRps = AqMaxRps;
+  FGerarLoteRPS->Sincrono = ASincrono;
+  return Rodar(*FGerarLoteRPS);
+}
+
+bool TWebServices::ConsultaLoteComRepeticoes(bool repetir) {
+  TWebServicesConf& ws = FOwner.Configuracoes().WebServices();
+  Esperar(ws.AguardarConsultaRet);
+  bool ok = FConsLote->Executar();
+  if (repetir) {
+    int feitas = 0;
+    while (ok && FConsLote->LoteNaoProc && feitas < ws.Tentativas()) {
+      Esperar(std::max<uint32_t>(ws.IntervaloTentativas(), 1000));
+      ok = FConsLote->Executar();
+      ++feitas;
+    }
+  }
+  FOwner.SetStatus(TStatusZAVaNFSe::stNFSeIdle);
+  if (!ok) {
+    try {
+      FOwner.GerarException(FConsLote->Msg);
+    } catch (const EZAVaDFeTratada&) {
+    }
+  }
+  return ok;
+}
+
+bool TWebServices::Envia(const std::string& ALote) {
+  const TnfseProvedor p = FOwner.Configuracoes().Geral().Provedor();
+  bool ok = true;
+  if (p == TnfseProvedor::proEL) {
+    FAbrirSessao->NumeroLote = ALote;
+    const bool aberta = FAbrirSessao->Executar();
+    FEnviarLoteRPS->HashIdent = FAbrirSessao->HashIdent;
+    if (!aberta) FOwner.GerarException(FAbrirSessao->Msg);
+  }
+  FEnviarLoteRPS->NumeroLote = ALote;
+  FEnviarLoteRPS->qMaxRps = 50;
+  ok = Rodar(*FEnviarLoteRPS);
+  if (p == TnfseProvedor::proEL) {
+    FFecharSessao->NumeroLote = ALote;
+    FFecharSessao->HashIdent = FEnviarLoteRPS->HashIdent;
+    ok = Rodar(*FFecharSessao);
+  }
+  CopiarLote(*FEnviarLoteRPS, *FConsSitLoteRPS);
+  CopiarLote(*FEnviarLoteRPS, *FConsLote);
+  if (!(FOwner.Configuracoes().Geral().ConsultaLoteAposEnvio && ok)) return ok;
+  using enum TnfseProvedor;
+  const TVersaoNFSe versao = nfseConversao::ProvedorParaVersaoNFSe(p);
+  if (versao == TVersaoNFSe::ve100 && !Um(p, {proIssDSF, proGoverna, proSMARAPD, proIPM, proSiat}))
+    ok = Rodar(*FConsSitLoteRPS);
+  if (Um(p, {proInfisc, proGoverna, proInfiscv11, proIPM, proGiap})) return true;
+  return ConsultaLoteComRepeticoes(versao == TVersaoNFSe::ve200);
+}
+
+bool TWebServices::EnviaSincrono(const std::string& ALote) {
+  FEnviarSincrono->NumeroLote = ALote;
+  bool ok = Rodar(*FEnviarSincrono);
+  if (FEnviarSincrono->NotaRetornada) return ok;
+  FConsSitLoteRPS->Protocolo = FEnviarSincrono->Protocolo;
+  FConsLote->Protocolo = FEnviarSincrono->Protocolo;
+  FConsSitLoteRPS->NumeroLote = FEnviarSincrono->NumeroLote;
+  if (!(FOwner.Configuracoes().Geral().ConsultaLoteAposEnvio && ok)) return ok;
+  using enum TnfseProvedor;
+  const TnfseProvedor p = FOwner.Configuracoes().Geral().Provedor();
+  const TVersaoNFSe versao = nfseConversao::ProvedorParaVersaoNFSe(p);
+  if (versao == TVersaoNFSe::ve100) ok = Rodar(*FConsSitLoteRPS);
+  if (Um(p, {proInfisc, proInfiscv11}) ||
+      (p == pro4R && FOwner.Configuracoes().WebServices().Ambiente == TDFeTipoAmbiente::taHomologacao))
+    return true;
+  return ConsultaLoteComRepeticoes(versao == TVersaoNFSe::ve200 || Um(p, {proIssDSF, proSiat}));
+}
+
+bool TWebServices::TestaEnvio(const std::string& ALote) {
+  FTesteEnvioLoteRPS->NumeroLote = ALote;
+  bool ok = Rodar(*FTesteEnvioLoteRPS);
+  CopiarLote(*FTesteEnvioLoteRPS, *FConsSitLoteRPS);
+  CopiarLote(*FTesteEnvioLoteRPS, *FConsLote);
+  if (!(FOwner.Configuracoes().Geral().ConsultaLoteAposEnvio && ok)) return ok;
+  using enum TnfseProvedor;
+  const TnfseProvedor p = FOwner.Configuracoes().Geral().Provedor();
+  if (nfseConversao::ProvedorParaVersaoNFSe(p) == TVersaoNFSe::ve100 && p != proGoverna)
+    ok = Rodar(*FConsSitLoteRPS);
+  if (Um(p, {proEL, proInfisc, proGoverna, proInfiscv11})) return true;
+  return Rodar(*FConsLote);
+}
+
+bool TWebServices::Gera(int ARps, int ALote) {
+  FGerarNFSe->NumeroRps = std::to_string(ARps);
+  FGerarNFSe->NumeroLote = std::to_string(ALote);
+  return Rodar(*FGerarNFSe);
+}
+
+bool TWebServices::ConsultaSituacao(const std::string& AProtocolo, const std::string& ANumLote) {
+  FConsSitLoteRPS->Protocolo = AProtocolo;
+  FConsSitLoteRPS->NumeroLote = ANumLote;
+  return Rodar(*FConsSitLoteRPS);
+}
+
+bool TWebServices::ConsultaLoteRps(const std::string& ANumLote, const std::string& AProtocolo) {
+  FConsLote->NumeroLote = ANumLote;
+  FConsLote->Protocolo = AProtocolo;
+  return Rodar(*FConsLote);
+}
+
+bool TWebServices::ConsultaNFSeporRps(const std::string& ANumero, const std::string& ASerie,
+                                      const std::string& ATipo, const std::string& ANumLote,
+                                      int ACodMunicipioTOM) {
+  FConsNFSeRps->NumeroRps = ANumero;
+  FConsNFSeRps->Serie = ASerie;
+  FConsNFSeRps->Tipo = ATipo;
+  FConsNFSeRps->NumeroLote = ANumLote;
+  FConsNFSeRps->CodMunicipioTOM = ACodMunicipioTOM;
+  return Rodar(*FConsNFSeRps);
+}
+
+bool TWebServices::ConsultaNFSe(TDateTime ADataInicial, TDateTime ADataFinal, const std::string& NumeroNFSe,
+                                int APagina, const std::string& ACNPJTomador, const std::string& AIMTomador,
+                                const std::string& ANomeInter, const std::string& ACNPJInter,
+                                const std::string& AIMInter, const std::string& ASerie,
+                                const std::string& ANumLote) {
+  TNFSeServicoWS& s = *FConsNFSe;
+  s.DataInicial = ADataInicial;
+  s.DataFinal = ADataFinal;
+  s.NumeroNFSe = NumeroNFSe;
+  s.Pagina = APagina;
+  s.CNPJTomador = ACNPJTomador;
+  s.IMTomador = AIMTomador;
+  s.NomeInter = ANomeInter;
+  s.CNPJInter = ACNPJInter;
+  s.IMInter = AIMInter;
+  s.Serie = ASerie;
+  s.NumeroLote = ANumLote;
+  return Rodar(s);
+}
+
+bool TWebServices::CancelaNFSe(const std::string& ACodigoCancelamento, const std::string& ANumeroNFSe,
+                               const std::string& AMotivoCancelamento, const std::string& ANumLote,
+                               const std::string& ACodigoVerificacao) {
+  TNFSeServicoWS& c = *FCancNFSe;
+  c.CodigoCancelamento = ACodigoCancelamento;
+  c.NumeroNFSe = ANumeroNFSe;
+  c.MotivoCancelamento = AMotivoCancelamento;
+  c.NumeroLote = ANumLote;
+  c.CodigoVerificacao = ACodigoVerificacao;
+  const bool ok = Rodar(c);
+  using enum TnfseProvedor;
+  const TnfseProvedor p = FOwner.Configuracoes().Geral().Provedor();
+  if (Um(p, {proISSNet, proEL, proCONAM, proABase, proSMARAPD, proIPM, proCenti, proAssessorPublico, proSigIss}))
+    return ok;
+  TWebServicesConf& ws = FOwner.Configuracoes().WebServices();
+  if (p == proSystemPro) {
+    Esperar(ws.AguardarConsultaRet);
+    FConsNFSe->NumeroNFSe = ANumeroNFSe;
+    FConsNFSe->Pagina = 1;
+    return Rodar(*FConsNFSe);
+  }
+  if (Um(p, {proWebISSv2, proInfisc, proInfiscv11, proSafeWeb, proTiplanv2, proTcheInfov2, proGiap})) return true;
+  TNotasFiscais& notas = FOwner.NotasFiscais();
+  if (notas.Count() == 0) return true;
+  Esperar(ws.AguardarConsultaRet);
+  const TIdentificacaoRps& rps = notas.Items(0).NFSe().IdentificacaoRps;
+  FConsNFSeRps->NumeroRps = rps.Numero;
+  FConsNFSeRps->Serie = rps.Serie;
+  FConsNFSeRps->Tipo = nfseConversao::TipoRPSParaCodigo(rps.Tipo);
+  return Rodar(*FConsNFSeRps);
+}
+
+bool TWebServices::SubstituiNFSe(const std::string& ACodigoCancelamento, const std::string& ANumeroNFSe,
+                                 const std::string& AMotivoCancelamento) {
+  FSubNFSe->NumeroNFSe = ANumeroNFSe;
+  FSubNFSe->CodigoCancelamento = ACodigoCancelamento;
+  if (FOwner.NotasFiscais().Count() == 0) {
+    FSubNFSe->Msg = std::string(NFSeMensagens::NenhumRpsLote);
+    try {
+      FOwner.GerarException(FSubNFSe->Msg);
+    } catch (const EZAVaDFeTratada&) {
+    }
+    return false;
+  }
+  FSubNFSe->NumeroRps = FOwner.NotasFiscais().Items(0).NFSe().IdentificacaoRps.Numero;
+  FSubNFSe->MotivoCancelamento = AMotivoCancelamento;
+  return Rodar(*FSubNFSe);
+}

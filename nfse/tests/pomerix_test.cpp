@@ -1,0 +1,133 @@
+// The built library as a host sees it: its dynamic symbols, and a C host
+// program copied with a copy of the library into a folder of its own.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "helpers/win1252.h"
+#include "testing/temp_folder.h"
+
+namespace fs = std::filesystem;
+using tv::testing::ReadFile;
+using tv::testing::TTempFolder;
+using tv::testing::WriteFile;
+
+namespace {
+
+std::string Rodar(const std::string& comando) {
+  std::string saida;
+  FILE* p = popen(comando.c_str(), "r");
+  if (!p) return saida;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) saida.append(buf, n);
+  pclose(p);
+  return saida;
+}
+
+std::vector<std::string> Linhas(const std::string& texto) {
+  std::vector<std::string> l;
+  std::istringstream in(texto);
+  for (std::string s; std::getline(in, s);) l.push_back(s);
+  return l;
+}
+
+// A host folder: the host program and the library copied (not linked) in.
+struct THost {
+  TTempFolder pasta{"pomerix_host"};
+  THost() {
+    fs::copy_file(POMERIX_HOST, pasta / "host");
+    fs::copy_file(POMERIX_SO, pasta / "libPomerix.so");
+  }
+  void Copiar(const char* nome) { fs::copy_file(fs::path(NFSE_DADOS_TESTE) / nome, pasta / nome); }
+  // The result and the output buffers, Windows-1252 turned into UTF-8.
+  std::vector<std::string> Chamar(const std::string& chamada, const std::string& entrada = "x.ini") {
+    const std::string exe = (pasta / "host").string();
+    return Linhas(tv::Win1252ToUtf8(Rodar("'" + exe + "' '" + (pasta / "libPomerix.so").string() + "' " +
+                                          chamada + " '" + entrada + "'")));
+  }
+  std::string Log() { return fs::exists(pasta / "Pomerix.log") ? ReadFile(pasta / "Pomerix.log") : ""; }
+};
+
+const std::string kNaoDisponivel = "ainda não está disponível nesta versão da biblioteca";
+
+}  // namespace
+
+TEST(PomerixBiblioteca, ExportaApenasAsQuatroChamadas) {
+  std::set<std::string> nomes;
+  for (const std::string& l : Linhas(Rodar("nm -D --defined-only '" + std::string(POMERIX_SO) + "'"))) {
+    std::istringstream in(l);
+    std::string endereco, tipo, nome;
+    in >> endereco >> tipo >> nome;
+    if (!nome.empty()) nomes.insert(nome);
+  }
+  EXPECT_EQ(nomes, (std::set<std::string>{"CancelarNFSe", "ConsultarNFSePorRPS", "EnviarSincrono",
+                                          "SelecionarCertificado"}));
+}
+
+TEST(PomerixBiblioteca, SemPomerixIniAConfiguracaoPadraoFunciona) {
+  THost host;
+  const auto r = host.Chamar("EnviarSincrono");
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(r[0], "0");
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(r[i], "") << i;  // emptied on the failure path
+  // The configuration went through: what fails is the operation not yet built.
+  EXPECT_NE(r[5].find(kNaoDisponivel), std::string::npos) << r[5];
+  EXPECT_EQ(Linhas(host.Log()).size(), 1u);
+}
+
+TEST(PomerixBiblioteca, ComOsArquivosDeExemploOProvedorCarrega) {
+  THost host;
+  for (const char* f : {"Pomerix.ini", "Cidades.ini", "WebISSv2.ini"}) host.Copiar(f);
+  const auto r = host.Chamar("EnviarSincrono");
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(r[0], "0");
+  EXPECT_NE(r[5].find(kNaoDisponivel), std::string::npos) << r[5];
+  // The password of the settings file never reaches the log.
+  EXPECT_EQ(host.Log().find("segredo-de-teste"), std::string::npos);
+}
+
+TEST(PomerixBiblioteca, MunicipioDesconhecidoDaZeroComAMensagemEUmaLinhaDeLog) {
+  THost host;
+  host.Copiar("Cidades.ini");
+  WriteFile(host.pasta / "Pomerix.ini", "[Geral]\r\nCodigoMunicipio=1234567\r\n");
+  const auto r = host.Chamar("EnviarSincrono");
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(r[0], "0");
+  EXPECT_EQ(r[5], "Código do Municipio [1234567] não Encontrado.");
+  const std::string log = host.Log();
+  const std::string esperado = tv::Utf8ToWin1252(" Código do Municipio [1234567] não Encontrado.\r\n");
+  EXPECT_TRUE(std::regex_match(log, std::regex(R"(^\d\d/\d\d/\d{4}( \d\d:\d\d:\d\d)?)" +
+                                               std::regex_replace(esperado, std::regex(R"([.\[\]])"), R"(\$&)"))))
+      << log;
+}
+
+TEST(PomerixBiblioteca, AsOutrasChamadasRespondemPeloQuadroComum) {
+  THost host;
+  host.Copiar("Cidades.ini");
+  WriteFile(host.pasta / "Pomerix.ini", "[Geral]\r\nCodigoMunicipio=1234567\r\n");
+  const auto c = host.Chamar("CancelarNFSe");
+  ASSERT_EQ(c.size(), 5u);
+  EXPECT_EQ(c[0], "0");
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(c[i], "intocado") << i;  // not written on failure
+  EXPECT_EQ(c[4], "Código do Municipio [1234567] não Encontrado.");
+  const auto q = host.Chamar("ConsultarNFSePorRPS");
+  ASSERT_EQ(q.size(), 6u);
+  EXPECT_EQ(q[0], "0");
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(q[i], "intocado") << i;
+  EXPECT_EQ(q[5], "Código do Municipio [1234567] não Encontrado.");
+  // Only the issue call writes the log.
+  EXPECT_EQ(host.Log(), "");
+  // No dialog yet: answered as cancelled, both outputs empty.
+  const auto s = host.Chamar("SelecionarCertificado");
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[0], "1");
+  EXPECT_EQ(s[1], "");
+  EXPECT_EQ(s[2], "");
+}

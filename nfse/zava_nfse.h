@@ -1,0 +1,108 @@
+#pragma once
+// TZAVaNFSe: the NFS-e component. It owns the invoice list and the
+// web-service facade, and through its base the NFS-e settings tree and the
+// certificate, signature and HTTPS facade. Its operations check the list,
+// prepare the RPS and hand the work to the facade; it also answers the
+// layers below it (model name, schema and URL of a service, the invoice's
+// key, the public link of an NFS-e, the integrity digest).
+#include <memory>
+#include <string>
+
+#include "dfe/zava_dfe.h"
+#include "nfse/nfse_configuracoes.h"
+#include "nfse/nfse_notas_fiscais.h"
+#include "nfse/nfse_webservices.h"
+#include "nfse_model/nfse_tipos.h"
+
+class EZAVaNFSeException : public EZAVaDFeException {
+ public:
+  using EZAVaDFeException::EZAVaDFeException;
+};
+
+// The most RPS one generate request may carry for the provider: one list
+// serves the component's check and the generate service's.
+int MaximoRpsGerar(TnfseProvedor provedor);
+
+class TZAVaNFSe : public TZAVaDFe {
+ public:
+  TZAVaNFSe() = default;
+  ~TZAVaNFSe() override;
+
+  TConfiguracoesNFSe& Configuracoes() { return static_cast<TConfiguracoesNFSe&>(TZAVaDFe::Configuracoes()); }
+  TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
+  TWebServices& WebServices() { return *FWebServices; }
+  TStatusZAVaNFSe Status() const { return FStatus; }
+  // Stores a new status and tells OnStatusChange; an unchanged one calls nothing.
+  void SetStatus(TStatusZAVaNFSe valor);
+
+  bool GerarLote(const std::string& ALote, int AqMaxRps = 50, bool ASincrono = false);
+  bool GerarLote(int ALote, int AqMaxRps = 50, bool ASincrono = false) {
+    return GerarLote(std::to_string(ALote), AqMaxRps, ASincrono);
+  }
+  bool Enviar(const std::string& ALote, bool Imprimir = true);
+  bool Enviar(int ALote, bool Imprimir = true) { return Enviar(std::to_string(ALote), Imprimir); }
+  bool EnviarSincrono(const std::string& ALote, bool Imprimir = true);
+  bool EnviarSincrono(int ALote, bool Imprimir = true) { return EnviarSincrono(std::to_string(ALote), Imprimir); }
+  bool TesteEnviar(const std::string& ALote);
+  bool TesteEnviar(int ALote) { return TesteEnviar(std::to_string(ALote)); }
+  bool Gerar(int ARps, int ALote = 1, bool Imprimir = true);
+
+  bool ConsultarSituacao(const std::string& AProtocolo, const std::string& ANumLote = {});
+  bool ConsultarLoteRps(const std::string& ANumLote, const std::string& AProtocolo);
+  bool ConsultarNFSeporRps(const std::string& ANumero, const std::string& ASerie, const std::string& ATipo,
+                           const std::string& ANumLote = {}, int ACodMunicipioTOM = 0);
+  bool ConsultarNFSe(TDateTime ADataInicial, TDateTime ADataFinal, const std::string& ANumeroNFSe = {},
+                     int APagina = 1, const std::string& ACNPJTomador = {}, const std::string& AIMTomador = {},
+                     const std::string& ANomeInter = {}, const std::string& ACNPJInter = {},
+                     const std::string& AIMInter = {}, const std::string& ASerie = {},
+                     const std::string& ANumeroLote = {});
+  bool CancelarNFSe(const std::string& ACodigoCancelamento, const std::string& ANumeroNFSe = {},
+                    const std::string& AMotivoCancelamento = {}, const std::string& ANumLote = {},
+                    const std::string& ACodigoVerificacao = {});
+  bool SubstituirNFSe(const std::string& ACodigoCancelamento, const std::string& ANumeroNFSe,
+                      const std::string& AMotivoCancelamento = {});
+
+  std::string GetNomeModeloDFe() override { return "NFSe"; }
+  std::string GetNameSpaceURI() override { return {}; }
+  static bool cStatConfirmada(int AValue) { return AValue == 100 || AValue == 150; }
+  static bool cStatProcessado(int AValue) {
+    return AValue == 100 || AValue == 110 || AValue == 150 || AValue == 301 || AValue == 302;
+  }
+  static TSchemaNFSe IdentificaSchema(const std::string& AXML);
+  std::string SchemaDoServico(const std::string& NomeServico) override;
+  std::string GerarNomeArqSchema(TLayOutNFSe ALayOut, double VersaoServico);
+  // The layout's URL for the configured environment; another layout leaves
+  // URL as it was.
+  void LerServicoDeParams(TLayOutNFSe LayOutServico, double& Versao, std::string& URL);
+  std::string LerVersaoDeParams(TLayOutNFSe LayOutServico);
+  using TZAVaDFe::LerVersaoDeParams;
+
+  // The invoice's key (the long key when Arquivos.NomeLongoNFSe is on).
+  std::string GetNumID(const TNFSe* ANFSe);
+  std::string NumID(const TNFSe& ANFSe) { return GetNumID(&ANFSe); }
+  std::string LinkNFSe(int64_t ANumeroNFSe, const std::string& ACodVerificacao,
+                       const std::string& AChaveAcesso = {});
+  // SHA-512 (lower-case hexadecimal) of the text's characters 33 to 126
+  // followed by the issuer's access key, in Windows-1252.
+  std::string GerarIntegridade(const std::string& AXML);
+
+  void EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                   const std::vector<std::string>* sMensagem, const std::vector<std::string>& sCC,
+                   const std::vector<std::string>& Anexos, const std::string* StreamNFe,
+                   const std::string& NomeArq, const std::vector<std::string>& sReplyTo) override;
+
+  // A configured time-out of 0 leaves the transport its own finite one.
+  void CopiarParaSSL(TPropriedadeSSL propriedade) override;
+
+ protected:
+  friend class TZAVaDFe;  // Criar runs the creation steps
+  std::unique_ptr<TConfiguracoes> CriarConfiguracoes() override;
+  void Inicializar() override;
+
+ private:
+  void VerificarLote(int maximo);
+
+  std::unique_ptr<TNotasFiscais> FNotasFiscais;
+  std::unique_ptr<TWebServices> FWebServices;
+  TStatusZAVaNFSe FStatus = TStatusZAVaNFSe::stNFSeIdle;
+};
