@@ -1,9 +1,406 @@
 #include "nfse/nfse_notas_fiscais.h"
 
-#include "nfse/zava_nfse.h"
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
-void TNotasFiscais::Assinar(bool assinar) {
-  (void)assinar;
-  // Until the RPS generation is built nothing could be sent unprepared.
-  FOwner.GerarException("A geração e assinatura dos RPS ainda não está disponível nesta versão da biblioteca");
+#include "dfe/dfe_auxiliar.h"
+#include "dfe/dfe_ssl.h"
+#include "helpers/date_time.h"
+#include "helpers/utf8.h"
+#include "helpers/win1252.h"
+#include "helpers/zava_util.h"
+#include "helpers/zava_util_datas.h"
+#include "helpers/zava_util_xml.h"
+#include "nfse/zava_nfse.h"
+#include "nfse_model/nfse_conversao.h"
+#include "nfse_writers/nfsew_sp.h"
+
+namespace {
+
+using P = TnfseProvedor;
+
+bool ContemSemCaixa(const std::string& texto, std::string_view procurado) {
+  std::string baixo(texto.size(), '\0');
+  for (size_t i = 0; i < texto.size(); ++i)
+    baixo[i] = static_cast<char>((texto[i] >= 'A' && texto[i] <= 'Z') ? texto[i] + 32 : texto[i]);
+  return baixo.find(procurado) != std::string::npos;
 }
+
+std::string Aparado(std::string_view t) { return std::string(tv::Trim(t)); }
+
+// The text of an escaped document: only when the first "&lt;" comes before
+// any tag is the document itself carried escaped, so escaped characters
+// inside the values of a plain document keep their meaning.
+std::string DesfazerEscapeDoDocumento(const std::string& texto) {
+  const size_t lt = texto.find("&lt;");
+  const size_t tag = texto.find('<');
+  if (lt == std::string::npos || (tag != std::string::npos && tag < lt)) return texto;
+  return ZAVaUtil::SubstituirTodas(ZAVaUtil::SubstituirTodas(texto, "&lt;", "<"), "&gt;", ">");
+}
+
+// The signature elements that a provider wants self-closing.
+constexpr const char* kC14N = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+constexpr const char* kRsaSha1 = "http://www.w3.org/2000/09/xmldsig#rsa-sha1";
+constexpr const char* kEnveloped = "http://www.w3.org/2000/09/xmldsig#enveloped-signature";
+constexpr const char* kSha1 = "http://www.w3.org/2000/09/xmldsig#sha1";
+
+}  // namespace
+
+// ---- NotaFiscal ---------------------------------------------------------------
+
+NotaFiscal::NotaFiscal(TNotasFiscais& owner) : FOwner(owner) {}
+
+void NotaFiscal::SetXMLOriginal(const std::string& valor) {
+  FXMLOriginal = valor;
+  if (ContemSemCaixa(valor, "<signature"))
+    XMLAssinado = valor;
+  else
+    XMLAssinado.clear();
+}
+
+std::string NotaFiscal::GerarXML() {
+  TZAVaNFSe& c = FOwner.ZAVaNFSe();
+  TConfiguracoesNFSe& cfg = c.Configuracoes();
+  const TGeralConfNFSe& g = cfg.Geral();
+  FNFSeW.SetLayOutXML(nfseConversao::ProvedorParaLayOutXML(g.Provedor()));
+  TNFSeWClass& w = FNFSeW.NFSeWClass();
+  w.Provedor = g.Provedor();
+  w.Prefixo3 = g.ConfigGeral().Prefixo3;
+  w.Prefixo4 = g.ConfigGeral().Prefixo4;
+  w.Identificador = g.ConfigGeral().Identificador;
+  w.QuebradeLinha = g.ConfigGeral().QuebradeLinha;
+  w.URL = g.ConfigXML().NameSpace;
+  bool ok = false;
+  w.VersaoNFSe = nfseConversao::CodigoParaVersaoNFSe(ok, g.ConfigXML().VersaoXML);
+  if (!ok) w.VersaoNFSe = TVersaoNFSe::ve100;
+  w.DefTipos = g.ConfigSchemas().DefTipos;
+  w.ServicoEnviar = g.ConfigSchemas().ServicoEnviar;
+  w.VersaoDados = g.ConfigXML().VersaoDados;
+  w.Ambiente = cfg.WebServices().Ambiente;
+  w.Gerador.Opcoes.FormatoAlerta = g.FormatoAlerta();
+  w.Gerador.Opcoes.RetirarAcentos = g.RetirarAcentos;
+  w.Gerador.Opcoes.RetirarEspacos = g.RetirarEspacos;
+  w.Gerador.Opcoes.IdentarXML = g.IdentarXML;
+  dfeAuxiliar::InstanciaTimeZoneConf().Assign(cfg.WebServices().TimeZoneConf());
+
+  FNFSeW.GerarXml();
+  SetXMLOriginal(w.Gerador.ArquivoFormatoXML);
+  XMLAssinado.clear();
+  FAlertas.clear();
+  for (const std::string& a : w.Gerador.ListaDeAlertas) FAlertas += a + "\r\n";
+  return FXMLOriginal;
+}
+
+bool NotaFiscal::LerXML(const std::string& AXML) {
+  TConfiguracoesNFSe& cfg = FOwner.ZAVaNFSe().Configuracoes();
+  const TGeralConfNFSe& g = cfg.Geral();
+  FNFSeR.Leitor.Arquivo = AXML;
+  FNFSeR.Provedor = g.Provedor();
+  FNFSeR.ProvedorConf = g.Provedor();
+  FNFSeR.PathIniCidades = g.PathIniCidades;
+  FNFSeR.TabServicosExt = cfg.Arquivos().TabServicosExt;
+  FNFSeR.VersaoXML = g.ConfigXML().VersaoXML;
+  FNFSeR.Producao =
+      cfg.WebServices().Ambiente == TDFeTipoAmbiente::taProducao ? TnfseSimNao::snSim : TnfseSimNao::snNao;
+  FNFSeR.LerXml();
+  SetXMLOriginal(AXML);
+  return true;
+}
+
+std::string NotaFiscal::NomeArquivoPadrao() {
+  const std::string id = FOwner.ZAVaNFSe().GetNumID(&FNFSe);
+  if (id.empty()) throw EZAVaNFSeException("ID Inválido. Impossível Salvar XML");
+  return id + "-rps.xml";
+}
+
+std::string NotaFiscal::PastaPadrao() {
+  TArquivosConfNFSe& a = FOwner.ZAVaNFSe().Configuracoes().Arquivos();
+  const TDateTime data = a.EmissaoPathNFSe ? FNFSe.DataEmissaoRps : tv::Now();
+  return ZAVaUtil::IncluiBarraFinal(a.GetPathRPS(data, FNFSe.Prestador.Cnpj, FNFSe.Prestador.InscricaoEstadual));
+}
+
+std::string NotaFiscal::NomeArquivoCompleto(const std::string& NomeArquivo, const std::string& PathArquivo) {
+  // The name first: an invalid identifier creates no folder.
+  const std::string nome = NomeArquivo.empty() ? NomeArquivoPadrao() : NomeArquivo;
+  return (PathArquivo.empty() ? PastaPadrao() : ZAVaUtil::IncluiBarraFinal(PathArquivo)) + nome;
+}
+
+namespace {
+
+bool GravarNoCaminho(TZAVaNFSe& c, const std::string& caminho, const std::string& conteudo) {
+  const std::filesystem::path p(caminho);
+  return c.Gravar(p.filename().string(), conteudo, p.parent_path().string());
+}
+
+}  // namespace
+
+bool NotaFiscal::GravarXML(const std::string& NomeArquivo, const std::string& PathArquivo) {
+  if (FXMLOriginal.empty()) GerarXML();
+  NomeArqRps = NomeArquivoCompleto(NomeArquivo, PathArquivo);
+  return GravarNoCaminho(FOwner.ZAVaNFSe(), NomeArqRps, FXMLOriginal);
+}
+
+bool NotaFiscal::GravarStream(std::ostream& AStream) {
+  if (FXMLOriginal.empty()) GerarXML();
+  const AnsiString bytes = tv::ToAnsi(FXMLOriginal);
+  AStream.write(bytes.bytes.data(), static_cast<std::streamsize>(bytes.bytes.size()));
+  return true;
+}
+
+void NotaFiscal::Imprimir() { throw EZAVaNFSeException("Componente DANFSE não associado."); }
+void NotaFiscal::ImprimirPDF() { throw EZAVaNFSeException("Componente DANFSE não associado."); }
+void NotaFiscal::EnviarEmail(const std::string&, const std::string&, const std::vector<std::string>&, bool,
+                             const std::vector<std::string>&, const std::vector<std::string>&,
+                             const std::vector<std::string>&, bool) {
+  throw EZAVaNFSeException("Componente ZAVaMail não associado");
+}
+
+std::string NotaFiscal::NormalizarTagsAssinatura(const std::string& Texto) const {
+  if (!FOwner.ZAVaNFSe().Configuracoes().Geral().ConfigRemover().TagTransform) return Texto;
+  const std::pair<const char*, const char*> elementos[] = {{"CanonicalizationMethod", kC14N},
+                                                           {"SignatureMethod", kRsaSha1},
+                                                           {"Transform", kEnveloped},
+                                                           {"Transform", kC14N},
+                                                           {"DigestMethod", kSha1}};
+  std::string r = Texto;
+  for (const auto& [nome, algoritmo] : elementos) {
+    const std::string inicio = std::string("<") + nome + " Algorithm=\"" + algoritmo + "\"";
+    r = ZAVaUtil::SubstituirTodas(r, inicio + "></" + nome + ">", inicio + " />");
+  }
+  return r;
+}
+
+void NotaFiscal::CalcularAssinaturaRps() {
+  TDFeSSL& ssl = FOwner.ZAVaNFSe().SSL();
+  FNFSe.Assinatura = ssl.CalcHash(tv::ToAnsi(TNFSeW_SP::ResumoAssinatura(FNFSe)).bytes, TSSLDgst::dgstSHA1,
+                                  TSSLHashOutput::outBase64, true);
+}
+
+void NotaFiscal::GerarAssinarRps(bool Assina) {
+  TZAVaNFSe& c = FOwner.ZAVaNFSe();
+  TConfiguracoesNFSe& cfg = c.Configuracoes();
+  const TGeralConfNFSe& g = cfg.Geral();
+  TDFeSSL& ssl = c.SSL();
+  // The issuer must be the certificate's company whatever the certificate's
+  // source: the store by serial number or a PFX file.
+  const bool certificadoConfigurado =
+      !ssl.NumeroSerie().empty() || !ssl.ArquivoPFX().empty() || !ssl.DadosPFX().empty();
+  if (certificadoConfigurado && cfg.WebServices().Ambiente == TDFeTipoAmbiente::taProducao && !ssl.AntesDeAssinar)
+    ssl.ValidarCNPJCertificado(FNFSe.Prestador.Cnpj);
+
+  GerarXML();
+  SetXMLOriginal(ZAVaUtil::GarantirDeclaracaoUtf8(FXMLOriginal).bytes);
+
+  const TnfseProvedor p = g.Provedor();
+  std::string doc = "Rps";
+  switch (p) {
+    case P::ProTecnos: doc = "tcDeclaracaoPrestacaoServico"; break;
+    case P::proInfiscv11: doc = "infNFSe"; break;
+    case P::proNotaBlu: doc = "RPS"; break;
+    case P::proSMARAPD: doc = "tbnfd"; break;
+    case P::proIPM: doc = "nfse"; break;
+    case P::proGiap: doc = "nfe"; break;
+    default: break;
+  }
+  const std::string& p4 = g.ConfigGeral().Prefixo4;
+  bool ok = false;
+  TVersaoNFSe versao = nfseConversao::CodigoParaVersaoNFSe(ok, g.ConfigXML().VersaoXML);
+  if (!ok) versao = TVersaoNFSe::ve100;
+  std::string inf = p4 + (versao == TVersaoNFSe::ve100 ? "InfRps" : "InfDeclaracaoPrestacaoServico");
+  switch (p) {
+    case P::pro4R: inf = "Rps"; break;
+    case P::proEgoverneISS: inf = p4 + "NotaFiscal"; break;
+    case P::proCTA:
+    case P::proNotaBlu: inf = "RPS"; break;
+    case P::proSMARAPD: inf = "nfd"; break;
+    case P::proIPM: inf = "nfse"; break;
+    case P::proGiap: inf = "notaFiscal"; break;
+    default: break;
+  }
+  const std::string idAttr = g.ConfigAssinar().URI ? g.ConfigGeral().Identificador : std::string();
+
+  XMLAssinado = Assina ? ssl.Assinar(FXMLOriginal, doc, inf, {}, {}, {}, idAttr) : FXMLOriginal;
+  XMLAssinado = NormalizarTagsAssinatura(XMLAssinado);
+
+  const TArquivosConfNFSe& a = cfg.Arquivos();
+  if (a.Salvar && !a.SalvarApenasNFSeProcessadas) {
+    if (NomeArqRps.empty()) NomeArqRps = NomeArquivoCompleto({}, {});
+    GravarNoCaminho(c, NomeArqRps, XMLAssinado);
+  }
+}
+
+// ---- TNotasFiscais ------------------------------------------------------------
+
+NotaFiscal& TNotasFiscais::Add() { return *FItens.emplace_back(std::make_unique<NotaFiscal>(*this)); }
+
+NotaFiscal& TNotasFiscais::Insert(int Index) {
+  const size_t i = std::min(static_cast<size_t>(std::max(Index, 0)), FItens.size());
+  return **FItens.insert(FItens.begin() + static_cast<std::ptrdiff_t>(i), std::make_unique<NotaFiscal>(*this));
+}
+
+void TNotasFiscais::GerarNFSe() {
+  for (auto& n : FItens) n->GerarXML();
+}
+
+void TNotasFiscais::Assinar(bool Assina) {
+  const TnfseProvedor p = FOwner.Configuracoes().Geral().Provedor();
+  for (auto& n : FItens) {
+    if (p == P::proSP || p == P::proNotaBlu) n->CalcularAssinaturaRps();
+    n->GerarAssinarRps(Assina);
+  }
+}
+
+std::string TNotasFiscais::Assinatura(const std::string& texto, const std::string& docElemento,
+                                      const std::string& infElemento, const std::string& SignatureNode,
+                                      const std::string& SelectionNamespaces, const std::string& IdSignature) {
+  const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
+  const std::string idAttr = g.ConfigAssinar().URI ? g.ConfigGeral().Identificador : std::string();
+  return FOwner.SSL().Assinar(texto, docElemento, infElemento, SignatureNode, SelectionNamespaces, IdSignature,
+                              idAttr);
+}
+
+std::string TNotasFiscais::AssinarLote(const std::string& XMLLote, const std::string& docElemento,
+                                       const std::string& infElemento, bool Assina,
+                                       const std::string& SignatureNode, const std::string& SelectionNamespaces,
+                                       const std::string& IdSignature) {
+  XMLLoteOriginal = ZAVaUtil::GarantirDeclaracaoUtf8(XMLLote).bytes;
+  if (!Assina) return XMLLoteOriginal;
+  XMLLoteAssinado = Assinatura(XMLLoteOriginal, docElemento, infElemento, SignatureNode, SelectionNamespaces,
+                               IdSignature);
+  // Any note does the normalisation: it depends on the provider only.
+  if (!FItens.empty()) XMLLoteAssinado = FItens.front()->NormalizarTagsAssinatura(XMLLoteAssinado);
+  else XMLLoteAssinado = NotaFiscal(*this).NormalizarTagsAssinatura(XMLLoteAssinado);
+  return XMLLoteAssinado;
+}
+
+std::string TNotasFiscais::AssinarXML(const std::string& AXML, const std::string& docElemento,
+                                      const std::string& infElemento, bool Assina,
+                                      const std::string& SignatureNode, const std::string& SelectionNamespaces,
+                                      const std::string& IdSignature) {
+  std::string r = ZAVaUtil::GarantirDeclaracaoUtf8(AXML).bytes;
+  if (AXML.empty()) return {};
+  if (!Assina) return r;
+  r = Assinatura(r, docElemento, infElemento, SignatureNode, SelectionNamespaces, IdSignature);
+  if (!FItens.empty()) r = FItens.front()->NormalizarTagsAssinatura(r);
+  return r;
+}
+
+void TNotasFiscais::ValidarLote(const std::string& XMLLote, const std::string& NomeArqSchema) {
+  std::string erro;
+  if (FOwner.SSL().Validar(XMLLote, NomeArqSchema, erro)) return;
+  FErroValidacao = "Falha na validação dos dados do lote: " + NumeroLote + "\r\n" + FAlertas;
+  FErroValidacaoCompleto = FErroValidacao + "\r\n" + erro;
+  throw EZAVaNFSeException(FOwner.Configuracoes().Geral().ExibirErroSchema ? FErroValidacaoCompleto
+                                                                            : FErroValidacao);
+}
+
+bool TNotasFiscais::ValidarRegrasdeNegocios(std::string& Erros) {
+  Erros.clear();
+  for (auto& n : FItens)
+    if (!n->ValidarRegrasdeNegocios()) Erros += n->ErroRegrasdeNegocios() + "\r\n";
+  return Erros.empty();
+}
+
+bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFSe) {
+  const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
+  const TnfseProvedor p = g.Provedor();
+  std::string resto = DesfazerEscapeDoDocumento(AXMLString);
+  if (p != P::proIssCuritiba) resto = nfseConversao::RetirarPrefixosNameSpace(resto, p);
+
+  static constexpr const char* kFimNFSe[] = {"</CompNfse>", "</ComplNfse>", "</NFS-e>", "</Nfse>",
+                                             "</nfse>", "</Nota>", "</NFe>", "</tbnfd>",
+                                             "</nfs>", "</nfeRpsNotaFiscal>", "</notasFiscais>",
+                                             "</notaFiscal>", "</NOTA>"};
+  auto fimNFSe = [&](const std::string& t) -> size_t {
+    for (const char* tag : kFimNFSe) {
+      const size_t pos = t.find(tag);
+      if (pos != std::string::npos) return pos + std::char_traits<char>::length(tag);
+    }
+    return std::string::npos;
+  };
+
+  size_t fim = fimNFSe(resto);
+  if (fim != std::string::npos) {
+    const bool comCancelamento = p == P::proSimplISS || p == P::proFISSLex || p == P::ProTecnos;
+    while (fim != std::string::npos) {
+      std::string documento = resto.substr(0, fim);
+      resto = Aparado(std::string_view(resto).substr(fim));
+      if (comCancelamento) {
+        std::string_view tag = "</NfseCancelamento>";
+        size_t c = resto.find(tag);
+        if (c == std::string::npos) {
+          tag = "</CancelamentoNfse>";
+          c = resto.find(tag);
+        }
+        if (c != std::string::npos) {
+          documento += resto.substr(0, c + tag.size());
+          resto = Aparado(std::string_view(resto).substr(c + tag.size()));
+        }
+      }
+      Add().LerXML(documento);
+      fim = fimNFSe(resto);
+    }
+  } else {
+    bool ok = false;
+    TVersaoNFSe versao = nfseConversao::CodigoParaVersaoNFSe(ok, g.ConfigXML().VersaoXML);
+    if (!ok) versao = TVersaoNFSe::ve100;
+    // An RPS of version 2 encloses an inner "Rps": its end is the second one.
+    const bool duplo = versao == TVersaoNFSe::ve200 || p == P::proAgili;
+    auto fimRps = [&](const std::string& t) -> size_t {
+      if (duplo) {
+        const size_t a = t.find("</Rps>");
+        if (a == std::string::npos) return std::string::npos;
+        const size_t b = t.find("</Rps>", a + 6);
+        return b == std::string::npos ? std::string::npos : b + 6;
+      }
+      for (const char* tag : {"</Rps>", "</RPS>", "</rps>"}) {
+        const size_t pos = t.find(tag);
+        if (pos != std::string::npos) return pos + 6;
+      }
+      if (p == P::proGoverna) {
+        const size_t pos = t.find("</LoteRps>");
+        if (pos != std::string::npos) return pos + 10;
+      }
+      return std::string::npos;
+    };
+    for (fim = fimRps(resto); fim != std::string::npos; fim = fimRps(resto)) {
+      const std::string documento = resto.substr(0, fim);
+      resto = Aparado(std::string_view(resto).substr(fim));
+      NotaFiscal& n = Add();
+      n.LerXML(documento);
+      if (AGerarNFSe) n.GerarXML();
+    }
+  }
+  return !FItens.empty();
+}
+
+bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFSe) {
+  std::ifstream f(CaminhoArquivo, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const size_t antes = FItens.size();
+  const bool r = LoadFromString(ZAVaUtil::BytesUtf8ParaTexto(AnsiString(bytes)), AGerarNFSe);
+  if (r) {
+    const bool rps = CaminhoArquivo.find("-rps.xml") != std::string::npos;
+    for (size_t i = antes; i < FItens.size(); ++i) (rps ? FItens[i]->NomeArqRps : FItens[i]->NomeArq) = CaminhoArquivo;
+  }
+  return r;
+}
+
+bool TNotasFiscais::LoadFromStream(std::istream& AStream, bool AGerarNFSe) {
+  AStream.clear();
+  AStream.seekg(0);
+  const std::string bytes((std::istreambuf_iterator<char>(AStream)), std::istreambuf_iterator<char>());
+  return LoadFromString(tv::Win1252ToUtf8(bytes), AGerarNFSe);
+}
+
+bool TNotasFiscais::GravarXML(const std::string& PathNomeArquivo) {
+  const std::filesystem::path p(PathNomeArquivo);
+  for (auto& n : FItens)
+    if (!n->GravarXML(p.filename().string(), p.parent_path().string())) return false;
+  return true;
+}
+
+void TNotasFiscais::Imprimir() { throw EZAVaNFSeException("Componente DANFSE não associado."); }
+void TNotasFiscais::ImprimirPDF() { throw EZAVaNFSeException("Componente DANFSE não associado."); }

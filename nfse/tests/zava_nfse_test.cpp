@@ -17,7 +17,12 @@ using tv::testing::WriteFile;
 
 namespace {
 
-const std::string kAssinaturaPendente = "A geração e assinatura dos RPS ainda não está disponível";
+// Past the component's checks the call reaches the RPS preparation, which
+// fails on these empty notes with an error of its own.
+bool PassouDasVerificacoes(const std::string& erro) {
+  return erro != "(nada)" && erro.find("Conjunto de RPS transmitidos") == std::string::npos &&
+         erro.find("ERRO: N") == std::string::npos;
+}
 
 void Notas(TZAVaNFSe& c, int n) {
   for (int i = 0; i < n; ++i) c.NotasFiscais().Add();
@@ -41,7 +46,7 @@ TEST(ZAVaNFSe, ListaVaziaEMaximoDeRps) {
   EXPECT_EQ(Erro([&] { c->Gerar(1); }), "ERRO: Nenhum RPS adicionado ao componente");
   Notas(*c, 50);
   // 50 pass the check and reach the RPS preparation.
-  EXPECT_NE(Erro([&] { c->Enviar(1); }).find(kAssinaturaPendente), std::string::npos);
+  EXPECT_TRUE(PassouDasVerificacoes(Erro([&] { c->Enviar(1); })));
   Notas(*c, 1);
   EXPECT_EQ(Erro([&] { c->Enviar(1); }), Maximo(50, 51));
   EXPECT_EQ(Erro([&] { c->EnviarSincrono("1"); }), Maximo(50, 51));
@@ -49,7 +54,7 @@ TEST(ZAVaNFSe, ListaVaziaEMaximoDeRps) {
   c->NotasFiscais().Clear();
   Notas(*c, 11);
   EXPECT_EQ(Erro([&] { c->GerarLote(1, 10); }), Maximo(10, 11));
-  EXPECT_NE(Erro([&] { c->GerarLote(1, 11); }).find(kAssinaturaPendente), std::string::npos);
+  EXPECT_TRUE(PassouDasVerificacoes(Erro([&] { c->GerarLote(1, 11); })));
 }
 
 TEST(ZAVaNFSe, GerarAceitaTresRpsParaUmaListaDeProvedores) {
@@ -64,7 +69,7 @@ TEST(ZAVaNFSe, GerarAceitaTresRpsParaUmaListaDeProvedores) {
     Notas(*c, 2);
     const std::string erro = Erro([&] { c->Gerar(1); });
     if (caso.maximo == 3) {
-      EXPECT_NE(erro.find(kAssinaturaPendente), std::string::npos) << erro;
+      EXPECT_TRUE(PassouDasVerificacoes(erro)) << erro;
       Notas(*c, 2);
       EXPECT_EQ(Erro([&] { c->Gerar(1); }), Maximo(3, 4));
     } else {
@@ -86,7 +91,7 @@ TEST(ZAVaNFSe, SubstituicaoECancelamentoConferemNaOrdem) {
   Notas(*ipm, 1);
   TNFSe& n = ipm->NotasFiscais().Items(0).NFSe();
   n.IdentificacaoRps.Numero = "x";
-  EXPECT_NE(Erro([&] { ipm->CancelarNFSe("1", "77", "motivo"); }).find(kAssinaturaPendente), std::string::npos);
+  EXPECT_TRUE(PassouDasVerificacoes(Erro([&] { ipm->CancelarNFSe("1", "77", "motivo"); })));
   EXPECT_EQ(n.Status, TnfseStatusRPS::srCancelado);
   EXPECT_EQ(n.Numero, "77");
   EXPECT_EQ(n.OutrasInformacoes, "motivo");
