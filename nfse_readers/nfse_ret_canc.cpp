@@ -1,0 +1,191 @@
+#include "nfse_readers/nfse_ret_canc.h"
+
+#include "helpers/utf8.h"
+#include "helpers/zava_util_datas.h"
+#include "nfse_readers/nfser_comum.h"
+
+using nfseLeitura::Texto;
+using nfseRetorno::ParaCada;
+
+bool TretCancNFSe::LerXml() {
+  nfseRetorno::PrepararLeitor(Leitor, Provedor);
+  using P = TnfseProvedor;
+  bool (TretCancNFSe::*leitor)() = &TretCancNFSe::LerXml_ABRASF;
+  bool protegido = true;
+  switch (Provedor) {
+    case P::proIssDSF:
+    case P::proCTA: leitor = &TretCancNFSe::LerXml_proISSDSF; break;
+    case P::proEquiplano: leitor = &TretCancNFSe::LerXML_proEquiplano; break;
+    case P::proEL: leitor = &TretCancNFSe::LerXml_proEL; break;
+    case P::proEgoverneISS: leitor = &TretCancNFSe::LerXML_proEGoverneISS; protegido = false; break;
+    case P::proInfisc:
+    case P::proInfiscv11: leitor = &TretCancNFSe::LerXml_proInfisc; break;
+    case P::proNFSeBrasil: leitor = &TretCancNFSe::LerXml_proNFSeBrasil; break;
+    case P::proCONAM: leitor = &TretCancNFSe::LerXml_proCONAM; break;
+    case P::proGoverna: leitor = &TretCancNFSe::LerXml_proGoverna; break;
+    case P::proSP:
+    case P::proNotaBlu: leitor = &TretCancNFSe::LerXml_proSP; break;
+    case P::proSMARAPD: leitor = &TretCancNFSe::LerXml_proSMARAPD; break;
+    case P::proIPM: leitor = &TretCancNFSe::LerXml_proIPM; break;
+    case P::proGiap: leitor = &TretCancNFSe::LerXml_proGIAP; protegido = false; break;
+    case P::proAssessorPublico: leitor = &TretCancNFSe::LerXml_proAssessorPublico; break;
+    case P::proSigIss: leitor = &TretCancNFSe::LerXml_proSigISS; break;
+    case P::proSiat: leitor = &TretCancNFSe::LerXml_proSiat; break;
+    case P::proGeisWeb: leitor = &TretCancNFSe::LerXml_proGeisWeb; break;
+    default: break;
+  }
+  if (!protegido) return (this->*leitor)();
+  try {
+    return (this->*leitor)();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TretCancNFSe::LerIdentificacaoNfse() {
+  TIdentificacaoNfse& id = InfCanc.Pedido.IdentificacaoNfse;
+  id.Numero = Texto(Leitor, "Numero");
+  id.Cnpj = Texto(Leitor, "Cnpj");
+  id.InscricaoMunicipal = Texto(Leitor, "InscricaoMunicipal");
+  id.CodigoMunicipio = Texto(Leitor, "CodigoMunicipio");
+}
+
+void TretCancNFSe::LerMensagensDaLista(int nivel) {
+  ParaCada(Leitor, nivel, "MensagemRetorno",
+           [this] { nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); });
+}
+
+bool TretCancNFSe::LerXml_ABRASF() {
+  using P = TnfseProvedor;
+  switch (Provedor) {
+    case P::proISSNet: LerABRASFISSNet(); break;
+    case P::proGINFES:
+    case P::proSpeedGov: LerABRASFGINFES(); break;
+    case P::proElotech: LerABRASFElotech(); break;
+    case P::proDSFSJC: LerABRASFDSFSJC(); break;
+    default: LerABRASFGeral(); break;
+  }
+  nfseRetorno::LerFaultsSimples(Leitor, [this] { return NovaMsg(); });
+  return true;
+}
+
+void TretCancNFSe::LerABRASFGeral() {
+  bool raiz = false;
+  for (std::string_view nome : {"CancelarNfseResposta", "Cancelarnfseresposta", "CancelarNfseReposta",
+                                "CancelarNfseResult", "GerarNfseResposta"}) {
+    if (!Leitor.rExtrai(1, nome).empty()) {
+      raiz = true;
+      break;
+    }
+  }
+  if (!raiz) return;
+  using P = TnfseProvedor;
+  InfCanc.DataHora = nfseLeitura::DataHora(Leitor, "DataHora");
+  if (InfCanc.DataHora == 0) {
+    InfCanc.DataHora = Provedor == P::proSigCorp
+                           ? ZAVaUtil::TextoParaDataHora(Texto(Leitor, "DataHoraCancelamento"),
+                                                         "MM/DD/YYYY hh:nn:ss")
+                           : nfseLeitura::DataHora(Leitor, "DataHoraCancelamento");
+  }
+  InfCanc.Confirmacao = Leitor.rAtributo("Confirmacao Id=");
+  if (Provedor == P::proCenti) {
+    if (Texto(Leitor, "Status") == "3") InfCanc.Sucesso = "S";
+  } else {
+    InfCanc.Sucesso = Texto(Leitor, "Sucesso");
+  }
+  if (Provedor == P::proAgili) InfCanc.Protocolo = Texto(Leitor, "ProtocoloRequerimentoCancelamento");
+  InfCanc.Pedido.InfID.ID = Leitor.rAtributo("InfPedidoCancelamento Id=");
+  if (InfCanc.Pedido.InfID.ID.empty()) InfCanc.Pedido.InfID.ID = Leitor.rAtributo("InfPedidoCancelamento id=");
+  InfCanc.Pedido.CodigoCancelamento = Texto(Leitor, "CodigoCancelamento");
+  if (Provedor == P::proSimplISS || Provedor == P::proTcheInfov2)
+    InfCanc.Sucesso = InfCanc.Pedido.CodigoCancelamento;
+  if (!Leitor.rExtrai(2, "IdentificacaoNfse").empty()) LerIdentificacaoNfse();
+  if (!Leitor.rExtrai(2, "ListaMensagemRetorno").empty()) {
+    LerMensagensDaLista(3);
+  } else {
+    LerMensagensDaLista(2);
+  }
+  // A list that the root did not hold gives its first message; one already
+  // read is not repeated.
+  if (InfCanc.MsgRetorno.Count() == 0 && !Leitor.rExtrai(1, "ListaMensagemRetorno").empty())
+    nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao");
+}
+
+void TretCancNFSe::LerABRASFISSNet() {
+  if (Leitor.rExtrai(1, "CancelarNfseResposta").empty()) return;
+  if (!Leitor.rExtrai(2, "Confirmacao").empty()) {
+    if (!Leitor.rExtrai(3, "Pedido").empty() && !Leitor.rExtrai(4, "InfPedidoCancelamento").empty() &&
+        !Leitor.rExtrai(5, "IdentificacaoNfse").empty()) {
+      TIdentificacaoNfse& id = InfCanc.Pedido.IdentificacaoNfse;
+      id.Numero = Texto(Leitor, "Numero");
+      id.Cnpj = Texto(Leitor, "CpfCnpj");
+      id.InscricaoMunicipal = Texto(Leitor, "InscricaoMunicipal");
+    }
+    if (!Leitor.rExtrai(3, "InfConfirmacaoCancelamento").empty()) {
+      InfCanc.Sucesso = Texto(Leitor, "Sucesso");
+      InfCanc.DataHora = nfseLeitura::DataHora(Leitor, "DataHora");
+    }
+  }
+  if (!Leitor.rExtrai(2, "ListaMensagemRetorno").empty()) LerMensagensDaLista(3);
+}
+
+void TretCancNFSe::LerABRASFGINFES() {
+  if (Leitor.rExtrai(1, "CancelarNfseResposta").empty()) return;
+  const std::string sucesso = Texto(Leitor, "Sucesso");
+  if (tv::LowerLatin(sucesso) == "true") {
+    InfCanc.DataHora = nfseLeitura::DataHora(Leitor, "DataHora");
+    InfCanc.Sucesso = sucesso;
+    if (Provedor == TnfseProvedor::proGINFES) InfCanc.MsgCanc = Texto(Leitor, "Mensagem");
+  } else {
+    InfCanc.DataHora = 0;
+  }
+  InfCanc.Pedido.InfID.ID.clear();
+  InfCanc.Pedido.CodigoCancelamento.clear();
+  if (Leitor.rExtrai(1, "MensagemRetorno").empty()) return;
+  if (tv::LowerLatin(Texto(Leitor, "Mensagem")).find("cancelada com sucesso") != std::string::npos) return;
+  nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao");
+}
+
+void TretCancNFSe::LerABRASFElotech() {
+  if (Leitor.rExtrai(1, "CancelarNfseResposta").empty()) return;
+  if (!Leitor.rExtrai(2, "tcRetCancelamento").empty() && !Leitor.rExtrai(3, "NfseCancelamento").empty() &&
+      !Leitor.rExtrai(4, "ConfirmacaoCancelamento").empty()) {
+    if (!Leitor.rExtrai(5, "Pedido").empty() && !Leitor.rExtrai(6, "InfPedidoCancelamento").empty() &&
+        !Leitor.rExtrai(7, "IdentificacaoNfse").empty())
+      LerIdentificacaoNfse();
+    Leitor.Grupo = Leitor.Nivel(4);
+    InfCanc.DataHora = Leitor.rCampo(TDFeTipoCampo::tcDatHorCFe, "DataHora").AsDateTime();
+    if (InfCanc.DataHora > 0) InfCanc.Sucesso = "S";
+  }
+  int nivel = 1;
+  if (!Leitor.rExtrai(2, "ListaMensagemRetorno").empty() ||
+      !Leitor.rExtrai(2, "ListaMensagemRetornoLote").empty()) {
+    nivel = 3;
+  } else if (!Leitor.rExtrai(1, "ListaMensagemRetorno").empty() ||
+             !Leitor.rExtrai(1, "ListaMensagemRetornoLote").empty()) {
+    nivel = 2;
+  }
+  ParaCada(Leitor, nivel, "MensagemRetorno", [this] {
+    auto* m = NovaMsg();
+    m->IdentificacaoRps.Numero = Texto(Leitor, "Numero");
+    m->IdentificacaoRps.Serie = Texto(Leitor, "Serie");
+    nfseRetorno::LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
+  });
+}
+
+void TretCancNFSe::LerABRASFDSFSJC() {
+  if (Leitor.rExtrai(1, "CancelarNfseResposta").empty()) return;
+  if (!Leitor.rExtrai(2, "RetCancelamento").empty()) {
+    if (!Leitor.rExtrai(3, "NfseCancelamento").empty() && !Leitor.rExtrai(4, "Confirmacao").empty() &&
+        !Leitor.rExtrai(5, "Pedido").empty() && !Leitor.rExtrai(6, "InfPedidoCancelamento").empty() &&
+        !Leitor.rExtrai(7, "IdentificacaoNfse").empty())
+      LerIdentificacaoNfse();
+    if (!Leitor.rExtrai(3, "NfseCancelamento").empty() && !Leitor.rExtrai(4, "Confirmacao").empty()) {
+      InfCanc.DataHora = nfseLeitura::DataHora(Leitor, "DataHoraCancelamento");
+      if (InfCanc.DataHora > 0) InfCanc.Sucesso = "S";
+    }
+  }
+  if (!Leitor.rExtrai(1, "CancelarNfseResposta").empty() &&
+      !Leitor.rExtrai(2, "ListaMensagemRetorno").empty())
+    LerMensagensDaLista(3);
+}

@@ -1,0 +1,105 @@
+#include "nfse_readers/nfse_ret_env_lote.h"
+
+#include "helpers/utf8.h"
+#include "nfse_readers/nfser_comum.h"
+
+using nfseLeitura::Texto;
+using nfseRetorno::ParaCada;
+
+bool TretEnvLote::LerXml() {
+  nfseRetorno::PrepararLeitor(Leitor, Provedor);
+  using P = TnfseProvedor;
+  bool (TretEnvLote::*leitor)() = &TretEnvLote::LerXml_ABRASF;
+  switch (Provedor) {
+    case P::proIssDSF: leitor = &TretEnvLote::LerXml_proISSDSF; break;
+    case P::proEquiplano: leitor = &TretEnvLote::LerXml_proEquiplano; break;
+    case P::proEL: leitor = &TretEnvLote::LerXml_proEL; break;
+    case P::proInfisc:
+    case P::proInfiscv11: leitor = &TretEnvLote::LerXml_proInfisc; break;
+    case P::proNFSeBrasil: leitor = &TretEnvLote::LerXml_proNFSeBrasil; break;
+    case P::proCONAM: leitor = &TretEnvLote::LerXml_proCONAM; break;
+    case P::proGoverna: leitor = &TretEnvLote::LerXml_proGoverna; break;
+    case P::proSP:
+    case P::proNotaBlu: leitor = &TretEnvLote::LerXml_proSP; break;
+    case P::proFriburgo: leitor = &TretEnvLote::LerXML_proFriburgo; break;
+    case P::proCTA: leitor = &TretEnvLote::LerXml_proCTA; break;
+    case P::proSMARAPD: leitor = &TretEnvLote::LerXML_proSmarapd; break;
+    case P::proIPM: leitor = &TretEnvLote::LerXML_proIPM; break;
+    case P::proGiap: leitor = &TretEnvLote::LerXML_proGiap; break;
+    case P::proAssessorPublico: leitor = &TretEnvLote::LerXML_proAssessorPublica; break;
+    case P::proSigIss: leitor = &TretEnvLote::LerXML_proSigIss; break;
+    case P::proSiat: leitor = &TretEnvLote::LerXML_proSiat; break;
+    case P::proGeisWeb: leitor = &TretEnvLote::LerXML_proGeisWeb; break;
+    default: break;
+  }
+  // Giap's reader has no guard: its exceptions reach the service.
+  const bool resultado = leitor == &TretEnvLote::LerXML_proGiap ? LerXML_proGiap() : Protegido(leitor);
+  LerFaults();
+  return resultado;
+}
+
+bool TretEnvLote::Protegido(bool (TretEnvLote::*leitor)()) {
+  try {
+    return (this->*leitor)();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TretEnvLote::LerFaults() {
+  ParaCada(Leitor, 1, "Fault", [this] {
+    auto* m = NovaMsg();
+    m->Codigo = Texto(Leitor, "faultcode");
+    if (m->Codigo.empty()) m->Codigo = Texto(Leitor, "Code");
+    m->Mensagem = Texto(Leitor, "faultstring");
+    if (m->Mensagem.empty()) m->Mensagem = Texto(Leitor, "Reason");
+    m->Correcao = Texto(Leitor, "Detail");
+  });
+}
+
+bool TretEnvLote::LerXml_ABRASF() {
+  InfRec.NumeroLote = Texto(Leitor, "NumeroLote");
+  InfRec.Protocolo = Texto(Leitor, "Protocolo");
+  const std::string recebimento = Texto(Leitor, "DataRecebimento");
+  InfRec.DataRecebimento = tv::Utf8Length(recebimento) > 10
+                               ? nfseLeitura::DataHora(Leitor, "DataRecebimento")
+                               : nfseLeitura::Data(Leitor, "DataRecebimento");
+
+  int nivel = 1;
+  if (!Leitor.rExtrai(1, "ListaMensagemRetorno").empty() ||
+      !Leitor.rExtrai(1, "ListaMensagemRetornoLote").empty())
+    nivel = 2;
+
+  auto mensagemComRps = [this] {
+    auto* m = NovaMsg();
+    nfseRetorno::LerIdentificacaoRps(Leitor, m->IdentificacaoRps);
+    nfseRetorno::LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
+  };
+  ParaCada(Leitor, nivel, "MensagemRetorno", mensagemComRps);
+
+  using P = TnfseProvedor;
+  if (Provedor == P::proISSDigital || Provedor == P::proElotech) {
+    for (int k = 1;; ++k) {
+      if (Leitor.rExtrai(1, "ListaMensagemRetorno", {}, k).empty() &&
+          Leitor.rExtrai(1, "ListaMensagemRetornoLote", {}, k).empty())
+        break;
+      mensagemComRps();
+    }
+  }
+  if (Provedor == P::proABase && !Leitor.rExtrai(1, "ListaMensagemRetornoLote").empty())
+    mensagemComRps();
+  if (Provedor == P::proElotech)
+    ParaCada(Leitor, 1, "InfNfse", [this] { NovaChave().Numero = Texto(Leitor, "ChaveAcesso"); });
+
+  ParaCada(Leitor, nivel, "ErroWebServiceResposta",
+           [this] { nfseRetorno::LerTextos(Leitor, *NovaMsg(), "CodigoErro", "MensagemErro"); });
+  ParaCada(Leitor, nivel, "Erro", [this] {
+    nfseRetorno::LerTextos(Leitor, *NovaMsg(), "ErroID", "ErroMensagem", "ErroSolucao");
+  });
+  if (Provedor == P::proAEG && Leitor.Arquivo.find("ResultadoErro") != std::string::npos) {
+    ParaCada(Leitor, nivel, "Resultado", [this] {
+      nfseRetorno::LerTextos(Leitor, *NovaMsg(), "ResultadoCodigo", "ResultadoErro");
+    });
+  }
+  return true;
+}

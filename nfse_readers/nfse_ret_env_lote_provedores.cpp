@@ -1,0 +1,294 @@
+// The batch-send answers of the providers that answer in layouts of their own.
+#include "helpers/date_time.h"
+#include "helpers/format_settings.h"
+#include "helpers/number_parse.h"
+#include "helpers/utf8.h"
+#include "helpers/zava_util.h"
+#include "nfse_model/nfse_conversao.h"
+#include "nfse_readers/nfse_ret_env_lote.h"
+#include "nfse_readers/nfser_comum.h"
+
+using nfseLeitura::Texto;
+using nfseRetorno::ParaCada;
+
+namespace {
+constexpr std::string_view kSemProtocoloNFSeBrasil =
+    "NAO FOI GERADO NUMERO DE PROTOCOLO PARA ESSA TRANSACAO.";
+}
+
+void TretEnvLote::LerListaRecortada(std::string_view lista, std::string_view item,
+                                    std::string_view codigo, std::string_view mensagem,
+                                    bool inteiroSeVazio, bool comQuebra) {
+  const std::string texto = Leitor.rExtrai(1, lista);
+  if (texto.empty()) return;
+  TLeitor recorte;
+  recorte.Arquivo = nfseRetorno::ViaAnsi(texto);
+  ParaCada(recorte, 1, item, [&] {
+    auto* m = NovaMsg();
+    if (!codigo.empty()) m->Codigo = Texto(recorte, codigo);
+    if (!mensagem.empty()) m->Mensagem = Texto(recorte, mensagem);
+    if (mensagem.empty() || (m->Mensagem.empty() && inteiroSeVazio)) m->Mensagem = Texto(recorte, item);
+    if (comQuebra) m->Mensagem += "\r";
+  });
+}
+
+void TretEnvLote::LerCabecalhoDSF() {
+  if (Leitor.rExtrai(2, "Cabecalho").empty()) return;
+  InfRec.Sucesso = Texto(Leitor, "Sucesso");
+  if (InfRec.Sucesso != "true") return;
+  InfRec.NumeroLote = Texto(Leitor, "NumeroLote");
+  InfRec.Protocolo = InfRec.NumeroLote;
+  InfRec.DataRecebimento = nfseLeitura::DataHora(Leitor, "DataEnvioLote");
+}
+
+void TretEnvLote::LerAlertasErrosDSF(bool erroInteiroSeVazio) {
+  LerListaRecortada("Alertas", "Alerta", "Codigo", "Descricao", false, false);
+  LerListaRecortada("Erros", "Erro", "Codigo", "Descricao", erroInteiroSeVazio, false);
+}
+
+bool TretEnvLote::LerXml_proISSDSF() {
+  if (!Leitor.rExtrai(1, "RetornoEnvioLoteRPS").empty()) {
+    LerCabecalhoDSF();
+    LerAlertasErrosDSF(false);
+  } else if (!Leitor.rExtrai(1, "enviarResponse").empty()) {
+    const std::string retorno = Leitor.rExtrai(2, "enviarReturn");
+    if (!retorno.empty()) NovaMsg()->Mensagem = retorno;
+  }
+  return true;
+}
+
+bool TretEnvLote::LerXML_proSiat() {
+  if (!Leitor.rExtrai(1, "RetornoEnvioLoteRPS").empty()) {
+    LerCabecalhoDSF();
+    LerAlertasErrosDSF(false);
+  } else {
+    NovaMsg();
+  }
+  return true;
+}
+
+bool TretEnvLote::LerXml_proCTA() {
+  Leitor.Arquivo = nfseConversao::RetirarPrefixosNameSpace(Leitor.Arquivo, TnfseProvedor::proCTA);
+  Leitor.Grupo = Leitor.Arquivo;
+  if (Leitor.rExtrai(1, "RetornoEnvioLoteRPS").empty() && Leitor.rExtrai(1, "ReqEnvioLoteRPS").empty())
+    return true;
+  LerCabecalhoDSF();
+  ParaCada(Leitor, 2, "ChaveNFSeRPS", [this] {
+    TChaveNFeRPS& c = NovaChave();
+    c.Numero = Texto(Leitor, "NumeroNFe");
+    c.CodigoVerificacao = Texto(Leitor, "CodigoVerificacao");
+    c.NumeroRPS = Texto(Leitor, "NumeroRPS");
+  });
+  LerAlertasErrosDSF(true);
+  return true;
+}
+
+bool TretEnvLote::LerXml_proEquiplano() {
+  InfRec.NumeroLote = Texto(Leitor, "nrLote");
+  InfRec.DataRecebimento = nfseLeitura::DataHora(Leitor, "dtRecebimento");
+  InfRec.Protocolo = Texto(Leitor, "nrProtocolo");
+  nfseRetorno::LerMensagemRetornoEquiplano(Leitor, [this] { return NovaMsg(); });
+  return true;
+}
+
+bool TretEnvLote::LerXML_proFriburgo() {
+  InfRec.Protocolo = Texto(Leitor, "Protocolo");
+  InfRec.NumeroLote = Texto(Leitor, "NumeroLote");
+  InfRec.DataRecebimento = nfseLeitura::DataHora(Leitor, "DataRecebimento");
+  const int antes = InfRec.MsgRetorno.Count();
+  ParaCada(Leitor, 1, "Erro", [this] {
+    nfseRetorno::LerTextos(Leitor, *NovaMsg(), "ErroID", "ErroMensagem", "ErroSolucao");
+  });
+  if (InfRec.MsgRetorno.Count() > antes) InfRec.Protocolo.clear();
+  return true;
+}
+
+bool TretEnvLote::LerXml_proInfisc() {
+  if (!Leitor.rExtrai(1, "confirmaLote").empty()) InfRec.Sucesso = Texto(Leitor, "sit");
+  if (InfRec.Sucesso == "100") {
+    InfRec.NumeroLote = Texto(Leitor, "cLote");
+    InfRec.Protocolo = InfRec.NumeroLote;
+    InfRec.DataRecebimento = nfseLeitura::DataHora(Leitor, "dhRecbto");
+  } else if (InfRec.Sucesso == "200") {
+    nfseRetorno::LerRecusaInfisc(Leitor, *NovaMsg());
+  }
+  return true;
+}
+
+bool TretEnvLote::LerXml_proEL() {
+  InfRec.NumeroLote = Texto(Leitor, "numeroLote");
+  InfRec.DataRecebimento = nfseLeitura::DataHora(Leitor, "dataRecebimento");
+  InfRec.Protocolo = Texto(Leitor, "numeroProtocolo");
+  nfseRetorno::LerMensagensEL(Leitor, [this] { return NovaMsg(); });
+  return true;
+}
+
+bool TretEnvLote::LerXml_proNFSeBrasil() {
+  if (!Leitor.rExtrai(1, "RespostaLoteRps").empty()) {
+    InfRec.Sucesso = Texto(Leitor, "Sucesso");
+    if (!InfRec.Sucesso.empty()) InfRec.NumeroLote = Texto(Leitor, "NumeroLote");
+    InfRec.Protocolo = Texto(Leitor, "Protocolo");
+    if (tv::UpperLatin(InfRec.Protocolo) == kSemProtocoloNFSeBrasil) InfRec.Protocolo.clear();
+  }
+  LerListaRecortada("erros", "erro", {}, {}, false, true);
+  LerListaRecortada("confirmacoes", "confirmacao", {}, {}, false, true);
+  return true;
+}
+
+bool TretEnvLote::LerXml_proGoverna() {
+  ParaCada(Leitor, 1, "RetornoLoteRps", [this] {
+    ParaCada(Leitor, 2, "DesOco", [this] {
+      const std::string d = Texto(Leitor, "DesOco");
+      if (d.find("OK!") == std::string::npos && d.find("Importado com sucesso") == std::string::npos)
+        NovaMsg()->Mensagem = d;
+    });
+    ParaCada(Leitor, 2, "InfRetRps", [this] {
+      if (Texto(Leitor, "FlgRet") != "V") return;
+      InfRec.DataRecebimento = tv::Now();
+      InfRec.Protocolo = "0";
+      InfRec.Sucesso = Texto(Leitor, "FlgRet");
+      TChaveNFeRPS& c = NovaChave();
+      c.Numero = Texto(Leitor, "NumNot");
+      c.CodigoVerificacao = Texto(Leitor, "CodVer");
+      c.NumeroRPS = Texto(Leitor, "NumRPS");
+    });
+  });
+  return true;
+}
+
+bool TretEnvLote::LerXml_proCONAM() {
+  if (Leitor.rExtrai(1, "Sdt_processarpsout").empty()) return true;
+  InfRec.Sucesso = Texto(Leitor, "Id");
+  if (InfRec.Sucesso == "Arquivo Aceito") {
+    InfRec.NumeroLote = Texto(Leitor, "Protocolo");
+    InfRec.Protocolo = InfRec.NumeroLote;
+  }
+  nfseRetorno::LerMessagesCONAM(Leitor, [this] { return NovaMsg(); });
+  return true;
+}
+
+bool TretEnvLote::LerXml_proSP() {
+  if (Leitor.rExtrai(1, "RetornoEnvioLoteRPS").empty()) return true;
+  if (!Leitor.rExtrai(2, "Cabecalho").empty()) {
+    InfRec.Sucesso = Texto(Leitor, "Sucesso");
+    if (!Leitor.rExtrai(3, "InformacoesLote").empty()) {
+      InfRec.NumeroLote = Texto(Leitor, "NumeroLote");
+      InfRec.Protocolo = InfRec.NumeroLote == "0" ? std::string() : InfRec.NumeroLote;
+      InfRec.DataRecebimento = nfseLeitura::DataHora(Leitor, "DataEnvioLote");
+      nfseRetorno::LerInformacoesLote(Leitor, InfRec.InformacoesLote, "QtdNotasProcessadas");
+    }
+  }
+  ParaCada(Leitor, 2, "ChaveNFeRPS",
+           [this] { nfseRetorno::LerChavesSP(Leitor, 2, NovaChave(), "NumeroNFe"); });
+  nfseRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); });
+  return true;
+}
+
+bool TretEnvLote::LerXML_proSmarapd() {
+  // The protocol only for a receipt whose "Erro" is "false"; any other
+  // answer is a refusal and carries the whole answer as its message.
+  const bool temRecibo = !Leitor.rExtrai(1, "recibo").empty();
+  const bool aceito = temRecibo && Texto(Leitor, "Erro") == "false";
+  if (aceito) {
+    InfRec.Protocolo = Texto(Leitor, "codrecibo");
+    InfRec.DataRecebimento = Leitor.rCampo(TDFeTipoCampo::tcDatVcto, "datahora").AsDateTime();
+  } else {
+    NovaMsg()->Mensagem = Leitor.Arquivo;
+  }
+  return true;
+}
+
+
+bool TretEnvLote::LerXML_proIPM() {
+  if (Leitor.rExtrai(1, "retorno").empty()) {
+    auto* m = NovaMsg();
+    m->Codigo = "00002";
+    m->Mensagem = nfseRetorno::TextoIPMSemRetorno(Leitor.Arquivo);
+    return false;
+  }
+  if (Leitor.rExtrai(2, "mensagem").empty()) return false;
+  if (std::string(tv::Utf8Left(Texto(Leitor, "codigo"), 5)) != "00001") {
+    ParaCada(Leitor, 3, "codigo", [this] {
+      auto* m = NovaMsg();
+      m->Mensagem = Texto(Leitor, "codigo");
+      m->Codigo = std::string(tv::Utf8Left(m->Mensagem, 5));
+    });
+    return false;
+  }
+  Leitor.rExtrai(1, "retorno");
+  InfRec.NumeroLote = Texto(Leitor, "numero_nfse");
+  InfRec.Protocolo = Texto(Leitor, "cod_verificador_autenticidade");
+  InfRec.DataRecebimento = nfseRetorno::DataHoraIPM(Leitor);
+  TChaveNFeRPS& c = NovaChave();
+  c.Numero = InfRec.NumeroLote;
+  c.CodigoVerificacao = InfRec.Protocolo;
+  c.SerieRPS = Texto(Leitor, "serie_nfse");
+  c.NumeroRPS = InfRec.NumeroLote;
+  c.Link = Texto(Leitor, "link_nfse");
+  return true;
+}
+
+bool TretEnvLote::LerXML_proGeisWeb() {
+  if (!Leitor.rExtrai(1, "EnviaLoteRpsResposta").empty() &&
+      !Leitor.rExtrai(2, "EnviaLoteRpsResposta").empty())
+    ParaCada(Leitor, 3, "Msg", [this] { nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Erro", "Status"); });
+  return true;
+}
+
+bool TretEnvLote::LerXML_proGiap() {
+  if (Leitor.rExtrai(1, "nfeResposta").empty()) return false;
+  bool ok = false;
+  ParaCada(Leitor, 2, "notaFiscal", [this, &ok] {
+    ok = Texto(Leitor, "statusEmissao") == "200";
+    InfRec.Sucesso = ok ? "True" : "False";
+    if (ok) {
+      InfRec.DataRecebimento = tv::Now();
+      InfRec.Protocolo = Texto(Leitor, "statusEmissao");
+      TChaveNFeRPS& c = NovaChave();
+      c.CodigoVerificacao = Texto(Leitor, "codigoVerificacao");
+      c.Numero = Texto(Leitor, "numeroNota");
+      c.NumeroRPS = Texto(Leitor, "numeroRps");
+      c.Link = Texto(Leitor, "link");
+    } else {
+      nfseRetorno::LerMensagensGiap(Leitor.Grupo, [this] { return NovaMsg(); });
+    }
+  });
+  return ok;
+}
+
+bool TretEnvLote::LerXML_proAssessorPublica() {
+  const std::string mensagem(tv::Trim(Texto(Leitor, "Mensagem")));
+  const std::string erro(tv::Trim(Leitor.rExtrai(1, "ERRO")));
+  if (!erro.empty()) {
+    NovaMsg()->Mensagem = Texto(Leitor, "ERRO");
+    return false;
+  }
+  int64_t protocolo = 0;
+  if (tv::TryStrToInt64(mensagem, protocolo) && protocolo >= 1) {
+    InfRec.Protocolo = mensagem;
+    InfRec.Sucesso = "Sim";
+    InfRec.DataRecebimento = tv::Now();
+  }
+  return true;
+}
+
+bool TretEnvLote::LerXML_proSigIss() {
+  TLeitor semTipos;
+  TLeitor* l = &Leitor;
+  if (!Leitor.rExtrai(1, "GerarNotaResponse").empty()) {
+    std::string s = ZAVaUtil::SubstituirTodas(Leitor.Arquivo, " xsi:type=\"xsd:int\"", "");
+    semTipos.Arquivo = ZAVaUtil::SubstituirTodas(s, " xsi:type=\"xsd:string\"", "");
+    semTipos.Grupo = semTipos.Arquivo;
+    l = &semTipos;
+  }
+  InfRec.Sucesso = Texto(*l, "Resultado");
+  const bool ok = InfRec.Sucesso == "1";
+  if (ok) {
+    InfRec.DataRecebimento = tv::Now();
+    InfRec.Protocolo = Texto(*l, "Nota");
+  }
+  ParaCada(*l, 1, "DescricaoErros", [this, l, ok] {
+    nfseRetorno::LerTextos(*l, *NovaMsg(), "id", ok ? "DescricaoProcesso" : "DescricaoErro");
+  });
+  return true;
+}

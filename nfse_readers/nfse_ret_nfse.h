@@ -1,0 +1,66 @@
+#pragma once
+// The reader of the answers that carry NFS-e (generation, synchronous send,
+// batch query, query by RPS, NFS-e query, and the providers' own shapes):
+// the list of the NFS-e the answer holds, each read in full by TNFSeR into
+// its own TNFSe, the provider's messages, and the answer's protocol and
+// situation. One reader per answer: put the answer into Leitor.Arquivo, set
+// Provedor, TabServicosExt and PathIniCidades, call LerXml once, read
+// ListaNFSe, Protocolo and Situacao. The provider is never guessed from the
+// answer.
+#include <string>
+
+#include "dfe/leitor.h"
+#include "nfse_readers/nfse_ret_comum.h"
+
+class TLerListaNFSeCollectionItem final {
+ public:
+  TNFSe NFSe;  // the NFS-e as the list hands it over
+  TConfirmacaoCancelamento NFSeCancelamento;  // left as created
+  TSubstituicaoNfse NFSeSubstituicao;         // left as created
+};
+class TLerListaNFSeCollection final : public TNFSeColecao<TLerListaNFSeCollectionItem> {};
+
+class TListaNFSe {
+ public:
+  TLerListaNFSeCollection CompNFSe;
+  TMsgRetornoNFSeCollection MsgRetorno;  // in reading order
+  std::string Sucesso;                   // the provider's success text, where it sends one
+  TChaveNFeRPS ChaveNFeRPS;              // one key at list level
+};
+
+class TRetornoNFSe {
+ public:
+  TLeitor Leitor;
+  TListaNFSe ListaNFSe;
+  TnfseProvedor Provedor = TnfseProvedor::proNenhum;
+  bool TabServicosExt = false;  // passed on to the NFS-e reader
+  std::string Protocolo;        // empty until a list group is found
+  std::string Situacao;
+  std::string PathIniCidades;  // passed on to the NFS-e reader
+
+  // Cleans the answer, reads the list group with its NFS-e, then the
+  // messages and the providers' own shapes. An NFS-e the NFS-e reader
+  // rejects, or whose reading raises, is skipped; the messages are read in
+  // any case. False when the last NFS-e or phase said so, or when anything
+  // else raised (what was added stays).
+  bool LerXml();
+
+ private:
+  struct TCabecalho {
+    std::string NumeroLote = "0";
+    TDateTime DataHora = 0;
+    std::string Protocolo = "0";
+    std::string Situacao = "4";
+  };
+  TMsgRetornoNFSeCollectionItem* NovaMsg() { return ListaNFSe.MsgRetorno.New(); }
+  TLerListaNFSeCollectionItem* PrimeiroItem();
+  void LerLista(const std::string& versao, bool& resultado);
+  int NivelDaLista(TCabecalho& c);
+  void PreencherAntes(const std::string& grupo, TNFSe& nfse);
+  std::string XmlDaNFSe(const std::string& grupo) const;
+  void LerMensagens();
+  void LerBlocosDosProvedores(bool& resultado);
+  void LerBlocoDSFSP(bool& resultado);
+  void LerBlocoIPM(bool& resultado);
+  void LerBlocoWebFisco();
+};

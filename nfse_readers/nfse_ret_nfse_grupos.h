@@ -1,0 +1,31 @@
+#pragma once
+// The group tags with which the NFS-e list answer reader finds the list, each
+// NFS-e and the NFS-e's XML, in the order they are tried; generated from
+// data/retorno_nfse_grupos.tsv.
+#include <string_view>
+#include <vector>
+
+#include "nfse_model/nfse_tipos.h"
+
+namespace nfseRetorno {
+
+struct TGrupoRetorno {
+  std::string_view Tag;
+  // NFS-e groups: searched one level below the list level; XML elements:
+  // the whole element, tags included, instead of its content.
+  bool Extra;
+  std::vector<TnfseProvedor> Provedores;  // empty: every provider
+
+  bool ValePara(TnfseProvedor p) const {
+    if (Provedores.empty()) return true;
+    for (TnfseProvedor q : Provedores)
+      if (q == p) return true;
+    return false;
+  }
+};
+
+const std::vector<TGrupoRetorno>& GruposDeLista();
+const std::vector<TGrupoRetorno>& GruposDeNFSe();
+const std::vector<TGrupoRetorno>& ElementosDoXmlDaNFSe();
+
+}  // namespace nfseRetorno

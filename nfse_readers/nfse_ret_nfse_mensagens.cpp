@@ -1,0 +1,241 @@
+// The messages of the NFS-e list answers and the providers' own answer shapes.
+#include "helpers/date_time.h"
+#include "helpers/format_settings.h"
+#include "helpers/utf8.h"
+#include "helpers/win1252.h"
+#include "nfse_readers/nfse_ret_nfse.h"
+#include "nfse_readers/nfser_comum.h"
+
+using nfseLeitura::Em;
+using nfseLeitura::Texto;
+using nfseRetorno::LerTextos;
+using nfseRetorno::ParaCada;
+using P = TnfseProvedor;
+
+void TRetornoNFSe::LerMensagens() {
+  auto padrao = [this] { LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); };
+  if (!Leitor.rExtrai(1, "ListaMensagemRetorno").empty() ||
+      !Leitor.rExtrai(1, "Listamensagemretorno").empty() ||
+      !Leitor.rExtrai(1, "ListaMensagemRetornoLote").empty()) {
+    ParaCada(Leitor, 2, "MensagemRetorno", [this] {
+      auto* m = NovaMsg();
+      LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
+      if (Em(Provedor, {P::proPVH, P::proPronimv2}) && !Leitor.rExtrai(3, "IdentificacaoRps").empty())
+        m->ChaveNFeRPS.Numero = Texto(Leitor, "Numero");
+    });
+    ParaCada(Leitor, 2, "MensagemRetornoLote", padrao);
+    ParaCada(Leitor, 2, "tcMensagemRetorno", padrao);
+  }
+  nfseRetorno::LerFaultsSimples(Leitor, [this] { return NovaMsg(); });
+  nfseRetorno::LerMensagemRetornoEquiplano(Leitor, [this] { return NovaMsg(); });
+  if (!Leitor.rExtrai(2, "Alertas").empty())
+    ParaCada(Leitor, 3, "Alerta", [this] { LerTextos(Leitor, *NovaMsg(), "Codigo", "Descricao"); });
+  if (!Leitor.rExtrai(2, "Erro").empty())
+    ParaCada(Leitor, 3, "Erro",
+             [this] { LerTextos(Leitor, *NovaMsg(), "ErroID", "ErroMensagem", "ErroSolucao"); });
+  if (!Leitor.rExtrai(2, "Erros").empty()) {
+    ParaCada(Leitor, 3, "Erro", [this] {
+      auto* m = NovaMsg();
+      LerTextos(Leitor, *m, "Codigo", "Descricao", "AvisoTecnico");
+      if (m->Mensagem.empty()) m->Mensagem = Texto(Leitor, "Erro");
+      if (Em(Provedor, {P::proIssDSF, P::proSiat}) && !Leitor.rExtrai(3, "ChaveRPS").empty()) {
+        m->ChaveNFeRPS.InscricaoPrestador = Texto(Leitor, "InscricaoPrestador");
+        m->ChaveNFeRPS.SerieRPS = Texto(Leitor, "SerieRPS");
+        m->ChaveNFeRPS.NumeroRPS = Texto(Leitor, "NumeroRPS");
+      }
+    });
+  }
+  if (Provedor == P::proNFSeBrasil && !Leitor.rExtrai(2, "erros").empty())
+    ParaCada(Leitor, 3, "erro", [this] { NovaMsg()->Mensagem = Texto(Leitor, "erro"); });
+}
+
+void TRetornoNFSe::LerBlocoDSFSP(bool& resultado) {
+  if (Leitor.rExtrai(1, "RetornoConsulta").empty() && Leitor.rExtrai(1, "RetornoConsultaLote").empty() &&
+      Leitor.rExtrai(1, "RetornoEnvioRPS").empty() && Leitor.rExtrai(1, "EnvioRPSResult").empty())
+    return;
+  ListaNFSe.Sucesso = Texto(Leitor, "Sucesso");
+  ParaCada(Leitor, 2, "ChaveNFeRPS",
+           [this] { nfseRetorno::LerChavesSP(Leitor, 2, NovaMsg()->ChaveNFeRPS, "Numero", "NumeroNFe"); });
+  nfseRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); });
+  resultado = true;
+}
+
+void TRetornoNFSe::LerBlocoIPM(bool& resultado) {
+  const int antes = ListaNFSe.MsgRetorno.Count();
+  if (!Leitor.rExtrai(1, "retorno").empty() && !Leitor.rExtrai(2, "mensagem").empty() &&
+      !Texto(Leitor, "codigo").starts_with("00001")) {
+    ParaCada(Leitor, 3, "codigo", [this] {
+      auto* m = NovaMsg();
+      m->Mensagem = Texto(Leitor, "codigo");
+      m->Codigo = std::string(tv::Utf8Left(m->Mensagem, 5));
+    });
+  }
+  const bool semMensagens = ListaNFSe.MsgRetorno.Count() == antes;
+  if (semMensagens && !Leitor.rExtrai(1, "retorno").empty()) {
+    ListaNFSe.ChaveNFeRPS.Numero = Texto(Leitor, "numero_nfse");
+    ListaNFSe.ChaveNFeRPS.CodigoVerificacao = Texto(Leitor, "cod_verificador_autenticidade");
+    TNFSe& n = PrimeiroItem()->NFSe;
+    n.InfID.ID = n.Numero = Texto(Leitor, "numero_nfse");
+    n.DataEmissao = nfseRetorno::DataHoraIPM(Leitor);
+    n.Competencia = tv::FormatDateTime(tv::ProcessFormatSettings().ShortDateFormat, n.DataEmissao);
+    n.dhRecebimento = n.DataEmissao;
+    n.Protocolo = n.CodigoVerificacao = Texto(Leitor, "cod_verificador_autenticidade");
+    n.Link = Texto(Leitor, "link_nfse");
+    n.XML = tv::ToAnsi(Leitor.Arquivo);
+    n.Situacao = Texto(Leitor, "situacao_codigo_nfse");
+    const std::string descricao = Texto(Leitor, "situacao_descricao_nfse");
+    if (descricao == "Emitida") {
+      n.Cancelada = TnfseSimNao::snNao;
+      n.Status = TnfseStatusRPS::srNormal;
+    } else if (descricao == "Cancelada") {
+      n.Cancelada = TnfseSimNao::snSim;
+      n.Status = TnfseStatusRPS::srCancelado;
+    }
+    resultado = true;
+    if (!Leitor.rExtrai(2, "rps").empty()) {
+      TNFSe& r = PrimeiroItem()->NFSe;
+      r.IdentificacaoRps.Numero = ListaNFSe.ChaveNFeRPS.NumeroRPS = Texto(Leitor, "nro_recibo_provisorio");
+      r.IdentificacaoRps.Serie = ListaNFSe.ChaveNFeRPS.SerieRPS = Texto(Leitor, "serie_recibo_provisorio");
+    }
+  }
+  if (semMensagens && Leitor.rExtrai(1, "retorno").empty()) {
+    auto* m = NovaMsg();
+    m->Codigo = "00002";
+    m->Mensagem = nfseRetorno::TextoIPMSemRetorno(Leitor.Arquivo);
+  }
+}
+
+void TRetornoNFSe::LerBlocoWebFisco() {
+  // Each <item xsi:type="tns:EnvNfe">..</item>; its <okk xsi:type="xsd:string">.
+  const std::string& t = Leitor.Arquivo;
+  auto inicioCom = [&t](size_t de, std::string_view nome, std::string_view atributo, size_t& abre,
+                        size_t& conteudo) {
+    for (size_t p = t.find(nome, de); p != std::string::npos; p = t.find(nome, p + 1)) {
+      const char depois = p + nome.size() < t.size() ? t[p + nome.size()] : '\0';
+      if (depois != ' ' && depois != '>') continue;
+      const size_t fim = t.find('>', p);
+      if (fim == std::string::npos) return false;
+      if (t.substr(p, fim - p).find(atributo) == std::string::npos) continue;
+      abre = p;
+      conteudo = fim + 1;
+      return true;
+    }
+    return false;
+  };
+  size_t de = 0, abre = 0, conteudo = 0;
+  while (inicioCom(de, "<item", "xsi:type=\"tns:EnvNfe\"", abre, conteudo)) {
+    const size_t fecha = t.find("</item>", conteudo);
+    if (fecha == std::string::npos) break;
+    std::string okk;
+    size_t a = 0, c = 0;
+    if (inicioCom(conteudo, "<okk", "xsi:type=\"xsd:string\"", a, c) && a < fecha) {
+      const size_t f = t.find("</okk>", c);
+      if (f != std::string::npos && f < fecha) okk = std::string(tv::Trim(t.substr(c, f - c)));
+    }
+    auto* m = NovaMsg();
+    m->Mensagem = okk;
+    m->Codigo = okk == "OK" ? "A0000" : "Erro";
+    de = fecha + 7;
+  }
+}
+
+void TRetornoNFSe::LerBlocosDosProvedores(bool& resultado) {
+  if (Provedor == P::proGoverna) {
+    ParaCada(Leitor, 2, "DesOco", [this] {
+      const std::string d = Texto(Leitor, "DesOco");
+      if (d.find("OK!") == std::string::npos && d.find("RPS já Importado") == std::string::npos &&
+          d.find("Sucesso") == std::string::npos)
+        NovaMsg()->Mensagem = d;
+    });
+    ParaCada(Leitor, 1, "InfRetConsultaNotCan", [this] {
+      const std::string data = Texto(Leitor, "DatCan");
+      NovaMsg()->Mensagem = Texto(Leitor, "SitCan") == "N" ? "Nota não cancelada!" : "Nota cancelada!";
+      if (!data.empty()) NovaMsg()->Mensagem = "Data de Cancelamento: " + data;
+    });
+    resultado = true;
+    ListaNFSe.CompNFSe.New()->NFSe.dhRecebimento = tv::Date();
+  }
+  if (Provedor == P::proEgoverneISS && !Leitor.rExtrai(1, "EmitirResponse").empty()) {
+    if (Texto(Leitor, "Erro") != "false") {
+      auto* m = NovaMsg();
+      m->Codigo = "Erro";
+      m->Mensagem = Texto(Leitor, "MensagemErro");
+    } else {
+      TNFSe& n = ListaNFSe.CompNFSe.New()->NFSe;
+      n.Autenticador = Texto(Leitor, "Autenticador");
+      n.Link = Texto(Leitor, "Link");
+      n.Numero = Texto(Leitor, "Numero");
+    }
+  }
+  auto guardado = [&resultado](auto&& bloco) {
+    try {
+      bloco();
+    } catch (const std::exception&) {
+      resultado = false;
+    }
+  };
+  if (Em(Provedor, {P::proIssDSF, P::proSP, P::proNotaBlu, P::proSiat}))
+    guardado([&] { LerBlocoDSFSP(resultado); });
+  if (Provedor == P::proNotaBlu) {
+    guardado([&] {
+      if (!Leitor.rExtrai(1, "RetornoEnvioRPS").empty()) ListaNFSe.Sucesso = Texto(Leitor, "Sucesso");
+      resultado = true;
+    });
+  }
+  if (Provedor == P::proCONAM) nfseRetorno::LerMessagesCONAM(Leitor, [this] { return NovaMsg(); });
+  auto padrao = [this] { LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); };
+  if (Provedor == P::proSpeedGov) ParaCada(Leitor, 2, "MensagemRetorno", padrao);
+  if (Provedor == P::proCoplan) ParaCada(Leitor, 1, "MensagemRetorno", padrao);
+  if (Provedor == P::proEL)
+    ParaCada(Leitor, 1, "mensagens", [this] { NovaMsg()->Mensagem = Texto(Leitor, "mensagens"); });
+  if (Provedor == P::proIPM) guardado([&] { LerBlocoIPM(resultado); });
+  if (Provedor == P::proGiap && !Leitor.rExtrai(1, "consultaResposta").empty()) {
+    if (Texto(Leitor, "notaExiste") == "Sim") {
+      ListaNFSe.ChaveNFeRPS.CodigoVerificacao = Texto(Leitor, "codigoVerificacao");
+      ListaNFSe.ChaveNFeRPS.Numero = Texto(Leitor, "numeroNota");
+      ListaNFSe.ChaveNFeRPS.Link.clear();
+      ListaNFSe.Sucesso = "True";
+    } else {
+      auto* m = NovaMsg();
+      m->Codigo = "0";
+      m->Mensagem = "Nota Não Existe";
+      resultado = false;
+    }
+  }
+  if (Provedor == P::proiiBrasilv2 && !Leitor.rExtrai(1, "InformacoesNfse").empty()) {
+    TNFSe& n = ListaNFSe.CompNFSe.New()->NFSe;
+    n.IdentificacaoRps.Numero = Texto(Leitor, "NumeroRps");
+    n.IdentificacaoRps.Serie = Texto(Leitor, "SerieRps");
+    n.Prestador.Cnpj = Texto(Leitor, "Cnpj");
+    n.Numero = Texto(Leitor, "NumeroNfse");
+    n.SeriePrestacao = Texto(Leitor, "SerieNfse");
+    n.CodigoVerificacao = Texto(Leitor, "CodigoVerificacao");
+    n.Link = Texto(Leitor, "LinkNfse");
+  }
+  if (Provedor == P::proWebFisco) LerBlocoWebFisco();
+  if (Provedor == P::proSigIss && !Leitor.rExtrai(1, "RetornoNota").empty()) {
+    if (Texto(Leitor, "Resultado") == "1") {
+      TNFSe& n = ListaNFSe.CompNFSe.New()->NFSe;
+      n.Numero = Texto(Leitor, "Nota");
+      n.Link = Texto(Leitor, "LinkImpressao");
+    } else if (!Leitor.rExtrai(1, "DescricaoErros").empty()) {
+      resultado = false;
+      if (!Texto(Leitor, "DescricaoErro").empty()) {
+        auto* m = NovaMsg();
+        m->Codigo = Texto(Leitor, "id");
+        m->Mensagem = Texto(Leitor, "DescricaoProcesso") + ": " + Texto(Leitor, "DescricaoErro");
+      }
+    } else {
+      auto* m = NovaMsg();
+      m->Codigo = "0";
+      m->Mensagem = "Nota Não Existe";
+      resultado = false;
+    }
+  }
+  if (Provedor == P::proGeisWeb &&
+      (!Leitor.rExtrai(1, "ConsultaLoteRpsResposta").empty() ||
+       !Leitor.rExtrai(1, "ConsultaNfseResposta").empty()) &&
+      (!Leitor.rExtrai(2, "ConsultaLoteRpsResposta").empty() ||
+       !Leitor.rExtrai(2, "ConsultaNfseResposta").empty()))
+    ParaCada(Leitor, 3, "Msg", [this] { LerTextos(Leitor, *NovaMsg(), "Erro", "Status"); });
+}
