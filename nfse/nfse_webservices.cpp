@@ -52,14 +52,15 @@ void TWebServices::Esperar(uint32_t ms) {
   else if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-bool TWebServices::Rodar(TNFSeServicoWS& servico) {
-  if (servico.Executar()) return true;
+bool TWebServices::Falhar(const std::string& msg) {
   try {
-    FOwner.GerarException(servico.Msg);
+    FOwner.GerarException(msg);
   } catch (const EZAVaDFeTratada&) {
   }
   return false;
 }
+
+bool TWebServices::Rodar(TNFSeServicoWS& servico) { return servico.Executar() || Falhar(servico.Msg); }
 
 namespace {
 
@@ -94,13 +95,7 @@ bool TWebServices::ConsultaLoteComRepeticoes(bool repetir) {
     }
   }
   FOwner.SetStatus(TStatusZAVaNFSe::stNFSeIdle);
-  if (!ok) {
-    try {
-      FOwner.GerarException(FConsLote->Msg);
-    } catch (const EZAVaDFeTratada&) {
-    }
-  }
-  return ok;
+  return ok || Falhar(FConsLote->Msg);
 }
 
 bool TWebServices::Envia(const std::string& ALote) {
@@ -250,11 +245,7 @@ bool TWebServices::SubstituiNFSe(const std::string& ACodigoCancelamento, const s
   FSubNFSe->CodigoCancelamento = ACodigoCancelamento;
   if (FOwner.NotasFiscais().Count() == 0) {
     FSubNFSe->Msg = std::string(NFSeMensagens::NenhumRpsLote);
-    try {
-      FOwner.GerarException(FSubNFSe->Msg);
-    } catch (const EZAVaDFeTratada&) {
-    }
-    return false;
+    return Falhar(FSubNFSe->Msg);
   }
   FSubNFSe->NumeroRps = FOwner.NotasFiscais().Items(0).NFSe().IdentificacaoRps.Numero;
   FSubNFSe->MotivoCancelamento = AMotivoCancelamento;

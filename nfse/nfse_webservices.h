@@ -102,6 +102,9 @@ class TWebServices {
   // Runs the service; a failed run raises with its message (false when a
   // log handler took the error).
   bool Rodar(TNFSeServicoWS& servico);
+  // Raises with the message through the component; false when its log
+  // handler took the error.
+  bool Falhar(const std::string& msg);
   bool ConsultaLoteComRepeticoes(bool repetir);
   void Esperar(uint32_t ms);
 

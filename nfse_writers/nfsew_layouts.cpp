@@ -4,13 +4,22 @@
 #include "nfse_writers/nfsew_abrasf_v1.h"
 #include "nfse_writers/nfsew_abrasf_v2.h"
 #include "nfse_writers/nfsew_agili.h"
+#include "nfse_writers/nfsew_assessorpublico.h"
+#include "nfse_writers/nfsew_conam.h"
 #include "nfse_writers/nfsew_egoverneiss.h"
+#include "nfse_writers/nfsew_el.h"
 #include "nfse_writers/nfsew_equiplano.h"
 #include "nfse_writers/nfsew_geisweb.h"
+#include "nfse_writers/nfsew_giap.h"
+#include "nfse_writers/nfsew_governa.h"
 #include "nfse_writers/nfsew_infisc.h"
+#include "nfse_writers/nfsew_ipm.h"
 #include "nfse_writers/nfsew_issdsf.h"
 #include "nfse_writers/nfsew_lencois.h"
+#include "nfse_writers/nfsew_sigiss.h"
+#include "nfse_writers/nfsew_smarapd.h"
 #include "nfse_writers/nfsew_sp.h"
+#include "nfse_writers/nfsew_webfisco.h"
 
 std::unique_ptr<TNFSeWClass> CriarEscritorLayout(TLayOutXML layout, TNFSeW* ANFSeW) {
   switch (layout) {
@@ -36,6 +45,24 @@ std::unique_ptr<TNFSeWClass> CriarEscritorLayout(TLayOutXML layout, TNFSeW* ANFS
       return std::make_unique<TNFSeW_Agili>(ANFSeW);
     case TLayOutXML::loInfisc:
       return std::make_unique<TNFSeW_Infisc>(ANFSeW);
+    case TLayOutXML::loEL:
+      return std::make_unique<TNFSeW_EL>(ANFSeW);
+    case TLayOutXML::loCONAM:
+      return std::make_unique<TNFSeW_CONAM>(ANFSeW);
+    case TLayOutXML::loGoverna:
+      return std::make_unique<TNFSeW_Governa>(ANFSeW);
+    case TLayOutXML::loSMARAPD:
+      return std::make_unique<TNFSeW_SMARAPD>(ANFSeW);
+    case TLayOutXML::loIPM:
+      return std::make_unique<TNFSeW_IPM>(ANFSeW);
+    case TLayOutXML::loAssessorPublico:
+      return std::make_unique<TNFSeW_AssesorPublico>(ANFSeW);
+    case TLayOutXML::loWebFisco:
+      return std::make_unique<TNFSeW_WebFisco>(ANFSeW);
+    case TLayOutXML::loGiap:
+      return std::make_unique<TNFSeW_Giap>(ANFSeW);
+    case TLayOutXML::loSigIss:
+      return std::make_unique<TNFSeW_SigISS>(ANFSeW);
     default:
       return std::make_unique<TNFSeWClass>(ANFSeW);
   }
