@@ -145,7 +145,12 @@ void TNFSeG::GerarEnviarLote() {
       if (const int tipo = TipoTributacaoCONAM(OptanteSimples, ExigibilidadeISS); tipo != 0)
         g.wCampo(K::tcInt, "", "TipoTrib", 1, 1, 0, tipo);
       if (OptanteSimples == TnfseSimNao::snSim) {
-        g.wCampo(K::tcStr, "", "DtAdeSN", 1, 10, 0, DataBarras(DataOptanteSimples));
+        // No adhesion date is an empty required element with its alert, never
+        // the calendar's day zero.
+        if (DataOptanteSimples == 0)
+          g.wCampo(K::tcStr, "", "DtAdeSN", 1, 10, 1, std::string());
+        else
+          g.wCampo(K::tcStr, "", "DtAdeSN", 1, 10, 0, DataBarras(DataOptanteSimples));
         g.wCampo(K::tcDe2, "", "AlqIssSN_IP", 1, 6, 0, AliquotaSN);
       }
       g.wCampo(K::tcStr, "", "Versao", 1, 4, 0, "2.00");

@@ -351,6 +351,12 @@ TEST(GeradorMensagens, EnviarLoteCONAMAssessorPublicoESigep) {
   EXPECT_NE(g.Gera_DadosMsgEnviarLote().find(
                 "<TipoTrib>4</TipoTrib><DtAdeSN>02/01/2020</DtAdeSN><AlqIssSN_IP>2,50</AlqIssSN_IP>"),
             std::string::npos);
+  // Without an adhesion date: an empty element and an alert, not 30/12/1899.
+  g.DataOptanteSimples = 0;
+  const std::string semData = g.Gera_DadosMsgEnviarLote();
+  EXPECT_NE(semData.find("<TipoTrib>4</TipoTrib><DtAdeSN/><AlqIssSN_IP>"), std::string::npos) << semData;
+  EXPECT_EQ(semData.find("1899"), std::string::npos);
+  EXPECT_TRUE(g.PossuiAlertas);
   g.OptanteSimples = TnfseSimNao::snNao;
   g.ExigibilidadeISS = TnfseExigibilidadeISS::exiISSFixo;
   EXPECT_EQ(g.Gera_DadosMsgEnviarLote().find("TipoTrib"), std::string::npos);
