@@ -72,31 +72,7 @@ std::string TRegistro0460List::LocalizaRegistro(const std::string& AValue, bool 
 
 // ---- block
 
-TBloco_0::TBloco_0(TEventsBloco_0* AEventos) : FEventos(AEventos ? AEventos : &FSemEventos) {
-  CriarRegistrosFixos();
-}
-
-TBloco_0::~TBloco_0() { LiberarRegistrosFixos(); }
-
-void TBloco_0::CriarRegistrosFixos() {
-  FRegistro0000 = std::make_unique<TRegistro0000>();
-  FRegistro0001 = std::make_unique<TRegistro0001>();
-  FRegistro0002 = std::make_unique<TRegistro0002>();
-  FRegistro0990 = std::make_unique<TRegistro0990>();
-}
-
-void TBloco_0::LiberarRegistrosFixos() {
-  FRegistro0000.reset();
-  FRegistro0001.reset();
-  FRegistro0002.reset();
-  FRegistro0990.reset();
-}
-
-void TBloco_0::LimpaRegistros() {
-  LiberarRegistrosFixos();
-  TZAVaSPED::LimpaRegistros();
-  CriarRegistrosFixos();
-}
+TBloco_0::TBloco_0(TEventsBloco_0* AEventos) : FEventos(AEventos ? AEventos : &FSemEventos) {}
 
 TRegistro0175* TBloco_0::Registro0175New() {
   if (FRegistro0001->Registro0150()->Empty()) throw EZAVaSPEDFiscalException(kMsgPai_Registro0175New);
@@ -331,11 +307,6 @@ void TBloco_0::WriteRegistro0600() {
 }
 
 void TBloco_0::WriteRegistro0990() {
-  if (!FRegistro0990) return;
-  EventoLinha(FEventos->OnBeforeWriteRegistro0990);
-  FRegistro0990->QTD_LIN_0 = LinhasGravadas() + 1;
-  Linha0990(*FRegistro0990);
-  GravaLinha(FEventos->OnWriteRegistro0990);
-  // A line added after 0990 still belongs to block 0 and is counted in 9900/9999.
-  EventoLinha(FEventos->OnAfterWriteRegistro0990);
+  GravaEncerramento("0990", FEventos->OnBeforeWriteRegistro0990, FEventos->OnWriteRegistro0990,
+                    FEventos->OnAfterWriteRegistro0990);
 }

@@ -9,13 +9,12 @@
 #include "efd_writer/bloco_0_records.h"
 #include "efd_writer/zava_registro_list.h"
 #include "efd_writer/zava_spedfiscal_eventos.h"
-#include "efd_writer/zava_txt_class.h"
+#include "efd_writer/zava_bloco_sped.h"
 
-class TBloco_0 : public TZAVaSPED {
+class TBloco_0 : public TBlocoSPED {
  public:
   // AEventos: the component's EventsBloco_0 (may be null for a stand-alone block).
   explicit TBloco_0(TEventsBloco_0* AEventos = nullptr);
-  ~TBloco_0() override;
 
   TRegistro0000* Registro0000() const { return FRegistro0000.get(); }
   TRegistro0001* Registro0001() const { return FRegistro0001.get(); }
@@ -74,12 +73,13 @@ class TBloco_0 : public TZAVaSPED {
   // 0001, 0002 and, when 0001 has data, every record below it.
   void WriteRegistro0001();
   void WriteRegistro0990();
-
-  void LimpaRegistros() override;
+  void WriteAbertura() override {
+    WriteRegistro0000();
+    WriteRegistro0001();
+  }
+  void WriteEncerramento() override { WriteRegistro0990(); }
 
  private:
-  void CriarRegistrosFixos();
-  void LiberarRegistrosFixos();
   TRegistro0200* Ultimo0200(const char* ACodigo);
   int Versao() const { return static_cast<int>(FRegistro0000->COD_VER); }
 
@@ -105,8 +105,8 @@ class TBloco_0 : public TZAVaSPED {
 
   TEventsBloco_0* FEventos;
   TEventsBloco_0 FSemEventos;
-  std::unique_ptr<TRegistro0000> FRegistro0000;
-  std::unique_ptr<TRegistro0001> FRegistro0001;
-  std::unique_ptr<TRegistro0002> FRegistro0002;
-  std::unique_ptr<TRegistro0990> FRegistro0990;
+  TRegistroFixo<TRegistro0000> FRegistro0000{this};
+  TRegistroFixo<TRegistro0001> FRegistro0001{this};
+  TRegistroFixo<TRegistro0002> FRegistro0002{this};
+  TRegistroFixo<TRegistro0990> FRegistro0990{this, &TRegistro0990::QTD_LIN_0};
 };

@@ -4,27 +4,7 @@
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 
-TBloco_1::TBloco_1(TBloco_0* ABloco_0) : FBloco_0(ABloco_0) {
-  CriarRegistrosFixos();
-}
-
-TBloco_1::~TBloco_1() { LiberarRegistrosFixos(); }
-
-void TBloco_1::CriarRegistrosFixos() {
-  FRegistro1001 = std::make_unique<TRegistro1001>();
-  FRegistro1990 = std::make_unique<TRegistro1990>();
-}
-
-void TBloco_1::LiberarRegistrosFixos() {
-  FRegistro1001.reset();
-  FRegistro1990.reset();
-}
-
-void TBloco_1::LimpaRegistros() {
-  LiberarRegistrosFixos();
-  TZAVaSPED::LimpaRegistros();
-  CriarRegistrosFixos();
-}
+TBloco_1::TBloco_1(TBloco_0* ABloco_0) : FBloco_0(ABloco_0) {}
 
 bool TBloco_1::VersaoAPartirDe(TZAVaVersaoLeiauteSPEDFiscal AVersao) const {
   return FBloco_0 && FBloco_0->Registro0000() &&
@@ -63,10 +43,7 @@ void TBloco_1::WriteRegistro1001() {
 }
 
 void TBloco_1::WriteRegistro1990() {
-  if (!FRegistro1990) return;
-  FRegistro1990->QTD_LIN_1 = LinhasGravadas() + 1;
-  Linha("1990").N(FRegistro1990->QTD_LIN_1);
-  GravaLinha();
+  GravaEncerramento("1990");
 }
 
 void TBloco_1::TFixo(TLinhaTXT& ALinha, std::string_view AValor, int ASize) {

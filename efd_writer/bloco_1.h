@@ -6,7 +6,7 @@
 
 #include "efd_writer/zava_registro_list.h"
 #include "efd_writer/zava_spedfiscal_eventos.h"
-#include "efd_writer/zava_txt_class.h"
+#include "efd_writer/zava_bloco_sped.h"
 #include "helpers/core_types.h"
 
 class TBloco_0;
@@ -78,10 +78,9 @@ class TRegistro1990 {
   int QTD_LIN_1 = 0;
 };
 
-class TBloco_1 : public TZAVaSPED {
+class TBloco_1 : public TBlocoSPED {
  public:
   explicit TBloco_1(TBloco_0* ABloco_0 = nullptr);
-  ~TBloco_1() override;
 
   TBloco_0* Bloco_0() const { return FBloco_0; }
   TRegistro1001* Registro1001() const { return FRegistro1001.get(); }
@@ -91,16 +90,14 @@ class TBloco_1 : public TZAVaSPED {
   // 1001 and, when it has data, every record of the block.
   void WriteRegistro1001();
   void WriteRegistro1990();
-
-  void LimpaRegistros() override;
+  void WriteAbertura() override { WriteRegistro1001(); }
+  void WriteEncerramento() override { WriteRegistro1990(); }
 
   // Record-creating methods (each appends under the LAST record of the level
   // above), the per-code counters and the internal list writers.
 #include "efd_writer/bloco_1_members.inc"
 
  private:
-  void CriarRegistrosFixos();
-  void LiberarRegistrosFixos();
   // Layout version of block 0's 0000 is at least AVersao.
   bool VersaoAPartirDe(TZAVaVersaoLeiauteSPEDFiscal AVersao) const;
   // The 1960, 1970 and 1980 reports of the state of "PE" from layout "013" on.
@@ -110,6 +107,6 @@ class TBloco_1 : public TZAVaSPED {
   void TFixo(TLinhaTXT& ALinha, std::string_view AValor, int ASize);
 
   TBloco_0* FBloco_0;
-  std::unique_ptr<TRegistro1001> FRegistro1001;
-  std::unique_ptr<TRegistro1990> FRegistro1990;
+  TRegistroFixo<TRegistro1001> FRegistro1001{this};
+  TRegistroFixo<TRegistro1990> FRegistro1990{this, &TRegistro1990::QTD_LIN_1};
 };

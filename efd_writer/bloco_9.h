@@ -6,7 +6,7 @@
 #include <string>
 
 #include "efd_writer/zava_registro_list.h"
-#include "efd_writer/zava_txt_class.h"
+#include "efd_writer/zava_bloco_sped.h"
 
 class TRegistro9001 : public TOpenBlocos {};
 
@@ -28,11 +28,8 @@ class TRegistro9999 {
   int QTD_LIN = 0;
 };
 
-class TBloco_9 : public TZAVaSPED {
+class TBloco_9 : public TBlocoSPED {
  public:
-  TBloco_9();
-  ~TBloco_9() override;
-
   TRegistro9001* Registro9001() const { return FRegistro9001.get(); }
   TRegistro9900List* Registro9900() const { return FRegistro9900.get(); }
   TRegistro9990* Registro9990() const { return FRegistro9990.get(); }
@@ -44,14 +41,9 @@ class TBloco_9 : public TZAVaSPED {
   void WriteRegistro9990();
   void WriteRegistro9999();
 
-  void LimpaRegistros() override;
-
  private:
-  void CriarRegistrosFixos();
-  void LiberarRegistrosFixos();
-
-  std::unique_ptr<TRegistro9001> FRegistro9001;
-  std::unique_ptr<TRegistro9900List> FRegistro9900;
-  std::unique_ptr<TRegistro9990> FRegistro9990;
-  std::unique_ptr<TRegistro9999> FRegistro9999;
+  TRegistroFixo<TRegistro9001> FRegistro9001{this};
+  TRegistroFixo<TRegistro9900List> FRegistro9900{this};
+  TRegistroFixo<TRegistro9990> FRegistro9990{this};
+  TRegistroFixo<TRegistro9999> FRegistro9999{this};
 };

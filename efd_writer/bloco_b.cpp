@@ -4,25 +4,7 @@
 
 #include "efd_writer/bloco_b_linhas.inc"
 
-TBloco_B::TBloco_B(TBloco_0* ABloco_0) : FBloco_0(ABloco_0) { CriarRegistrosFixos(); }
-
-TBloco_B::~TBloco_B() { LiberarRegistrosFixos(); }
-
-void TBloco_B::CriarRegistrosFixos() {
-  FRegistroB001 = std::make_unique<TRegistroB001>();
-  FRegistroB990 = std::make_unique<TRegistroB990>();
-}
-
-void TBloco_B::LiberarRegistrosFixos() {
-  FRegistroB001.reset();
-  FRegistroB990.reset();
-}
-
-void TBloco_B::LimpaRegistros() {
-  LiberarRegistrosFixos();
-  TZAVaSPED::LimpaRegistros();
-  CriarRegistrosFixos();
-}
+TBloco_B::TBloco_B(TBloco_0* ABloco_0) : FBloco_0(ABloco_0) {}
 
 namespace {
 template <class TLista, class TLinha>
@@ -89,8 +71,5 @@ void TBloco_B::WriteRegistroB030(TRegistroB001& AB001) {
 }
 
 void TBloco_B::WriteRegistroB990() {
-  if (!FRegistroB990) return;
-  FRegistroB990->QTD_LIN_B = LinhasGravadas() + 1;
-  LinhaB990(*FRegistroB990);
-  GravaLinha();
+  GravaEncerramento("B990");
 }

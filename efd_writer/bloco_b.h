@@ -5,14 +5,13 @@
 
 #include "efd_writer/bloco_b_records.h"
 #include "efd_writer/zava_spedfiscal_eventos.h"
-#include "efd_writer/zava_txt_class.h"
+#include "efd_writer/zava_bloco_sped.h"
 
 class TBloco_0;
 
-class TBloco_B : public TZAVaSPED {
+class TBloco_B : public TBlocoSPED {
  public:
   explicit TBloco_B(TBloco_0* ABloco_0 = nullptr);
-  ~TBloco_B() override;
 
   TBloco_0* Bloco_0() const { return FBloco_0; }
   TRegistroB001* RegistroB001() const { return FRegistroB001.get(); }
@@ -50,18 +49,16 @@ class TBloco_B : public TZAVaSPED {
   // of the block.
   void WriteRegistroB001();
   void WriteRegistroB990();
-
-  void LimpaRegistros() override;
+  void WriteAbertura() override { WriteRegistroB001(); }
+  void WriteEncerramento() override { WriteRegistroB990(); }
 
  private:
-  void CriarRegistrosFixos();
-  void LiberarRegistrosFixos();
   void WriteRegistroB020(TRegistroB001& AB001);
   void WriteRegistroB030(TRegistroB001& AB001);
 
 #include "efd_writer/bloco_b_linhas_decl.inc"
 
   TBloco_0* FBloco_0;
-  std::unique_ptr<TRegistroB001> FRegistroB001;
-  std::unique_ptr<TRegistroB990> FRegistroB990;
+  TRegistroFixo<TRegistroB001> FRegistroB001{this};
+  TRegistroFixo<TRegistroB990> FRegistroB990{this, &TRegistroB990::QTD_LIN_B};
 };

@@ -76,27 +76,11 @@ bool TRegistroC400List::LocalizaRegistro(const std::string& pECF_FAB) const {
 }
 
 TBloco_C::TBloco_C(TBloco_0* ABloco_0, TEventsBloco_C* AEventos, TChecksBloco_C* AChecks)
-    : FBloco_0(ABloco_0), FEventos(AEventos ? AEventos : &FSemEventos), FChecks(AChecks ? AChecks : &FSemChecks) {
-  CriarRegistrosFixos();
-}
-
-TBloco_C::~TBloco_C() { LiberarRegistrosFixos(); }
-
-void TBloco_C::CriarRegistrosFixos() {
-  FRegistroC001 = std::make_unique<TRegistroC001>();
-  FRegistroC990 = std::make_unique<TRegistroC990>();
-}
-
-void TBloco_C::LiberarRegistrosFixos() {
-  FRegistroC001.reset();
-  FRegistroC990.reset();
-}
+    : FBloco_0(ABloco_0), FEventos(AEventos ? AEventos : &FSemEventos), FChecks(AChecks ? AChecks : &FSemChecks) {}
 
 void TBloco_C::LimpaRegistros() {
   FonteC100 = nullptr;
-  LiberarRegistrosFixos();
-  TZAVaSPED::LimpaRegistros();
-  CriarRegistrosFixos();
+  TBlocoSPED::LimpaRegistros();
 }
 
 bool TBloco_C::TemDados(const TRegistroC815& r) { return TemDadosRestituicao(r); }
@@ -163,10 +147,7 @@ void TBloco_C::WriteRegistroC001() {
 }
 
 void TBloco_C::WriteRegistroC990() {
-  if (!FRegistroC990) return;
-  FRegistroC990->QTD_LIN_C = LinhasGravadas() + 1;  // the C990 line itself included
-  Linha("C990").N(FRegistroC990->QTD_LIN_C);
-  GravaLinha();
+  GravaEncerramento("C990");
 }
 
 // ---------------------------------------------------------------- codes

@@ -12,7 +12,7 @@
 
 #include "efd_writer/bloco_c_records.h"
 #include "efd_writer/zava_spedfiscal_eventos.h"
-#include "efd_writer/zava_txt_class.h"
+#include "efd_writer/zava_bloco_sped.h"
 
 class TBloco_0;
 
@@ -27,11 +27,10 @@ std::string_view IndFrtToStr(TZAVaIndFrt AValue, TDateTime ADT_INI);
 TZAVaIndFrt StrToIndFrt(const std::string& ATexto, TDateTime ADT_INI);
 }  // namespace ZAVaBlocoC
 
-class TBloco_C : public TZAVaSPED {
+class TBloco_C : public TBlocoSPED {
  public:
   explicit TBloco_C(TBloco_0* ABloco_0 = nullptr, TEventsBloco_C* AEventos = nullptr,
                     TChecksBloco_C* AChecks = nullptr);
-  ~TBloco_C() override;
 
   TBloco_0* Bloco_0() const { return FBloco_0; }
   void SetBloco_0(TBloco_0* ABloco_0) { FBloco_0 = ABloco_0; }
@@ -44,6 +43,9 @@ class TBloco_C : public TZAVaSPED {
   // the last call; each group is freed once written.
   void WriteRegistroC001();
   void WriteRegistroC990();
+  bool PodeFicarAberto() const override { return FRegistroC001->IND_MOV != imSemDados; }
+  void WriteAbertura() override { WriteRegistroC001(); }
+  void WriteEncerramento() override { WriteRegistroC990(); }
 
   void LimpaRegistros() override;
 
@@ -64,8 +66,6 @@ class TBloco_C : public TZAVaSPED {
     bool mod65 = false;  // C100 of model "65"
   };
 
-  void CriarRegistrosFixos();
-  void LiberarRegistrosFixos();
   void PreparaContexto();
   // Adds the line under construction (after AEvento) and counts it.
   void GravaLinhaC(const TWriteRegistroEvent& AEvento);
@@ -81,8 +81,8 @@ class TBloco_C : public TZAVaSPED {
   TEventsBloco_C FSemEventos;
   TChecksBloco_C* FChecks;
   TChecksBloco_C FSemChecks;
-  std::unique_ptr<TRegistroC001> FRegistroC001;
-  std::unique_ptr<TRegistroC990> FRegistroC990;
+  TRegistroFixo<TRegistroC001> FRegistroC001{this};
+  TRegistroFixo<TRegistroC990> FRegistroC990{this, &TRegistroC990::QTD_LIN_C};
   CtxC FCtx;
   std::string FUF;
   TZAVaIndPerfil FPerfil = pfNenhum;

@@ -65,23 +65,7 @@ auto Ultimo(const L* ALista) {
 }  // namespace
 
 TBloco_D::TBloco_D(TBloco_0* ABloco_0, TEventsBloco_D* AEventos)
-    : FBloco_0(ABloco_0), FEventos(AEventos ? AEventos : &FSemEventos) {
-  CriaRegistros();
-}
-
-TBloco_D::~TBloco_D() = default;
-
-void TBloco_D::CriaRegistros() {
-  FRegistroD001 = std::make_unique<TRegistroD001>();
-  FRegistroD990 = std::make_unique<TRegistroD990>();
-}
-
-void TBloco_D::LimpaRegistros() {
-  FRegistroD001.reset();
-  FRegistroD990.reset();
-  TZAVaSPED::LimpaRegistros();
-  CriaRegistros();
-}
+    : FBloco_0(ABloco_0), FEventos(AEventos ? AEventos : &FSemEventos) {}
 
 // ---- record creation: always under the LAST record of each level above
 
@@ -168,11 +152,7 @@ void TBloco_D::WriteRegistroD001() {
 }
 
 void TBloco_D::WriteRegistroD990() {
-  if (!FRegistroD990) return;
-  // Every line of the block, the closing one included.
-  FRegistroD990->QTD_LIN_D = LinhasGravadas() + 1;
-  Linha("D990").N(FRegistroD990->QTD_LIN_D);
-  GravaLinha();
+  GravaEncerramento("D990");
 }
 
 void TBloco_D::WriteRegistroD100(const TRegistroD001& AD001) {

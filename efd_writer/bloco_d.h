@@ -5,7 +5,7 @@
 
 #include "efd_writer/bloco_d_registros.h"
 #include "efd_writer/zava_spedfiscal_eventos.h"
-#include "efd_writer/zava_txt_class.h"
+#include "efd_writer/zava_bloco_sped.h"
 
 class TBloco_0;
 
@@ -20,14 +20,11 @@ std::string IndFrtToStr(TZAVaIndFrt AValor, TDateTime ADT_INI);
 TZAVaIndFrt StrToIndFrt(const std::string& ACodigo, TDateTime ADT_INI);
 }  // namespace BlocoD
 
-class TBloco_D : public TZAVaSPED {
+class TBloco_D : public TBlocoSPED {
  public:
   // ABloco_0 is read for the profile (D600); AEventos are the component's
   // EventsBloco_D (may be null for a stand-alone block). Neither is owned.
   explicit TBloco_D(TBloco_0* ABloco_0 = nullptr, TEventsBloco_D* AEventos = nullptr);
-  ~TBloco_D() override;
-
-  void LimpaRegistros() override;
 
   TBloco_0* Bloco_0() const { return FBloco_0; }
 
@@ -78,9 +75,10 @@ class TBloco_D : public TZAVaSPED {
 
   void WriteRegistroD001();
   void WriteRegistroD990();
+  void WriteAbertura() override { WriteRegistroD001(); }
+  void WriteEncerramento() override { WriteRegistroD990(); }
 
  private:
-  void CriaRegistros();
   void WriteRegistroD100(const TRegistroD001& AD001);
   void WriteRegistroD110(const TRegistroD100& AD100);
   void WriteRegistroD160(const TRegistroD100& AD100);
@@ -97,6 +95,6 @@ class TBloco_D : public TZAVaSPED {
   TBloco_0* FBloco_0;
   TEventsBloco_D* FEventos;
   TEventsBloco_D FSemEventos;
-  std::unique_ptr<TRegistroD001> FRegistroD001;
-  std::unique_ptr<TRegistroD990> FRegistroD990;
+  TRegistroFixo<TRegistroD001> FRegistroD001{this};
+  TRegistroFixo<TRegistroD990> FRegistroD990{this, &TRegistroD990::QTD_LIN_D};
 };

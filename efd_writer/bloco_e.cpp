@@ -23,23 +23,7 @@ auto UltimoOu(const L* ALista, const char* AFilho, const char* APai) {
 }  // namespace
 
 TBloco_E::TBloco_E(TBloco_0* ABloco_0, TEventsBloco_E* AEventos)
-    : FBloco_0(ABloco_0), FEventos(AEventos ? AEventos : &FSemEventos) {
-  CriaRegistros();
-}
-
-TBloco_E::~TBloco_E() = default;
-
-void TBloco_E::CriaRegistros() {
-  FRegistroE001 = std::make_unique<TRegistroE001>();
-  FRegistroE990 = std::make_unique<TRegistroE990>();
-}
-
-void TBloco_E::LimpaRegistros() {
-  FRegistroE001.reset();
-  FRegistroE990.reset();
-  TZAVaSPED::LimpaRegistros();
-  CriaRegistros();
-}
+    : FBloco_0(ABloco_0), FEventos(AEventos ? AEventos : &FSemEventos) {}
 
 // ---- record creation: under the LAST record of each level; only the direct
 // parent is tested, a missing record further up raises the list's index error.
@@ -135,15 +119,8 @@ void TBloco_E::WriteRegistroE001() {
 }
 
 void TBloco_E::WriteRegistroE990() {
-  if (!FRegistroE990) return;
-  EventoLinha(FEventos->OnBeforeWriteRegistroE990);
-  // The after event's line follows E990 but belongs to block E, so it is
-  // asked for first and counted in QTD_LIN_E.
-  std::string depois = PerguntarLinha(FEventos->OnAfterWriteRegistroE990);
-  FRegistroE990->QTD_LIN_E = LinhasGravadas() + 1 + (LinhaValida(depois) ? 1 : 0);
-  Linha("E990").N(FRegistroE990->QTD_LIN_E);
-  GravaLinha(FEventos->OnWriteRegistroE990);
-  Add(depois, true);
+  GravaEncerramento("E990", FEventos->OnBeforeWriteRegistroE990, FEventos->OnWriteRegistroE990,
+                    FEventos->OnAfterWriteRegistroE990);
 }
 
 void TBloco_E::WriteRegistroE100(const TRegistroE001& AE001) {

@@ -4,18 +4,15 @@
 
 #include "efd_writer/bloco_e_registros.h"
 #include "efd_writer/zava_spedfiscal_eventos.h"
-#include "efd_writer/zava_txt_class.h"
+#include "efd_writer/zava_bloco_sped.h"
 
 class TBloco_0;
 
-class TBloco_E : public TZAVaSPED {
+class TBloco_E : public TBlocoSPED {
  public:
   // ABloco_0 is read for the layout version; AEventos are the component's
   // EventsBloco_E (may be null for a stand-alone block). Neither is owned.
   explicit TBloco_E(TBloco_0* ABloco_0 = nullptr, TEventsBloco_E* AEventos = nullptr);
-  ~TBloco_E() override;
-
-  void LimpaRegistros() override;
 
   TBloco_0* Bloco_0() const { return FBloco_0; }
 
@@ -52,9 +49,10 @@ class TBloco_E : public TZAVaSPED {
 
   void WriteRegistroE001();
   void WriteRegistroE990();
+  void WriteAbertura() override { WriteRegistroE001(); }
+  void WriteEncerramento() override { WriteRegistroE990(); }
 
  private:
-  void CriaRegistros();
   void WriteRegistroE100(const TRegistroE001& AE001);
   void WriteRegistroE110(const TRegistroE110& AE110);
   void WriteRegistroE200(const TRegistroE001& AE001);
@@ -66,6 +64,6 @@ class TBloco_E : public TZAVaSPED {
   TBloco_0* FBloco_0;
   TEventsBloco_E* FEventos;
   TEventsBloco_E FSemEventos;
-  std::unique_ptr<TRegistroE001> FRegistroE001;
-  std::unique_ptr<TRegistroE990> FRegistroE990;
+  TRegistroFixo<TRegistroE001> FRegistroE001{this};
+  TRegistroFixo<TRegistroE990> FRegistroE990{this, &TRegistroE990::QTD_LIN_E};
 };

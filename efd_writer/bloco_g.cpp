@@ -8,25 +8,7 @@ namespace {
 #include "efd_writer/bloco_g_mensagens.inc"
 }  // namespace
 
-TBloco_G::TBloco_G(TBloco_0* ABloco_0) : FBloco_0(ABloco_0) { CriarRegistrosFixos(); }
-
-TBloco_G::~TBloco_G() { LiberarRegistrosFixos(); }
-
-void TBloco_G::CriarRegistrosFixos() {
-  FRegistroG001 = std::make_unique<TRegistroG001>();
-  FRegistroG990 = std::make_unique<TRegistroG990>();
-}
-
-void TBloco_G::LiberarRegistrosFixos() {
-  FRegistroG001.reset();
-  FRegistroG990.reset();
-}
-
-void TBloco_G::LimpaRegistros() {
-  LiberarRegistrosFixos();
-  TZAVaSPED::LimpaRegistros();
-  CriarRegistrosFixos();
-}
+TBloco_G::TBloco_G(TBloco_0* ABloco_0) : FBloco_0(ABloco_0) {}
 
 int TBloco_G::Versao() const {
   return FBloco_0 ? static_cast<int>(FBloco_0->Registro0000()->COD_VER) : 0;
@@ -119,8 +101,5 @@ void TBloco_G::WriteRegistroG140(TRegistroG130& AG130) {
 }
 
 void TBloco_G::WriteRegistroG990() {
-  if (!FRegistroG990) return;
-  FRegistroG990->QTD_LIN_G = LinhasGravadas() + 1;
-  LinhaG990(*FRegistroG990);
-  GravaLinha();
+  GravaEncerramento("G990");
 }

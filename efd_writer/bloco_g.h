@@ -5,14 +5,13 @@
 
 #include "efd_writer/bloco_g_records.h"
 #include "efd_writer/zava_spedfiscal_eventos.h"
-#include "efd_writer/zava_txt_class.h"
+#include "efd_writer/zava_bloco_sped.h"
 
 class TBloco_0;
 
-class TBloco_G : public TZAVaSPED {
+class TBloco_G : public TBlocoSPED {
  public:
   explicit TBloco_G(TBloco_0* ABloco_0 = nullptr);
-  ~TBloco_G() override;
 
   TBloco_0* Bloco_0() const { return FBloco_0; }
   TRegistroG001* RegistroG001() const { return FRegistroG001.get(); }
@@ -36,12 +35,10 @@ class TBloco_G : public TZAVaSPED {
   // G001 and, when it has data, every record of the block.
   void WriteRegistroG001();
   void WriteRegistroG990();
-
-  void LimpaRegistros() override;
+  void WriteAbertura() override { WriteRegistroG001(); }
+  void WriteEncerramento() override { WriteRegistroG990(); }
 
  private:
-  void CriarRegistrosFixos();
-  void LiberarRegistrosFixos();
   int Versao() const;
   TRegistroG125* UltimoG125(const char* AMensagem);
   void WriteRegistroG110(TRegistroG001& AG001);
@@ -53,6 +50,6 @@ class TBloco_G : public TZAVaSPED {
 #include "efd_writer/bloco_g_linhas_decl.inc"
 
   TBloco_0* FBloco_0;
-  std::unique_ptr<TRegistroG001> FRegistroG001;
-  std::unique_ptr<TRegistroG990> FRegistroG990;
+  TRegistroFixo<TRegistroG001> FRegistroG001{this};
+  TRegistroFixo<TRegistroG990> FRegistroG990{this, &TRegistroG990::QTD_LIN_G};
 };

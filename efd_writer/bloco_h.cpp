@@ -14,25 +14,7 @@ bool TRegistroH010List::LocalizaRegistro(const std::string& pCOD_ITEM) const {
   return false;
 }
 
-TBloco_H::TBloco_H(TBloco_0* ABloco_0) : FBloco_0(ABloco_0) { CriarRegistrosFixos(); }
-
-TBloco_H::~TBloco_H() { LiberarRegistrosFixos(); }
-
-void TBloco_H::CriarRegistrosFixos() {
-  FRegistroH001 = std::make_unique<TRegistroH001>();
-  FRegistroH990 = std::make_unique<TRegistroH990>();
-}
-
-void TBloco_H::LiberarRegistrosFixos() {
-  FRegistroH001.reset();
-  FRegistroH990.reset();
-}
-
-void TBloco_H::LimpaRegistros() {
-  LiberarRegistrosFixos();
-  TZAVaSPED::LimpaRegistros();
-  CriarRegistrosFixos();
-}
+TBloco_H::TBloco_H(TBloco_0* ABloco_0) : FBloco_0(ABloco_0) {}
 
 int TBloco_H::Versao() const {
   return FBloco_0 ? static_cast<int>(FBloco_0->Registro0000()->COD_VER) : 0;
@@ -108,8 +90,5 @@ void TBloco_H::WriteRegistroH010(TRegistroH005& AH005) {
 }
 
 void TBloco_H::WriteRegistroH990() {
-  if (!FRegistroH990) return;
-  FRegistroH990->QTD_LIN_H = LinhasGravadas() + 1;
-  LinhaH990(*FRegistroH990);
-  GravaLinha();
+  GravaEncerramento("H990");
 }

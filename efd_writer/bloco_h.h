@@ -6,14 +6,13 @@
 
 #include "efd_writer/bloco_h_records.h"
 #include "efd_writer/zava_spedfiscal_eventos.h"
-#include "efd_writer/zava_txt_class.h"
+#include "efd_writer/zava_bloco_sped.h"
 
 class TBloco_0;
 
-class TBloco_H : public TZAVaSPED {
+class TBloco_H : public TBlocoSPED {
  public:
   explicit TBloco_H(TBloco_0* ABloco_0 = nullptr);
-  ~TBloco_H() override;
 
   TBloco_0* Bloco_0() const { return FBloco_0; }
   TRegistroH001* RegistroH001() const { return FRegistroH001.get(); }
@@ -37,12 +36,10 @@ class TBloco_H : public TZAVaSPED {
   // H001 and, when it has data, every record of the block.
   void WriteRegistroH001();
   void WriteRegistroH990();
-
-  void LimpaRegistros() override;
+  void WriteAbertura() override { WriteRegistroH001(); }
+  void WriteEncerramento() override { WriteRegistroH990(); }
 
  private:
-  void CriarRegistrosFixos();
-  void LiberarRegistrosFixos();
   TRegistroH010* UltimoH010(std::string_view ACodigo);
   int Versao() const;
   void WriteRegistroH005(TRegistroH001& AH001);
@@ -51,6 +48,6 @@ class TBloco_H : public TZAVaSPED {
 #include "efd_writer/bloco_h_linhas_decl.inc"
 
   TBloco_0* FBloco_0;
-  std::unique_ptr<TRegistroH001> FRegistroH001;
-  std::unique_ptr<TRegistroH990> FRegistroH990;
+  TRegistroFixo<TRegistroH001> FRegistroH001{this};
+  TRegistroFixo<TRegistroH990> FRegistroH990{this, &TRegistroH990::QTD_LIN_H};
 };

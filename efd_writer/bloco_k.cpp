@@ -18,27 +18,7 @@ bool Vazio(const std::string& ATexto) { return tv::Trim(ATexto).empty(); }
 
 }  // namespace
 
-TBloco_K::TBloco_K(TBloco_0* ABloco_0) : FBloco_0(ABloco_0) {
-  CriarRegistrosFixos();
-}
-
-TBloco_K::~TBloco_K() { LiberarRegistrosFixos(); }
-
-void TBloco_K::CriarRegistrosFixos() {
-  FRegistroK001 = std::make_unique<TRegistroK001>();
-  FRegistroK990 = std::make_unique<TRegistroK990>();
-}
-
-void TBloco_K::LiberarRegistrosFixos() {
-  FRegistroK001.reset();
-  FRegistroK990.reset();
-}
-
-void TBloco_K::LimpaRegistros() {
-  LiberarRegistrosFixos();
-  TZAVaSPED::LimpaRegistros();
-  CriarRegistrosFixos();
-}
+TBloco_K::TBloco_K(TBloco_0* ABloco_0) : FBloco_0(ABloco_0) {}
 
 bool TBloco_K::VersaoAPartirDe(TZAVaVersaoLeiauteSPEDFiscal AVersao) const {
   return FBloco_0 && FBloco_0->Registro0000() &&
@@ -56,10 +36,7 @@ void TBloco_K::WriteRegistroK001() {
 }
 
 void TBloco_K::WriteRegistroK990() {
-  if (!FRegistroK990) return;
-  FRegistroK990->QTD_LIN_K = LinhasGravadas() + 1;
-  Linha("K990").N(FRegistroK990->QTD_LIN_K);
-  GravaLinha();
+  GravaEncerramento("K990");
 }
 
 // ---- checks, run before each line; a failure ends the file's generation

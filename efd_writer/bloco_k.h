@@ -5,7 +5,7 @@
 
 #include "efd_writer/zava_registro_list.h"
 #include "efd_writer/zava_spedfiscal_eventos.h"
-#include "efd_writer/zava_txt_class.h"
+#include "efd_writer/zava_bloco_sped.h"
 #include "helpers/core_types.h"
 
 class TBloco_0;
@@ -29,10 +29,9 @@ class TRegistroK990 {
   int QTD_LIN_K = 0;
 };
 
-class TBloco_K : public TZAVaSPED {
+class TBloco_K : public TBlocoSPED {
  public:
   explicit TBloco_K(TBloco_0* ABloco_0 = nullptr);
-  ~TBloco_K() override;
 
   TBloco_0* Bloco_0() const { return FBloco_0; }
   TRegistroK001* RegistroK001() const { return FRegistroK001.get(); }
@@ -42,8 +41,8 @@ class TBloco_K : public TZAVaSPED {
   // K001 and, when it has data, every record of the block.
   void WriteRegistroK001();
   void WriteRegistroK990();
-
-  void LimpaRegistros() override;
+  void WriteAbertura() override { WriteRegistroK001(); }
+  void WriteEncerramento() override { WriteRegistroK990(); }
 
   // Record-creating methods (each appends under the LAST record of the level
   // above and raises "O registro Kxxx deve ser filho ..." when it is missing),
@@ -51,14 +50,12 @@ class TBloco_K : public TZAVaSPED {
 #include "efd_writer/bloco_k_members.inc"
 
  private:
-  void CriarRegistrosFixos();
-  void LiberarRegistrosFixos();
   // Layout version of block 0's 0000 is at least AVersao.
   bool VersaoAPartirDe(TZAVaVersaoLeiauteSPEDFiscal AVersao) const;
 
   TBloco_0* FBloco_0;
-  std::unique_ptr<TRegistroK001> FRegistroK001;
-  std::unique_ptr<TRegistroK990> FRegistroK990;
+  TRegistroFixo<TRegistroK001> FRegistroK001{this};
+  TRegistroFixo<TRegistroK990> FRegistroK990{this, &TRegistroK990::QTD_LIN_K};
   // Decimals of the quantities that follow the layout version (3 or 6).
   int FCasasQtd = 3;
 };

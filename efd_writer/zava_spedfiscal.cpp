@@ -38,6 +38,13 @@ TZAVaSPEDFiscal::TZAVaSPEDFiscal() {
   FBloco_H = std::make_unique<TBloco_H>(FBloco_0.get());
   FBloco_K = std::make_unique<TBloco_K>(FBloco_0.get());
   FBloco_9 = std::make_unique<TBloco_9>();
+  // The blocks before block 9 in file order, with the first day of the
+  // periods each is written for.
+  FCadeia = {{FBloco_0.get(), '0', 0, 0, 0},    {FBloco_B.get(), 'B', 2019, 1, 1},
+             {FBloco_C.get(), 'C', 0, 0, 0},    {FBloco_D.get(), 'D', 0, 0, 0},
+             {FBloco_E.get(), 'E', 0, 0, 0},    {FBloco_G.get(), 'G', 2011, 1, 1},
+             {FBloco_H.get(), 'H', 0, 0, 0},    {FBloco_K.get(), 'K', 2016, 1, 1},
+             {FBloco_1.get(), '1', 0, 0, 0}};
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   FPath = ec ? std::string("./") : ZAVaUtil::IncluiBarraFinal(exe.parent_path().string());
@@ -145,15 +152,7 @@ void TZAVaSPEDFiscal::IniciaGeracao() {
                  "CHECAGEM INICIAL: A data final deve se maior que a data inicial!");
   FZAVaTXT.Check(df == UltimoDiaDoMes(af, mf),
                  "CHECAGEM INICIAL: A data final deve corresponder ao último dia do mês informado!");
-  FBloco_0->Registro0990()->QTD_LIN_0 = 0;
-  FBloco_1->Registro1990()->QTD_LIN_1 = 0;
-  FBloco_B->RegistroB990()->QTD_LIN_B = 0;
-  FBloco_C->RegistroC990()->QTD_LIN_C = 0;
-  FBloco_D->RegistroD990()->QTD_LIN_D = 0;
-  FBloco_E->RegistroE990()->QTD_LIN_E = 0;
-  FBloco_G->RegistroG990()->QTD_LIN_G = 0;
-  FBloco_H->RegistroH990()->QTD_LIN_H = 0;
-  FBloco_K->RegistroK990()->QTD_LIN_K = 0;
+  for (const TElo& e : FCadeia) e.Bloco->ZerarEncerramento();
   FBloco_9->Registro9990()->QTD_LIN_9 = 0;
   FBloco_9->Registro9999()->QTD_LIN = 0;
   FBloco_9->Registro9900()->Clear();
@@ -232,103 +231,46 @@ void TZAVaSPEDFiscal::Entradas9900(const TZAVaSPED& ABloco, char ALetra) {
   }
 }
 
-void TZAVaSPEDFiscal::ConcluirBloco(TZAVaSPED& ABloco, char ALetra) {
+void TZAVaSPEDFiscal::ConcluirBloco(TBlocoSPED& ABloco, char ALetra) {
   Entradas9900(ABloco, ALetra);
   ABloco.WriteBuffer();
   ABloco.LimparConteudo();
   ABloco.Gravado = true;
 }
 
-void TZAVaSPEDFiscal::WriteBloco_0() {
-  if (FBloco_0->Gravado) return;
-  if (!FInicializado) throw EZAVaSPEDFiscalException("Métodos \"IniciaGeracao\" não foi executado");
-  FBloco_0->WriteRegistro0000();
-  FBloco_0->WriteRegistro0001();
-  FBloco_0->WriteRegistro0990();
-  ConcluirBloco(*FBloco_0, '0');
-}
-
-void TZAVaSPEDFiscal::WriteBloco_B() {
-  if (FBloco_B->Gravado) return;
-  if (!FBloco_0->Gravado) WriteBloco_0();
-  if (FBloco_B->APartirDe(2019, 1, 1)) {
-    FBloco_B->WriteRegistroB001();
-    FBloco_B->WriteRegistroB990();
-    ConcluirBloco(*FBloco_B, 'B');
-  } else {
-    FBloco_B->Gravado = true;
+void TZAVaSPEDFiscal::EscreverBloco(size_t AElo, bool AFecha) {
+  const TElo& e = FCadeia[AElo];
+  TBlocoSPED& b = *e.Bloco;
+  if (b.Gravado) return;
+  if (AElo == 0) {
+    if (!FInicializado) throw EZAVaSPEDFiscalException("Métodos \"IniciaGeracao\" não foi executado");
+  } else if (!FCadeia[AElo - 1].Bloco->Gravado) {
+    EscreverBloco(AElo - 1, true);
   }
-}
-
-void TZAVaSPEDFiscal::WriteBloco_C(bool FechaBloco) {
-  if (FBloco_C->Gravado) return;
-  if (!FBloco_B->Gravado) WriteBloco_B();
-  FBloco_C->WriteRegistroC001();
-  if (FechaBloco || FBloco_C->RegistroC001()->IND_MOV == imSemDados) {
-    FBloco_C->WriteRegistroC990();
-    ConcluirBloco(*FBloco_C, 'C');
-  } else {
-    // Left open: what is written so far goes out, C990 comes with the closing call.
-    FBloco_C->WriteBuffer();
-    FBloco_C->LimparConteudo();
+  if (e.Ano != 0 && !b.APartirDe(e.Ano, e.Mes, e.Dia)) {
+    b.Gravado = true;
+    return;
   }
-}
-
-void TZAVaSPEDFiscal::WriteBloco_D() {
-  if (FBloco_D->Gravado) return;
-  if (!FBloco_C->Gravado) WriteBloco_C(true);
-  FBloco_D->WriteRegistroD001();
-  FBloco_D->WriteRegistroD990();
-  ConcluirBloco(*FBloco_D, 'D');
-}
-
-void TZAVaSPEDFiscal::WriteBloco_E() {
-  if (FBloco_E->Gravado) return;
-  if (!FBloco_D->Gravado) WriteBloco_D();
-  FBloco_E->WriteRegistroE001();
-  FBloco_E->WriteRegistroE990();
-  ConcluirBloco(*FBloco_E, 'E');
-}
-
-void TZAVaSPEDFiscal::WriteBloco_G() {
-  if (FBloco_G->Gravado) return;
-  if (!FBloco_E->Gravado) WriteBloco_E();
-  if (FBloco_G->APartirDe(2011, 1, 1)) {
-    FBloco_G->WriteRegistroG001();
-    FBloco_G->WriteRegistroG990();
-    ConcluirBloco(*FBloco_G, 'G');
-  } else {
-    FBloco_G->Gravado = true;
+  b.WriteAbertura();
+  if (!AFecha && b.PodeFicarAberto()) {
+    // Left open: what is written so far goes out, the closing record comes with the closing call.
+    b.WriteBuffer();
+    b.LimparConteudo();
+    return;
   }
+  b.WriteEncerramento();
+  ConcluirBloco(b, e.Letra);
 }
 
-void TZAVaSPEDFiscal::WriteBloco_H() {
-  if (FBloco_H->Gravado) return;
-  if (!FBloco_G->Gravado) WriteBloco_G();
-  FBloco_H->WriteRegistroH001();
-  FBloco_H->WriteRegistroH990();
-  ConcluirBloco(*FBloco_H, 'H');
-}
-
-void TZAVaSPEDFiscal::WriteBloco_K() {
-  if (FBloco_K->Gravado) return;
-  if (!FBloco_H->Gravado) WriteBloco_H();
-  if (FBloco_K->APartirDe(2016, 1, 1)) {
-    FBloco_K->WriteRegistroK001();
-    FBloco_K->WriteRegistroK990();
-    ConcluirBloco(*FBloco_K, 'K');
-  } else {
-    FBloco_K->Gravado = true;
-  }
-}
-
-void TZAVaSPEDFiscal::WriteBloco_1() {
-  if (FBloco_1->Gravado) return;
-  if (!FBloco_K->Gravado) WriteBloco_K();
-  FBloco_1->WriteRegistro1001();
-  FBloco_1->WriteRegistro1990();
-  ConcluirBloco(*FBloco_1, '1');
-}
+void TZAVaSPEDFiscal::WriteBloco_0() { EscreverBloco(0, true); }
+void TZAVaSPEDFiscal::WriteBloco_B() { EscreverBloco(1, true); }
+void TZAVaSPEDFiscal::WriteBloco_C(bool FechaBloco) { EscreverBloco(2, FechaBloco); }
+void TZAVaSPEDFiscal::WriteBloco_D() { EscreverBloco(3, true); }
+void TZAVaSPEDFiscal::WriteBloco_E() { EscreverBloco(4, true); }
+void TZAVaSPEDFiscal::WriteBloco_G() { EscreverBloco(5, true); }
+void TZAVaSPEDFiscal::WriteBloco_H() { EscreverBloco(6, true); }
+void TZAVaSPEDFiscal::WriteBloco_K() { EscreverBloco(7, true); }
+void TZAVaSPEDFiscal::WriteBloco_1() { EscreverBloco(8, true); }
 
 void TZAVaSPEDFiscal::WriteBloco_9() {
   if (FBloco_9->Gravado) return;

@@ -99,7 +99,19 @@ class TZAVaSPEDFiscal {
   void LimparTudo();
   void NovaEntrada9900(const std::string& ACodigo, int AQuantidade);
   void Entradas9900(const TZAVaSPED& ABloco, char ALetra);
-  void ConcluirBloco(TZAVaSPED& ABloco, char ALetra);
+  void ConcluirBloco(TBlocoSPED& ABloco, char ALetra);
+  // A block of the chain before block 9: its letter and the first day of the
+  // periods it is written for (Ano 0: every period); a block of an earlier
+  // period is not in the file.
+  struct TElo {
+    TBlocoSPED* Bloco;
+    char Letra;
+    int Ano, Mes, Dia;
+  };
+  // Writes the block AElo of the chain after the ones before it and closes
+  // it (with its 9900 entries), unless AFecha is false and the block can be
+  // left open.
+  void EscreverBloco(size_t AElo, bool AFecha);
 
   TZAVaTXTClass FZAVaTXT;
   TSaidaEFD FSaida;
@@ -130,4 +142,5 @@ class TZAVaSPEDFiscal {
   std::unique_ptr<TBloco_H> FBloco_H;
   std::unique_ptr<TBloco_K> FBloco_K;
   std::unique_ptr<TBloco_9> FBloco_9;
+  std::vector<TElo> FCadeia;  // 0, B, C, D, E, G, H, K, 1: each writes the ones before it first
 };

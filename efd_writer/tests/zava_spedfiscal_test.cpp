@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "efd_writer/tests/test_support.h"
@@ -115,6 +116,27 @@ TEST(TZAVaSPEDFiscal, LinesAddedByWriteEventsAreCountedInTheirBlockAnd9900) {
   EXPECT_NE(std::find(linhas.begin(), linhas.end(), "|9900|E115|2|"), linhas.end());
   EXPECT_NE(std::find(linhas.begin(), linhas.end(), "|9900|XYZ|1|"), linhas.end());
   EXPECT_NE(std::find(linhas.begin(), linhas.end(), "|E990|4|"), linhas.end());
+}
+
+// The line an after event adds behind a closing record belongs to that block:
+// blocks 0 and E count it in their X990 as in 9900 and 9999.
+TEST(TZAVaSPEDFiscal, LineAddedAfterAClosingRecordIsCountedInItsBlock) {
+  TPastaTemp pasta;
+  TZAVaSPEDFiscal sped;
+  Periodo(sped, 2019, 5);
+  sped.EventsBloco_0().OnAfterWriteRegistro0990 = [](std::string& l) { l = "|0460|OBS2|depois"; };
+  sped.EventsBloco_E().OnAfterWriteRegistroE990 = [](std::string& l) { l = "|E115|Y|2,00"; };
+  sped.SetPath(pasta.Texto());
+  sped.SetArquivo("efd.txt");
+  sped.SaveFileTXT();
+  auto linhas = LerLinhas(pasta.Caminho() / "efd.txt");
+  EXPECT_EQ(Recontar(linhas), "");
+  auto p0990 = std::find_if(linhas.begin(), linhas.end(), [](auto& l) { return l.rfind("|0990|", 0) == 0; });
+  ASSERT_NE(p0990, linhas.end());
+  EXPECT_EQ(*p0990, "|0990|" + std::to_string(p0990 - linhas.begin() + 2) + "|");
+  EXPECT_EQ(*(p0990 + 1), "|0460|OBS2|depois|");
+  EXPECT_NE(std::find(linhas.begin(), linhas.end(), "|9900|0460|1|"), linhas.end());
+  EXPECT_NE(std::find(linhas.begin(), linhas.end(), "|E990|3|"), linhas.end());
 }
 
 TEST(TZAVaSPEDFiscal, FailureWhileWritingKeepsTheTargetAndLeavesNoTemporaryFile) {

@@ -31,7 +31,11 @@ TCaminho CaminhoTomado(const std::string& texto) {
   r.Provedor = P::proGiap;
   r.Producao = TnfseSimNao::snNao;
   r.Leitor.Arquivo = texto;
-  EXPECT_FALSE(r.LerXml()) << texto;
+  // The SMARAPD and Giap readers, called by their own markers, read these
+  // texts; every other path finds no reader for proGiap's layout.
+  const bool proprio = texto.find("<nfdok") != std::string::npos ||
+                       texto.find("<notaFiscal") != std::string::npos;
+  EXPECT_EQ(r.LerXml(), proprio) << texto;
   if (nfse.Producao == TnfseSimNao::snNao) return TCaminho::NFSe;
   if (r.LayoutXML != TLayOutXML::loNone) return TCaminho::Rps;
   return TCaminho::Nenhum;

@@ -1,0 +1,165 @@
+// SP (São Paulo and Blumenau): the RPS of the layout's writer and the NFS-e
+// that the municipality issues ("NFe", else "CompNfse"). For proSP the rates
+// in the text are fractions (0.05 for 5 %); proNotaBlu writes percentages.
+#include "dfe/dfe_conversao.h"
+#include "helpers/date_time.h"
+#include "helpers/number_parse.h"
+#include "helpers/zava_util.h"
+#include "nfse_model/nfse_classes.h"
+#include "nfse_model/nfse_conversao.h"
+#include "nfse_readers/nfser.h"
+#include "nfse_readers/nfser_comum.h"
+#include "nfse_readers/nfser_proprios.h"
+
+using namespace nfseLeitura;
+using namespace nfseLeituraPropria;
+
+namespace {
+
+using T = TnfseTTributacaoRPS;
+
+double Aliquota(TLeitor& l, TnfseProvedor provedor) {
+  const double a = Decimal(l, "AliquotaServicos");
+  return provedor == TnfseProvedor::proSP ? a * 100 : a;
+}
+
+TnfseTTributacaoRPS TributacaoRps(const std::string& c) {
+  static constexpr std::string_view kLetras[] = {"T", "F", "A", "B", "M", "N", "X", "V", "P"};
+  static constexpr T kValores[] = {T::ttTribnoMun,          T::ttTribforaMun,
+                                   T::ttTribnoMunIsento,    T::ttTribforaMunIsento,
+                                   T::ttTribnoMunImune,     T::ttTribforaMunImune,
+                                   T::ttTribnoMunSuspensa,  T::ttTribforaMunSuspensa,
+                                   T::ttExpServicos};
+  bool ok = false;
+  return dfeConversao::TextoParaEnum(ok, c, kLetras, kValores);
+}
+
+void LerEnderecoSP(TLeitor& l, TEndereco& e) {
+  e.Endereco = Texto(l, "Logradouro");
+  e.Numero = Texto(l, "NumeroEndereco");
+  e.Complemento = Texto(l, "ComplementoEndereco");
+  e.Bairro = Texto(l, "Bairro");
+  e.UF = Texto(l, "UF");
+  e.CodigoMunicipio = Texto(l, "Cidade");
+  e.CEP = Texto(l, "CEP");
+}
+
+}  // namespace
+
+bool TNFSeR::LerRpsSP() {
+  TLeitor& l = Leitor;
+  TNFSe& n = *NFSe;
+  TDadosServico& s = n.Servico;
+  TValores& v = s.Valores;
+
+  if (Grupo(l, 1, "RPS")) {
+    n.DataEmissaoRps = Data(l, "DataEmissao");
+    n.Status = dfeConversao::MesmoCodigo(Texto(l, "StatusRPS"), "C") ? TnfseStatusRPS::srCancelado
+                                                                     : TnfseStatusRPS::srNormal;
+    n.TipoTributacaoRPS = TributacaoRps(Texto(l, "TributacaoRPS"));
+    s.Discriminacao = Texto(l, "Discriminacao");
+    s.CodigoTributacaoMunicipio = Texto(l, "CodigoServico");
+    v.ValorServicos = Dinheiro(l, "ValorServicos");
+    v.ValorDeducoes = Dinheiro(l, "ValorDeducoes");
+    v.Aliquota = Aliquota(l, Provedor);
+    v.IssRetido = dfeConversao::MesmoCodigo(Texto(l, "ISSRetido"), "true")
+                      ? TnfseSituacaoTributaria::stRetencao
+                      : TnfseSituacaoTributaria::stNormal;
+    LerImpostosFederais(l, v);
+    n.Tomador.IdentificacaoTomador.InscricaoMunicipal = Texto(l, "InscricaoMunicipalTomador");
+    n.Tomador.IdentificacaoTomador.InscricaoEstadual = Texto(l, "InscricaoEstadualTomador");
+    n.Tomador.RazaoSocial = Texto(l, "RazaoSocialTomador");
+    n.Tomador.Contato.Email = Texto(l, "EmailTomador");
+    n.OutrasInformacoes = Texto(l, "Discriminacao");
+  }
+  LerItemListaServico();
+
+  if (Grupo(l, 2, "EnderecoTomador")) LerEnderecoSP(l, n.Tomador.Endereco);
+  if (Grupo(l, 1, "ChaveRPS")) {
+    n.Prestador.InscricaoMunicipal = Texto(l, "InscricaoPrestador");
+    n.IdentificacaoRps.Serie = Texto(l, "SerieRPS");
+    n.IdentificacaoRps.Tipo = TnfseTipoRPS::trRPS;
+    n.IdentificacaoRps.Numero = Texto(l, "NumeroRPS");
+    n.InfID.ID = ZAVaUtil::SomenteDigitos(n.IdentificacaoRps.Numero);
+  }
+  if (Grupo(l, 1, "CPFCNPJTomador")) n.Tomador.IdentificacaoTomador.CpfCnpj = l.rCampoCNPJCPF();
+  return true;
+}
+
+bool TNFSeR::LerNFSeSP() {
+  using S = TnfseSituacaoTributaria;
+  TLeitor& l = Leitor;
+  TNFSe& n = *NFSe;
+  TDadosServico& s = n.Servico;
+  TValores& v = s.Valores;
+
+  if (!Grupo(l, 1, "NFe") && !Grupo(l, 1, "CompNfse")) return false;
+  n.dhRecebimento = tv::Now();
+
+  n.Protocolo = Texto(l, "NumeroLote");
+  n.NumeroLote = n.Protocolo;
+  n.DataEmissao = DataHora(l, "DataEmissaoNFe");
+  n.DataEmissaoRps = Data(l, "DataEmissaoRPS");
+  const bool cancelada = Texto(l, "StatusNFe") == "C";
+  n.Status = cancelada ? TnfseStatusRPS::srCancelado : TnfseStatusRPS::srNormal;
+  n.Cancelada = cancelada ? TnfseSimNao::snSim : TnfseSimNao::snNao;
+  bool ok = false;
+  n.TipoTributacaoRPS = nfseConversao::CodigoParaTipoTributacaoRPS(ok, Texto(l, "TributacaoNFe"));
+  // An absent flag is "no", as everywhere in the readers; "0" is "no".
+  const std::string simples = Texto(l, "OpcaoSimples");
+  n.OptanteSimplesNacional =
+      simples.empty() || simples == "0" ? TnfseSimNao::snNao : TnfseSimNao::snSim;
+  n.ValoresNfse.ValorLiquidoNfse = Dinheiro(l, "ValorServicos");
+  n.ValoresNfse.BaseCalculo = n.ValoresNfse.ValorLiquidoNfse;
+  n.ValoresNfse.Aliquota = Aliquota(l, Provedor);
+  n.ValoresNfse.ValorIss = Dinheiro(l, "ValorISS");
+  s.ItemListaServico = Texto(l, "CodigoServico");
+  s.Discriminacao = Texto(l, "Discriminacao");
+  LerItemListaServico();
+
+  v.ValorServicos = Dinheiro(l, "ValorServicos");
+  v.BaseCalculo = v.ValorServicos;
+  v.Aliquota = Aliquota(l, Provedor);
+  v.ValorIss = Dinheiro(l, "ValorISS");
+  v.ValorPis = Dinheiro(l, "ValorPis");
+  v.ValorCofins = Dinheiro(l, "ValorCofins");
+  v.ValorInss = Dinheiro(l, "ValorInss");
+  v.ValorIr = Dinheiro(l, "ValorIr");
+  v.ValorCsll = Dinheiro(l, "ValorCsll");
+  // An absent code is no retention; an explicit one other than "false" is.
+  const std::string retido = Texto(l, "ISSRetido");
+  v.IssRetido = retido.empty() || retido == "false" ? S::stNormal : S::stRetencao;
+  v.ValorLiquidoNfse = LiquidoCalculado(v, true);
+
+  n.PrestadorServico.RazaoSocial = Texto(l, "RazaoSocialPrestador");
+  n.PrestadorServico.Contato.Email = Texto(l, "EmailPrestador");
+  n.Tomador.RazaoSocial = Texto(l, "RazaoSocialTomador");
+  n.Tomador.Contato.Email = Texto(l, "EmailTomador");
+
+  TIdentificacaoPrestador& ip = n.PrestadorServico.IdentificacaoPrestador;
+  if (Grupo(l, 2, "ChaveNFe")) {
+    ip.InscricaoMunicipal = Texto(l, "InscricaoPrestador");
+    n.Numero = Texto(l, "NumeroNFe");
+    n.CodigoVerificacao = Texto(l, "CodigoVerificacao");
+  }
+  if (Grupo(l, 2, "ChaveRPS")) {
+    ip.InscricaoMunicipal = Texto(l, "InscricaoPrestador");
+    n.IdentificacaoRps.Numero = Texto(l, "NumeroRPS");
+    n.IdentificacaoRps.Serie = Texto(l, "SerieRPS");
+    n.IdentificacaoRps.Tipo = TnfseTipoRPS::trRPS;
+    if (n.InfID.ID.empty()) n.InfID.ID = DigitosESerie(n.IdentificacaoRps);
+  }
+  if (Grupo(l, 2, "CPFCNPJPrestador")) ip.Cnpj = Texto(l, "CNPJ");
+  if (Grupo(l, 2, "EnderecoPrestador")) {
+    TEndereco& e = n.PrestadorServico.Endereco;
+    LerEnderecoSP(l, e);
+    e.TipoLogradouro = Texto(l, "TipoLogradouro");
+    e.xMunicipio = NomeMunicipio(e.CodigoMunicipio);
+  }
+  if (Grupo(l, 2, "CPFCNPJTomador")) n.Tomador.IdentificacaoTomador.CpfCnpj = l.rCampoCNPJCPF();
+  if (Grupo(l, 2, "EnderecoTomador")) {
+    LerEnderecoSP(l, n.Tomador.Endereco);
+    n.Tomador.Endereco.xMunicipio = NomeMunicipio(n.Tomador.Endereco.CodigoMunicipio);
+  }
+  return true;
+}
