@@ -1,0 +1,139 @@
+#include "nfse/nfse_servicos_comum.h"
+
+#include <algorithm>
+
+#include "helpers/date_time.h"
+#include "helpers/utf8.h"
+#include "helpers/zava_util.h"
+#include "helpers/zava_util_xml.h"
+#include "nfse/nfse_notas_fiscais.h"
+#include "nfse_model/nfse_conversao.h"
+#include "nfse_readers/nfse_ret_comum.h"
+
+namespace nfseServicos {
+
+namespace {
+constexpr std::string_view CRLF = "\r\n";
+
+void Linha(std::string& s, std::string_view rotulo, std::string_view valor) {
+  s.append(rotulo).append(valor).append(CRLF);
+}
+}  // namespace
+
+bool MensagemConta(std::string_view codigo) { return codigo != "L000" && codigo != "A0000"; }
+
+std::string CabecalhoRecibo(TLayOutNFSe layout, std::string_view numeroLote, TDateTime dataRecebimento,
+                            std::string_view protocolo, std::string_view xProvedor) {
+  std::string s;
+  Linha(s, "Método........ : ", nfseConversao::LayOutNFSeParaDescricao(layout));
+  Linha(s, "Numero do Lote : ", numeroLote);
+  Linha(s, "Recebimento... : ", dataRecebimento == 0 ? std::string() : tv::FormatDateTime("c", dataRecebimento));
+  Linha(s, "Protocolo..... : ", protocolo);
+  Linha(s, "Provedor...... : ", xProvedor);
+  return s;
+}
+
+void AcrescentarMensagem(std::string& Msg, std::string& aMsg, TLayOutNFSe layout, const TMsgRetornoItem& m,
+                         std::string_view xProvedor) {
+  Msg.append(m.Mensagem).append(CRLF).append(m.Correcao).append(CRLF);
+  Linha(aMsg, "Método..... : ", nfseConversao::LayOutNFSeParaDescricao(layout));
+  Linha(aMsg, "Código Erro : ", m.Codigo);
+  Linha(aMsg, "Mensagem... : ", m.Mensagem);
+  Linha(aMsg, "Correção... : ", m.Correcao);
+  Linha(aMsg, "Provedor... : ", xProvedor);
+}
+
+std::string ErroTamanhoDadosMsg(std::string_view dadosMsg) {
+  const size_t n = tv::Utf8Length(dadosMsg);
+  if (n <= TamanhoMaximoDadosMsg) return {};
+  return "Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: " + std::to_string(n / 1024) + " Kbytes";
+}
+
+TTotaisLote TotaisLote(TNotasFiscais& notas) {
+  TTotaisLote t;
+  for (int i = 0; i < notas.Count(); ++i) {
+    const TNFSe& n = notas.Items(i).NFSe();
+    if (i == 0) t.DataInicial = t.DataFinal = n.DataEmissao;
+    t.DataInicial = std::min(t.DataInicial, n.DataEmissao);
+    t.DataFinal = std::max(t.DataFinal, n.DataEmissao);
+    const TValores& v = n.Servico.Valores;
+    for (const Currency& a : {v.AliquotaPis, v.AliquotaCofins, v.AliquotaCsll, v.AliquotaInss, v.AliquotaIr})
+      if (a.raw > 0) ++t.QtdTributos;
+    t.ValorServicos += v.ValorServicos;
+    t.ValorDeducoes += v.ValorDeducoes;
+    t.ValorIss += v.ValorIss;
+    t.ValorIssRetido += v.ValorIssRetido;
+    for (const Currency& a : {v.ValorIr, v.ValorCofins, v.ValorPis, v.ValorInss, v.ValorCsll}) t.ValorTributos += a;
+  }
+  return t;
+}
+
+std::string PrefixoConsultaLote(std::string_view protocolo) { return ZAVaUtil::RetirarSinaisFormatacao(protocolo); }
+
+std::string PrefixoConsultaNFSe(TDateTime dataInicial, TDateTime dataFinal) {
+  return tv::FormatDateTime("yyyymmdd", dataInicial) + tv::FormatDateTime("yyyymmdd", dataFinal);
+}
+
+bool SituacaoAguardando(TnfseProvedor provedor, std::string_view situacao) {
+  const bool porUm = provedor == TnfseProvedor::proEquiplano || provedor == TnfseProvedor::proEL;
+  return situacao == (porUm ? "1" : "2");
+}
+
+std::string TextoSituacaoLote(TnfseProvedor provedor, std::string_view situacao) {
+  if (provedor == TnfseProvedor::proEquiplano || provedor == TnfseProvedor::proEL) {
+    // The two providers swap the texts of "3" and "4".
+    const bool el = provedor == TnfseProvedor::proEL;
+    switch (situacao.empty() ? '\0' : situacao[0]) {
+      case '1': return "Aguardando processamento";
+      case '2': return "Não Processado, lote com erro";
+      case '3': return el ? "Lote Processado com avisos" : "Lote Processado com sucesso";
+      case '4': return el ? "Lote Processado com sucesso" : "Lote Processado com avisos";
+      default: return {};
+    }
+  }
+  bool ok = false;
+  switch (nfseConversao::CodigoParaSituacaoLote(ok, situacao)) {
+    case TnfseSituacaoLote::slNaoProcessado: return "Lote não Processado.";
+    case TnfseSituacaoLote::slProcessadoComErro: return "Lote Processado com Erro.";
+    case TnfseSituacaoLote::slProcessadoComSucesso: return "Lote Processado com Sucesso.";
+    default: return "Lote não Recebido.";
+  }
+}
+
+std::string MensagemSituacaoLote(TnfseProvedor provedor, std::string_view numeroLote, std::string_view situacao) {
+  std::string s;
+  Linha(s, "Método........ : ", "Consultar Situação do Lote");
+  Linha(s, "Numero do Lote : ", numeroLote);
+  Linha(s, "Situação...... : ", std::string(situacao) + "-" + TextoSituacaoLote(provedor, situacao));
+  return s;
+}
+
+bool CancelamentoConcluido(TDateTime dataHora, std::string_view sucesso) {
+  if (dataHora > 0 || sucesso == "S") return true;
+  std::string maiusculo(sucesso);
+  std::transform(maiusculo.begin(), maiusculo.end(), maiusculo.begin(),
+                 [](unsigned char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : char(c); });
+  return maiusculo == "TRUE";
+}
+
+std::string TextoAssinaturaCancelamento(std::string_view inscricaoMunicipal, std::string_view numeroNFSe) {
+  return ZAVaUtil::CompletarZerosEsquerda(inscricaoMunicipal, 8) + ZAVaUtil::CompletarZerosEsquerda(numeroNFSe, 12);
+}
+
+std::string IdSubstituicao(TnfseProvedor provedor, std::string_view numeroNFSe) {
+  return (provedor == TnfseProvedor::ProTecnos ? "" : "sub") + std::string(numeroNFSe);
+}
+
+std::string EnvelopeSoap11(std::string_view xml) {
+  std::string s =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+      "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>";
+  s.append(xml).append("</soap:Body></soap:Envelope>");
+  return s;
+}
+
+std::string ConteudoCorpoSoap(std::string_view resposta) {
+  return ZAVaUtil::ExtrairElementoXml(resposta, "soap:Body", false, true);
+}
+
+}  // namespace nfseServicos
