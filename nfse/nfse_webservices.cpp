@@ -216,17 +216,23 @@ bool TWebServices::CancelaNFSe(const std::string& ACodigoCancelamento, const std
   c.MotivoCancelamento = AMotivoCancelamento;
   c.NumeroLote = ANumLote;
   c.CodigoVerificacao = ACodigoVerificacao;
-  const bool ok = Rodar(c);
+  if (!Rodar(c)) return false;
+  // An accepted cancellation stays accepted when the follow-up query fails;
+  // what the query said is kept with the cancellation's message.
+  auto consultar = [&c](TNFSeServicoWS& consulta) {
+    if (!consulta.Executar() && !consulta.Msg.empty()) c.Msg += (c.Msg.empty() ? "" : "\r\n") + consulta.Msg;
+    return true;
+  };
   using enum TnfseProvedor;
   const TnfseProvedor p = FOwner.Configuracoes().Geral().Provedor();
   if (Um(p, {proISSNet, proEL, proCONAM, proABase, proSMARAPD, proIPM, proCenti, proAssessorPublico, proSigIss}))
-    return ok;
+    return true;
   TWebServicesConf& ws = FOwner.Configuracoes().WebServices();
   if (p == proSystemPro) {
     Esperar(ws.AguardarConsultaRet);
     FConsNFSe->NumeroNFSe = ANumeroNFSe;
     FConsNFSe->Pagina = 1;
-    return Rodar(*FConsNFSe);
+    return consultar(*FConsNFSe);
   }
   if (Um(p, {proWebISSv2, proInfisc, proInfiscv11, proSafeWeb, proTiplanv2, proTcheInfov2, proGiap})) return true;
   TNotasFiscais& notas = FOwner.NotasFiscais();
@@ -236,7 +242,7 @@ bool TWebServices::CancelaNFSe(const std::string& ACodigoCancelamento, const std
   FConsNFSeRps->NumeroRps = rps.Numero;
   FConsNFSeRps->Serie = rps.Serie;
   FConsNFSeRps->Tipo = nfseConversao::TipoRPSParaCodigo(rps.Tipo);
-  return Rodar(*FConsNFSeRps);
+  return consultar(*FConsNFSeRps);
 }
 
 bool TWebServices::SubstituiNFSe(const std::string& ACodigoCancelamento, const std::string& ANumeroNFSe,

@@ -320,6 +320,12 @@ TEST(WebServices, CancelamentoSeguidoDaConsultaPorRps) {
   EXPECT_TRUE(ginfes.c->WebServices().CancelaNFSe("1", "9", "", "", ""));
   EXPECT_EQ(ginfes.diario, (Diario{"CancNFSe", "ConsNFSeRps"}));
   EXPECT_EQ(ginfes.S("ConsNFSeRps").NumeroRps, "12");
+  // The follow-up query fails: the accepted cancellation stays a success and
+  // keeps what the query said.
+  ginfes.S("ConsNFSeRps").resultado = false;
+  ginfes.S("ConsNFSeRps").Msg = "Consulta indisponivel";
+  EXPECT_TRUE(ginfes.c->WebServices().CancelaNFSe("1", "9", "", "", ""));
+  EXPECT_NE(ginfes.S("CancNFSe").Msg.find("Consulta indisponivel"), std::string::npos);
   TFachada issnet("ISSNet");
   issnet.c->NotasFiscais().Add();
   EXPECT_TRUE(issnet.c->WebServices().CancelaNFSe("1", "9", "", "", ""));
