@@ -8,8 +8,9 @@ TConjuntoProvedores per row of conjuntos.tsv, in namespace nfseConjuntos.
 Stops the build when a row's size column disagrees with the names it lists,
 when a name is no provider of the NFS-e model or when a set repeats a name.
 """
-import os
 import sys
+
+from conjuntos_comum import conferir_conjunto, declarar_conjuntos, gravar_se_mudou, ler_provedores
 
 
 def fail(msg):
@@ -21,12 +22,7 @@ def main():
     if len(sys.argv) != 4:
         fail("usage: gerar_conjuntos.py <conjuntos.tsv> <nfse_provedores.tsv> <out_dir>")
     conjuntos, provedores, saida = sys.argv[1:]
-    nomes = set()
-    with open(provedores, encoding="utf-8") as f:
-        for linha in f:
-            if linha.startswith("#") or not linha.strip():
-                continue
-            nomes.add(linha.split("\t")[0])
+    nomes = ler_provedores(provedores)
     linhas = []
     descricao = ""
     vistos = set()
@@ -43,17 +39,7 @@ def main():
                 fail("%s:%d: three tab-separated fields expected" % (conjuntos, n))
             nome, tamanho, lista = campos
             membros = lista.split()
-            if nome in vistos:
-                fail("%s:%d: set %s defined twice" % (conjuntos, n, nome))
-            vistos.add(nome)
-            if int(tamanho) != len(membros):
-                fail("%s:%d: %s lists %d providers, its size says %s"
-                     % (conjuntos, n, nome, len(membros), tamanho))
-            if len(set(membros)) != len(membros):
-                fail("%s:%d: %s repeats a provider" % (conjuntos, n, nome))
-            for m in membros:
-                if m not in nomes:
-                    fail("%s:%d: %s is no provider" % (conjuntos, n, m))
+            conferir_conjunto(fail, "%s:%d: " % (conjuntos, n), nome, tamanho, membros, nomes, vistos)
             linhas.append((nome, descricao, membros))
             descricao = ""
     out = ["#pragma once",
@@ -63,22 +49,9 @@ def main():
            "",
            "namespace nfseConjuntos {",
            ""]
-    for nome, descricao, membros in linhas:
-        if descricao:
-            out.append("// " + descricao)
-        itens = ", ".join("TnfseProvedor::" + m for m in membros)
-        out.append("inline constexpr TConjuntoProvedores %s{%s};" % (nome, itens))
-        out.append("static_assert(%s.Tamanho() == %d);" % (nome, len(membros)))
+    out += declarar_conjuntos(linhas)
     out += ["", "}  // namespace nfseConjuntos", ""]
-    destino = os.path.join(saida, "nfse_writers")
-    os.makedirs(destino, exist_ok=True)
-    caminho = os.path.join(destino, "nfsew_conjuntos.h")
-    texto = "\n".join(out)
-    if os.path.exists(caminho) and open(caminho, encoding="utf-8").read() == texto:
-        os.utime(caminho)
-        return
-    with open(caminho, "w", encoding="utf-8") as f:
-        f.write(texto)
+    gravar_se_mudou(saida, "nfsew_conjuntos.h", out)
 
 
 if __name__ == "__main__":

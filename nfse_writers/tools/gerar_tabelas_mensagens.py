@@ -9,8 +9,9 @@ sorted Equiplano entity table of the "entidade" rows. Stops the build when a
 set's size disagrees with its names, a name is no provider, a set repeats a
 name or an IBGE code appears twice.
 """
-import os
 import sys
+
+from conjuntos_comum import conferir_conjunto, declarar_conjuntos, gravar_se_mudou, ler_provedores
 
 
 def fail(msg):
@@ -22,12 +23,9 @@ def main():
     if len(sys.argv) != 4:
         fail("usage: gerar_tabelas_mensagens.py <tabelas.tsv> <nfse_provedores.tsv> <out_dir>")
     tabelas, provedores, saida = sys.argv[1:]
-    nomes = set()
-    with open(provedores, encoding="utf-8") as f:
-        for linha in f:
-            if not linha.startswith("#") and linha.strip():
-                nomes.add(linha.split("\t")[0])
+    nomes = ler_provedores(provedores)
     conjuntos, entidades, descricao = [], {}, ""
+    vistos = set()
     with open(tabelas, encoding="utf-8") as f:
         for n, linha in enumerate(f, 1):
             linha = linha.rstrip("\n")
@@ -41,15 +39,7 @@ def main():
             if campos[0] == "conjunto" and len(campos) == 4:
                 _, nome, tamanho, lista = campos
                 membros = lista.split()
-                if any(nome == c[0] for c in conjuntos):
-                    fail(onde + "set %s defined twice" % nome)
-                if int(tamanho) != len(membros):
-                    fail(onde + "%s lists %d providers, its size says %s" % (nome, len(membros), tamanho))
-                if len(set(membros)) != len(membros):
-                    fail(onde + "%s repeats a provider" % nome)
-                for m in membros:
-                    if m not in nomes:
-                        fail(onde + "%s is no provider" % m)
+                conferir_conjunto(fail, onde, nome, tamanho, membros, nomes, vistos)
                 conjuntos.append((nome, descricao, membros))
             elif campos[0] == "entidade" and len(campos) == 4:
                 codigo, entidade = int(campos[1]), campos[2]
@@ -71,12 +61,7 @@ def main():
            "",
            "namespace nfseConjuntosMsg {",
            ""]
-    for nome, descricao, membros in conjuntos:
-        if descricao:
-            out.append("// " + descricao)
-        itens = ", ".join("TnfseProvedor::" + m for m in membros)
-        out.append("inline constexpr TConjuntoProvedores %s{%s};" % (nome, itens))
-        out.append("static_assert(%s.Tamanho() == %d);" % (nome, len(membros)))
+    out += declarar_conjuntos(conjuntos)
     out += ["",
             "// The Equiplano entity of an IBGE municipality code, sorted by code.",
             "struct TEntidadeEquiplano {",
@@ -88,15 +73,7 @@ def main():
         entidade, municipio = entidades[codigo]
         out.append('    {%d, "%s"},  // %s' % (codigo, entidade, municipio))
     out += ["};", "", "}  // namespace nfseConjuntosMsg", ""]
-    destino = os.path.join(saida, "nfse_writers")
-    os.makedirs(destino, exist_ok=True)
-    caminho = os.path.join(destino, "nfseg_tabelas.h")
-    texto = "\n".join(out)
-    if os.path.exists(caminho) and open(caminho, encoding="utf-8").read() == texto:
-        os.utime(caminho)
-        return
-    with open(caminho, "w", encoding="utf-8") as f:
-        f.write(texto)
+    gravar_se_mudou(saida, "nfseg_tabelas.h", out)
 
 
 if __name__ == "__main__":
