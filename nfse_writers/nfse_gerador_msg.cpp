@@ -11,6 +11,7 @@
 #include "nfse_model/nfse_siafi.h"
 #include "nfse_writers/nfse_gerador_msg_comum.h"
 #include "nfse_writers/nfseg_tabelas.h"
+#include "nfse_writers/nfsew.h"
 
 using namespace nfseMensagem;
 
@@ -106,14 +107,7 @@ void TNFSeG::wElementoBruto(std::string_view tag, std::string_view valor) {
 void TNFSeG::wCampoCredencial(TDFeTipoCampo tipo, std::string_view ID, std::string_view TAG,
                               int16_t min, int16_t max, int16_t ocorrencias,
                               const TDFeVariante& valor, std::string_view atributo) {
-  const size_t antes = FGerador.ListaDeAlertas.size();
-  FGerador.wCampo(tipo, ID, TAG, min, max, ocorrencias, valor, {}, true, atributo);
-  const std::string texto = valor.AsString();
-  if (texto.empty()) return;
-  const std::string comValor = " [" + texto + "]";
-  for (size_t i = antes; i < FGerador.ListaDeAlertas.size(); ++i)
-    FGerador.ListaDeAlertas[i] =
-        ZAVaUtil::SubstituirTodas(FGerador.ListaDeAlertas[i], comValor, " [***]");
+  ::wCampoCredencial(FGerador, tipo, ID, TAG, min, max, ocorrencias, valor, {}, atributo);
 }
 
 void TNFSeG::GerarCPFCNPJ(std::string_view valor, bool agrupado, bool grupoCnpj) {

@@ -87,16 +87,22 @@ std::string TNFSeWClass::AtributoXml(std::string_view nome, std::string_view val
   return " " + std::string(nome) + "=\"" + ValorAtributo(valor) + "\"";
 }
 
+void wCampoCredencial(TGerador& g, TDFeTipoCampo Tipo, std::string_view ID, std::string_view TAG,
+                      int16_t min, int16_t max, int16_t ocorrencias, const TDFeVariante& valor,
+                      std::string_view Descricao, std::string_view Atributo) {
+  const size_t antes = g.ListaDeAlertas.size();
+  g.wCampo(Tipo, ID, TAG, min, max, ocorrencias, valor, Descricao, true, Atributo);
+  const std::string texto = valor.AsString();
+  if (texto.empty()) return;
+  const std::string comValor = " [" + texto + "]";
+  for (size_t i = antes; i < g.ListaDeAlertas.size(); ++i)
+    g.ListaDeAlertas[i] = ZAVaUtil::SubstituirTodas(g.ListaDeAlertas[i], comValor, " [***]");
+}
+
 void TNFSeWClass::wCampoCredencial(TDFeTipoCampo Tipo, std::string_view ID, std::string_view TAG,
                                    int16_t min, int16_t max, int16_t ocorrencias,
                                    std::string_view valor, std::string_view Descricao) {
-  const size_t antes = Gerador.ListaDeAlertas.size();
-  Gerador.wCampo(Tipo, ID, TAG, min, max, ocorrencias, valor, Descricao);
-  if (valor.empty()) return;
-  const std::string comValor = " [" + std::string(valor) + "]";
-  for (size_t i = antes; i < Gerador.ListaDeAlertas.size(); ++i)
-    Gerador.ListaDeAlertas[i] =
-        ZAVaUtil::SubstituirTodas(Gerador.ListaDeAlertas[i], comValor, " [***]");
+  ::wCampoCredencial(Gerador, Tipo, ID, TAG, min, max, ocorrencias, valor, Descricao);
 }
 
 std::string TNFSeWClass::NomeArquivoPeloInfID() const {

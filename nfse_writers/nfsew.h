@@ -24,6 +24,12 @@
 class TNFSe;
 class TNFSeW;
 
+// A field that holds a credential: written like any other, but no alert
+// line repeats its value. Shared by the RPS writers and the request messages.
+void wCampoCredencial(TGerador& g, TDFeTipoCampo Tipo, std::string_view ID, std::string_view TAG,
+                      int16_t min, int16_t max, int16_t ocorrencias, const TDFeVariante& valor,
+                      std::string_view Descricao = {}, std::string_view Atributo = {});
+
 class TNFSeWClass {
  public:
   // The writer's own options: carried with their defaults for the settings
