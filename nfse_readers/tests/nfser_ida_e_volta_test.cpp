@@ -97,17 +97,7 @@ std::string Escrever(TNFSe& n, P provedor, const std::string& versao) {
   return e.Gerador.ArquivoFormatoXML;
 }
 
-// The dump's lines whose path starts with one of the prefixes.
-nfseDespejo::TLinhas Campos(const TNFSe& n, const std::vector<std::string>& prefixos) {
-  nfseDespejo::TLinhas r;
-  for (const std::string& l : nfseDespejo::DespejarNFSe(n))
-    for (const std::string& p : prefixos)
-      if (l.rfind(p, 0) == 0) {
-        r.push_back(l);
-        break;
-      }
-  return r;
-}
+using nfseDespejo::Campos;
 
 void IdaEVolta(P provedor, const std::string& versao, TDateTime emissao,
                const std::vector<std::string>& prefixos) {

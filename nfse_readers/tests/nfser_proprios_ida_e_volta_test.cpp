@@ -107,16 +107,7 @@ std::string Escrever(TNFSe& n, P provedor) {
   return e.Gerador.ArquivoFormatoXML;
 }
 
-nfseDespejo::TLinhas Campos(const TNFSe& n, const std::vector<std::string>& prefixos) {
-  nfseDespejo::TLinhas r;
-  for (const std::string& l : nfseDespejo::DespejarNFSe(n))
-    for (const std::string& p : prefixos)
-      if (l.rfind(p, 0) == 0) {
-        r.push_back(l);
-        break;
-      }
-  return r;
-}
+using nfseDespejo::Campos;
 
 struct TIdaEVolta {
   P provedor;

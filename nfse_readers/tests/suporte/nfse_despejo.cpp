@@ -84,4 +84,15 @@ TLinhas LerDespejo(const std::filesystem::path& arquivo) {
   return r;
 }
 
+TLinhas Campos(const TNFSe& nfse, const std::vector<std::string>& prefixos) {
+  TLinhas r;
+  for (const std::string& l : DespejarNFSe(nfse))
+    for (const std::string& p : prefixos)
+      if (l.rfind(p, 0) == 0) {
+        r.push_back(l);
+        break;
+      }
+  return r;
+}
+
 }  // namespace nfseDespejo

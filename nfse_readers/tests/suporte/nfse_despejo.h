@@ -21,6 +21,8 @@ TLinhas DespejarNFSe(const TNFSe& nfse);
 // Only the lines that differ from those of a new record: what a reading put
 // into it.
 TLinhas DespejarAlteracoes(const TNFSe& nfse);
+// The dump's lines whose path starts with one of the prefixes.
+TLinhas Campos(const TNFSe& nfse, const std::vector<std::string>& prefixos);
 
 // The lines as one text, each followed by '\n'.
 std::string Juntar(const TLinhas& linhas);
