@@ -8,13 +8,16 @@
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"
 
-bool TNFSeServicoWS::Executar() {
-  Msg = "A funcionalidade [" + FFuncionalidade + "] ainda não está disponível nesta versão da biblioteca";
+TNFSeServicoWS::TNFSeServicoWS(TZAVaNFSe& owner, std::string funcionalidade)
+    : TNFSeWebService(owner, &owner.NotasFiscais()), FFuncionalidade(std::move(funcionalidade)) {}
+
+bool TNFSeServicoIndisponivel::Executar() {
+  Msg = "A funcionalidade [" + Funcionalidade() + "] ainda não está disponível nesta versão da biblioteca";
   return false;
 }
 
 TWebServices::TWebServices(TZAVaNFSe& owner) : FOwner(owner) {
-  auto criar = [&](const char* funcionalidade) { return std::make_unique<TNFSeServicoWS>(owner, funcionalidade); };
+  auto criar = [&](const char* funcionalidade) { return std::make_unique<TNFSeServicoIndisponivel>(owner, funcionalidade); };
   FGerarLoteRPS = criar("Gerar Lote");
   FEnviarLoteRPS = criar("Enviar Lote");
   FEnviarSincrono = criar("Enviar Sincrono");

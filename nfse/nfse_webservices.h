@@ -10,39 +10,37 @@
 #include <string>
 
 #include "helpers/core_types.h"
+#include "nfse/nfse_webservices_base.h"
 
 class TZAVaNFSe;
 
-// The inputs and results of one service that the facade moves between
-// services. Executar is the service's run: true when the provider accepted
-// the request; Msg holds the text of a failed run.
-class TNFSeServicoWS {
+// One operation of the facade: a web-service call of the provider that also
+// carries what the facade hands to it and reads back from it.
+class TNFSeServicoWS : public TNFSeWebService {
  public:
-  TNFSeServicoWS(TZAVaNFSe& owner, std::string funcionalidade)
-      : FOwner(owner), FFuncionalidade(std::move(funcionalidade)) {}
-  virtual ~TNFSeServicoWS() = default;
-  TNFSeServicoWS(const TNFSeServicoWS&) = delete;
-  TNFSeServicoWS& operator=(const TNFSeServicoWS&) = delete;
+  TNFSeServicoWS(TZAVaNFSe& owner, std::string funcionalidade);
 
-  // Fails with a clear message until the operation is built.
-  virtual bool Executar();
   const std::string& Funcionalidade() const { return FFuncionalidade; }
 
-  std::string Msg;
-  std::string NumeroLote, Protocolo, NumeroRps, Serie, Tipo, NumeroNFSe, CNPJTomador, IMTomador, NomeInter,
-      CNPJInter, IMInter, CodigoCancelamento, MotivoCancelamento, CodigoVerificacao, HashIdent;
+  // Msg, Protocolo, HashIdent and LoteNaoProc (the provider has not
+  // processed the batch yet) come from the call itself.
+  std::string NumeroLote, NumeroRps, Serie, Tipo, NumeroNFSe, CNPJTomador, IMTomador, NomeInter, CNPJInter,
+      IMInter, CodigoCancelamento, MotivoCancelamento, CodigoVerificacao;
   int qMaxRps = 0, Pagina = 0, CodMunicipioTOM = 0;
   bool Sincrono = false;
   TDateTime DataInicial = 0, DataFinal = 0;
-  // Results the facade follows up on.
   bool NotaRetornada = false;  // the synchronous answer carried the NFS-e
-  bool LoteNaoProc = false;    // the provider has not processed the batch yet
-
- protected:
-  TZAVaNFSe& FOwner;
 
  private:
   std::string FFuncionalidade;
+};
+
+// The slot of an operation this version does not offer: fails with a clear
+// message, sends nothing.
+class TNFSeServicoIndisponivel : public TNFSeServicoWS {
+ public:
+  using TNFSeServicoWS::TNFSeServicoWS;
+  bool Executar() override;
 };
 
 class TWebServices {

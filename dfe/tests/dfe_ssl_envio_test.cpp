@@ -15,7 +15,7 @@
 #include "testing/certs/certificados_teste.h"
 #include "testing/https/https_teste.h"
 
-using namespace tv::teste;
+using namespace tv::testing;
 namespace fs = std::filesystem;
 
 namespace {

@@ -19,20 +19,20 @@
 #include "testing/certs/certificados_teste.h"
 
 namespace fs = std::filesystem;
-using tv::teste::MensagemDaExcecao;
-using tv::teste::TCertificadosIcp;
+using tv::testing::MensagemDaExcecao;
+using tv::testing::TCertificadosIcp;
 
 namespace {
 
 
-std::string Campo(const std::string& saida) { return tv::teste::ValorOpenSsl(saida); }
+std::string Campo(const std::string& saida) { return tv::testing::ValorOpenSsl(saida); }
 
 std::string SemDoisPontos(std::string s) {
   s.erase(std::remove(s.begin(), s.end(), ':'), s.end());
   return s;
 }
 
-void CarregarPfx(TDFeSSL& ssl, const tv::teste::TCertificadoTeste& c) {
+void CarregarPfx(TDFeSSL& ssl, const tv::testing::TCertificadoTeste& c) {
   ssl.SetArquivoPFX(c.Pfx.string());
   ssl.SetSenha(c.Senha);
 }
@@ -47,10 +47,10 @@ TEST(DFeOpenSSL, DadosDoCertificadoComoOOpensslMostra) {
   ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
   CarregarPfx(ssl, icp.Empresa);
   const std::string crt = icp.Empresa.Crt.string();
-  EXPECT_EQ(ssl.CertNumeroSerie(), Campo(tv::teste::SaidaOpenSsl({"x509", "-in", crt, "-noout", "-serial"})));
+  EXPECT_EQ(ssl.CertNumeroSerie(), Campo(tv::testing::SaidaOpenSsl({"x509", "-in", crt, "-noout", "-serial"})));
   EXPECT_EQ(ssl.DadosCertificado().ThumbPrint,
-            SemDoisPontos(Campo(tv::teste::SaidaOpenSsl({"x509", "-in", crt, "-noout", "-fingerprint", "-sha1"}))));
-  const std::string cn = tv::teste::SaidaOpenSsl({"x509", "-in", crt, "-noout", "-subject", "-nameopt", "RFC2253"});
+            SemDoisPontos(Campo(tv::testing::SaidaOpenSsl({"x509", "-in", crt, "-noout", "-fingerprint", "-sha1"}))));
+  const std::string cn = tv::testing::SaidaOpenSsl({"x509", "-in", crt, "-noout", "-subject", "-nameopt", "RFC2253"});
   EXPECT_EQ(ssl.CertCNPJ(), cn.substr(cn.find(':') + 1, 14));
   EXPECT_EQ(ssl.CertCNPJ(), "11222333000181");
   EXPECT_EQ(ssl.CertRazaoSocial(), "EMPRESA TESTE");
@@ -65,7 +65,7 @@ TEST(DFeOpenSSL, DadosDoCertificadoComoOOpensslMostra) {
   std::string der;
   ASSERT_TRUE(ZAVaUtil::DecodificarBase64(ssl.DadosCertificado().DERBase64, der));
   const fs::path derArq = icp.Pasta / "empresa.der";
-  tv::teste::ExecutarOpenSsl({"x509", "-in", crt, "-outform", "DER", "-out", derArq.string()});
+  tv::testing::ExecutarOpenSsl({"x509", "-in", crt, "-outform", "DER", "-out", derArq.string()});
   EXPECT_EQ(der, tv::testing::ReadFile(derArq));
   // A year of validity from today.
   EXPECT_NEAR(ssl.CertDataVenc() - tv::Now(), 365.0, 1.0);
@@ -135,7 +135,7 @@ TEST(DFeOpenSSL, PfxAntigoAssina) {
   const auto& icp = TCertificadosIcp::Obter();
   TPasta pasta;
   const fs::path legado = pasta.Path() / "legado.pfx";
-  tv::teste::ExecutarOpenSsl({"pkcs12", "-export", "-legacy", "-in", icp.Empresa.Crt.string(), "-inkey",
+  tv::testing::ExecutarOpenSsl({"pkcs12", "-export", "-legacy", "-in", icp.Empresa.Crt.string(), "-inkey",
                               icp.Empresa.Key.string(), "-out", legado.string(), "-passout", "pass:antiga"});
   TDFeSSL ssl;
   ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
@@ -171,7 +171,7 @@ TEST(DFeOpenSSL, DigestEAssinaturaConferemComOpenssl) {
   CarregarPfx(ssl, icp.Empresa);
   for (auto [d, nome] : {std::pair{TSSLDgst::dgstSHA256, "-sha256"}, std::pair{TSSLDgst::dgstSHA1, "-sha1"},
                          std::pair{TSSLDgst::dgstSHA512, "-sha512"}}) {
-    const std::string saida = tv::teste::SaidaOpenSsl({"dgst", nome, "-r", dados.string()});
+    const std::string saida = tv::testing::SaidaOpenSsl({"dgst", nome, "-r", dados.string()});
     EXPECT_EQ(ZAVaUtil::SomenteAlfanumericos(tv::UpperAscii(saida.substr(0, saida.find(' ')))),
               ssl.CalcHashArquivo(dados, d))
         << nome;
@@ -179,9 +179,9 @@ TEST(DFeOpenSSL, DigestEAssinaturaConferemComOpenssl) {
   const std::string assinatura = ssl.CalcHashArquivo(dados, TSSLDgst::dgstSHA256, TSSLHashOutput::outBinary, true);
   EXPECT_EQ(assinatura.size(), 256u);
   tv::testing::WriteFile(sig, assinatura);
-  tv::teste::ExecutarOpenSsl({"x509", "-in", icp.Empresa.Crt.string(), "-pubkey", "-noout", "-out", pub.string()});
+  tv::testing::ExecutarOpenSsl({"x509", "-in", icp.Empresa.Crt.string(), "-pubkey", "-noout", "-out", pub.string()});
   std::string saida;
-  EXPECT_EQ(tv::teste::ExecutarPrograma({"openssl", "dgst", "-sha256", "-verify", pub.string(), "-signature",
+  EXPECT_EQ(tv::testing::ExecutarPrograma({"openssl", "dgst", "-sha256", "-verify", pub.string(), "-signature",
                                          sig.string(), dados.string()},
                                         saida),
             0)
@@ -310,7 +310,7 @@ struct TStoreDFe : ::testing::Test {
     setenv("POMERIX_CERT_STORE", pasta.Path().c_str(), 1);
     tv::certstore::ImportarPFX(pasta.Path(), tv::testing::ReadFile(icp.Empresa.Pfx), icp.Empresa.Senha.c_str());
     fs::copy_file(icp.Pessoa.Crt, pasta.Path() / "pessoa.pem");  // no key: listed, but A1 cannot be told
-    serial = Campo(tv::teste::SaidaOpenSsl({"x509", "-in", icp.Empresa.Crt.string(), "-noout", "-serial"}));
+    serial = Campo(tv::testing::SaidaOpenSsl({"x509", "-in", icp.Empresa.Crt.string(), "-noout", "-serial"}));
   }
   void TearDown() override { unsetenv("POMERIX_CERT_STORE"); }
 };
@@ -351,7 +351,7 @@ TEST_F(TStoreDFe, CertificadoDoStoreExportadoComoPfx) {
   // A certificate of the store without its key cannot be exported.
   TDFeSSL semChave;
   semChave.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
-  semChave.SetNumeroSerie(Campo(tv::teste::SaidaOpenSsl(
+  semChave.SetNumeroSerie(Campo(tv::testing::SaidaOpenSsl(
       {"x509", "-in", TCertificadosIcp::Obter().Pessoa.Crt.string(), "-noout", "-serial"})));
   EXPECT_EQ(semChave.CertTipo(), TSSLTipoCertificado::tpcDesconhecido);
   EXPECT_EQ(MensagemDaExcecao([&] { semChave.SSLCryptClass().CertPFXData(); }),

@@ -12,7 +12,7 @@
 #include "helpers/zava_util.h"
 #include "testing/certs/certificados_teste.h"
 
-using tv::teste::MensagemDaExcecao;
+using tv::testing::MensagemDaExcecao;
 
 namespace {
 

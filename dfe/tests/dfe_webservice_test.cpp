@@ -17,7 +17,7 @@
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
-using namespace tv::teste;
+using namespace tv::testing;
 using tv::testing::ReadFile;
 
 namespace {
@@ -213,7 +213,7 @@ TEST(DFeWebService, RetriesAsLongAsTheHandlerAsksThenTheLastErrorGoesThroughTheE
     EXPECT_EQ(interno, 5);
     retentar = ++pedidos <= 2;
   };
-  EXPECT_EQ(tv::teste::MensagemDaExcecao([&] { t.ws.Executar(); }), "Falha no envio\r\nErro ao Transmitir");
+  EXPECT_EQ(tv::testing::MensagemDaExcecao([&] { t.ws.Executar(); }), "Falha no envio\r\nErro ao Transmitir");
   EXPECT_EQ(tentativas, 3);
   EXPECT_EQ(t.log.back(), "ERRO: Falha no envio\r\nErro ao Transmitir");
   EXPECT_EQ(t.ws.Encerramentos, 1);
@@ -234,14 +234,14 @@ TEST(DFeWebService, AFailingAnswerStepStillLeavesTheAnswerFilesAndTheLog) {
     s.RetWS = "<parcial/>";
     throw EZAVaDFeException("resposta ilegível");
   };
-  EXPECT_EQ(tv::teste::MensagemDaExcecao([&] { t.ws.Executar(); }), "Falha no envio\r\nresposta ilegível");
+  EXPECT_EQ(tv::testing::MensagemDaExcecao([&] { t.ws.Executar(); }), "Falha no envio\r\nresposta ilegível");
   EXPECT_EQ(t.Arquivos(), (std::vector<std::string>{"P-env.xml", "P-ret.xml"}));
   EXPECT_EQ(ReadFile(t.Arquivo("ret.xml")), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><parcial/>");
   ASSERT_GE(t.log.size(), 2u);
   EXPECT_EQ(t.log[t.log.size() - 2], "Resposta: <parcial/>");
   // A step before the transmission fails unchanged, after the closing step.
   t.ws.FalharDadosMsg = true;
-  EXPECT_EQ(tv::teste::MensagemDaExcecao([&] { t.ws.Executar(); }), "dados com defeito");
+  EXPECT_EQ(tv::testing::MensagemDaExcecao([&] { t.ws.Executar(); }), "dados com defeito");
   EXPECT_EQ(t.ws.Encerramentos, 2);
 }
 
@@ -256,10 +256,10 @@ TEST(DFeWebService, HandledErrorsMakeTheCallFailWithoutRaising) {
   EXPECT_EQ(t.ws.Encerramentos, 0);
   // The same error unhandled raises.
   t.marcarTratado = false;
-  EXPECT_EQ(tv::teste::MensagemDaExcecao([&] { t.ws.Executar(); }), "URL não definida para: TServicoTeste");
+  EXPECT_EQ(tv::testing::MensagemDaExcecao([&] { t.ws.Executar(); }), "URL não definida para: TServicoTeste");
   // The base steps name the class that lacks them.
   TDFeWebService base(t.dfe.get());
-  EXPECT_EQ(tv::teste::MensagemDaExcecao([&] { base.Executar(); }), "DefinirURL não implementado para: TDFeWebService");
+  EXPECT_EQ(tv::testing::MensagemDaExcecao([&] { base.Executar(); }), "DefinirURL não implementado para: TDFeWebService");
 }
 
 TEST(DFeWebService, AnExpiredCertificateIsRefusedUnlessTheCheckIsOff) {
@@ -271,7 +271,7 @@ TEST(DFeWebService, AnExpiredCertificateIsRefusedUnlessTheCheckIsOff) {
   c.Certificados().SetSenha(Icp().Empresa.Senha);
   const TDateTime vencimento = t.dfe->SSL().CertDataVenc();
   t.ws.AgoraTeste = vencimento + 1.0 / 1440;  // a minute after it expired
-  EXPECT_EQ(tv::teste::MensagemDaExcecao([&] { t.ws.Executar(); }),
+  EXPECT_EQ(tv::testing::MensagemDaExcecao([&] { t.ws.Executar(); }),
             "Falha no envio\r\nData de Validade do Certificado já expirou: " + ZAVaUtil::FormatarData(vencimento));
   EXPECT_TRUE(t.enviados.empty());
   c.Certificados().VerificarValidade = false;

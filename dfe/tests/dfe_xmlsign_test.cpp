@@ -9,8 +9,8 @@
 #include "testing/certs/certificados_teste.h"
 
 namespace fs = std::filesystem;
-using tv::teste::MensagemDaExcecao;
-using tv::teste::TCertificadosIcp;
+using tv::testing::MensagemDaExcecao;
+using tv::testing::TCertificadosIcp;
 
 namespace {
 
@@ -49,7 +49,7 @@ int Xmlsec(const TPasta& pasta, const std::string& xml, const std::string& idAtt
     args.push_back(xpath);
   }
   args.push_back(arq.string());
-  return tv::teste::ExecutarPrograma(args, saida);
+  return tv::testing::ExecutarPrograma(args, saida);
 }
 
 int Contar(const std::string& s, const std::string& sub) {
@@ -243,7 +243,7 @@ TEST(XmlSignLibXml2, ValidarConcordaComXmllint) {
       const fs::path arq = pasta.Path() / "doc.xml";
       tv::testing::WriteFile(arq, c.xml);
       std::string saida;
-      const int rc = tv::teste::ExecutarPrograma(
+      const int rc = tv::testing::ExecutarPrograma(
           {"xmllint", "--noout", "--nonet", "--schema", xsd.string(), arq.string()}, saida);
       std::string msg;
       const bool ok = a.ssl.Validar(c.xml, xsd.string(), msg);

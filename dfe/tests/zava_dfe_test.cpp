@@ -70,11 +70,11 @@ TEST(ZAVaDFeGravar, WritesUnderTheSaveFolderWithOneDeclaration) {
 TEST(ZAVaDFeGravar, NamesThatLeaveTheConfiguredFoldersAreRefused) {
   TComponenteTeste t;
   for (const std::string& nome : std::vector<std::string>{"../x.xml", "sub/../../x.xml", "/tmp/x.xml", t.Salvar() + "../x.xml"}) {
-    EXPECT_EQ(tv::teste::MensagemDaExcecao([&] { t.dfe->Gravar(nome, "<a/>"); }).rfind("Erro ao salvar.\r\nA pasta ", 0), 0u) << nome;
+    EXPECT_EQ(tv::testing::MensagemDaExcecao([&] { t.dfe->Gravar(nome, "<a/>"); }).rfind("Erro ao salvar.\r\nA pasta ", 0), 0u) << nome;
   }
   EXPECT_FALSE(fs::exists(t.pasta / "x.xml"));
-  EXPECT_EQ(tv::teste::MensagemDaExcecao([&] { t.dfe->Gravar("sub/", "<a/>"); }), "Erro ao salvar.\r\nNome de arquivo não informado");
-  EXPECT_EQ(tv::teste::MensagemDaExcecao([&] { t.dfe->Gravar("..", "<a/>"); }), "Erro ao salvar.\r\nNome de arquivo inválido: \"..\"");
+  EXPECT_EQ(tv::testing::MensagemDaExcecao([&] { t.dfe->Gravar("sub/", "<a/>"); }), "Erro ao salvar.\r\nNome de arquivo não informado");
+  EXPECT_EQ(tv::testing::MensagemDaExcecao([&] { t.dfe->Gravar("..", "<a/>"); }), "Erro ao salvar.\r\nNome de arquivo inválido: \"..\"");
   ASSERT_EQ(t.log.size(), 6u);
   EXPECT_EQ(t.log.back(), "ERRO: Erro ao salvar.\r\nNome de arquivo inválido: \"..\"");
   // A handler that marks the error handled gets false instead of an exception.
@@ -86,7 +86,7 @@ TEST(ZAVaDFeGravar, NamesThatLeaveTheConfiguredFoldersAreRefused) {
 TEST(ZAVaDFeErros, GerarExceptionLogsAndStillFailsWhenHandled) {
   TComponenteTeste t;
   const Exception causa("causa");
-  EXPECT_EQ(tv::teste::MensagemDaExcecao([&] { t.dfe->GerarException("Falhou", &causa); }), "Falhou\r\ncausa");
+  EXPECT_EQ(tv::testing::MensagemDaExcecao([&] { t.dfe->GerarException("Falhou", &causa); }), "Falhou\r\ncausa");
   EXPECT_EQ(t.log, std::vector<std::string>{"ERRO: Falhou\r\ncausa"});
   t.marcarTratado = true;
   EXPECT_THROW(t.dfe->GerarException("De novo"), EZAVaDFeTratada);
@@ -94,7 +94,7 @@ TEST(ZAVaDFeErros, GerarExceptionLogsAndStillFailsWhenHandled) {
   t.dfe->FazerLog("", tratado);
   EXPECT_FALSE(tratado);
   EXPECT_EQ(t.log.size(), 2u);
-  EXPECT_EQ(tv::teste::MensagemDaExcecao([&] { t.dfe->EnviarEmail("a@b", "x", nullptr, {}, {}, nullptr, "", {}); }),
+  EXPECT_EQ(tv::testing::MensagemDaExcecao([&] { t.dfe->EnviarEmail("a@b", "x", nullptr, {}, {}, nullptr, "", {}); }),
             "Componente ZAVaMail não associado");
 }
 
@@ -126,7 +126,7 @@ TEST(ZAVaDFeServicos, TheBuiltInTextHasEveryStateAndTheCentralSections) {
   dfe->Configuracoes().WebServices().ResourceName = "ZAVaNFSeServicos";
   double versao = 1;
   std::string url;
-  EXPECT_EQ(tv::teste::MensagemDaExcecao([&] { dfe->LerServicoDeParams("NFSe", "SP", TDFeTipoAmbiente::taProducao, "NFSeRecepcao", versao, url); }),
+  EXPECT_EQ(tv::testing::MensagemDaExcecao([&] { dfe->LerServicoDeParams("NFSe", "SP", TDFeTipoAmbiente::taProducao, "NFSeRecepcao", versao, url); }),
             "URL para o serviço \"NFSeRecepcao\" não encontrada na sessão \"NFSe_SVAN_P\" no arquivo "
             "\"ZAVaNFSeServicos\"");
 }
@@ -178,9 +178,9 @@ TEST(ZAVaDFeServicos, LookupsOverAServicesFile) {
   };
   for (const auto& e : erros) {
     v = 1;
-    EXPECT_EQ(tv::teste::MensagemDaExcecao([&] { dfe->LerServicoDeParams("NFSe", e.uf, e.amb, "X", v, url); }), e.erro) << e.uf;
+    EXPECT_EQ(tv::testing::MensagemDaExcecao([&] { dfe->LerServicoDeParams("NFSe", e.uf, e.amb, "X", v, url); }), e.erro) << e.uf;
   }
-  EXPECT_EQ(tv::teste::MensagemDaExcecao([&] { dfe->LerServicoDeParams("", "SP", TDFeTipoAmbiente::taProducao, "X", v, url); }),
+  EXPECT_EQ(tv::testing::MensagemDaExcecao([&] { dfe->LerServicoDeParams("", "SP", TDFeTipoAmbiente::taProducao, "X", v, url); }),
             "ModeloDFe não pode ser vazio");
 }
 
@@ -190,7 +190,7 @@ TEST(ZAVaDFeSchemas, TheBestVersionNotAboveTheOneAskedFor) {
   dfe->Configuracoes().Arquivos().SetPathSchemas(pasta.Path().string());
   const std::string p = pasta.Path().string() + "/";
   double v = 1;
-  EXPECT_EQ(tv::teste::MensagemDaExcecao([&] { dfe->LocalizarArquivoSchema("servico", v); }),
+  EXPECT_EQ(tv::testing::MensagemDaExcecao([&] { dfe->LocalizarArquivoSchema("servico", v); }),
             "Nenhum arquivo de Schema encontrado na pasta: \r\n" + p);
   for (const char* n : {"servico_v1.00.xsd", "servico_v2.00.xsd", "outro.XSD", "leia.txt"})
     tv::testing::WriteFile(pasta / n, "");

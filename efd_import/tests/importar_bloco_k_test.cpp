@@ -30,7 +30,11 @@ namespace {
 namespace fs = std::filesystem;
 using TulvoPgTest::TPgTestServer;
 
-fs::path PastaFixtures() { return fs::path(__FILE__).parent_path() / "fixtures" / "erp_k"; }
+fs::path PastaFixtures() {
+  const char* src = std::getenv("TV_SOURCE_DIR");
+  const fs::path testes = src ? fs::path(src) / "efd_import" / "tests" : fs::path(__FILE__).parent_path();
+  return testes / "fixtures" / "erp_k";
+}
 
 std::string Ler(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

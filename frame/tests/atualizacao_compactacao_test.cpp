@@ -4,11 +4,11 @@
 #include "frame/manipular_arquivos.h"
 #include "frame/tests/atualizacao_teste.h"
 
-using tv::teste::EscreverArquivo;
-using tv::teste::LerArquivo;
+using tv::testing::EscreverArquivo;
+using tv::testing::LerArquivo;
 
 TEST(ManipularArquivosZip, PackAndUnpack) {
-  const tv::teste::TPastaTeste pasta;
+  const tv::testing::TPastaTeste pasta;
   const fs::path d = pasta.p;
   fs::create_directories(d / "a");
   EscreverArquivo(d / "a" / "um.txt", "um");

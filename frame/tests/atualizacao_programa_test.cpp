@@ -7,9 +7,9 @@
 #include "frame/tulvo_util.h"
 #include "platform/ini/ini_file.h"
 
-using tv::teste::EscreverArquivo;
-using tv::teste::LerArquivo;
-using tv::teste::TPkiTeste;
+using tv::testing::EscreverArquivo;
+using tv::testing::LerArquivo;
+using tv::testing::TPkiTeste;
 
 namespace {
 

@@ -18,13 +18,13 @@
 namespace fs = std::filesystem;
 
 struct TMundoAtualizacao {
-  tv::teste::TPastaTeste pasta{"tv_atualizacao"};
+  tv::testing::TPastaTeste pasta{"tv_atualizacao"};
   fs::path raiz = pasta.p, inst, tmp, cfg;
-  std::unique_ptr<tv::teste::TServidorHttpsTeste> srv;
+  std::unique_ptr<tv::testing::TServidorHttpsTeste> srv;
   std::mutex m;
   std::string versoes = "[]";  // the service's answer
   int statusServico = 200;
-  std::map<std::string, tv::teste::TRespostaTeste> arquivos;  // path -> answer
+  std::map<std::string, tv::testing::TRespostaTeste> arquivos;  // path -> answer
 
   TMundoAtualizacao() {
     inst = raiz / "inst";
@@ -32,15 +32,15 @@ struct TMundoAtualizacao {
     cfg = raiz / "TulvoSped.cfg";
     fs::create_directories(inst);
     fs::create_directories(tmp);
-    const auto& pki = tv::teste::TPkiTeste::Obter();
-    srv = std::make_unique<tv::teste::TServidorHttpsTeste>(
-        pki.ServidorCrt, pki.ServidorKey, [this](const tv::teste::TRequisicaoTeste& r) {
+    const auto& pki = tv::testing::TPkiTeste::Obter();
+    srv = std::make_unique<tv::testing::TServidorHttpsTeste>(
+        pki.ServidorCrt, pki.ServidorKey, [this](const tv::testing::TRequisicaoTeste& r) {
           std::lock_guard l(m);
           if (r.Metodo == "POST" && r.Caminho == "/up/IVersaoSistema/Versao")
-            return tv::teste::TRespostaTeste{statusServico, versoes, "application/json"};
+            return tv::testing::TRespostaTeste{statusServico, versoes, "application/json"};
           auto it = arquivos.find(r.Caminho);
           if (r.Metodo == "GET" && it != arquivos.end()) return it->second;
-          return tv::teste::TRespostaTeste{404, "nada"};
+          return tv::testing::TRespostaTeste{404, "nada"};
         });
     for (const char* v : {"TULVOSPED_CFG", "TMPDIR"}) {
       const char* antes = getenv(v);
@@ -62,11 +62,11 @@ struct TMundoAtualizacao {
                   const std::string& resposta = "") {
     std::string s = "[Atualizacao]\r\nEnderecoServico=" + srv->Base() + "/up\r\nEnderecoDownload=" +
                     srv->Base() + "\r\nPrefixoPastaServidor=C:\\FTP\\\r\nCertificadoCA=" +
-                    tv::teste::TPkiTeste::Obter().Ca.string() + "\r\n";
+                    tv::testing::TPkiTeste::Obter().Ca.string() + "\r\n";
     if (!chavePublica.empty()) s += "ChavePublica=" + chavePublica + "\r\n";
     s += extra;
     if (!resposta.empty()) s += "[Interface]\r\nRespostaPadrao=" + resposta + "\r\n";
-    tv::teste::EscreverArquivo(cfg, s);
+    tv::testing::EscreverArquivo(cfg, s);
     chmod(cfg.c_str(), 0600);
   }
 
@@ -103,7 +103,7 @@ struct TMundoAtualizacao {
     tv::process::ExecutarEEsperar({"/bin/sh", "-c", "cd \"$0\" && exec zip -q -r -0 \"$1\" .", pasta.string(),
                                    z.string()},
                                   {.SemConsole = true});
-    std::string s = tv::teste::LerArquivo(z);
+    std::string s = tv::testing::LerArquivo(z);
     fs::remove(z);
     return s;
   }

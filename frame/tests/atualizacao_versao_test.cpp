@@ -8,9 +8,9 @@
 #include "frame/tulvo_util.h"
 #include "platform/ui/ui.h"
 
-using tv::teste::EscreverArquivo;
-using tv::teste::LerArquivo;
-using tv::teste::TPkiTeste;
+using tv::testing::EscreverArquivo;
+using tv::testing::LerArquivo;
+using tv::testing::TPkiTeste;
 using tv::ui::TResposta;
 
 namespace {

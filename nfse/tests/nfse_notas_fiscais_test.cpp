@@ -43,7 +43,7 @@ struct TLista {
     c->SSL().SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
   }
   void Certificado() {
-    const auto& icp = tv::teste::TCertificadosIcp::Obter();
+    const auto& icp = tv::testing::TCertificadosIcp::Obter();
     c->SSL().SetArquivoPFX(icp.Empresa.Pfx.string());
     c->SSL().SetSenha(icp.Empresa.Senha);
   }
@@ -67,8 +67,8 @@ void PreencherRps(TNFSe& n, const std::string& cnpj = "11222333000181") {
 }
 
 int Xmlsec(const fs::path& arquivo, std::string& saida) {
-  const auto& icp = tv::teste::TCertificadosIcp::Obter();
-  return tv::teste::ExecutarPrograma({"xmlsec1", "--verify", "--trusted-pem", icp.Ca.string(), "--id-attr:Id",
+  const auto& icp = tv::testing::TCertificadosIcp::Obter();
+  return tv::testing::ExecutarPrograma({"xmlsec1", "--verify", "--trusted-pem", icp.Ca.string(), "--id-attr:Id",
                                       std::string(kAbrasf) + ":InfDeclaracaoPrestacaoServico", arquivo.string()},
                                      saida);
 }
@@ -137,14 +137,14 @@ TEST(NotasFiscais, AssinaturaDoRpsDeSPConfereComOOpenssl) {
   EXPECT_NE(resumo.find("000000000123450"), std::string::npos);  // 1234,50 as cents
   EXPECT_NE(resumo.find("100011144477735"), std::string::npos);  // CPF indicator and 14 digits
 
-  const auto& icp = tv::teste::TCertificadosIcp::Obter();
+  const auto& icp = tv::testing::TCertificadosIcp::Obter();
   const fs::path dados = l.pasta / "resumo.txt", b64 = l.pasta / "sig.b64", sig = l.pasta / "sig.bin",
                  pub = l.pasta / "pub.pem";
   WriteFile(dados, tv::Utf8ToWin1252(resumo));
   WriteFile(b64, nfse.Assinatura + "\n");
-  tv::teste::ExecutarOpenSsl({"base64", "-d", "-A", "-in", b64.string(), "-out", sig.string()});
-  tv::teste::ExecutarOpenSsl({"x509", "-pubkey", "-noout", "-in", icp.Empresa.Crt.string(), "-out", pub.string()});
-  const std::string saida = tv::teste::SaidaOpenSsl(
+  tv::testing::ExecutarOpenSsl({"base64", "-d", "-A", "-in", b64.string(), "-out", sig.string()});
+  tv::testing::ExecutarOpenSsl({"x509", "-pubkey", "-noout", "-in", icp.Empresa.Crt.string(), "-out", pub.string()});
+  const std::string saida = tv::testing::SaidaOpenSsl(
       {"dgst", "-sha1", "-verify", pub.string(), "-signature", sig.string(), dados.string()});
   EXPECT_NE(saida.find("Verified OK"), std::string::npos) << saida;
 }

@@ -25,7 +25,7 @@ using tv::testing::WriteFile;
 
 namespace {
 
-const auto& Icp() { return tv::teste::TCertificadosIcp::Obter(); }
+const auto& Icp() { return tv::testing::TCertificadosIcp::Obter(); }
 
 const std::string kSenha = "s3nh@<Secreta>";
 const std::string kFrase = "frase-secreta-42";
@@ -155,12 +155,12 @@ std::string Aparar(std::string s) {
 
 TEST(NFSeWebService, EnvelopePostadoComCertificadoECopiasSemSegredo) {
   TConfianca confianca;
-  tv::teste::TOpcoesServidorTeste opcoes;
+  tv::testing::TOpcoesServidorTeste opcoes;
   opcoes.CaClientes = Icp().Ca;
-  tv::teste::TServidorHttpsTeste servidor(
+  tv::testing::TServidorHttpsTeste servidor(
       Icp().Servidor.Crt, Icp().Servidor.Key,
-      [](const tv::teste::TRequisicaoTeste&) {
-        return tv::teste::TRespostaTeste{200,
+      [](const tv::testing::TRequisicaoTeste&) {
+        return tv::testing::TRespostaTeste{200,
                                          "<soap:Envelope><soap:Body><outputXML>&lt;EnviarLoteRpsSincronoResposta&gt;"
                                          "&lt;Protocolo&gt;99&lt;/Protocolo&gt;&lt;/EnviarLoteRpsSincronoResposta&gt;"
                                          "</outputXML></soap:Body></soap:Envelope>",
@@ -206,9 +206,9 @@ TEST(NFSeWebService, EnvelopePostadoComCertificadoECopiasSemSegredo) {
 
 TEST(NFSeWebService, GiapMandaAChaveNoAuthorization) {
   TConfianca confianca;
-  tv::teste::TServidorHttpsTeste servidor(Icp().Servidor.Crt, Icp().Servidor.Key,
-                                          [](const tv::teste::TRequisicaoTeste&) {
-                                            return tv::teste::TRespostaTeste{200, "<ok/>", "text/xml"};
+  tv::testing::TServidorHttpsTeste servidor(Icp().Servidor.Crt, Icp().Servidor.Key,
+                                          [](const tv::testing::TRequisicaoTeste&) {
+                                            return tv::testing::TRespostaTeste{200, "<ok/>", "text/xml"};
                                           });
   TCenario k("Giap", Provedor(servidor.Base("127.0.0.1"), "1.1"));
   TServicoTeste s(*k.c, &k.c->NotasFiscais());
@@ -226,7 +226,7 @@ TEST(NFSeWebService, FormularioDoIPMLidoPeloPython) {
   const fs::path f = k.pasta / "corpo.txt";
   WriteFile(f, "Content-Type: " + s.MimeType + "\r\nMIME-Version: 1.0\r\n\r\n" + corpo);
   std::string saida;
-  ASSERT_EQ(tv::teste::ExecutarPrograma(
+  ASSERT_EQ(tv::testing::ExecutarPrograma(
                 {"python3", "-c",
                  "import email,sys\nm=email.message_from_bytes(open(sys.argv[1],'rb').read())\n"
                  "for p in m.get_payload():\n  print(p.get_param('name',header='content-disposition'),'=',"
@@ -263,8 +263,8 @@ TEST(NFSeWebService, CorpoJsonDoCentiValidoMesmoComAspasEBarra) {
   const fs::path f = k.pasta / "corpo.json";
   WriteFile(f, corpo);
   std::string saida;
-  ASSERT_EQ(tv::teste::ExecutarPrograma({"python3", "-m", "json.tool", f.string()}, saida), 0) << corpo;
-  ASSERT_EQ(tv::teste::ExecutarPrograma(
+  ASSERT_EQ(tv::testing::ExecutarPrograma({"python3", "-m", "json.tool", f.string()}, saida), 0) << corpo;
+  ASSERT_EQ(tv::testing::ExecutarPrograma(
                 {"python3", "-c",
                  "import json,sys\nd=json.load(open(sys.argv[1]))\nprint(d['senha']);print(d['usuario']);"
                  "print(list(d))\nprint('aspas' if '\"' in d['xml'] else 'simples')",
@@ -362,8 +362,8 @@ TEST(NFSeWebService, PreparacaoDosDadosEDosRps) {
   // The SMARAPD password goes as the Base64 of its SHA-1 over the ANSI bytes.
   const fs::path f = c.pasta / "senha.txt", d = c.pasta / "d.bin";
   WriteFile(f, tv::Utf8ToWin1252(kSenha));
-  tv::teste::ExecutarOpenSsl({"dgst", "-sha1", "-binary", "-out", d.string(), f.string()});
-  EXPECT_EQ(s.PreencherDadosSenha("%Senha%"), Aparar(tv::teste::SaidaOpenSsl({"base64", "-A", "-in", d.string()})));
+  tv::testing::ExecutarOpenSsl({"dgst", "-sha1", "-binary", "-out", d.string(), f.string()});
+  EXPECT_EQ(s.PreencherDadosSenha("%Senha%"), Aparar(tv::testing::SaidaOpenSsl({"base64", "-A", "-in", d.string()})));
   // One RPS per batch for this provider.
   EXPECT_EQ(nfse_teste::Erro([&] { s.VerificarRpsUnico(2, true); }),
             "ERRO: Conjunto de RPS transmitidos (máximo de 1 RPS) excedido. Quantidade atual: 2");

@@ -894,7 +894,7 @@ TEST(GeradorMensagens, ValoresEscapadosECredenciaisForaDosAlertas) {
 // An RPS signed by the libxml2 signer keeps a valid signature once the batch
 // message embeds it.
 TEST(GeradorMensagens, RpsAssinadoContinuaValidoNoLote) {
-  const auto& icp = tv::teste::TCertificadosIcp::Obter();
+  const auto& icp = tv::testing::TCertificadosIcp::Obter();
   TDFeSSL ssl;
   ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
   ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
@@ -918,7 +918,7 @@ TEST(GeradorMensagens, RpsAssinadoContinuaValidoNoLote) {
   const auto arquivo = pasta / "lote.xml";
   tv::testing::WriteFile(arquivo, lote);
   std::string saida;
-  EXPECT_EQ(tv::teste::ExecutarPrograma(
+  EXPECT_EQ(tv::testing::ExecutarPrograma(
                 {"xmlsec1", "--verify", "--trusted-pem", icp.Ca.string(), "--id-attr:Id",
                  "http://www.abrasf.org.br/nfse.xsd:InfDeclaracaoPrestacaoServico",
                  arquivo.string()},
@@ -929,7 +929,7 @@ TEST(GeradorMensagens, RpsAssinadoContinuaValidoNoLote) {
   std::string alterado = lote;
   alterado.replace(alterado.find("<Numero>1<"), 10, "<Numero>2<");
   tv::testing::WriteFile(arquivo, alterado);
-  EXPECT_NE(tv::teste::ExecutarPrograma(
+  EXPECT_NE(tv::testing::ExecutarPrograma(
                 {"xmlsec1", "--verify", "--trusted-pem", icp.Ca.string(), "--id-attr:Id",
                  "http://www.abrasf.org.br/nfse.xsd:InfDeclaracaoPrestacaoServico",
                  arquivo.string()},

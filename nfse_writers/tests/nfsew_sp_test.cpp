@@ -28,7 +28,7 @@ TEST(SPTest, SignedSummaryVerifiesWithOpenssl) {
                         "00012345678909");
   EXPECT_EQ(tv::Utf8Length(resumo), 86u);
 
-  const auto& certs = tv::teste::TCertificadosIcp::Obter();
+  const auto& certs = tv::testing::TCertificadosIcp::Obter();
   TDFeSSL ssl;
   ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
   ssl.SetArquivoPFX(certs.Empresa.Pfx.string());
@@ -50,8 +50,8 @@ TEST(SPTest, SignedSummaryVerifiesWithOpenssl) {
   tv::testing::WriteFile(pasta / "sp_assinatura.bin", binaria);
   tv::testing::WriteFile(
       pasta / "sp_pub.pem",
-      tv::teste::SaidaOpenSsl({"x509", "-pubkey", "-noout", "-in", certs.Empresa.Crt.string()}));
-  const std::string saida = tv::teste::SaidaOpenSsl(
+      tv::testing::SaidaOpenSsl({"x509", "-pubkey", "-noout", "-in", certs.Empresa.Crt.string()}));
+  const std::string saida = tv::testing::SaidaOpenSsl(
       {"dgst", "-sha1", "-verify", (pasta / "sp_pub.pem").string(), "-signature",
        (pasta / "sp_assinatura.bin").string(), (pasta / "sp_resumo.txt").string()});
   EXPECT_NE(saida.find("Verified OK"), std::string::npos) << saida;

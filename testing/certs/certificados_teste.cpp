@@ -6,7 +6,7 @@
 
 #include "platform/process/process.h"
 
-namespace tv::teste {
+namespace tv::testing {
 
 namespace fs = std::filesystem;
 
@@ -97,4 +97,4 @@ TCertificadosIcp::TCertificadosIcp() {
                     "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
 }
 
-}  // namespace tv::teste
+}  // namespace tv::testing

@@ -12,7 +12,7 @@
 
 #include "testing/temp_folder.h"
 
-namespace tv::teste {
+namespace tv::testing {
 
 // The message of the exception that `f` raises; "(nada)" when none.
 template <class F>
@@ -65,4 +65,4 @@ int ExecutarPrograma(std::vector<std::string> argv, std::string& saida);
 // The value after "=" of an "openssl x509 -serial"-style line, without the line end.
 std::string ValorOpenSsl(const std::string& saida);
 
-}  // namespace tv::teste
+}  // namespace tv::testing

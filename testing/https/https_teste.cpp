@@ -20,7 +20,7 @@
 
 #include "testing/certs/certificados_teste.h"
 
-namespace tv::teste {
+namespace tv::testing {
 
 std::string LerArquivo(const fs::path& p) {
   std::error_code ec;
@@ -360,4 +360,4 @@ void TProxyConnectTeste::Tunel(int cliente) {
   close(destino);
 }
 
-}  // namespace tv::teste
+}  // namespace tv::testing

@@ -18,7 +18,7 @@
 typedef struct ssl_ctx_st SSL_CTX;
 typedef struct ssl_st SSL;
 
-namespace tv::teste {
+namespace tv::testing {
 
 namespace fs = std::filesystem;
 
@@ -143,4 +143,4 @@ class TProxyConnectTeste {
   std::thread FThread;
 };
 
-}  // namespace tv::teste
+}  // namespace tv::testing

@@ -12,7 +12,7 @@
 
 namespace fs = std::filesystem;
 using namespace tv::certstore;
-using tv::teste::TCertificadosIcp;
+using tv::testing::TCertificadosIcp;
 
 namespace {
 
@@ -23,7 +23,7 @@ struct TStoreTeste : ::testing::Test {
 };
 
 std::string SerialDoOpenSsl(const fs::path& crt) {
-  return tv::teste::ValorOpenSsl(tv::teste::SaidaOpenSsl({"x509", "-in", crt.string(), "-noout", "-serial"}));
+  return tv::testing::ValorOpenSsl(tv::testing::SaidaOpenSsl({"x509", "-in", crt.string(), "-noout", "-serial"}));
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ TEST_F(TStoreTeste, ImportarPfxGravaArquivoPrivadoQueCarregaPelaSerie) {
 
 TEST_F(TStoreTeste, ErrosDeImportacao) {
   EXPECT_THROW(ImportarPFX(pasta, "isto não é PFX", "x"), Exception);
-  EXPECT_EQ(tv::teste::MensagemDaExcecao([&] { ImportarPFX(pasta, Pfx(), "errada"); }),
+  EXPECT_EQ(tv::testing::MensagemDaExcecao([&] { ImportarPFX(pasta, Pfx(), "errada"); }),
             "Senha do certificado PFX está errada");
   EXPECT_TRUE(fs::is_empty(pasta));
   EXPECT_THROW(ListarCertificados(pasta / "nao-existe"), Exception);
@@ -91,7 +91,7 @@ TEST_F(TStoreTeste, ChaveLegivelPorOutrosERecusadaChaveIrmaServe) {
   fs::copy_file(icp.Empresa.Crt, pasta / "empresa.pem");
   fs::copy_file(icp.Empresa.Key, pasta / "empresa.key");
   fs::permissions(pasta / "empresa.key", fs::perms(0644));
-  EXPECT_NE(tv::teste::MensagemDaExcecao([&] { CarregarPorNumeroSerie(pasta, serial); }).find("chmod 600"),
+  EXPECT_NE(tv::testing::MensagemDaExcecao([&] { CarregarPorNumeroSerie(pasta, serial); }).find("chmod 600"),
             std::string::npos);
   fs::permissions(pasta / "empresa.key", fs::perms(0600));
   auto c = CarregarPorNumeroSerie(pasta, serial);
@@ -107,7 +107,7 @@ TEST_F(TStoreTeste, PfxComAlgoritmosAntigosTambemELido) {
   const auto& icp = TCertificadosIcp::Obter();
   const fs::path legado = pasta / "legado.pfx";
   // RC2-40 and 3DES, as older Windows exports write them.
-  tv::teste::ExecutarOpenSsl({"pkcs12", "-export", "-legacy", "-in", icp.Empresa.Crt.string(), "-inkey",
+  tv::testing::ExecutarOpenSsl({"pkcs12", "-export", "-legacy", "-in", icp.Empresa.Crt.string(), "-inkey",
                               icp.Empresa.Key.string(), "-certfile", icp.Ca.string(), "-out",
                               legado.string(), "-passout", "pass:antiga"});
   const std::string dados = tv::testing::ReadFile(legado);

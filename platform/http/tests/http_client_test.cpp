@@ -7,7 +7,7 @@
 #include "testing/https/https_teste.h"
 
 namespace fs = std::filesystem;
-using namespace tv::teste;
+using namespace tv::testing;
 
 namespace {
 

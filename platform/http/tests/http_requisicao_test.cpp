@@ -12,7 +12,7 @@
 #include "testing/certs/certificados_teste.h"
 #include "testing/https/https_teste.h"
 
-using namespace tv::teste;
+using namespace tv::testing;
 using tv::http::EFalhaHttp;
 using tv::http::TFalha;
 
