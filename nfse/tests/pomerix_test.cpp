@@ -55,8 +55,6 @@ struct THost {
   std::string Log() { return fs::exists(pasta / "Pomerix.log") ? ReadFile(pasta / "Pomerix.log") : ""; }
 };
 
-const std::string kNaoDisponivel = "ainda não está disponível nesta versão da biblioteca";
-
 }  // namespace
 
 TEST(PomerixBiblioteca, ExportaApenasAsQuatroChamadas) {
@@ -71,25 +69,28 @@ TEST(PomerixBiblioteca, ExportaApenasAsQuatroChamadas) {
                                           "SelecionarCertificado"}));
 }
 
-TEST(PomerixBiblioteca, SemPomerixIniAConfiguracaoPadraoFunciona) {
+TEST(PomerixBiblioteca, SemArquivoRpsNadaEEnviado) {
   THost host;
-  const auto r = host.Chamar("EnviarSincrono");
+  const std::string ausente = (host.pasta / "nao-existe.ini").string();
+  const auto r = host.Chamar("EnviarSincrono", ausente);
   ASSERT_EQ(r.size(), 6u);
   EXPECT_EQ(r[0], "0");
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(r[i], "") << i;  // emptied on the failure path
-  // The configuration went through: what fails is the operation not yet built.
-  EXPECT_NE(r[5].find(kNaoDisponivel), std::string::npos) << r[5];
+  EXPECT_EQ(r[5], "Arquivo RPS não encontrado: " + ausente);
   EXPECT_EQ(Linhas(host.Log()).size(), 1u);
 }
 
-TEST(PomerixBiblioteca, ComOsArquivosDeExemploOProvedorCarrega) {
+TEST(PomerixBiblioteca, OArquivoRpsEApagadoDepoisDeAberto) {
   THost host;
   for (const char* f : {"Pomerix.ini", "Cidades.ini", "WebISSv2.ini"}) host.Copiar(f);
-  const auto r = host.Chamar("EnviarSincrono");
+  WriteFile(host.pasta / "rps.ini", "[RPS]\r\nNumero=1\r\n");
+  const auto r = host.Chamar("EnviarSincrono", (host.pasta / "rps.ini").string());
   ASSERT_EQ(r.size(), 6u);
   EXPECT_EQ(r[0], "0");
-  EXPECT_NE(r[5].find(kNaoDisponivel), std::string::npos) << r[5];
+  EXPECT_NE(r[5], "");
+  EXPECT_FALSE(fs::exists(host.pasta / "rps.ini"));
   // The password of the settings file never reaches the log.
+  EXPECT_EQ(Linhas(host.Log()).size(), 1u);
   EXPECT_EQ(host.Log().find("segredo-de-teste"), std::string::npos);
 }
 
@@ -124,7 +125,7 @@ TEST(PomerixBiblioteca, AsOutrasChamadasRespondemPeloQuadroComum) {
   EXPECT_EQ(q[5], "Código do Municipio [1234567] não Encontrado.");
   // Only the issue call writes the log.
   EXPECT_EQ(host.Log(), "");
-  // No dialog yet: answered as cancelled, both outputs empty.
+  // Nobody can click in a host without a window system: the dialog cancels.
   const auto s = host.Chamar("SelecionarCertificado");
   ASSERT_EQ(s.size(), 3u);
   EXPECT_EQ(s[0], "1");
