@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "nfse/nfse_mensagens_gen.h"
+#include "nfse/nfse_servico_consultas.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"
 
@@ -22,7 +23,7 @@ TWebServices::TWebServices(TZAVaNFSe& owner) : FOwner(owner) {
   FEnviarLoteRPS = criar("Enviar Lote");
   FEnviarSincrono = criar("Enviar Sincrono");
   FGerarNFSe = criar("Gerar NFSe");
-  FConsSitLoteRPS = criar("Consultar Situação");
+  FConsSitLoteRPS = std::make_unique<TNFSeConsultarSituacaoLoteRPS>(owner);
   FConsLote = criar("Consultar Lote");
   FConsNFSeRps = criar("Consultar NFSe por RPS");
   FConsNFSe = criar("Consultar NFSe");
