@@ -43,6 +43,21 @@ void TNFSeConsultaWS::Indisponivel() {
             ConfiguracoesNFSe().Geral().xProvedor());
 }
 
+void TNFSeConsultaWS::IniciarChamada(TStatusZAVaNFSe status, TLayOutNFSe layout, const char* arqEnv,
+                                     const char* arqResp) {
+  Status = status;
+  Layout = layout;
+  ArqEnv = arqEnv;
+  ArqResp = arqResp;
+}
+
+bool TNFSeConsultaWS::AplicarResposta(const std::string& subGrupo) {
+  Msg.clear();
+  aMsg.clear();
+  RetWS = ExtrairConteudoResposta(ConfiguracoesNFSe().Geral().ConfigGrupoMsgRet().GrupoMsg, subGrupo);
+  return AplicarRespostaNasNotas();
+}
+
 // ---- Batch situation --------------------------------------------------------------
 
 TNFSeConsultarSituacaoLoteRPS::TNFSeConsultarSituacaoLoteRPS(TZAVaNFSe& owner)
@@ -54,10 +69,7 @@ TNFSeConsultarSituacaoLoteRPS::~TNFSeConsultarSituacaoLoteRPS() = default;
 
 void TNFSeConsultarSituacaoLoteRPS::Clear() {
   TNFSeConsultaWS::Clear();
-  Status = TStatusZAVaNFSe::stNFSeConsultaSituacao;
-  Layout = TLayOutNFSe::LayNfseConsultaSitLoteRps;
-  ArqEnv = "con-sit";
-  ArqResp = "sit";
+  IniciarChamada(TStatusZAVaNFSe::stNFSeConsultaSituacao, TLayOutNFSe::LayNfseConsultaSitLoteRps, "con-sit", "sit");
   Situacao.clear();
 }
 

@@ -31,6 +31,10 @@ class TNFSeConsultaWS : public TNFSeServicoWS {
                         const std::string& raiz);
   // Raises the provider-lacks-it text of the operation.
   void Indisponivel();
+  // What Clear sets for the call.
+  void IniciarChamada(TStatusZAVaNFSe status, TLayOutNFSe layout, const char* arqEnv, const char* arqResp);
+  // The answer group's content applied to the invoice list.
+  bool AplicarResposta(const std::string& subGrupo);
 };
 
 class TNFSeConsultarSituacaoLoteRPS : public TNFSeConsultaWS {
@@ -69,6 +73,39 @@ class TNFSeConsultarLoteRPS : public TNFSeConsultaWS {
 
   // The situation the NFS-e list answer states.
   std::string Situacao;
+
+ protected:
+  void Clear() override;
+  void DefinirURL() override;
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  bool TratarResposta() override;
+  std::string PrefixoNomeArquivo() override;
+};
+
+class TNFSeConsultarNFSeRPS : public TNFSeConsultaWS {
+ public:
+  explicit TNFSeConsultarNFSeRPS(TZAVaNFSe& owner);
+
+ protected:
+  void Clear() override;
+  void DefinirURL() override;
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  bool TratarResposta() override;
+  std::string PrefixoNomeArquivo() override { return NumeroRps + Serie; }
+
+ private:
+  // The note list of proIssDSF, proCTA and proSiat: by NFS-e number when the
+  // first invoice has one, else by RPS.
+  std::string ListaNotasDSF();
+  // proSigIss: the provider and the NFS-e number of the first invoice.
+  std::string NotaPrestadorSigIss();
+};
+
+class TNFSeConsultarNFSe : public TNFSeConsultaWS {
+ public:
+  explicit TNFSeConsultarNFSe(TZAVaNFSe& owner);
 
  protected:
   void Clear() override;

@@ -24,9 +24,9 @@ TWebServices::TWebServices(TZAVaNFSe& owner) : FOwner(owner) {
   FEnviarSincrono = criar("Enviar Sincrono");
   FGerarNFSe = criar("Gerar NFSe");
   FConsSitLoteRPS = std::make_unique<TNFSeConsultarSituacaoLoteRPS>(owner);
-  FConsLote = criar("Consultar Lote");
-  FConsNFSeRps = criar("Consultar NFSe por RPS");
-  FConsNFSe = criar("Consultar NFSe");
+  FConsLote = std::make_unique<TNFSeConsultarLoteRPS>(owner);
+  FConsNFSeRps = std::make_unique<TNFSeConsultarNFSeRPS>(owner);
+  FConsNFSe = std::make_unique<TNFSeConsultarNFSe>(owner);
   FCancNFSe = criar("Cancelar NFSe");
   FSubNFSe = criar("Substituir NFSe");
   FAbrirSessao = criar("Abrir Sessão");
