@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "nfse/nfse_mensagens_gen.h"
+#include "nfse/nfse_servico_cancelar.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"
 
@@ -26,7 +27,7 @@ TWebServices::TWebServices(TZAVaNFSe& owner) : FOwner(owner) {
   FConsLote = criar("Consultar Lote");
   FConsNFSeRps = criar("Consultar NFSe por RPS");
   FConsNFSe = criar("Consultar NFSe");
-  FCancNFSe = criar("Cancelar NFSe");
+  FCancNFSe = std::make_unique<TNFSeCancelarNFSe>(owner, owner.NotasFiscais());
   FSubNFSe = criar("Substituir NFSe");
   FAbrirSessao = criar("Abrir Sessão");
   FFecharSessao = criar("Fechar Sessão");
