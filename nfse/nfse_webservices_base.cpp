@@ -14,6 +14,7 @@
 #include "nfse/nfse_preparacao.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse/zava_nfse.h"
+#include "nfse_readers/nfse_ret_nfse.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 
 namespace {
@@ -56,6 +57,13 @@ std::string Escapar(std::string texto) {
 
 TNFSeWebService::TNFSeWebService(TZAVaNFSe& AOwner, TNotasFiscais* ANotasFiscais)
     : TDFeWebService(&AOwner), NotasFiscais(ANotasFiscais), FOwner(AOwner) {}
+
+TNFSeWebService::~TNFSeWebService() = default;
+
+void TNFSeWebService::Clear() {
+  TDFeWebService::Clear();
+  RetornoNFSe.reset();
+}
 
 TConfiguracoesNFSe& TNFSeWebService::ConfiguracoesNFSe() { return FOwner.Configuracoes(); }
 
