@@ -7,98 +7,52 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <mutex>
+#include <map>
 
 #include "helpers/base64.h"
-#include "nfse/tests/nfse_teste_util.h"
+#include "nfse/tests/nfse_servicos_teste.h"
 #include "nfse_readers/nfse_ret_canc.h"
-#include "testing/certs/certificados_teste.h"
-#include "testing/https/https_teste.h"
-#include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
 using tv::testing::ReadFile;
-using tv::testing::TTempFolder;
 using tv::testing::WriteFile;
 
 namespace {
 
-const auto& Icp() { return tv::testing::TCertificadosIcp::Obter(); }
+using nfse_teste::Icp;
+using nfse_teste::TCenario;
+using nfse_teste::TProvedorLoopback;
 
-struct TConfianca {
-  TConfianca() { setenv("POMERIX_CA_FILE", Icp().Ca.c_str(), 1); }
-  ~TConfianca() { unsetenv("POMERIX_CA_FILE"); }
-};
-
+// The ABRASF version 2 provider, its cancellation signed at the request
+// element (or not), the answer's document read whole.
 std::string ProvedorCancelamento(const std::string& url, bool assinar, bool comEnvelope = true) {
-  return "[Geral]\nVersaoSoap=1.1\nIdentificador=Id\n"
-         "[XML]\nVersaoXML=2.00\nNameSpace=http://www.abrasf.org.br/nfse.xsd\n"
-         "[Schemas]\nServicoCancelar=servico_cancelar_nfse_envio.xsd\n"
-         "[SoapAction]\nCancelar=http://nfse.abrasf.org.br/CancelarNfse\n"
-         "[URL_H]\nCancelaNFSe=" + url + "/cancelar\n"
-         "[Assinar]\nCancelar=" + (assinar ? "1" : "0") + "\n"
-         "[Cancelar]\nInfElemento=InfPedidoCancelamento\nTexto1=" +
-         std::string(comEnvelope ? "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-                                   "<soapenv:Body><CancelarNfse><nfseDadosMsg>%DadosMsg%</nfseDadosMsg></CancelarNfse>"
-                                   "</soapenv:Body></soapenv:Envelope>"
-                                 : "") +
-         "\n"
-         "[GrupoMsgRet]\nGrupoMsg=outputXML\n";
+  nfse_teste::TProvedorAbrasf2 p(url);
+  p.Extra = std::string("[Assinar]\nCancelar=") + (assinar ? "1" : "0") + "\n";
+  std::string texto = ZAVaUtil::SubstituirTodas(p.Texto(), "[Cancelar]\n", "[Cancelar]\nInfElemento=InfPedidoCancelamento\n");
+  texto = ZAVaUtil::SubstituirTodas(texto, "Cancelar=CancelarNfseResposta\n", "Cancelar=\n");
+  if (!comEnvelope) {
+    const size_t i = texto.find("[Cancelar]\n");
+    const size_t t = texto.find("Texto1=", i), f = texto.find('\n', t);
+    texto.replace(t, f - t, "Texto1=");
+  }
+  return texto;
 }
 
-std::string Resposta(const std::string& conteudo) {
-  std::string escapado;
-  for (char ch : "<CancelarNfseResposta>" + conteudo + "</CancelarNfseResposta>") {
-    if (ch == '<') escapado += "&lt;";
-    else if (ch == '>') escapado += "&gt;";
-    else escapado += ch;
-  }
-  return "<soap:Envelope><soap:Body><outputXML>" + escapado + "</outputXML></soap:Body></soap:Envelope>";
+tv::testing::TRespostaTeste Resposta(const std::string& conteudo) {
+  return nfse_teste::RespostaSoap("<CancelarNfseResposta>" + conteudo + "</CancelarNfseResposta>");
 }
 
 const std::string kConfirmado =
     "<RetCancelamento><NfseCancelamento><Confirmacao><DataHora>2026-12-26T10:30:00</DataHora>"
     "</Confirmacao></NfseCancelamento></RetCancelamento>";
 
-// A provider whose answer the test sets.
-struct TProvedorTeste {
-  std::mutex m;
-  std::string resposta = Resposta(kConfirmado);
-  tv::testing::TServidorHttpsTeste servidor{Icp().Servidor.Crt, Icp().Servidor.Key,
-                                            [this](const tv::testing::TRequisicaoTeste&) {
-                                              std::lock_guard<std::mutex> l(m);
-                                              return tv::testing::TRespostaTeste{200, resposta, "text/xml"};
-                                            }};
-  void Responder(const std::string& r) {
-    std::lock_guard<std::mutex> l(m);
-    resposta = r;
-  }
-};
+std::map<std::string, tv::testing::TRespostaTeste> Respostas(const std::string& conteudo) {
+  return {{nfse_teste::TProvedorAbrasf2::Caminho("CancelaNFSe"), Resposta(conteudo)}};
+}
 
-struct TCenario {
-  TTempFolder pasta;
-  std::unique_ptr<TZAVaNFSe> c = nfse_teste::Componente();
-
-  TCenario(const std::string& provedor, const std::string& texto) {
-    nfse_teste::EscreverArquivos(pasta.Path(), provedor, texto);
-    nfse_teste::Carregar(*c, pasta.Path());
-    TArquivosConfNFSe& a = c->Configuracoes().Arquivos();
-    a.SetPathSalvar((pasta / "salvar").string());
-    a.PathNFSe = (pasta / "nfse").string();
-    c->SSL().SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
-    c->SSL().SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-    c->SSL().SetSSLHttpLib(TSSLHttpLib::httpWinHttp);
-    c->SSL().SetArquivoPFX(Icp().Empresa.Pfx.string());
-    c->SSL().SetSenha(Icp().Empresa.Senha);
-    TEmitenteConfNFSe& e = c->Configuracoes().Geral().Emitente();
-    e.CNPJ = "11222333000181";
-    e.InscMun = "123";
-    e.RazSocial = "Empresa";
-    e.WebUser = "usuario";
-    e.WebSenha = "senha";
-  }
-  TNFSeCancelarNFSe& Cancelamento() { return dynamic_cast<TNFSeCancelarNFSe&>(c->WebServices().CancNFSe()); }
-};
+TNFSeCancelarNFSe& Cancelamento(TCenario& k) {
+  return dynamic_cast<TNFSeCancelarNFSe&>(k.c->WebServices().CancNFSe());
+}
 
 // Runs the steps up to the data part without posting.
 class TCancelamentoTeste : public TNFSeCancelarNFSe {
@@ -114,14 +68,14 @@ class TCancelamentoTeste : public TNFSeCancelarNFSe {
 }  // namespace
 
 TEST(NFSeCancelarNFSe, PedidoAssinadoPassaNoXmlsecERespostaGravadaNasDuasPastas) {
-  TConfianca confianca;
-  TProvedorTeste provedor;
-  TCenario k("WebISSv2", ProvedorCancelamento(provedor.servidor.Base("127.0.0.1"), true));
-  k.c->NotasFiscais().Add().NFSe().Numero = "45";
+  TProvedorLoopback provedor(Respostas(kConfirmado));
+  TCenario k("WebISSv2", ProvedorCancelamento(provedor.Url(), true));
+  k.c->Configuracoes().Arquivos().PathNFSe = (k.pasta / "nfse").string();
+  k.c->NotasFiscais().Items(0).NFSe().Numero = "45";
 
   // The library's call: a reason code and no number.
   ASSERT_TRUE(k.c->CancelarNFSe("2"));
-  TNFSeCancelarNFSe& s = k.Cancelamento();
+  TNFSeCancelarNFSe& s = Cancelamento(k);
   EXPECT_EQ(s.NumeroNFSe, "45");
   EXPECT_GT(s.DataHora, 0);
   EXPECT_NE(s.aMsg.find("Numero da NFSe : 45\r\nData Hora..... : 26/12/2026 10:30:00\r\n"), std::string::npos)
@@ -148,9 +102,6 @@ TEST(NFSeCancelarNFSe, PedidoAssinadoPassaNoXmlsecERespostaGravadaNasDuasPastas)
 }
 
 TEST(NFSeCancelarNFSe, ODataOuOSucessoDecidemAsMensagensNao) {
-  TConfianca confianca;
-  TProvedorTeste provedor;
-  TCenario k("WebISSv2", ProvedorCancelamento(provedor.servidor.Base("127.0.0.1"), false));
   const std::string erro =
       "<ListaMensagemRetorno><MensagemRetorno><Codigo>E79</Codigo><Mensagem>Nota ja cancelada</Mensagem>"
       "<Correcao>Nada</Correcao></MensagemRetorno></ListaMensagemRetorno>";
@@ -166,8 +117,9 @@ TEST(NFSeCancelarNFSe, ODataOuOSucessoDecidemAsMensagensNao) {
   };
   for (const TCaso& caso : casos) {
     SCOPED_TRACE(caso.conteudo);
-    provedor.Responder(Resposta(caso.conteudo));
-    TNFSeCancelarNFSe& s = k.Cancelamento();
+    TProvedorLoopback provedor(Respostas(caso.conteudo));
+    TCenario k("WebISSv2", ProvedorCancelamento(provedor.Url(), false));
+    TNFSeCancelarNFSe& s = Cancelamento(k);
     s.NumeroNFSe = "7";
     EXPECT_EQ(s.Executar(), caso.sucesso);
     ASSERT_NE(s.RetCancNFSe(), nullptr);
@@ -179,7 +131,8 @@ TEST(NFSeCancelarNFSe, ODataOuOSucessoDecidemAsMensagensNao) {
     }
   }
   // A refused cancellation reaches the caller as the component's exception.
-  provedor.Responder(Resposta(erro));
+  TProvedorLoopback provedor(Respostas(erro));
+  TCenario k("WebISSv2", ProvedorCancelamento(provedor.Url(), false));
   EXPECT_EQ(nfse_teste::Erro([&] { k.c->CancelarNFSe("2", "7"); }), "Nota ja cancelada\r\nNada\r\n");
 }
 
@@ -195,6 +148,7 @@ TEST(NFSeCancelarNFSe, IdentificadorENotasPorProvedor) {
       {"Saatri", "Id=\"Cancelamento_" + cnpj + "\""},
       {"GovDigital", "Id=\"45\""},
       {"ABase", "Id=\"2" + cnpj + "0000000000000045\""},
+      {"ISSNet", "<p1:CancelarNfseEnvio xmlns:p1="},
       // The list is empty: the one note is the service's own.
       {"IssDSF", "<Nota Id=\"nota:45\"><InscricaoMunicipalPrestador>123</InscricaoMunicipalPrestador>"
                  "<NumeroNota>45</NumeroNota><CodigoVerificacao>ABC</CodigoVerificacao>"
@@ -203,6 +157,7 @@ TEST(NFSeCancelarNFSe, IdentificadorENotasPorProvedor) {
   for (const TCaso& caso : casos) {
     SCOPED_TRACE(caso.provedor);
     TCenario k(caso.provedor, ProvedorCancelamento("https://127.0.0.1:1", false));
+    k.c->NotasFiscais().Clear();
     TCancelamentoTeste s(*k.c, k.c->NotasFiscais());
     s.NumeroNFSe = "45";
     s.CodigoVerificacao = "ABC";
@@ -215,6 +170,7 @@ TEST(NFSeCancelarNFSe, IdentificadorENotasPorProvedor) {
   for (const char* provedor : {"Infisc", "Governa", "SigIss", "Betha", "Fiorilli", "Centi"}) {
     SCOPED_TRACE(provedor);
     TCenario k(provedor, ProvedorCancelamento("https://127.0.0.1:1", false));
+    k.c->NotasFiscais().Clear();
     TCancelamentoTeste s(*k.c, k.c->NotasFiscais());
     s.NumeroNFSe = "45";
     EXPECT_EQ(nfse_teste::Erro([&] { s.Dados(); }), "ERRO: Nenhuma NFS-e carregada ao componente");
