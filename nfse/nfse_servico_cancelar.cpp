@@ -165,14 +165,7 @@ void TNFSeCancelarNFSe::DefinirDadosMsg() {
   TZAVaNFSe& c = FOwner;
   TGeralConfNFSe& g = c.Configuracoes().Geral();
   const TParamEnvelope& e = g.ConfigEnvelope().Cancelar;
-  CabecalhoStr = e.CabecalhoStr;
-  DadosStr = e.DadosStr;
-  TagGrupo = e.TagGrupo;
-  TagElemento = e.TagElemento;
-  DocElemento = e.DocElemento;
-  InfElemento = e.InfElemento;
-  xsdServico = g.ConfigSchemas().ServicoCancelar;
-  PrepararDadosMsg(e.IncluiEncodingCab);
+  nfseServicos::CopiarSecaoEnvelope(*this, e, g.ConfigSchemas().ServicoCancelar);
 
   TNFSeG gerador;
   if (!TagGrupo.empty() && !Um(Provedor, {P::proGINFES, P::proDSFSJC})) TagGrupo = Prefixo3 + TagGrupo;

@@ -6,6 +6,8 @@
 
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_servico_cancelar.h"
+#include "nfse/nfse_servico_envio.h"
+#include "nfse/nfse_servico_sessao.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"
 
@@ -29,9 +31,9 @@ TWebServices::TWebServices(TZAVaNFSe& owner) : FOwner(owner) {
   FConsNFSe = criar("Consultar NFSe");
   FCancNFSe = std::make_unique<TNFSeCancelarNFSe>(owner, owner.NotasFiscais());
   FSubNFSe = criar("Substituir NFSe");
-  FAbrirSessao = criar("Abrir Sessão");
-  FFecharSessao = criar("Fechar Sessão");
-  FEnvioWebService = criar("Envio WebService");
+  FAbrirSessao = std::make_unique<TNFSeAbrirSessao>(owner, owner.NotasFiscais());
+  FFecharSessao = std::make_unique<TNFSeFecharSessao>(owner, owner.NotasFiscais());
+  FEnvioWebService = std::make_unique<TNFSeEnvioWebService>(owner);
   FTesteEnvioLoteRPS = criar("Teste Envio Lote");
 }
 
