@@ -6,8 +6,10 @@
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_xml.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_preparacao.h"
+#include "nfse/nfse_webservices_base.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_readers/nfse_ret_comum.h"
 
@@ -20,6 +22,17 @@ void Linha(std::string& s, std::string_view rotulo, std::string_view valor) {
   s.append(rotulo).append(valor).append(CRLF);
 }
 }  // namespace
+
+void CopiarSecaoEnvelope(TNFSeWebService& s, const TParamEnvelope& e, const std::string& xsdServico) {
+  s.CabecalhoStr = e.CabecalhoStr;
+  s.DadosStr = e.DadosStr;
+  s.TagGrupo = e.TagGrupo;
+  s.TagElemento = e.TagElemento;
+  s.DocElemento = e.DocElemento;
+  s.InfElemento = e.InfElemento;
+  s.xsdServico = xsdServico;
+  s.PrepararDadosMsg(e.IncluiEncodingCab);
+}
 
 bool MensagemConta(std::string_view codigo) { return codigo != "L000" && codigo != "A0000"; }
 

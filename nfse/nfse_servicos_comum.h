@@ -4,7 +4,7 @@
 // batch figures handed to the request builder, the answer-file prefixes
 // that come from outside input, the batch-situation texts, the cancellation
 // done rule and the generic send's plain SOAP envelope. Free functions
-// without state; none raises.
+// without state; none raises but CopiarSecaoEnvelope.
 #include <string>
 #include <string_view>
 
@@ -13,8 +13,15 @@
 
 class TNotasFiscais;
 class TMsgRetornoItem;
+class TNFSeWebService;
+struct TParamEnvelope;
 
 namespace nfseServicos {
+
+// The first step of a request: the names and switches of the operation's
+// envelope section and its schema into the service, then the provider's
+// data preparation (which may raise for a missing credential).
+void CopiarSecaoEnvelope(TNFSeWebService& servico, const TParamEnvelope& secao, const std::string& xsdServico);
 
 // The data part's limit: 500 Kbytes counted in characters.
 inline constexpr size_t TamanhoMaximoDadosMsg = 500 * 1024;

@@ -5,7 +5,10 @@
 #include <thread>
 
 #include "nfse/nfse_mensagens_gen.h"
+#include "nfse/nfse_servico_cancelar.h"
 #include "nfse/nfse_servico_consultas.h"
+#include "nfse/nfse_servico_envio.h"
+#include "nfse/nfse_servico_sessao.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"
 
@@ -27,11 +30,11 @@ TWebServices::TWebServices(TZAVaNFSe& owner) : FOwner(owner) {
   FConsLote = std::make_unique<TNFSeConsultarLoteRPS>(owner);
   FConsNFSeRps = std::make_unique<TNFSeConsultarNFSeRPS>(owner);
   FConsNFSe = std::make_unique<TNFSeConsultarNFSe>(owner);
-  FCancNFSe = criar("Cancelar NFSe");
+  FCancNFSe = std::make_unique<TNFSeCancelarNFSe>(owner, owner.NotasFiscais());
   FSubNFSe = criar("Substituir NFSe");
-  FAbrirSessao = criar("Abrir Sessão");
-  FFecharSessao = criar("Fechar Sessão");
-  FEnvioWebService = criar("Envio WebService");
+  FAbrirSessao = std::make_unique<TNFSeAbrirSessao>(owner, owner.NotasFiscais());
+  FFecharSessao = std::make_unique<TNFSeFecharSessao>(owner, owner.NotasFiscais());
+  FEnvioWebService = std::make_unique<TNFSeEnvioWebService>(owner);
   FTesteEnvioLoteRPS = criar("Teste Envio Lote");
 }
 

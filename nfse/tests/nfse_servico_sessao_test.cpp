@@ -1,0 +1,137 @@
+// EL's sessions around a batch send and the generic send, against a
+// loopback HTTPS provider.
+#include "nfse/nfse_servico_sessao.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "nfse/nfse_servico_envio.h"
+#include "nfse/nfse_servicos_comum.h"
+#include "nfse/tests/nfse_servicos_teste.h"
+
+namespace fs = std::filesystem;
+using nfse_teste::RespostaSoap;
+using nfse_teste::TCenario;
+using nfse_teste::TProvedorAbrasf2;
+using nfse_teste::TProvedorLoopback;
+using tv::testing::ReadFile;
+
+namespace {
+
+// The batch send inside the session: keeps the identifier it was given.
+class TEnvioLoteVisto : public TNFSeServicoWS {
+ public:
+  using TNFSeServicoWS::TNFSeServicoWS;
+  std::string HashRecebido;
+  bool Executar() override {
+    HashRecebido = HashIdent;
+    return true;
+  }
+};
+
+std::map<std::string, tv::testing::TRespostaTeste> Respostas(const std::string& abertura, const std::string& fecho) {
+  return {{TProvedorAbrasf2::Caminho("AbrirSessao"), RespostaSoap("<AbrirSessaoResposta>" + abertura + "</AbrirSessaoResposta>")},
+          {TProvedorAbrasf2::Caminho("FecharSessao"), RespostaSoap("<FecharSessaoResposta>" + fecho + "</FecharSessaoResposta>")}};
+}
+
+struct TSessaoEL {
+  TProvedorLoopback provedor;
+  TCenario k;
+  TEnvioLoteVisto* envio;
+
+  TSessaoEL(const std::string& abertura, const std::string& fecho)
+      : provedor(Respostas(abertura, fecho)), k("EL", provedor.Provedor().Texto()) {
+    k.c->Configuracoes().Geral().ConsultaLoteAposEnvio = false;
+    auto& slot = *k.c->WebServices().Servico("EnviarLoteRPS");
+    slot = std::make_unique<TEnvioLoteVisto>(*k.c, "Enviar Lote");
+    envio = static_cast<TEnvioLoteVisto*>(slot.get());
+  }
+  std::vector<std::string> Caminhos() const {
+    std::vector<std::string> c;
+    for (const auto& r : provedor.servidor.Requisicoes()) c.push_back(r.Caminho);
+    return c;
+  }
+};
+
+}  // namespace
+
+TEST(NFSeSessoes, EnvioDoELAbreEnviaEFechaComOMesmoIdentificador) {
+  TSessaoEL s("<return>abc123</return>", "<return>ok</return>");
+  ASSERT_TRUE(s.k.c->WebServices().Envia("7"));
+  EXPECT_EQ(s.Caminhos(), (std::vector<std::string>{"/AbrirSessao", "/FecharSessao"}));
+  EXPECT_EQ(s.envio->HashRecebido, "abc123");
+  const auto reqs = s.provedor.servidor.Requisicoes();
+  EXPECT_NE(reqs[0].Corpo.find("<autenticarContribuinte><identificacaoPrestador>11222333000181</identificacaoPrestador>"),
+            std::string::npos)
+      << reqs[0].Corpo;
+  EXPECT_NE(reqs[1].Corpo.find("<finalizarSessao><hashIdentificador>abc123</hashIdentificador></finalizarSessao>"),
+            std::string::npos)
+      << reqs[1].Corpo;
+  EXPECT_EQ(reqs[0].Cabecalho("SOAPAction"), "\"http://nfse.abrasf.org.br/AbrirSessao\"");
+
+  // Saved under the batch number; the opening's password is not.
+  for (const char* nome : {"7-abr-ses.xml", "7-sesA.xml", "7-fec-ses.xml", "7-sesF.xml"})
+    EXPECT_TRUE(fs::exists(s.k.Salvo(nome))) << nome;
+  EXPECT_EQ(ReadFile(s.k.Salvo("7-abr-ses.xml")).find(nfse_teste::kSenha), std::string::npos);
+  EXPECT_EQ(s.k.c->Status(), TStatusZAVaNFSe::stNFSeIdle);
+}
+
+TEST(NFSeSessoes, AberturaSemIdentificadorPassaEFechoComErroTambem) {
+  // No identifier and no message: the session goes on with an empty one; the
+  // closing's error does not undo the batch.
+  TSessaoEL s("<return></return>", "<mensagens>E999 - Sessao inexistente</mensagens>");
+  EXPECT_TRUE(s.k.c->WebServices().Envia("8"));
+  EXPECT_EQ(s.envio->HashRecebido, "");
+  EXPECT_NE(s.provedor.servidor.Requisicoes().back().Corpo.find("<finalizarSessao><hashIdentificador/></finalizarSessao>"),
+            std::string::npos)
+      << s.provedor.servidor.Requisicoes().back().Corpo;
+}
+
+TEST(NFSeSessoes, AberturaRecusadaLevantaComAMensagemEFechaNada) {
+  TSessaoEL s("<mensagens>E001 - Senha invalida</mensagens>", "");
+  EXPECT_EQ(nfse_teste::Erro([&] { s.k.c->WebServices().Envia("9"); }), "Senha invalida\r\n\r\n");
+  auto& abertura = dynamic_cast<TNFSeAbrirSessao&>(s.k.c->WebServices().AbrirSessao());
+  EXPECT_NE(abertura.aMsg.find("Método..... : Abrir Sessão\r\nCódigo Erro : E001\r\n"), std::string::npos)
+      << abertura.aMsg;
+  EXPECT_EQ(abertura.RetAbrirSessao(), nullptr);
+  EXPECT_EQ(s.Caminhos(), (std::vector<std::string>{"/AbrirSessao"}));
+}
+
+namespace {
+
+class TEnvioTeste : public TNFSeEnvioWebService {
+ public:
+  using TNFSeEnvioWebService::TNFSeEnvioWebService;
+  std::string Versao() { return GerarVersaoDadosSoap(); }
+};
+
+}  // namespace
+
+TEST(NFSeEnvioWebService, PostaOXmlNumEnvelopeSoapEDevolveOCorpo) {
+  TProvedorLoopback provedor(
+      {{"/ws", {200,
+                "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                "<resposta versao=\"1\">ok</resposta></soap:Body></soap:Envelope>",
+                "text/xml"}}});
+  TCenario k("WebISSv2", provedor.Provedor().Texto());
+  TEnvioTeste e(*k.c);
+  e.XMLEnvio = "<pedido><item versao=\"3.01\">x</item></pedido>";
+  e.URLEnvio = provedor.Url() + "/ws";
+  e.SoapActionEnvio = "urn:acao";
+  ASSERT_TRUE(e.Executar());
+  EXPECT_EQ(e.RetWS, "<resposta versao=\"1\">ok</resposta>");
+  EXPECT_EQ(e.Versao(), "<versaoDados>3.01</versaoDados>");
+
+  const auto req = provedor.servidor.Requisicoes().back();
+  EXPECT_EQ(req.Corpo, nfseServicos::EnvelopeSoap11(e.XMLEnvio));
+  EXPECT_EQ(req.Cabecalho("SOAPAction"), "\"urn:acao\"");
+  EXPECT_EQ(req.Cabecalho("Content-Type").rfind("text/xml", 0), 0u);
+  EXPECT_FALSE(fs::exists(k.pasta / "salvar"));
+
+  // A provider that does not answer.
+  e.URLEnvio = provedor.Url() + "/outro";
+  EXPECT_EQ(nfse_teste::Erro([&] { e.Executar(); }).rfind("WebService: urn:acao\r\n- Inativo ou Inoperante tente novamente.", 0),
+            0u);
+}
