@@ -12,6 +12,7 @@
 #include "nfse/frm_certificado.h"
 #include "nfse/nfse_retorno_texto.h"
 #include "nfse/nfse_rps_ini.h"
+#include "nfse/nfse_servico_cancelar.h"
 #include "nfse_model/nfse_conversao.h"
 
 namespace fs = std::filesystem;
@@ -62,8 +63,8 @@ struct TLimparLista {
 
 // The date and time the provider gave the cancellation; 0 when none.
 TDateTime DataHoraCancelamento(TZAVaNFSe& c) {
-  (void)c;
-  return 0;
+  const auto* servico = dynamic_cast<const TNFSeCancelarNFSe*>(&c.WebServices().CancNFSe());
+  return servico ? servico->DataHora : 0;
 }
 
 void CarregarArquivo(TZAVaNFSe& c, const std::string& arquivo) {
