@@ -160,8 +160,9 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
 TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
   TSaidas s(4);
   fs::path resposta;
+  std::unique_ptr<TZAVaNFSe> componente;
   try {
-    auto componente = NFSeBiblioteca::CriarComponenteNFSe(pasta);
+    componente = NFSeBiblioteca::CriarComponenteNFSe(pasta);
     TZAVaNFSe& c = *componente;
     TLimparLista limpar{c};
     CarregarArquivo(c, arquivoNFSe);
@@ -189,6 +190,9 @@ TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
       if (!doProvedor.empty()) mensagem = doProvedor;
     } catch (...) {
     }
+    // An answer with neither date nor messages fails without words: the
+    // service's summary says what it found.
+    if (tv::Trim(mensagem).empty() && componente) mensagem = componente->WebServices().CancNFSe().aMsg;
     s = TSaidas(4);
     s.Textos[3] = mensagem;
   }

@@ -11,51 +11,16 @@
 #include <vector>
 
 #include "helpers/win1252.h"
+#include "nfse/tests/pomerix_host_teste.h"
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
+using pomerix_teste::Linhas;
+using pomerix_teste::Rodar;
+using pomerix_teste::THost;
 using tv::testing::ReadFile;
-using tv::testing::TTempFolder;
 using tv::testing::WriteFile;
 
-namespace {
-
-std::string Rodar(const std::string& comando) {
-  std::string saida;
-  FILE* p = popen(comando.c_str(), "r");
-  if (!p) return saida;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) saida.append(buf, n);
-  pclose(p);
-  return saida;
-}
-
-std::vector<std::string> Linhas(const std::string& texto) {
-  std::vector<std::string> l;
-  std::istringstream in(texto);
-  for (std::string s; std::getline(in, s);) l.push_back(s);
-  return l;
-}
-
-// A host folder: the host program and the library copied (not linked) in.
-struct THost {
-  TTempFolder pasta{"pomerix_host"};
-  THost() {
-    fs::copy_file(POMERIX_HOST, pasta / "host");
-    fs::copy_file(POMERIX_SO, pasta / "libPomerix.so");
-  }
-  void Copiar(const char* nome) { fs::copy_file(fs::path(NFSE_DADOS_TESTE) / nome, pasta / nome); }
-  // The result and the output buffers, Windows-1252 turned into UTF-8.
-  std::vector<std::string> Chamar(const std::string& chamada, const std::string& entrada = "x.ini") {
-    const std::string exe = (pasta / "host").string();
-    return Linhas(tv::Win1252ToUtf8(Rodar("'" + exe + "' '" + (pasta / "libPomerix.so").string() + "' " +
-                                          chamada + " '" + entrada + "'")));
-  }
-  std::string Log() { return fs::exists(pasta / "Pomerix.log") ? ReadFile(pasta / "Pomerix.log") : ""; }
-};
-
-}  // namespace
 
 TEST(PomerixBiblioteca, ExportaApenasAsQuatroChamadas) {
   std::set<std::string> nomes;

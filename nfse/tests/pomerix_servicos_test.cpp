@@ -1,0 +1,162 @@
+// The library's calls end to end: the C host with a copy of libPomerix.so,
+// "Pomerix.ini" and the provider files beside it, the company certificate
+// in the store, and an ABRASF version 2 provider on loopback HTTPS.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "helpers/zava_util.h"
+#include "nfse/tests/nfse_servicos_teste.h"
+#include "nfse/tests/pomerix_host_teste.h"
+#include "platform/certstore/certstore.h"
+#include "testing/certs/certificados_teste.h"
+#include "testing/temp_folder.h"
+
+namespace fs = std::filesystem;
+using nfse_teste::Icp;
+using nfse_teste::RespostaSoap;
+using nfse_teste::TProvedorAbrasf2;
+using nfse_teste::TProvedorLoopback;
+using tv::testing::ReadFile;
+using tv::testing::WriteFile;
+
+namespace {
+
+const fs::path kRespostas = fs::path(NFSE_DADOS_TESTE) / "respostas";
+
+// The first NFS-e of the synchronous answer fixture, as the file a host keeps.
+std::string CompNfse() {
+  const std::string t = ReadFile(kRespostas / "abrasf_v2_sincrono.xml");
+  const size_t a = t.find("<CompNfse>"), b = t.find("</CompNfse>") + 11;
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + t.substr(a, b - a);
+}
+
+// The NFS-e list of the fixture under another answer element.
+std::string ListaNFSe(const std::string& raiz) {
+  std::string t = ReadFile(kRespostas / "abrasf_v2_sincrono.xml");
+  t = ZAVaUtil::SubstituirTodas(t, "EnviarLoteRpsSincronoResposta", raiz);
+  return t.substr(t.find("<" + raiz));
+}
+
+// A host folder configured for municipality 1111111 served by an ABRASF
+// version 2 provider at the loopback server, the company certificate taken
+// from a store of its own.
+struct THostComProvedor : pomerix_teste::THost {
+  tv::testing::TTempFolder store{"pomerix_store"};
+  std::string serial;
+
+  explicit THostComProvedor(const std::string& textoProvedor) {
+    setenv("POMERIX_CERT_STORE", store.Path().c_str(), 1);
+    tv::certstore::ImportarPFX(store.Path(), ReadFile(Icp().Empresa.Pfx), Icp().Empresa.Senha.c_str());
+    serial = tv::testing::ValorOpenSsl(
+        tv::testing::SaidaOpenSsl({"x509", "-in", Icp().Empresa.Crt.string(), "-noout", "-serial"}));
+    nfse_teste::EscreverArquivos(pasta.Path(), "WebISSv2", textoProvedor);
+    const std::string p = pasta.Path().string();
+    WriteFile(pasta / "Pomerix.ini",
+              "[Certificado]\r\nNumeroSerie=" + serial + "\r\n[Emitente]\r\nCNPJ=11222333000181\r\nInscMun=123\r\n"
+              "RazSocial=Empresa\r\n[Geral]\r\nUserWeb=usuario\r\nPathIniCidades=" + p + "\r\nPathIniProvedor=" + p +
+              "\r\nCodigoMunicipio=1111111\r\n[WebService]\r\nWebSenha=segredo\r\nAmbiente=1\r\nTimeOut=10000\r\n"
+              "[Arquivos]\r\nPathGer=" + p + "/salvar\r\n");
+  }
+  ~THostComProvedor() { unsetenv("POMERIX_CERT_STORE"); }
+  // Every file below the folder, for checking that nothing was written elsewhere.
+  fs::path Salvar() const { return pasta / "salvar"; }
+};
+
+std::string ProvedorCancelamento(const std::string& url) {
+  TProvedorAbrasf2 p(url);
+  p.Extra = "[Assinar]\nCancelar=1\n";
+  std::string texto = ZAVaUtil::SubstituirTodas(p.Texto(), "[Cancelar]\n", "[Cancelar]\nInfElemento=InfPedidoCancelamento\n");
+  return ZAVaUtil::SubstituirTodas(texto, "Cancelar=CancelarNfseResposta\n", "Cancelar=\n");
+}
+
+tv::testing::TRespostaTeste RespostaCancelamento(const std::string& conteudo) {
+  return RespostaSoap("<CancelarNfseResposta>" + conteudo + "</CancelarNfseResposta>");
+}
+
+std::string Md5OpenSsl(const std::string& texto) {
+  const std::string saida = pomerix_teste::Rodar("printf %s '" + texto + "' | openssl md5");
+  std::string hex = saida.substr(saida.find("= ") + 2, 32);
+  for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return hex;
+}
+
+}  // namespace
+
+TEST(PomerixServicos, CancelarNFSeDevolveDataDigestEArquivo) {
+  TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("CancelaNFSe"),
+                               RespostaCancelamento("<RetCancelamento><NfseCancelamento><Confirmacao><DataHora>"
+                                                    "2026-12-26T10:30:00</DataHora></Confirmacao></NfseCancelamento>"
+                                                    "</RetCancelamento>")}});
+  THostComProvedor host(ProvedorCancelamento(provedor.Url()));
+  WriteFile(host.pasta / "45-nfse.xml", CompNfse());
+  const auto r = host.Chamar("CancelarNFSe", (host.pasta / "45-nfse.xml").string());
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[0], "1") << r[4];
+  EXPECT_EQ(r[1], "26/12/2026 10:30:00");
+  EXPECT_TRUE(std::regex_match(r[2], std::regex("[0-9A-F]{32}")));
+  EXPECT_EQ(r[2], Md5OpenSsl(r[1]));
+  EXPECT_EQ(fs::path(r[3]).filename(), "45-can.xml");
+  EXPECT_TRUE(fs::exists(r[3]));
+  EXPECT_EQ(r[4], "intocado");  // written only on failure
+  EXPECT_TRUE(fs::exists(host.pasta / "45-nfse.xml"));  // the host's file stays
+  EXPECT_EQ(host.Log(), "");
+}
+
+TEST(PomerixServicos, CancelamentoRecusadoDevolveAsMensagensOuAFalha) {
+  struct TCaso {
+    std::string resposta, mensagem;
+  };
+  for (const TCaso& caso :
+       {TCaso{"<ListaMensagemRetorno><MensagemRetorno><Codigo>E79</Codigo><Mensagem>NFS-e cancelada antes</Mensagem>"
+              "</MensagemRetorno></ListaMensagemRetorno>",
+              "Codigo: E79\rNFS-e cancelada antes\rCorrecao: "},
+        // Neither date nor messages: the service's summary (its first line here).
+        TCaso{"<Outra/>", "Método........ : Cancelar NFS-e\r"}}) {
+    TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("CancelaNFSe"), RespostaCancelamento(caso.resposta)}});
+    THostComProvedor host(ProvedorCancelamento(provedor.Url()));
+    WriteFile(host.pasta / "45-nfse.xml", CompNfse());
+    const auto r = host.Chamar("CancelarNFSe", (host.pasta / "45-nfse.xml").string());
+    ASSERT_GE(r.size(), 5u);
+    EXPECT_EQ(r[0], "0");
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(r[i], "intocado") << i;
+    EXPECT_EQ(r[4], caso.mensagem);
+  }
+}
+
+TEST(PomerixServicos, ConsultarNFSePorRPSDevolveANota) {
+  TProvedorLoopback provedor(
+      {{TProvedorAbrasf2::Caminho("ConsultaNFSeRPS"), RespostaSoap(ListaNFSe("ConsultarNfseRpsResposta"))}});
+  THostComProvedor host(provedor.Provedor().Texto());
+  WriteFile(host.pasta / "45-nfse.xml", CompNfse());
+  const auto r = host.Chamar("ConsultarNFSePorRPS", (host.pasta / "45-nfse.xml").string());
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(r[0], "1") << r[5];
+  EXPECT_EQ(r[1], "N45");
+  EXPECT_EQ(r[2], "17/05/2024 10:30:15");
+  EXPECT_EQ(r[3], "45");
+  EXPECT_TRUE(fs::exists(r[4])) << r[4];
+  EXPECT_EQ(r[5], "");
+  const std::string corpo = provedor.servidor.Requisicoes().back().Corpo;
+  EXPECT_NE(corpo.find("<Serie>A</Serie>"), std::string::npos) << corpo;
+}
+
+TEST(PomerixServicos, ArquivoInexistenteFalhaAsDuasChamadas) {
+  TProvedorLoopback provedor({});
+  THostComProvedor host(provedor.Provedor().Texto());
+  const std::string ausente = (host.pasta / "nada.xml").string();
+  const auto c = host.Chamar("CancelarNFSe", ausente);
+  ASSERT_EQ(c.size(), 5u);
+  EXPECT_EQ(c[0], "0");
+  EXPECT_EQ(c[4], "Arquivo não encontrado: " + ausente);
+  const auto q = host.Chamar("ConsultarNFSePorRPS", ausente);
+  ASSERT_EQ(q.size(), 6u);
+  EXPECT_EQ(q[0], "0");
+  EXPECT_EQ(q[5], "Arquivo não encontrado: " + ausente);
+  EXPECT_TRUE(provedor.servidor.Requisicoes().empty());
+}
