@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "nfse/nfse_mensagens_gen.h"
+#include "nfse/nfse_servicos_envio.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"
 
@@ -18,10 +19,10 @@ bool TNFSeServicoIndisponivel::Executar() {
 
 TWebServices::TWebServices(TZAVaNFSe& owner) : FOwner(owner) {
   auto criar = [&](const char* funcionalidade) { return std::make_unique<TNFSeServicoIndisponivel>(owner, funcionalidade); };
-  FGerarLoteRPS = criar("Gerar Lote");
-  FEnviarLoteRPS = criar("Enviar Lote");
-  FEnviarSincrono = criar("Enviar Sincrono");
-  FGerarNFSe = criar("Gerar NFSe");
+  FGerarLoteRPS = std::make_unique<TNFSeGerarLoteRPS>(owner);
+  FEnviarLoteRPS = std::make_unique<TNFSeEnviarLoteRPS>(owner);
+  FEnviarSincrono = std::make_unique<TNFSeEnviarSincrono>(owner);
+  FGerarNFSe = std::make_unique<TNFSeGerarNFSe>(owner);
   FConsSitLoteRPS = criar("Consultar Situação");
   FConsLote = criar("Consultar Lote");
   FConsNFSeRps = criar("Consultar NFSe por RPS");
@@ -31,7 +32,7 @@ TWebServices::TWebServices(TZAVaNFSe& owner) : FOwner(owner) {
   FAbrirSessao = criar("Abrir Sessão");
   FFecharSessao = criar("Fechar Sessão");
   FEnvioWebService = criar("Envio WebService");
-  FTesteEnvioLoteRPS = criar("Teste Envio Lote");
+  FTesteEnvioLoteRPS = std::make_unique<TNFSeTesteEnvioLoteRPS>(owner);
 }
 
 TWebServices::~TWebServices() = default;
