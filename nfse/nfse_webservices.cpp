@@ -9,6 +9,7 @@
 #include "nfse/nfse_servico_consultas.h"
 #include "nfse/nfse_servico_envio.h"
 #include "nfse/nfse_servico_sessao.h"
+#include "nfse/nfse_servicos_envio.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"
 
@@ -22,10 +23,10 @@ bool TNFSeServicoIndisponivel::Executar() {
 
 TWebServices::TWebServices(TZAVaNFSe& owner) : FOwner(owner) {
   auto criar = [&](const char* funcionalidade) { return std::make_unique<TNFSeServicoIndisponivel>(owner, funcionalidade); };
-  FGerarLoteRPS = criar("Gerar Lote");
-  FEnviarLoteRPS = criar("Enviar Lote");
-  FEnviarSincrono = criar("Enviar Sincrono");
-  FGerarNFSe = criar("Gerar NFSe");
+  FGerarLoteRPS = std::make_unique<TNFSeGerarLoteRPS>(owner);
+  FEnviarLoteRPS = std::make_unique<TNFSeEnviarLoteRPS>(owner);
+  FEnviarSincrono = std::make_unique<TNFSeEnviarSincrono>(owner);
+  FGerarNFSe = std::make_unique<TNFSeGerarNFSe>(owner);
   FConsSitLoteRPS = std::make_unique<TNFSeConsultarSituacaoLoteRPS>(owner);
   FConsLote = std::make_unique<TNFSeConsultarLoteRPS>(owner);
   FConsNFSeRps = std::make_unique<TNFSeConsultarNFSeRPS>(owner);
@@ -35,7 +36,7 @@ TWebServices::TWebServices(TZAVaNFSe& owner) : FOwner(owner) {
   FAbrirSessao = std::make_unique<TNFSeAbrirSessao>(owner, owner.NotasFiscais());
   FFecharSessao = std::make_unique<TNFSeFecharSessao>(owner, owner.NotasFiscais());
   FEnvioWebService = std::make_unique<TNFSeEnvioWebService>(owner);
-  FTesteEnvioLoteRPS = criar("Teste Envio Lote");
+  FTesteEnvioLoteRPS = std::make_unique<TNFSeTesteEnvioLoteRPS>(owner);
 }
 
 TWebServices::~TWebServices() = default;
