@@ -160,3 +160,71 @@ TEST(PomerixServicos, ArquivoInexistenteFalhaAsDuasChamadas) {
   EXPECT_EQ(q[5], "Arquivo não encontrado: " + ausente);
   EXPECT_TRUE(provedor.servidor.Requisicoes().empty());
 }
+
+namespace {
+
+const fs::path kRpsExemplo = fs::path(POMERIX_EXEMPLOS) / "rps.ini";
+
+std::string Recibo(const std::string& grupo, const std::string& conteudo) {
+  return "<" + grupo + " xmlns=\"http://www.abrasf.org.br/nfse.xsd\">" + conteudo + "</" + grupo + ">";
+}
+
+const std::string kErroE4 =
+    "<ListaMensagemRetorno><MensagemRetorno><Codigo>E4</Codigo><Mensagem>RPS duplicado</Mensagem>"
+    "<Correcao>Mude o numero</Correcao></MensagemRetorno></ListaMensagemRetorno>";
+
+// How the provider's NFS-e files are written.
+const std::string kModeloNFSe =
+    "[RetornoNFSe]\nTexto1=<CompNfse xmlns=\"http://www.abrasf.org.br/nfse.xsd\">%DadosNFSe%</CompNfse>\n";
+
+// The host's RPS INI, copied from the bundled example.
+fs::path RpsDoHost(const THostComProvedor& host) {
+  const fs::path rps = host.pasta / "rps.ini";
+  fs::copy_file(kRpsExemplo, rps);
+  return rps;
+}
+
+}  // namespace
+
+TEST(PomerixServicos, EnviarSincronoEmiteANFSe) {
+  TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("RecepcaoSincrono"),
+                               RespostaSoap(ReadFile(kRespostas / "abrasf_v2_sincrono.xml"))}});
+  TProvedorAbrasf2 arquivo = provedor.Provedor();
+  arquivo.Extra = kModeloNFSe;
+  THostComProvedor host(arquivo.Texto());
+  const fs::path rps = RpsDoHost(host);
+  const auto r = host.Chamar("EnviarSincrono", rps.string());
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(r[0], "1") << r[5];
+  EXPECT_TRUE(fs::exists(r[1])) << r[1];
+  EXPECT_NE(ReadFile(r[1]).find("<Numero>45</Numero>"), std::string::npos);
+  EXPECT_EQ(r[2], "N45");
+  EXPECT_EQ(r[3], "17/05/2024 10:30:15");
+  EXPECT_EQ(r[4], "45");
+  EXPECT_EQ(r[5], "");
+  EXPECT_FALSE(fs::exists(rps));
+  EXPECT_EQ(host.Log(), "");
+  const std::string corpo = provedor.servidor.Requisicoes().back().Corpo;
+  EXPECT_NE(corpo.find("<Numero>12</Numero>"), std::string::npos) << corpo;
+  EXPECT_NE(corpo.find("<ValorServicos>150.00</ValorServicos>"), std::string::npos) << corpo;
+}
+
+TEST(PomerixServicos, EnviarSincronoComErroDoProvedor) {
+  TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("RecepcaoSincrono"),
+                               RespostaSoap(Recibo("EnviarLoteRpsSincronoResposta", kErroE4))}});
+  THostComProvedor host(provedor.Provedor().Texto());
+  const fs::path rps = RpsDoHost(host);
+  const auto r = host.Chamar("EnviarSincrono", rps.string());
+  ASSERT_GE(r.size(), 6u);
+  EXPECT_EQ(r[0], "0");
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(r[i], "") << i;
+  // The failure's message, then the provider's messages of both groups (the
+  // message's own line break splits the host's output line).
+  std::string saida6;
+  for (size_t i = 5; i < r.size(); ++i) saida6 += (i > 5 ? "\n" : "") + r[i];
+  EXPECT_EQ(saida6, "RPS duplicado\r\nMude o numero Codigo: E4\rRPS duplicado\rCorrecao: Mude o numero ");
+  EXPECT_FALSE(fs::exists(rps));
+  const auto log = pomerix_teste::Linhas(host.Log());
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find(" RPS duplicado Mude o numero\r"), std::string::npos) << log[0];
+}
