@@ -50,12 +50,12 @@ struct THostComProvedor : pomerix_teste::THost {
   tv::testing::TTempFolder store{"pomerix_store"};
   std::string serial;
 
-  explicit THostComProvedor(const std::string& textoProvedor) {
+  explicit THostComProvedor(const std::string& textoProvedor, const std::string& nomeProvedor = "WebISSv2") {
     setenv("POMERIX_CERT_STORE", store.Path().c_str(), 1);
     tv::certstore::ImportarPFX(store.Path(), ReadFile(Icp().Empresa.Pfx), Icp().Empresa.Senha.c_str());
     serial = tv::testing::ValorOpenSsl(
         tv::testing::SaidaOpenSsl({"x509", "-in", Icp().Empresa.Crt.string(), "-noout", "-serial"}));
-    nfse_teste::EscreverArquivos(pasta.Path(), "WebISSv2", textoProvedor);
+    nfse_teste::EscreverArquivos(pasta.Path(), nomeProvedor, textoProvedor);
     const std::string p = pasta.Path().string();
     WriteFile(pasta / "Pomerix.ini",
               "[Certificado]\r\nNumeroSerie=" + serial + "\r\n[Emitente]\r\nCNPJ=11222333000181\r\nInscMun=123\r\n"
@@ -227,4 +227,38 @@ TEST(PomerixServicos, EnviarSincronoComErroDoProvedor) {
   const auto log = pomerix_teste::Linhas(host.Log());
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find(" RPS duplicado Mude o numero\r"), std::string::npos) << log[0];
+}
+
+// SMARAPD and FISSLex issue in two steps: the batch send, then the batch
+// query under the protocol, whose saved list is the NFS-e file.
+TEST(PomerixServicos, EnviarSincronoEmDuasEtapas) {
+  struct TCaso {
+    std::string provedor, recibo, lista, numero;
+  };
+  const std::string lista = ListaNFSe("ConsultarLoteRpsResposta");
+  for (const TCaso& c :
+       {TCaso{"FISSLex", Recibo("EnviarLoteRpsResposta", "<NumeroLote>12</NumeroLote><Protocolo>12-34.5</Protocolo>"),
+              lista, "45"},
+        TCaso{"SMARAPD",
+              Recibo("EnviarLoteRpsResposta", "<recibo><Erro>false</Erro><codrecibo>12-34.5</codrecibo>"
+                                              "<datahora>17/05/2024</datahora></recibo>"),
+              ZAVaUtil::SubstituirTodas(lista, "<Numero>45</Numero>", "<Numero>45</Numero><NumeroNota>77</NumeroNota>"),
+              "77"}}) {
+    SCOPED_TRACE(c.provedor);
+    TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("RecepcaoLoteRPS"), RespostaSoap(c.recibo)},
+                                {TProvedorAbrasf2::Caminho("ConsultaLoteRPS"), RespostaSoap(c.lista)}});
+    THostComProvedor host(provedor.Provedor().Texto(), c.provedor);
+    const fs::path rps = RpsDoHost(host);
+    const auto r = host.Chamar("EnviarSincrono", rps.string());
+    ASSERT_GE(r.size(), 6u);
+    EXPECT_EQ(r[0], "1") << r[5];
+    EXPECT_EQ(fs::path(r[1]).filename(), "12345-lista-nfse.xml");
+    EXPECT_TRUE(fs::exists(r[1])) << r[1];
+    EXPECT_EQ(r[2], "12-34.5");
+    EXPECT_EQ(r[4], c.numero);
+    EXPECT_FALSE(fs::exists(rps));
+    const auto pedidos = provedor.servidor.Requisicoes();
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_NE(pedidos[1].Corpo.find("12-34.5"), std::string::npos) << pedidos[1].Corpo;
+  }
 }
