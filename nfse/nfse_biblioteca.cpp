@@ -7,6 +7,7 @@
 
 #include "helpers/date_time.h"
 #include "helpers/format_settings.h"
+#include "helpers/utf8.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util_arquivos.h"
 #include "nfse/nfse_ini.h"
@@ -99,8 +100,7 @@ void EscreverLogDll(const std::string& mensagem, const std::string& pasta) {
         texto += ' ';
       }
     }
-    while (!texto.empty() && texto.back() == ' ') texto.pop_back();
-    const std::string linha = tv::Utf8ToWin1252(DataHoraDoLog(tv::Now()) + " " + texto + "\r\n");
+    const std::string linha = tv::Utf8ToWin1252(DataHoraDoLog(tv::Now()) + " " + std::string(tv::Trim(texto)) + "\r\n");
     const std::string arquivo = pasta + "Pomerix.log";
     const int fd = ::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;

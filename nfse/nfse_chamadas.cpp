@@ -91,8 +91,11 @@ std::string Md5Hex(const std::string& texto) {
 TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) {
   TSaidas s(5);
   std::unique_ptr<TZAVaNFSe> componente;
-  // The synchronous answer, once the RPS number is known.
-  fs::path resposta;
+  // The service whose answer holds the provider's messages, and the answer
+  // file's name should it have saved none.
+  TNFSeServicoWS* servico = nullptr;
+  std::string esperado;
+  auto resposta = [&] { return ArquivoResposta(*componente, *servico, esperado); };
   try {
     componente = NFSeBiblioteca::CriarComponenteNFSe(pasta);
     TZAVaNFSe& c = *componente;
@@ -119,21 +122,25 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
     TNFSe& nfse = nota.NFSe();
     const std::string lote = nfse.IdentificacaoRps.Numero;
     const fs::path pastaGravacao = c.Configuracoes().Arquivos().PathSalvar();
-    resposta = pastaGravacao / (lote + "-recS.xml");
 
     if (provedor != TnfseProvedor::proSMARAPD && provedor != TnfseProvedor::proFISSLex) {
+      servico = &c.WebServices().EnviarSincrono();
+      esperado = lote + "-recS.xml";
       s.Resultado = c.EnviarSincrono(lote, true) ? 1 : 0;
-      resposta = ArquivoResposta(c, c.WebServices().EnviarSincrono(), lote + "-recS.xml");
     } else {
+      servico = &c.WebServices().EnviarLoteRPS();
+      esperado = lote + "-rec.xml";
       c.Enviar(lote, false);
-      resposta = ArquivoResposta(c, c.WebServices().EnviarLoteRPS(), lote + "-rec.xml");
       std::string protocolo;
       if (provedor == TnfseProvedor::proFISSLex)
         protocolo = c.WebServices().ConsLote().Protocolo;
-      else if (Existe(resposta))
-        protocolo = NFSeRetornoTexto::ExtrairCodRecibo(resposta);
+      else if (Existe(resposta()))
+        protocolo = NFSeRetornoTexto::ExtrairCodRecibo(resposta());
+      const std::string prefixo = ZAVaUtil::RetirarSinaisFormatacao(protocolo);
+      servico = &c.WebServices().ConsLote();
+      esperado = prefixo + "-lista-nfse.xml";
       if (c.ConsultarLoteRps(lote, protocolo)) {
-        nota.NomeArq = (pastaGravacao / (ZAVaUtil::RetirarSinaisFormatacao(protocolo) + "-lista-nfse.xml")).string();
+        nota.NomeArq = (pastaGravacao / (prefixo + "-lista-nfse.xml")).string();
         nfse.InfID.ID = protocolo;
         nfse.Numero = NFSeRetornoTexto::ExtrairValorTag(
             nota.NomeArq, provedor == TnfseProvedor::proSMARAPD ? "NumeroNota" : "Numero");
@@ -141,13 +148,16 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
       }
     }
     std::string mensagens;
-    if (!Existe(nota.NomeArq)) mensagens = ComMensagensDoRetorno("", resposta);
+    if (!Existe(nota.NomeArq)) mensagens = ComMensagensDoRetorno("", resposta());
     s.Textos = {nota.NomeArq, nfse.InfID.ID, NFSeBiblioteca::DataHoraDoLog(nfse.DataEmissao), nfse.Numero, mensagens};
   } catch (...) {
     std::string mensagem = Mensagem(std::current_exception());
-    NFSeBiblioteca::EscreverLogDll(mensagem, pasta);
     try {
-      if (Existe(resposta)) mensagem = ComMensagensDoRetorno(mensagem, resposta);
+      // A failure without words: the service's summary says what it got.
+      if (tv::Trim(mensagem).empty() && servico) mensagem = servico->aMsg;
+      if (tv::Trim(mensagem).empty()) mensagem = "O provedor não retornou mensagens nem a NFS-e";
+      NFSeBiblioteca::EscreverLogDll(mensagem, pasta);
+      if (servico && Existe(resposta())) mensagem = ComMensagensDoRetorno(mensagem, resposta());
     } catch (...) {
       // the failure's own message stays
     }

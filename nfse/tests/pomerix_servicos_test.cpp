@@ -13,6 +13,7 @@
 #include "helpers/zava_util.h"
 #include "nfse/tests/nfse_servicos_teste.h"
 #include "nfse/tests/pomerix_host_teste.h"
+#include "nfse/tests/pomerix_provedor_teste.h"
 #include "platform/certstore/certstore.h"
 #include "testing/certs/certificados_teste.h"
 #include "testing/temp_folder.h"
@@ -22,6 +23,7 @@ using nfse_teste::Icp;
 using nfse_teste::RespostaSoap;
 using nfse_teste::TProvedorAbrasf2;
 using nfse_teste::TProvedorLoopback;
+using pomerix_teste::THostComProvedor;
 using tv::testing::ReadFile;
 using tv::testing::WriteFile;
 
@@ -42,31 +44,6 @@ std::string ListaNFSe(const std::string& raiz) {
   t = ZAVaUtil::SubstituirTodas(t, "EnviarLoteRpsSincronoResposta", raiz);
   return t.substr(t.find("<" + raiz));
 }
-
-// A host folder configured for municipality 1111111 served by an ABRASF
-// version 2 provider at the loopback server, the company certificate taken
-// from a store of its own.
-struct THostComProvedor : pomerix_teste::THost {
-  tv::testing::TTempFolder store{"pomerix_store"};
-  std::string serial;
-
-  explicit THostComProvedor(const std::string& textoProvedor, const std::string& nomeProvedor = "WebISSv2") {
-    setenv("POMERIX_CERT_STORE", store.Path().c_str(), 1);
-    tv::certstore::ImportarPFX(store.Path(), ReadFile(Icp().Empresa.Pfx), Icp().Empresa.Senha.c_str());
-    serial = tv::testing::ValorOpenSsl(
-        tv::testing::SaidaOpenSsl({"x509", "-in", Icp().Empresa.Crt.string(), "-noout", "-serial"}));
-    nfse_teste::EscreverArquivos(pasta.Path(), nomeProvedor, textoProvedor);
-    const std::string p = pasta.Path().string();
-    WriteFile(pasta / "Pomerix.ini",
-              "[Certificado]\r\nNumeroSerie=" + serial + "\r\n[Emitente]\r\nCNPJ=11222333000181\r\nInscMun=123\r\n"
-              "RazSocial=Empresa\r\n[Geral]\r\nUserWeb=usuario\r\nPathIniCidades=" + p + "\r\nPathIniProvedor=" + p +
-              "\r\nCodigoMunicipio=1111111\r\n[WebService]\r\nWebSenha=segredo\r\nAmbiente=1\r\nTimeOut=10000\r\n"
-              "[Arquivos]\r\nPathGer=" + p + "/salvar\r\n");
-  }
-  ~THostComProvedor() { unsetenv("POMERIX_CERT_STORE"); }
-  // Every file below the folder, for checking that nothing was written elsewhere.
-  fs::path Salvar() const { return pasta / "salvar"; }
-};
 
 std::string ProvedorCancelamento(const std::string& url) {
   TProvedorAbrasf2 p(url);
