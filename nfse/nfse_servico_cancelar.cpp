@@ -94,23 +94,18 @@ void TNFSeCancelarNFSe::DefinirURI() {
 void TNFSeCancelarNFSe::GerarNotas() {
   TGerador g;
   const TEmitenteConfNFSe& em = ConfiguracoesNFSe().Geral().Emitente();
-  auto nota = [&](const std::string& numero, const std::string& numeroNota, const std::string& codigo) {
-    g.wGrupo("Nota Id=\"nota:" + numero + "\"");
-    g.wCampo(K::tcStr, "", "InscricaoMunicipalPrestador", 1, 11, 1, em.InscMun);
-    g.wCampo(K::tcStr, "#1", "NumeroNota", 1, 12, 1, numeroNota);
-    g.wCampo(K::tcStr, "", "CodigoVerificacao", 1, 255, 1, codigo);
-    g.wCampo(K::tcStr, "", "MotivoCancelamento", 1, 80, 1, MotivoCancelamento);
-    g.wGrupo("/Nota");
-  };
   const int n = NotasFiscais->Count();
   switch (Provedor) {
     case P::proIssDSF:
     case P::proCTA:
     case P::proSiat:
-      if (n == 0) nota(NumeroNFSe, NumeroNFSe, CodigoVerificacao);
+      // Without invoices the one note is the service's own, its number unchanged.
+      if (n == 0)
+        nfseServicos::EscreverNotaCancelamento(g, NumeroNFSe, CodigoVerificacao, em.InscMun, MotivoCancelamento,
+                                               false);
       for (int i = 0; i < n; ++i) {
         const TNFSe& f = NotasFiscais->Items(i).NFSe();
-        nota(f.Numero, ZAVaUtil::SomenteDigitos(f.Numero), f.CodigoVerificacao);
+        nfseServicos::EscreverNotaCancelamento(g, f.Numero, f.CodigoVerificacao, em.InscMun, MotivoCancelamento);
       }
       break;
     case P::proInfisc:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dfe/gerador.h"
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
@@ -131,6 +132,17 @@ bool CancelamentoConcluido(TDateTime dataHora, std::string_view sucesso) {
 
 std::string TextoAssinaturaCancelamento(std::string_view inscricaoMunicipal, std::string_view numeroNFSe) {
   return ZAVaUtil::CompletarZerosEsquerda(inscricaoMunicipal, 8) + ZAVaUtil::CompletarZerosEsquerda(numeroNFSe, 12);
+}
+
+void EscreverNotaCancelamento(TGerador& g, std::string_view numero, std::string_view codigoVerificacao,
+                              std::string_view inscricaoMunicipal, std::string_view motivo, bool numeroEmDigitos) {
+  using K = TDFeTipoCampo;
+  g.wGrupo("Nota Id=\"nota:" + std::string(numero) + "\"");
+  g.wCampo(K::tcStr, "", "InscricaoMunicipalPrestador", 1, 11, 1, inscricaoMunicipal);
+  g.wCampo(K::tcStr, "#1", "NumeroNota", 1, 12, 1, numeroEmDigitos ? ZAVaUtil::SomenteDigitos(numero) : std::string(numero));
+  g.wCampo(K::tcStr, "", "CodigoVerificacao", 1, 255, 1, codigoVerificacao);
+  g.wCampo(K::tcStr, "", "MotivoCancelamento", 1, 80, 1, motivo);
+  g.wGrupo("/Nota");
 }
 
 std::string IdSubstituicao(TnfseProvedor provedor, std::string_view numeroNFSe) {

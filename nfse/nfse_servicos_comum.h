@@ -14,6 +14,7 @@
 class TNotasFiscais;
 class TMsgRetornoItem;
 class TNFSeWebService;
+class TGerador;
 struct TParamEnvelope;
 
 namespace nfseServicos {
@@ -73,6 +74,11 @@ bool CancelamentoConcluido(TDateTime dataHora, std::string_view sucesso);
 // proSP and proNotaBlu: the text signed for a cancellation, the municipal
 // registration in 8 and the NFS-e number in 12 zero-filled digits.
 std::string TextoAssinaturaCancelamento(std::string_view inscricaoMunicipal, std::string_view numeroNFSe);
+// proIssDSF, proCTA and proSiat: one note to cancel, its element's Id
+// "nota:" + the number as given, its number field in digits.
+void EscreverNotaCancelamento(TGerador& g, std::string_view numero, std::string_view codigoVerificacao,
+                              std::string_view inscricaoMunicipal, std::string_view motivo,
+                              bool numeroEmDigitos = true);
 // The substitution element's Id: "sub" + the NFS-e number (the number alone
 // for proTecnos).
 std::string IdSubstituicao(TnfseProvedor provedor, std::string_view numeroNFSe);

@@ -8,6 +8,7 @@
 #include "nfse/nfse_servico_cancelar.h"
 #include "nfse/nfse_servico_envio.h"
 #include "nfse/nfse_servico_sessao.h"
+#include "nfse/nfse_servico_substituir.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"
 
@@ -30,7 +31,7 @@ TWebServices::TWebServices(TZAVaNFSe& owner) : FOwner(owner) {
   FConsNFSeRps = criar("Consultar NFSe por RPS");
   FConsNFSe = criar("Consultar NFSe");
   FCancNFSe = std::make_unique<TNFSeCancelarNFSe>(owner, owner.NotasFiscais());
-  FSubNFSe = criar("Substituir NFSe");
+  FSubNFSe = std::make_unique<TNFSeSubstituirNFSe>(owner, owner.NotasFiscais());
   FAbrirSessao = std::make_unique<TNFSeAbrirSessao>(owner, owner.NotasFiscais());
   FFecharSessao = std::make_unique<TNFSeFecharSessao>(owner, owner.NotasFiscais());
   FEnvioWebService = std::make_unique<TNFSeEnvioWebService>(owner);
