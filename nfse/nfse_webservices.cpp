@@ -5,8 +5,9 @@
 #include <thread>
 
 #include "nfse/nfse_mensagens_gen.h"
+#include "nfse/nfse_servicos_envio.h"
 #include "nfse/nfse_servico_cancelar.h"
-#include "nfse/nfse_servico_envio.h"
+#include "nfse/nfse_servico_envio_ws.h"
 #include "nfse/nfse_servico_sessao.h"
 #include "nfse/nfse_servico_substituir.h"
 #include "nfse/zava_nfse.h"
@@ -22,10 +23,10 @@ bool TNFSeServicoIndisponivel::Executar() {
 
 TWebServices::TWebServices(TZAVaNFSe& owner) : FOwner(owner) {
   auto criar = [&](const char* funcionalidade) { return std::make_unique<TNFSeServicoIndisponivel>(owner, funcionalidade); };
-  FGerarLoteRPS = criar("Gerar Lote");
-  FEnviarLoteRPS = criar("Enviar Lote");
-  FEnviarSincrono = criar("Enviar Sincrono");
-  FGerarNFSe = criar("Gerar NFSe");
+  FGerarLoteRPS = std::make_unique<TNFSeGerarLoteRPS>(owner);
+  FEnviarLoteRPS = std::make_unique<TNFSeEnviarLoteRPS>(owner);
+  FEnviarSincrono = std::make_unique<TNFSeEnviarSincrono>(owner);
+  FGerarNFSe = std::make_unique<TNFSeGerarNFSe>(owner);
   FConsSitLoteRPS = criar("Consultar Situação");
   FConsLote = criar("Consultar Lote");
   FConsNFSeRps = criar("Consultar NFSe por RPS");
@@ -35,7 +36,7 @@ TWebServices::TWebServices(TZAVaNFSe& owner) : FOwner(owner) {
   FAbrirSessao = std::make_unique<TNFSeAbrirSessao>(owner, owner.NotasFiscais());
   FFecharSessao = std::make_unique<TNFSeFecharSessao>(owner, owner.NotasFiscais());
   FEnvioWebService = std::make_unique<TNFSeEnvioWebService>(owner);
-  FTesteEnvioLoteRPS = criar("Teste Envio Lote");
+  FTesteEnvioLoteRPS = std::make_unique<TNFSeTesteEnvioLoteRPS>(owner);
 }
 
 TWebServices::~TWebServices() = default;

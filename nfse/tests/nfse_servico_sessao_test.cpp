@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <map>
 
-#include "nfse/nfse_servico_envio.h"
+#include "nfse/nfse_servico_envio_ws.h"
 #include "nfse/nfse_servicos_comum.h"
 #include "nfse/tests/nfse_servicos_teste.h"
 
