@@ -9,6 +9,7 @@
 #include "helpers/zava_util_xml.h"
 #include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_notas_fiscais.h"
+#include "nfse/nfse_preparacao.h"
 #include "nfse/nfse_webservices_base.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_readers/nfse_ret_comum.h"
@@ -147,6 +148,18 @@ void EscreverNotaCancelamento(TGerador& g, std::string_view numero, std::string_
 
 std::string IdSubstituicao(TnfseProvedor provedor, std::string_view numeroNFSe) {
   return (provedor == TnfseProvedor::ProTecnos ? "" : "sub") + std::string(numeroNFSe);
+}
+
+std::string ReescreverDadosProvedor(TnfseProvedor provedor, std::string dados, std::string_view raiz,
+                                    int codigoMunicipio, bool producao) {
+  using NFSePreparacao::Uri;
+  if (provedor == TnfseProvedor::proTinus) {
+    if (codigoMunicipio != 2403251) dados = ZAVaUtil::SubstituirTodas(dados, raiz, "Arg");
+    if (!producao) dados = ZAVaUtil::SubstituirTodas(dados, Uri("TinusHostProducao"), Uri("TinusHostHomologacao"));
+  } else if (provedor == TnfseProvedor::proDSFSJC) {
+    dados = ZAVaUtil::SubstituirTodas(dados, Uri("ABRASFv2"), Uri("ABRASFv2UmaBarra"));
+  }
+  return dados;
 }
 
 std::string EnvelopeSoap11(std::string_view xml) {
