@@ -254,10 +254,8 @@ void TNFSeCancelarNFSe::DefinirDadosMsg() {
   AjustarDeclaracaoDadosMsg(e.IncluiEncodingDados);
   DadosEnvelope = e.Envelope;
 
-  if (Provedor == P::proTinus && g.CodigoMunicipio() != 2403251)
-    DadosMsg = ZAVaUtil::SubstituirTodas(DadosMsg, "CancelarNfseEnvio", "Arg");
-  if (Provedor == P::proDSFSJC)
-    DadosMsg = ZAVaUtil::SubstituirTodas(DadosMsg, NP::Uri("ABRASFv2"), NP::Uri("ABRASFv2UmaBarra"));
+  DadosMsg = nfseServicos::ReescreverDadosProvedor(Provedor, DadosMsg, "CancelarNfseEnvio", g.CodigoMunicipio(),
+                                                  Producao());
 
   if (DadosMsg.empty() || (DadosEnvelope.empty() && Provedor != P::proIPM))
     GerarErro("A funcionalidade [Cancelar NFSe] não foi disponibilizada pelo provedor: " + g.xProvedor());
