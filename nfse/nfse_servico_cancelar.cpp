@@ -137,11 +137,7 @@ void TNFSeCancelarNFSe::GerarNotas() {
       const TNFSe& f = NotasFiscais->Items(0).NFSe();
       g.Prefixo = Prefixo4;
       g.wGrupo("CancelarNota");
-      g.wGrupo("DadosPrestador");
-      g.wCampo(K::tcInt, "#01", "ccm", 1, 15, 0, f.Prestador.Usuario);
-      g.wCampo(K::tcStr, "#02", "cnpj", 11, 14, 1, ZAVaUtil::SomenteDigitos(f.Prestador.Cnpj));
-      wCampoCredencial(g, K::tcStr, "#03", "senha", 1, 10, 1, f.Prestador.Senha);
-      g.wGrupo("/DadosPrestador");
+      nfseServicos::EscreverDadosPrestadorSigIss(g, f);
       g.wGrupo("DescricaoCancelaNota");
       g.wCampo(K::tcStr, "", "nota", 1, 10, 1, ZAVaUtil::SomenteDigitos(f.Numero));
       g.wCampo(K::tcStr, "", "motivo", 1, 255, 1, MotivoCancelamento);

@@ -13,6 +13,7 @@
 #include "nfse/nfse_webservices_base.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_readers/nfse_ret_comum.h"
+#include "nfse_writers/nfsew.h"
 
 namespace nfseServicos {
 
@@ -144,6 +145,15 @@ void EscreverNotaCancelamento(TGerador& g, std::string_view numero, std::string_
   g.wCampo(K::tcStr, "", "CodigoVerificacao", 1, 255, 1, codigoVerificacao);
   g.wCampo(K::tcStr, "", "MotivoCancelamento", 1, 80, 1, motivo);
   g.wGrupo("/Nota");
+}
+
+void EscreverDadosPrestadorSigIss(TGerador& g, const TNFSe& n) {
+  using K = TDFeTipoCampo;
+  g.wGrupo("DadosPrestador");
+  g.wCampo(K::tcInt, "#01", "ccm", 1, 15, 0, n.Prestador.Usuario);
+  g.wCampo(K::tcStr, "#02", "cnpj", 11, 14, 1, ZAVaUtil::SomenteDigitos(n.Prestador.Cnpj));
+  wCampoCredencial(g, K::tcStr, "#03", "senha", 1, 10, 1, n.Prestador.Senha);
+  g.wGrupo("/DadosPrestador");
 }
 
 std::string IdSubstituicao(TnfseProvedor provedor, std::string_view numeroNFSe) {

@@ -14,6 +14,7 @@
 class TNotasFiscais;
 class TMsgRetornoItem;
 class TNFSeWebService;
+class TNFSe;
 class TGerador;
 struct TParamEnvelope;
 
@@ -79,6 +80,9 @@ std::string TextoAssinaturaCancelamento(std::string_view inscricaoMunicipal, std
 void EscreverNotaCancelamento(TGerador& g, std::string_view numero, std::string_view codigoVerificacao,
                               std::string_view inscricaoMunicipal, std::string_view motivo,
                               bool numeroEmDigitos = true);
+// proSigIss: the DadosPrestador group of its own requests (the provider's
+// user number, CNPJ digits and password) from the invoice.
+void EscreverDadosPrestadorSigIss(TGerador& g, const TNFSe& nota);
 // The substitution element's Id: "sub" + the NFS-e number (the number alone
 // for proTecnos).
 std::string IdSubstituicao(TnfseProvedor provedor, std::string_view numeroNFSe);

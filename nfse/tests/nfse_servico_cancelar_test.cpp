@@ -54,16 +54,7 @@ TNFSeCancelarNFSe& Cancelamento(TCenario& k) {
   return dynamic_cast<TNFSeCancelarNFSe&>(k.c->WebServices().CancNFSe());
 }
 
-// Runs the steps up to the data part without posting.
-class TCancelamentoTeste : public TNFSeCancelarNFSe {
- public:
-  using TNFSeCancelarNFSe::TNFSeCancelarNFSe;
-  std::string Dados() {
-    PrepararServico();
-    DefinirDadosMsg();
-    return DadosMsg;
-  }
-};
+using TCancelamentoTeste = nfse_teste::TAteOsDados<TNFSeCancelarNFSe>;
 
 }  // namespace
 

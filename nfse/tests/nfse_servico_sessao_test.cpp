@@ -8,7 +8,6 @@
 #include <map>
 #include <vector>
 
-#include "helpers/date_time.h"
 
 #include "nfse/nfse_servico_envio_ws.h"
 #include "nfse/nfse_servicos_comum.h"
@@ -44,18 +43,7 @@ struct TSessaoEL {
   TSessaoEL(const std::string& abertura, const std::string& fecho)
       : provedor(Respostas(abertura, fecho)), k("EL", Texto(provedor)) {
     k.c->Configuracoes().Geral().ConsultaLoteAposEnvio = false;
-    TNFSe& n = k.c->NotasFiscais().Items(0).NFSe();
-    n.IdentificacaoRps.Numero = "12";
-    n.IdentificacaoRps.Serie = "A";
-    n.DataEmissao = n.DataEmissaoRps = tv::EncodeDate(2026, 12, 19);
-    n.Prestador.Cnpj = "11222333000181";
-    n.Prestador.InscricaoMunicipal = "123";
-    n.Servico.ItemListaServico = "01.07";
-    n.Servico.Discriminacao = "Suporte";
-    n.Servico.CodigoMunicipio = "1111111";
-    n.Servico.Valores.ValorServicos = Currency::FromRaw(1500000);
-    n.Tomador.IdentificacaoTomador.CpfCnpj = "11144477735";
-    n.Tomador.RazaoSocial = "Fulano";
+    nfse_teste::PreencherRps(k.c->NotasFiscais().Items(0).NFSe());
   }
   std::vector<std::string> Caminhos() const {
     std::vector<std::string> c;

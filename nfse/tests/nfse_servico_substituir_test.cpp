@@ -7,7 +7,6 @@
 
 #include <filesystem>
 
-#include "helpers/date_time.h"
 #include "nfse/tests/nfse_servicos_teste.h"
 
 namespace fs = std::filesystem;
@@ -22,21 +21,6 @@ namespace {
 const fs::path kRespostas = fs::path(NFSE_DADOS_TESTE) / "respostas";
 constexpr const char* kAbrasf = "http://www.abrasf.org.br/nfse.xsd";
 
-// The new RPS: number 12, series A, the answer's first NFS-e is its.
-void PreencherRps(TNFSe& n) {
-  n.IdentificacaoRps.Numero = "12";
-  n.IdentificacaoRps.Serie = "A";
-  n.DataEmissao = n.DataEmissaoRps = tv::EncodeDate(2026, 12, 19);
-  n.Competencia = "2026-12-19";
-  n.Prestador.Cnpj = "11222333000181";
-  n.Prestador.InscricaoMunicipal = "123";
-  n.Servico.ItemListaServico = "01.07";
-  n.Servico.Discriminacao = "Suporte";
-  n.Servico.CodigoMunicipio = "1111111";
-  n.Servico.Valores.ValorServicos = Currency::FromRaw(1500000);
-  n.Tomador.IdentificacaoTomador.CpfCnpj = "11144477735";
-  n.Tomador.RazaoSocial = "Fulano";
-}
 
 std::string ProvedorSubstituicao(const std::string& url, const std::string& assinar) {
   TProvedorAbrasf2 p(url);
@@ -62,16 +46,7 @@ int Xmlsec(const fs::path& arquivo, const std::string& xpath, std::string& saida
   return tv::testing::ExecutarPrograma(args, saida);
 }
 
-// Runs the steps up to the data part without posting.
-class TSubstituicaoTeste : public TNFSeSubstituirNFSe {
- public:
-  using TNFSeSubstituirNFSe::TNFSeSubstituirNFSe;
-  std::string Dados() {
-    PrepararServico();
-    DefinirDadosMsg();
-    return DadosMsg;
-  }
-};
+using TSubstituicaoTeste = nfse_teste::TAteOsDados<TNFSeSubstituirNFSe>;
 
 }  // namespace
 
@@ -80,7 +55,7 @@ TEST(NFSeSubstituirNFSe, PedidoComDuasAssinaturasEARespostaNasNotas) {
   TCenario k("WebISSv2", ProvedorSubstituicao(provedor.Url(), "Substituir=1\n"));
   k.c->Configuracoes().Geral().RetirarAcentos = false;
   NotaFiscal& nota = k.c->NotasFiscais().Items(0);
-  PreencherRps(nota.NFSe());
+  nfse_teste::PreencherRps(nota.NFSe());
 
   ASSERT_TRUE(k.c->SubstituirNFSe("2", "12", "Erro no valor"));
   EXPECT_EQ(nota.NFSe().Numero, "45");
@@ -108,7 +83,7 @@ TEST(NFSeSubstituirNFSe, FormasDoPedidoPorProvedor) {
     // Without an identifier attribute the substitution element has none.
     TCenario k("WebISSv2", ZAVaUtil::SubstituirTodas(ProvedorSubstituicao("https://127.0.0.1:1", ""),
                                                      "Identificador=Id\n", ""));
-    PreencherRps(k.c->NotasFiscais().Items(0).NFSe());
+    nfse_teste::PreencherRps(k.c->NotasFiscais().Items(0).NFSe());
     k.c->NotasFiscais().Assinar(false);
     TSubstituicaoTeste s(*k.c, k.c->NotasFiscais());
     s.NumeroNFSe = "12";
@@ -119,7 +94,7 @@ TEST(NFSeSubstituirNFSe, FormasDoPedidoPorProvedor) {
     // SystemPro signs the request inside its root; only Pedido passes on,
     // and the root is closed once.
     TCenario k("SystemPro", ProvedorSubstituicao("https://127.0.0.1:1", "Substituir=1\n"));
-    PreencherRps(k.c->NotasFiscais().Items(0).NFSe());
+    nfse_teste::PreencherRps(k.c->NotasFiscais().Items(0).NFSe());
     k.c->NotasFiscais().Assinar(false);
     TSubstituicaoTeste s(*k.c, k.c->NotasFiscais());
     s.NumeroNFSe = "12";
@@ -136,7 +111,7 @@ TEST(NFSeSubstituirNFSe, SemOPedidoDeCancelamentoNadaESeEnviado) {
   TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("SubstituiNFSe"), RespostaSubstituicao()}});
   // GINFES's cancellation form has no Pedido element.
   TCenario k("Ginfes", ProvedorSubstituicao(provedor.Url(), ""));
-  PreencherRps(k.c->NotasFiscais().Items(0).NFSe());
+  nfse_teste::PreencherRps(k.c->NotasFiscais().Items(0).NFSe());
   EXPECT_EQ(nfse_teste::Erro([&] { k.c->SubstituirNFSe("2", "12"); }),
             "Elemento não encontrado no pedido de substituição: Pedido");
   EXPECT_TRUE(provedor.servidor.Requisicoes().empty());
