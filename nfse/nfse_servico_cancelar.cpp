@@ -250,8 +250,9 @@ void TNFSeCancelarNFSe::DefinirDadosMsg() {
   AjustarDeclaracaoDadosMsg(e.IncluiEncodingDados);
   DadosEnvelope = e.Envelope;
 
+  const TConfigSoapAction& hosts = g.ConfigSoapAction();
   DadosMsg = nfseServicos::ReescreverDadosProvedor(Provedor, DadosMsg, "CancelarNfseEnvio", g.CodigoMunicipio(),
-                                                  Producao());
+                                                  Producao(), hosts.HostProducao, hosts.HostHomologacao);
 
   if (DadosMsg.empty() || (DadosEnvelope.empty() && Provedor != P::proIPM))
     GerarErro("A funcionalidade [Cancelar NFSe] não foi disponibilizada pelo provedor: " + g.xProvedor());

@@ -45,7 +45,9 @@ void TNFSeConsultaWS::ConcluirDadosMsg(const TParamEnvelope& secao, bool assinar
   AjustarDeclaracaoDadosMsg(secao.IncluiEncodingDados);
   DadosEnvelope = secao.Envelope;
   const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
-  DadosMsg = nfseServicos::ReescreverDadosProvedor(Provedor, DadosMsg, raiz, g.CodigoMunicipio(), Producao());
+  const TConfigSoapAction& hosts = g.ConfigSoapAction();
+  DadosMsg = nfseServicos::ReescreverDadosProvedor(Provedor, DadosMsg, raiz, g.CodigoMunicipio(), Producao(),
+                                                   hosts.HostProducao, hosts.HostHomologacao);
 }
 
 void TNFSeConsultaWS::Indisponivel() {

@@ -161,11 +161,12 @@ std::string IdSubstituicao(TnfseProvedor provedor, std::string_view numeroNFSe) 
 }
 
 std::string ReescreverDadosProvedor(TnfseProvedor provedor, std::string dados, std::string_view raiz,
-                                    int codigoMunicipio, bool producao) {
+                                    int codigoMunicipio, bool producao, std::string_view hostProducao,
+                                    std::string_view hostHomologacao) {
   using NFSePreparacao::Uri;
   if (provedor == TnfseProvedor::proTinus) {
     if (codigoMunicipio != 2403251) dados = ZAVaUtil::SubstituirTodas(dados, raiz, "Arg");
-    if (!producao) dados = ZAVaUtil::SubstituirTodas(dados, Uri("TinusHostProducao"), Uri("TinusHostHomologacao"));
+    if (!producao && !hostProducao.empty()) dados = ZAVaUtil::SubstituirTodas(dados, hostProducao, hostHomologacao);
   } else if (provedor == TnfseProvedor::proDSFSJC) {
     dados = ZAVaUtil::SubstituirTodas(dados, Uri("ABRASFv2"), Uri("ABRASFv2UmaBarra"));
   }
