@@ -41,12 +41,13 @@ struct TConfianca {
 // URL key ("/RecepcaoSincrono", "/RecepcaoLoteRPS", ...), its SOAP action
 // "http://nfse.abrasf.org.br/" + operation, a SOAP envelope carrying the
 // header message, the data message and the municipal registration, and the
-// answer groups under "outputXML". The extra lines go into their sections;
-// Extra adds whole sections the file does not have yet (the first section
-// of a name is the one read).
+// answer read whole from "outputXML", and no schema check. Linhas go first
+// into their sections, so they win over these defaults (the first key of a
+// name is the one read); Extra adds whole sections the file has not.
 struct TProvedorAbrasf2 {
   std::string Url, Soap;
-  std::string Geral, Xml, Schemas;
+  // Lines put first into a section of the file, by section name.
+  std::map<std::string, std::string> Linhas;
   std::string Extra;
 
   explicit TProvedorAbrasf2(std::string url, std::string soap = "1.1") : Url(std::move(url)), Soap(std::move(soap)) {}
@@ -56,48 +57,50 @@ struct TProvedorAbrasf2 {
 
   std::string Texto() const {
     struct TServico {
-      const char* secao;     // envelope, SOAP action and answer-group key
+      const char* secao;     // envelope and SOAP action key
       const char* url;       // URL key
       const char* operacao;  // SOAP operation
-      const char* resposta;  // answer group
     };
     static const TServico servicos[] = {
-        {"Recepcionar", "RecepcaoLoteRPS", "RecepcionarLoteRps", "EnviarLoteRpsResposta"},
-        {"Teste", "RecepcaoLoteRPS", "TestarEnvioLoteRps", "EnviarLoteRpsResposta"},
-        {"ConsSit", "ConsultaSitLoteRPS", "ConsultarSituacaoLoteRps", "ConsultarSituacaoLoteRpsResposta"},
-        {"ConsLote", "ConsultaLoteRPS", "ConsultarLoteRps", "ConsultarLoteRpsResposta"},
-        {"ConsNFSeRps", "ConsultaNFSeRPS", "ConsultarNfsePorRps", "ConsultarNfseRpsResposta"},
-        {"ConsNFSe", "ConsultaNFSe", "ConsultarNfseServicoPrestado", "ConsultarNfseServicoPrestadoResposta"},
-        {"Cancelar", "CancelaNFSe", "CancelarNfse", "CancelarNfseResposta"},
-        {"Gerar", "GerarNFSe", "GerarNfse", "GerarNfseResposta"},
-        {"RecSincrono", "RecepcaoSincrono", "RecepcionarLoteRpsSincrono", "EnviarLoteRpsSincronoResposta"},
-        {"Substituir", "SubstituiNFSe", "SubstituirNfse", "SubstituirNfseResposta"},
-        {"AbrirSessao", "AbrirSessao", "AbrirSessao", "AbrirSessaoResposta"},
-        {"FecharSessao", "FecharSessao", "FecharSessao", "FecharSessaoResposta"},
+        {"Recepcionar", "RecepcaoLoteRPS", "RecepcionarLoteRps"},
+        {"Teste", "RecepcaoLoteRPS", "TestarEnvioLoteRps"},
+        {"ConsSit", "ConsultaSitLoteRPS", "ConsultarSituacaoLoteRps"},
+        {"ConsLote", "ConsultaLoteRPS", "ConsultarLoteRps"},
+        {"ConsNFSeRps", "ConsultaNFSeRPS", "ConsultarNfsePorRps"},
+        {"ConsNFSe", "ConsultaNFSe", "ConsultarNfseServicoPrestado"},
+        {"Cancelar", "CancelaNFSe", "CancelarNfse"},
+        {"Gerar", "GerarNFSe", "GerarNfse"},
+        {"RecSincrono", "RecepcaoSincrono", "RecepcionarLoteRpsSincrono"},
+        {"Substituir", "SubstituiNFSe", "SubstituirNfse"},
+        {"AbrirSessao", "AbrirSessao", "AbrirSessao"},
+        {"FecharSessao", "FecharSessao", "FecharSessao"},
     };
-    std::string acoes, urls, envelopes, grupos;
+    std::map<std::string, std::string> secoes = {
+        {"Geral", "VersaoSoap=" + Soap + "\nIdentificador=Id\nUseCertificado=1\n"},
+        {"XML", "VersaoXML=2.00\nNameSpace=http://www.abrasf.org.br/nfse.xsd\n"},
+        {"Schemas",
+         "Validar=0\nServicoEnviar=enviar_lote_rps_envio.xsd\n"
+         "ServicoEnviarSincrono=servico_enviar_lote_rps_sincrono_envio.xsd\n"
+         "ServicoGerar=gerar_nfse_envio.xsd\nServicoTeste=enviar_lote_rps_envio.xsd\n"
+         "ServicoConSit=consultar_situacao_lote_rps_envio.xsd\nServicoConLot=consultar_lote_rps_envio.xsd\n"
+         "ServicoConRps=consultar_nfse_rps_envio.xsd\nServicoConNfse=consultar_nfse_envio.xsd\n"
+         "ServicoCancelar=cancelar_nfse_envio.xsd\nServicoSubstituir=substituir_nfse_envio.xsd\n"},
+        {"NameSpace", "Homologacao=http://ns.example.test\n"},
+        {"CabecalhoMsg", "Texto1=<cabecalho><versaoDados>2.02</versaoDados></cabecalho>\n"},
+        {"GrupoMsgRet", "GrupoMsg=outputXML\n"},
+    };
     for (const TServico& s : servicos) {
-      acoes += std::string(s.secao) + "=http://nfse.abrasf.org.br/" + s.operacao + "\n";
-      if (std::string(s.secao) != "Teste") urls += std::string(s.url) + "=" + Url + Caminho(s.url) + "\n";
-      envelopes += std::string("[") + s.secao +
-                   "]\nTexto1=<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-                   "<soapenv:Header>%SenhaMsg%</soapenv:Header><soapenv:Body><" +
-                   s.operacao + "><nfseCabecMsg>%CabMsg%</nfseCabecMsg><nfseDadosMsg>%DadosMsg%</nfseDadosMsg>"
-                   "<im>%inscricaoMunicipal%</im></" + s.operacao + "></soapenv:Body></soapenv:Envelope>\n";
-      grupos += std::string(s.secao) + "=" + s.resposta + "\n";
+      secoes["SoapAction"] += std::string(s.secao) + "=http://nfse.abrasf.org.br/" + s.operacao + "\n";
+      if (std::string(s.secao) != "Teste") secoes["URL_H"] += std::string(s.url) + "=" + Url + Caminho(s.url) + "\n";
+      secoes[s.secao] = std::string("Texto1=<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                                    "<soapenv:Header>%SenhaMsg%</soapenv:Header><soapenv:Body><") +
+                        s.operacao + "><nfseCabecMsg>%CabMsg%</nfseCabecMsg><nfseDadosMsg>%DadosMsg%</nfseDadosMsg>"
+                        "<im>%inscricaoMunicipal%</im></" + s.operacao + "></soapenv:Body></soapenv:Envelope>\n";
     }
-    return "[Geral]\nVersaoSoap=" + Soap + "\nIdentificador=Id\nUseCertificado=1\n" + Geral +
-           "[XML]\nVersaoXML=2.00\nNameSpace=http://www.abrasf.org.br/nfse.xsd\n" + Xml +
-           "[Schemas]\nServicoEnviar=enviar_lote_rps_envio.xsd\n"
-           "ServicoEnviarSincrono=servico_enviar_lote_rps_sincrono_envio.xsd\n"
-           "ServicoGerar=gerar_nfse_envio.xsd\nServicoTeste=enviar_lote_rps_envio.xsd\n"
-           "ServicoConSit=consultar_situacao_lote_rps_envio.xsd\nServicoConLot=consultar_lote_rps_envio.xsd\n"
-           "ServicoConRps=consultar_nfse_rps_envio.xsd\nServicoConNfse=consultar_nfse_envio.xsd\n"
-           "ServicoCancelar=cancelar_nfse_envio.xsd\nServicoSubstituir=substituir_nfse_envio.xsd\n" +
-           Schemas + "[SoapAction]\n" + acoes + "[URL_H]\n" + urls +
-           "[NameSpace]\nHomologacao=http://ns.example.test\n"
-           "[CabecalhoMsg]\nTexto1=<cabecalho><versaoDados>2.02</versaoDados></cabecalho>\n" +
-           envelopes + "[GrupoMsgRet]\nGrupoMsg=outputXML\n" + grupos + Extra;
+    for (const auto& [secao, linhas] : Linhas) secoes[secao] = linhas + secoes[secao];
+    std::string texto;
+    for (const auto& [secao, linhas] : secoes) texto += "[" + secao + "]\n" + linhas;
+    return texto + Extra;
   }
 };
 

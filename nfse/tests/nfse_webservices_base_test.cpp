@@ -87,6 +87,7 @@ class TServicoTeste : public TNFSeWebService {
 // header carries every credential.
 std::string Provedor(const std::string& url, const std::string& soap) {
   nfse_teste::TProvedorAbrasf2 p(url, soap);
+  p.Linhas["GrupoMsgRet"] = "RecSincrono=EnviarLoteRpsSincronoResposta\n";
   p.Extra = "[DadosSenha]\nTexto1=<Credenciais><Usuario>%Usuario%</Usuario><Senha>%Senha%</Senha>"
             "<Frase>%Frase%</Frase><Chave>%WebChaveAcesso%</Chave></Credenciais>\n";
   return p.Texto();
