@@ -35,13 +35,8 @@ struct TSessaoEL {
   TProvedorLoopback provedor;
   TCenario k;
 
-  static std::string Texto(const TProvedorLoopback& p) {
-    TProvedorAbrasf2 a = p.Provedor();
-    a.Schemas = "Validar=0\n";
-    return a.Texto();
-  }
   TSessaoEL(const std::string& abertura, const std::string& fecho)
-      : provedor(Respostas(abertura, fecho)), k("EL", Texto(provedor)) {
+      : provedor(Respostas(abertura, fecho)), k("EL", provedor.Provedor().Texto()) {
     k.c->Configuracoes().Geral().ConsultaLoteAposEnvio = false;
     nfse_teste::PreencherRps(k.c->NotasFiscais().Items(0).NFSe());
   }

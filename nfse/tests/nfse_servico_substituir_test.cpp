@@ -22,11 +22,12 @@ const fs::path kRespostas = fs::path(NFSE_DADOS_TESTE) / "respostas";
 constexpr const char* kAbrasf = "http://www.abrasf.org.br/nfse.xsd";
 
 
-std::string ProvedorSubstituicao(const std::string& url, const std::string& assinar) {
+std::string ProvedorSubstituicao(const std::string& url, const std::string& assinar,
+                                 const std::string& geral = {}) {
   TProvedorAbrasf2 p(url);
-  p.Schemas = "Validar=0\n";
-  p.Extra = "[Assinar]\n" + assinar;
-  return ZAVaUtil::SubstituirTodas(p.Texto(), "Substituir=SubstituirNfseResposta\n", "Substituir=\n");
+  p.Linhas["Assinar"] = assinar;
+  p.Linhas["Geral"] = geral;
+  return p.Texto();
 }
 
 tv::testing::TRespostaTeste RespostaSubstituicao() {
@@ -81,8 +82,7 @@ TEST(NFSeSubstituirNFSe, PedidoComDuasAssinaturasEARespostaNasNotas) {
 TEST(NFSeSubstituirNFSe, FormasDoPedidoPorProvedor) {
   {
     // Without an identifier attribute the substitution element has none.
-    TCenario k("WebISSv2", ZAVaUtil::SubstituirTodas(ProvedorSubstituicao("https://127.0.0.1:1", ""),
-                                                     "Identificador=Id\n", ""));
+    TCenario k("WebISSv2", ProvedorSubstituicao("https://127.0.0.1:1", "", "Identificador=\n"));
     nfse_teste::PreencherRps(k.c->NotasFiscais().Items(0).NFSe());
     k.c->NotasFiscais().Assinar(false);
     TSubstituicaoTeste s(*k.c, k.c->NotasFiscais());
