@@ -94,23 +94,18 @@ void TNFSeCancelarNFSe::DefinirURI() {
 void TNFSeCancelarNFSe::GerarNotas() {
   TGerador g;
   const TEmitenteConfNFSe& em = ConfiguracoesNFSe().Geral().Emitente();
-  auto nota = [&](const std::string& numero, const std::string& numeroNota, const std::string& codigo) {
-    g.wGrupo("Nota Id=\"nota:" + numero + "\"");
-    g.wCampo(K::tcStr, "", "InscricaoMunicipalPrestador", 1, 11, 1, em.InscMun);
-    g.wCampo(K::tcStr, "#1", "NumeroNota", 1, 12, 1, numeroNota);
-    g.wCampo(K::tcStr, "", "CodigoVerificacao", 1, 255, 1, codigo);
-    g.wCampo(K::tcStr, "", "MotivoCancelamento", 1, 80, 1, MotivoCancelamento);
-    g.wGrupo("/Nota");
-  };
   const int n = NotasFiscais->Count();
   switch (Provedor) {
     case P::proIssDSF:
     case P::proCTA:
     case P::proSiat:
-      if (n == 0) nota(NumeroNFSe, NumeroNFSe, CodigoVerificacao);
+      // Without invoices the one note is the service's own, its number unchanged.
+      if (n == 0)
+        nfseServicos::EscreverNotaCancelamento(g, NumeroNFSe, CodigoVerificacao, em.InscMun, MotivoCancelamento,
+                                               false);
       for (int i = 0; i < n; ++i) {
         const TNFSe& f = NotasFiscais->Items(i).NFSe();
-        nota(f.Numero, ZAVaUtil::SomenteDigitos(f.Numero), f.CodigoVerificacao);
+        nfseServicos::EscreverNotaCancelamento(g, f.Numero, f.CodigoVerificacao, em.InscMun, MotivoCancelamento);
       }
       break;
     case P::proInfisc:
@@ -142,11 +137,7 @@ void TNFSeCancelarNFSe::GerarNotas() {
       const TNFSe& f = NotasFiscais->Items(0).NFSe();
       g.Prefixo = Prefixo4;
       g.wGrupo("CancelarNota");
-      g.wGrupo("DadosPrestador");
-      g.wCampo(K::tcInt, "#01", "ccm", 1, 15, 0, f.Prestador.Usuario);
-      g.wCampo(K::tcStr, "#02", "cnpj", 11, 14, 1, ZAVaUtil::SomenteDigitos(f.Prestador.Cnpj));
-      wCampoCredencial(g, K::tcStr, "#03", "senha", 1, 10, 1, f.Prestador.Senha);
-      g.wGrupo("/DadosPrestador");
+      nfseServicos::EscreverDadosPrestadorSigIss(g, f);
       g.wGrupo("DescricaoCancelaNota");
       g.wCampo(K::tcStr, "", "nota", 1, 10, 1, ZAVaUtil::SomenteDigitos(f.Numero));
       g.wCampo(K::tcStr, "", "motivo", 1, 255, 1, MotivoCancelamento);
@@ -259,10 +250,9 @@ void TNFSeCancelarNFSe::DefinirDadosMsg() {
   AjustarDeclaracaoDadosMsg(e.IncluiEncodingDados);
   DadosEnvelope = e.Envelope;
 
-  if (Provedor == P::proTinus && g.CodigoMunicipio() != 2403251)
-    DadosMsg = ZAVaUtil::SubstituirTodas(DadosMsg, "CancelarNfseEnvio", "Arg");
-  if (Provedor == P::proDSFSJC)
-    DadosMsg = ZAVaUtil::SubstituirTodas(DadosMsg, NP::Uri("ABRASFv2"), NP::Uri("ABRASFv2UmaBarra"));
+  const TConfigSoapAction& hosts = g.ConfigSoapAction();
+  DadosMsg = nfseServicos::ReescreverDadosProvedor(Provedor, DadosMsg, "CancelarNfseEnvio", g.CodigoMunicipio(),
+                                                  Producao(), hosts.HostProducao, hosts.HostHomologacao);
 
   if (DadosMsg.empty() || (DadosEnvelope.empty() && Provedor != P::proIPM))
     GerarErro("A funcionalidade [Cancelar NFSe] não foi disponibilizada pelo provedor: " + g.xProvedor());

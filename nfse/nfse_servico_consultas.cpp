@@ -29,13 +29,25 @@ void TNFSeConsultaWS::PrefixarTagGrupo() {
   if (!TagGrupo.empty()) TagGrupo = Prefixo3 + TagGrupo;
 }
 
+std::string TNFSeConsultaWS::Gerar(const std::function<void(TNFSeG&)>& preencher, std::string (TNFSeG::*gerar)()) {
+  TNFSeG gerador;
+  ConfigurarGeradorDadosMsg(gerador);
+  preencher(gerador);
+  AplicarOpcoesGerador(gerador.Gerador().Opcoes);
+  std::string texto = (gerador.*gerar)();
+  IDLote = gerador.IdLote;
+  return texto;
+}
+
 void TNFSeConsultaWS::ConcluirDadosMsg(const TParamEnvelope& secao, bool assinar, const std::string& falhaAssinatura,
                                        const std::string& raiz) {
   if (assinar && !DadosMsg.empty()) AssinarDadosMsg(DadosMsg, TagGrupo, InfElemento, falhaAssinatura);
   AjustarDeclaracaoDadosMsg(secao.IncluiEncodingDados);
   DadosEnvelope = secao.Envelope;
   const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
-  DadosMsg = nfseServicos::ReescreverDadosProvedor(Provedor, DadosMsg, raiz, g.CodigoMunicipio(), Producao());
+  const TConfigSoapAction& hosts = g.ConfigSoapAction();
+  DadosMsg = nfseServicos::ReescreverDadosProvedor(Provedor, DadosMsg, raiz, g.CodigoMunicipio(), Producao(),
+                                                   hosts.HostProducao, hosts.HostHomologacao);
 }
 
 void TNFSeConsultaWS::Indisponivel() {
@@ -43,12 +55,28 @@ void TNFSeConsultaWS::Indisponivel() {
             ConfiguracoesNFSe().Geral().xProvedor());
 }
 
-void TNFSeConsultaWS::IniciarChamada(TStatusZAVaNFSe status, TLayOutNFSe layout, const char* arqEnv,
-                                     const char* arqResp) {
-  Status = status;
-  Layout = layout;
-  ArqEnv = arqEnv;
-  ArqResp = arqResp;
+TNFSeConsultaWS::TNFSeConsultaWS(TZAVaNFSe& owner, const TDefinicaoConsulta& definicao)
+    : TNFSeServicoWS(owner, definicao.Funcionalidade), FDefinicao(definicao) {
+  TNFSeConsultaWS::Clear();
+}
+
+void TNFSeConsultaWS::Clear() {
+  TNFSeServicoWS::Clear();
+  Status = FDefinicao.Status;
+  Layout = FDefinicao.Layout;
+  ArqEnv = FDefinicao.ArqEnv;
+  ArqResp = FDefinicao.ArqResp;
+}
+
+void TNFSeConsultaWS::DefinirURL() {
+  Layout = FDefinicao.Layout;
+  TNFSeServicoWS::DefinirURL();
+}
+
+void TNFSeConsultaWS::DefinirServicoEAction() {
+  Servico = FDefinicao.Servico;
+  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().*FDefinicao.SoapAction;
+  TNFSeServicoWS::DefinirServicoEAction();
 }
 
 bool TNFSeConsultaWS::AplicarResposta(const std::string& subGrupo) {
@@ -60,46 +88,33 @@ bool TNFSeConsultaWS::AplicarResposta(const std::string& subGrupo) {
 
 // ---- Batch situation --------------------------------------------------------------
 
-TNFSeConsultarSituacaoLoteRPS::TNFSeConsultarSituacaoLoteRPS(TZAVaNFSe& owner)
-    : TNFSeConsultaWS(owner, "Consultar Situação do Lote") {
-  TNFSeConsultarSituacaoLoteRPS::Clear();
-}
+namespace {
+const TDefinicaoConsulta kSituacao{"Consultar Situação do Lote", TStatusZAVaNFSe::stNFSeConsultaSituacao,
+                                   TLayOutNFSe::LayNfseConsultaSitLoteRps, "con-sit", "sit", "NFSeConsSitLoteRPS",
+                                   &TConfigSoapAction::ConsSit};
+}  // namespace
+
+TNFSeConsultarSituacaoLoteRPS::TNFSeConsultarSituacaoLoteRPS(TZAVaNFSe& owner) : TNFSeConsultaWS(owner, kSituacao) {}
 
 TNFSeConsultarSituacaoLoteRPS::~TNFSeConsultarSituacaoLoteRPS() = default;
 
 void TNFSeConsultarSituacaoLoteRPS::Clear() {
   TNFSeConsultaWS::Clear();
-  IniciarChamada(TStatusZAVaNFSe::stNFSeConsultaSituacao, TLayOutNFSe::LayNfseConsultaSitLoteRps, "con-sit", "sit");
   Situacao.clear();
-}
-
-void TNFSeConsultarSituacaoLoteRPS::DefinirURL() {
-  Layout = TLayOutNFSe::LayNfseConsultaSitLoteRps;
-  TNFSeConsultaWS::DefinirURL();
-}
-
-void TNFSeConsultarSituacaoLoteRPS::DefinirServicoEAction() {
-  Servico = "NFSeConsSitLoteRPS";
-  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().ConsSit;
-  TNFSeConsultaWS::DefinirServicoEAction();
 }
 
 void TNFSeConsultarSituacaoLoteRPS::DefinirDadosMsg() {
   const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
   const TParamEnvelope& secao = g.ConfigEnvelope().ConsSit;
   IniciarDadosMsg(secao, g.ConfigSchemas().ServicoConSit);
-  {
-    TNFSeG gerador;
-    PrefixarTagGrupo();
-    if (!DocElemento.empty()) DocElemento = Prefixo3 + DocElemento;
-    MontarTagIeTagF();
-    ConfigurarGeradorDadosMsg(gerador);
-    gerador.Protocolo = Protocolo;
-    gerador.NumeroLote = NumeroLote;
-    AplicarOpcoesGerador(gerador.Gerador().Opcoes);
-    DadosMsg = TagI + gerador.Gera_DadosMsgConsSitLote() + TagF;
-    IDLote = gerador.IdLote;
-  }
+  PrefixarTagGrupo();
+  if (!DocElemento.empty()) DocElemento = Prefixo3 + DocElemento;
+  MontarTagIeTagF();
+  DadosMsg = TagI + Gerar([this](TNFSeG& gerador) {
+                            gerador.Protocolo = Protocolo;
+                            gerador.NumeroLote = NumeroLote;
+                          },
+                          &TNFSeG::Gera_DadosMsgConsSitLote) + TagF;
   PrepararNoAssinatura(TagGrupo);
   ConcluirDadosMsg(secao, g.ConfigAssinar().ConsSit, "Falha ao Assinar - Consultar Situação do Lote: ",
                    "ConsultarSituacaoLoteRpsEnvio");

@@ -3,38 +3,59 @@
 // the provider still holds the batch waiting), the batch content, the
 // NFS-e of an RPS and the NFS-e of a period. The three that bring NFS-e
 // back put them into the component's invoice list.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "nfse/nfse_webservices.h"
 
 struct TParamEnvelope;
+struct TConfigSoapAction;
 class TretSitLote;
 
-// What the query requests share: the envelope section's element names and
-// the schema, the signature, the provider rewrites and the check that the
-// provider offers the operation at all.
+// What tells one query from another in the call frame.
+struct TDefinicaoConsulta {
+  const char* Funcionalidade;  // the name in the provider-lacks-it text
+  TStatusZAVaNFSe Status;
+  TLayOutNFSe Layout;
+  const char* ArqEnv;
+  const char* ArqResp;
+  const char* Servico;
+  std::string TConfigSoapAction::*SoapAction;
+};
+
+// What the queries share: status, layout, file suffixes, service and SOAP
+// action of the call; the envelope section's element names and the schema,
+// the signature, the provider rewrites and the check that the provider
+// offers the operation at all.
 class TNFSeConsultaWS : public TNFSeServicoWS {
  public:
-  using TNFSeServicoWS::TNFSeServicoWS;
+  TNFSeConsultaWS(TZAVaNFSe& owner, const TDefinicaoConsulta& definicao);
 
  protected:
+  void Clear() override;
+  void DefinirURL() override;
+  void DefinirServicoEAction() override;
   std::string GerarMensagemLog() override { return aMsg; }
 
   // The section's names, `xsdServico` and the data part's preparation.
   void IniciarDadosMsg(const TParamEnvelope& secao, const std::string& xsd);
-  // A non-empty `TagGrupo` with `Prefixo3` in front, then TagI and TagF.
+  // A non-empty `TagGrupo` with `Prefixo3` in front.
   void PrefixarTagGrupo();
+  // A request builder with this call's settings and options, its inputs
+  // from `preencher`, runs `gerar`; `IDLote` takes its batch Id.
+  std::string Gerar(const std::function<void(TNFSeG&)>& preencher, std::string (TNFSeG::*gerar)());
   // The signature when the setting asks for it, the declaration, the
   // envelope and the provider rewrites of the root element `raiz`.
   void ConcluirDadosMsg(const TParamEnvelope& secao, bool assinar, const std::string& falhaAssinatura,
                         const std::string& raiz);
   // Raises the provider-lacks-it text of the operation.
   void Indisponivel();
-  // What Clear sets for the call.
-  void IniciarChamada(TStatusZAVaNFSe status, TLayOutNFSe layout, const char* arqEnv, const char* arqResp);
   // The answer group's content applied to the invoice list.
   bool AplicarResposta(const std::string& subGrupo);
+
+ private:
+  const TDefinicaoConsulta& FDefinicao;
 };
 
 class TNFSeConsultarSituacaoLoteRPS : public TNFSeConsultaWS {
@@ -53,8 +74,6 @@ class TNFSeConsultarSituacaoLoteRPS : public TNFSeConsultaWS {
 
  protected:
   void Clear() override;
-  void DefinirURL() override;
-  void DefinirServicoEAction() override;
   void DefinirDadosMsg() override;
   // True while the provider still holds the batch waiting.
   bool TratarResposta() override;
@@ -75,9 +94,6 @@ class TNFSeConsultarLoteRPS : public TNFSeConsultaWS {
   std::string Situacao;
 
  protected:
-  void Clear() override;
-  void DefinirURL() override;
-  void DefinirServicoEAction() override;
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
   std::string PrefixoNomeArquivo() override;
@@ -88,9 +104,6 @@ class TNFSeConsultarNFSeRPS : public TNFSeConsultaWS {
   explicit TNFSeConsultarNFSeRPS(TZAVaNFSe& owner);
 
  protected:
-  void Clear() override;
-  void DefinirURL() override;
-  void DefinirServicoEAction() override;
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
   std::string PrefixoNomeArquivo() override { return NumeroRps + Serie; }
@@ -108,9 +121,6 @@ class TNFSeConsultarNFSe : public TNFSeConsultaWS {
   explicit TNFSeConsultarNFSe(TZAVaNFSe& owner);
 
  protected:
-  void Clear() override;
-  void DefinirURL() override;
-  void DefinirServicoEAction() override;
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
   std::string PrefixoNomeArquivo() override;

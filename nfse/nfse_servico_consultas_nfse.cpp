@@ -24,45 +24,31 @@ bool Um(TnfseProvedor p, std::initializer_list<TnfseProvedor> lista) {
 
 std::string Atributo(std::string_view valor) { return ZAVaUtil::ConverterEntidadesXml(valor, false); }
 
+const TDefinicaoConsulta kLote{"Consultar Lote", TStatusZAVaNFSe::stNFSeConsulta, TLayOutNFSe::LayNfseConsultaLote,
+                               "con-lot", "lista-nfse", "NFSeConsLote", &TConfigSoapAction::ConsLote};
+const TDefinicaoConsulta kNFSeRps{"Consultar NFSe por RPS", TStatusZAVaNFSe::stNFSeConsulta,
+                                  TLayOutNFSe::LayNfseConsultaNfseRps, "con-nfse-rps", "comp-nfse",
+                                  "NFSeConsNfseRPS", &TConfigSoapAction::ConsNFSeRps};
+const TDefinicaoConsulta kNFSe{"Consultar NFSe", TStatusZAVaNFSe::stNFSeConsulta, TLayOutNFSe::LayNfseConsultaNfse,
+                               "con-nfse", "lista-nfse", "NFSeConsNfse", &TConfigSoapAction::ConsNFSe};
+
 }  // namespace
 
 // ---- Batch content ----------------------------------------------------------------
 
-TNFSeConsultarLoteRPS::TNFSeConsultarLoteRPS(TZAVaNFSe& owner) : TNFSeConsultaWS(owner, "Consultar Lote") {
-  TNFSeConsultarLoteRPS::Clear();
-}
-
-void TNFSeConsultarLoteRPS::Clear() {
-  TNFSeConsultaWS::Clear();
-  IniciarChamada(TStatusZAVaNFSe::stNFSeConsulta, TLayOutNFSe::LayNfseConsultaLote, "con-lot", "lista-nfse");
-}
-
-void TNFSeConsultarLoteRPS::DefinirURL() {
-  Layout = TLayOutNFSe::LayNfseConsultaLote;
-  TNFSeConsultaWS::DefinirURL();
-}
-
-void TNFSeConsultarLoteRPS::DefinirServicoEAction() {
-  Servico = "NFSeConsLote";
-  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().ConsLote;
-  TNFSeConsultaWS::DefinirServicoEAction();
-}
+TNFSeConsultarLoteRPS::TNFSeConsultarLoteRPS(TZAVaNFSe& owner) : TNFSeConsultaWS(owner, kLote) {}
 
 void TNFSeConsultarLoteRPS::DefinirDadosMsg() {
   const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
   const TParamEnvelope& secao = g.ConfigEnvelope().ConsLote;
   IniciarDadosMsg(secao, g.ConfigSchemas().ServicoConLot);
-  {
-    TNFSeG gerador;
-    PrefixarTagGrupo();
-    MontarTagIeTagF();
-    ConfigurarGeradorDadosMsg(gerador);
-    gerador.Protocolo = Protocolo;
-    gerador.NumeroLote = NumeroLote;
-    AplicarOpcoesGerador(gerador.Gerador().Opcoes);
-    DadosMsg = TagI + gerador.Gera_DadosMsgConsLote() + TagF;
-    IDLote = gerador.IdLote;
-  }
+  PrefixarTagGrupo();
+  MontarTagIeTagF();
+  DadosMsg = TagI + Gerar([this](TNFSeG& gerador) {
+                            gerador.Protocolo = Protocolo;
+                            gerador.NumeroLote = NumeroLote;
+                          },
+                          &TNFSeG::Gera_DadosMsgConsLote) + TagF;
   if (Provedor == P::proNFSeBrasil) DadosMsg = Protocolo;
   ConcluirDadosMsg(secao, g.ConfigAssinar().ConsLote, "Falha ao Assinar - Consultar Lote de RPS: ",
                    "ConsultarLoteRpsEnvio");
@@ -79,26 +65,7 @@ std::string TNFSeConsultarLoteRPS::PrefixoNomeArquivo() { return nfseServicos::P
 
 // ---- NFS-e of an RPS --------------------------------------------------------------
 
-TNFSeConsultarNFSeRPS::TNFSeConsultarNFSeRPS(TZAVaNFSe& owner) : TNFSeConsultaWS(owner, "Consultar NFSe por RPS") {
-  TNFSeConsultarNFSeRPS::Clear();
-}
-
-void TNFSeConsultarNFSeRPS::Clear() {
-  TNFSeConsultaWS::Clear();
-  IniciarChamada(TStatusZAVaNFSe::stNFSeConsulta, TLayOutNFSe::LayNfseConsultaNfseRps, "con-nfse-rps",
-                 "comp-nfse");
-}
-
-void TNFSeConsultarNFSeRPS::DefinirURL() {
-  Layout = TLayOutNFSe::LayNfseConsultaNfseRps;
-  TNFSeConsultaWS::DefinirURL();
-}
-
-void TNFSeConsultarNFSeRPS::DefinirServicoEAction() {
-  Servico = "NFSeConsNfseRPS";
-  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().ConsNFSeRps;
-  TNFSeConsultaWS::DefinirServicoEAction();
-}
+TNFSeConsultarNFSeRPS::TNFSeConsultarNFSeRPS(TZAVaNFSe& owner) : TNFSeConsultaWS(owner, kNFSeRps) {}
 
 std::string TNFSeConsultarNFSeRPS::ListaNotasDSF() {
   TGerador g;
@@ -134,11 +101,7 @@ std::string TNFSeConsultarNFSeRPS::NotaPrestadorSigIss() {
   TGerador g;
   g.Prefixo = Prefixo4;
   g.wGrupo("ConsultarNotaPrestador");
-  g.wGrupo("DadosPrestador");
-  g.wCampo(K::tcInt, "#01", "ccm", 1, 15, 0, n.Prestador.Usuario);
-  g.wCampo(K::tcStr, "#02", "cnpj", 11, 14, 1, ZAVaUtil::SomenteDigitos(n.Prestador.Cnpj));
-  wCampoCredencial(g, K::tcStr, "#03", "senha", 1, 10, 1, n.Prestador.Senha);
-  g.wGrupo("/DadosPrestador");
+  nfseServicos::EscreverDadosPrestadorSigIss(g, n);
   g.wCampo(K::tcStr, "", "nota", 1, 10, 1, ZAVaUtil::SomenteDigitos(n.Numero));
   g.wGrupo("/ConsultarNotaPrestador");
   return g.ArquivoFormatoXML;
@@ -151,39 +114,36 @@ void TNFSeConsultarNFSeRPS::DefinirDadosMsg() {
     GerarErro("ERRO: Nenhum RPS carregado ao componente");
   const TParamEnvelope& secao = g.ConfigEnvelope().ConsNFSeRps;
   IniciarDadosMsg(secao, g.ConfigSchemas().ServicoConRps);
-  {
-    TNFSeG gerador;
-    PrefixarTagGrupo();
-    MontarTagIeTagF();
-    const bool listaDSF = Um(Provedor, {P::proIssDSF, P::proCTA, P::proSiat});
-    if (listaDSF && NotasFiscais->Count() > 0) vNotas = ListaNotasDSF();
-    if (Provedor == P::proSigIss) vNotas = NotaPrestadorSigIss();
-    ConfigurarGeradorDadosMsg(gerador);
-    gerador.NumeroRps = NumeroRps;
-    gerador.SerieRps = Serie;
-    gerador.TipoRps = Tipo;
-    gerador.CodMunicipioTOM = CodMunicipioTOM;
-    if (listaDSF) {
-      gerador.NumeroLote = NumeroLote;
-      gerador.Transacao = NotasFiscais->Transacao;
-      gerador.Notas = vNotas;
-    }
-    if (Provedor == P::proGoverna) {
-      gerador.ChaveAcessoPrefeitura = NotasFiscais->Items(0).NFSe().Prestador.ChaveAcesso;
-      gerador.CodVerificacaoRPS = NotasFiscais->Items(0).NFSe().CodigoVerificacao;
-    }
-    if (Provedor == P::proGiap) gerador.CodVerificacaoRPS = NotasFiscais->Items(0).NFSe().CodigoVerificacao;
-    AplicarOpcoesGerador(gerador.Gerador().Opcoes);
-    std::string texto = gerador.Gera_DadosMsgConsNFSeRPS();
-    if (Provedor == P::proiiBrasilv2) {
-      Integridade = FOwner.GerarIntegridade(texto);
-      TGerador campo;
-      campo.wCampo(K::tcStr, "", "Integridade", 1, 2000, 1, Integridade);
-      texto += campo.ArquivoFormatoXML;
-    }
-    DadosMsg = TagI + texto + TagF;
-    IDLote = gerador.IdLote;
+  PrefixarTagGrupo();
+  MontarTagIeTagF();
+  const bool listaDSF = Um(Provedor, {P::proIssDSF, P::proCTA, P::proSiat});
+  if (listaDSF && NotasFiscais->Count() > 0) vNotas = ListaNotasDSF();
+  if (Provedor == P::proSigIss) vNotas = NotaPrestadorSigIss();
+  std::string texto = Gerar(
+      [&](TNFSeG& gerador) {
+        gerador.NumeroRps = NumeroRps;
+        gerador.SerieRps = Serie;
+        gerador.TipoRps = Tipo;
+        gerador.CodMunicipioTOM = CodMunicipioTOM;
+        if (listaDSF) {
+          gerador.NumeroLote = NumeroLote;
+          gerador.Transacao = NotasFiscais->Transacao;
+          gerador.Notas = vNotas;
+        }
+        if (Provedor == P::proGoverna) {
+          gerador.ChaveAcessoPrefeitura = NotasFiscais->Items(0).NFSe().Prestador.ChaveAcesso;
+          gerador.CodVerificacaoRPS = NotasFiscais->Items(0).NFSe().CodigoVerificacao;
+        }
+        if (Provedor == P::proGiap) gerador.CodVerificacaoRPS = NotasFiscais->Items(0).NFSe().CodigoVerificacao;
+      },
+      &TNFSeG::Gera_DadosMsgConsNFSeRPS);
+  if (Provedor == P::proiiBrasilv2) {
+    Integridade = FOwner.GerarIntegridade(texto);
+    TGerador campo;
+    campo.wCampo(K::tcStr, "", "Integridade", 1, 2000, 1, Integridade);
+    texto += campo.ArquivoFormatoXML;
   }
+  DadosMsg = TagI + texto + TagF;
   if (Provedor == P::proNFSeBrasil) DadosMsg = NumeroRps;
   ConcluirDadosMsg(secao, g.ConfigAssinar().ConsNFSeRps, "Falha ao Assinar - Consultar NFSe por RPS: ",
                    "ConsultarNfseRpsEnvio");
@@ -196,54 +156,35 @@ bool TNFSeConsultarNFSeRPS::TratarResposta() {
 
 // ---- NFS-e of a period ------------------------------------------------------------
 
-TNFSeConsultarNFSe::TNFSeConsultarNFSe(TZAVaNFSe& owner) : TNFSeConsultaWS(owner, "Consultar NFSe") {
-  TNFSeConsultarNFSe::Clear();
-}
-
-void TNFSeConsultarNFSe::Clear() {
-  TNFSeConsultaWS::Clear();
-  IniciarChamada(TStatusZAVaNFSe::stNFSeConsulta, TLayOutNFSe::LayNfseConsultaNfse, "con-nfse", "lista-nfse");
-}
-
-void TNFSeConsultarNFSe::DefinirURL() {
-  Layout = TLayOutNFSe::LayNfseConsultaNfse;
-  TNFSeConsultaWS::DefinirURL();
-}
-
-void TNFSeConsultarNFSe::DefinirServicoEAction() {
-  Servico = "NFSeConsNfse";
-  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().ConsNFSe;
-  TNFSeConsultaWS::DefinirServicoEAction();
-}
+TNFSeConsultarNFSe::TNFSeConsultarNFSe(TZAVaNFSe& owner) : TNFSeConsultaWS(owner, kNFSe) {}
 
 void TNFSeConsultarNFSe::DefinirDadosMsg() {
   const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
   const TParamEnvelope& secao = g.ConfigEnvelope().ConsNFSe;
   IniciarDadosMsg(secao, g.ConfigSchemas().ServicoConNfse);
   if (Provedor == P::proSP && DataInicial > 0 && DataFinal > 0) TagGrupo = "PedidoConsultaNFePeriodo";
-  {
-    TNFSeG gerador;
-    if (Provedor == P::proGoverna)
-      TagGrupo = Prefixo4 + TagGrupo;
-    else
-      PrefixarTagGrupo();
-    MontarTagIeTagF();
-    ConfigurarGeradorDadosMsg(gerador);
-    gerador.DataInicial = DataInicial;
-    gerador.DataFinal = DataFinal;
-    gerador.NumeroNFSe = NumeroNFSe;
-    gerador.Pagina = Pagina;
-    gerador.SetCNPJTomador(CNPJTomador);
-    gerador.SetCNPJInter(CNPJInter);
-    gerador.IMTomador = IMTomador;
-    gerador.NomeInter = NomeInter;
-    gerador.IMInter = IMInter;
-    gerador.NumeroLote = NumeroLote;
-    gerador.SerieNFSe = Serie;
-    AplicarOpcoesGerador(gerador.Gerador().Opcoes);
-    DadosMsg = TagI + gerador.Gera_DadosMsgConsNFSe() + TagF;
-    IDLote = gerador.IdLote;
-  }
+  if (Provedor == P::proGoverna)
+    TagGrupo = Prefixo4 + TagGrupo;
+  else
+    PrefixarTagGrupo();
+  MontarTagIeTagF();
+  DadosMsg = TagI +
+             Gerar(
+                 [this](TNFSeG& gerador) {
+                   gerador.DataInicial = DataInicial;
+                   gerador.DataFinal = DataFinal;
+                   gerador.NumeroNFSe = NumeroNFSe;
+                   gerador.Pagina = Pagina;
+                   gerador.SetCNPJTomador(CNPJTomador);
+                   gerador.SetCNPJInter(CNPJInter);
+                   gerador.IMTomador = IMTomador;
+                   gerador.NomeInter = NomeInter;
+                   gerador.IMInter = IMInter;
+                   gerador.NumeroLote = NumeroLote;
+                   gerador.SerieNFSe = Serie;
+                 },
+                 &TNFSeG::Gera_DadosMsgConsNFSe) +
+             TagF;
   if (Provedor == P::proNFSeBrasil) DadosMsg = NumeroNFSe;
   ConcluirDadosMsg(secao, g.ConfigAssinar().ConsNFSe, "Falha ao Assinar - Consultar NFSe: ", "ConsultarNfseEnvio");
   if (DadosMsg.empty() || DadosEnvelope.empty()) Indisponivel();

@@ -55,7 +55,7 @@ void TNFSeEnviarSincrono::DefinirDadosMsg() {
   const std::unique_ptr<TNFSeG> G = NovoGerador();
   G->NumeroLote = NumeroLote;
   // The synchronous request declares the same batch header as a batch send.
-  PreencherDadosLote(*G, true);
+  PreencherCabecalhoLote(*G);
   const std::string dados = GerarDados(*G, &TNFSeG::Gera_DadosMsgEnviarSincrono);
   DadosMsg = TagI + dados + TagF;
   DadosEnvelope = bloco.Envelope;

@@ -55,15 +55,25 @@ void TNFSeServicoRps::MontarNotas(bool assinados) {
   }
 }
 
-void TNFSeServicoRps::PreencherDadosLote(TNFSeG& G, bool comAliquotaSN) {
-  using enum TnfseProvedor;
+void TNFSeServicoRps::PreencherCabecalhoLote(TNFSeG& G) {
   const nfseServicos::TTotaisLote t = nfseServicos::TotaisLote(*NotasFiscais);
-  const TNFSe& primeira = NotasFiscais->Items(0).NFSe();
   G.Transacao = NotasFiscais->Transacao;
   G.DataInicial = t.DataInicial;
   G.DataFinal = t.DataFinal;
   G.ValorTotalServicos = t.ValorServicos;
   G.ValorTotalDeducoes = t.ValorDeducoes;
+  if (Provedor != TnfseProvedor::proCONAM) return;
+  G.QtdTributos = t.QtdTributos;
+  G.ValorNota = t.ValorServicos;
+  G.ValorIss = t.ValorIss;
+  G.ValorIssRetido = t.ValorIssRetido;
+  G.ValorTotalTributos = t.ValorTributos;
+}
+
+void TNFSeServicoRps::PreencherDadosLote(TNFSeG& G, bool comAliquotaSN) {
+  using enum TnfseProvedor;
+  PreencherCabecalhoLote(G);
+  const TNFSe& primeira = NotasFiscais->Items(0).NFSe();
   G.NumeroRps = primeira.IdentificacaoRps.Numero;
   G.SerieRps = primeira.IdentificacaoRps.Serie;
   G.OptanteSimples = primeira.OptanteSimplesNacional;
@@ -73,12 +83,6 @@ void TNFSeServicoRps::PreencherDadosLote(TNFSeG& G, bool comAliquotaSN) {
   if (comAliquotaSN) G.AliquotaSN = primeira.Servico.Valores.AliquotaSN;
   G.AliquotaIss = Currency::FromDouble(primeira.Servico.Valores.Aliquota);
   G.TipoTributacao = "4";
-  G.QtdTributos = t.QtdTributos;
-  G.ValorNota = t.ValorServicos;
-  G.ValorIss = t.ValorIss;
-  G.ValorIssRetido = t.ValorIssRetido;
-  G.ValorTotalDeducoes = t.ValorDeducoes;
-  G.ValorTotalTributos = t.ValorTributos;
   G.ExigibilidadeISS = primeira.Servico.ExigibilidadeISS;
   G.DataOptanteSimples = primeira.DataOptanteSimplesNacional;
 }

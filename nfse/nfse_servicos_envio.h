@@ -44,8 +44,11 @@ class TNFSeServicoRps : public TNFSeServicoWS {
   // A builder configured for this call (the credential checks included),
   // given the invoice count and vNotas.
   std::unique_ptr<TNFSeG> NovoGerador();
-  // The batch header a batch send gives the builder: dates, totals, first
-  // RPS, Transacao, access key and the CONAM figures.
+  // The batch header: Transacao, the period and the totals of the invoices
+  // (with CONAM's tax count and totals).
+  void PreencherCabecalhoLote(TNFSeG& G);
+  // What a batch send gives the builder: the header, the first RPS, the
+  // access key and CONAM's rates.
   void PreencherDadosLote(TNFSeG& G, bool comAliquotaSN);
   // The builder's data part with the generator options applied; IDLote set.
   std::string GerarDados(TNFSeG& G, std::string (TNFSeG::*gerar)());

@@ -24,18 +24,12 @@ using nfse_teste::TCenario;
 using nfse_teste::TProvedorLoopback;
 
 // The ABRASF version 2 provider, its cancellation signed at the request
-// element (or not), the answer's document read whole.
+// element (or not).
 std::string ProvedorCancelamento(const std::string& url, bool assinar, bool comEnvelope = true) {
   nfse_teste::TProvedorAbrasf2 p(url);
-  p.Extra = std::string("[Assinar]\nCancelar=") + (assinar ? "1" : "0") + "\n";
-  std::string texto = ZAVaUtil::SubstituirTodas(p.Texto(), "[Cancelar]\n", "[Cancelar]\nInfElemento=InfPedidoCancelamento\n");
-  texto = ZAVaUtil::SubstituirTodas(texto, "Cancelar=CancelarNfseResposta\n", "Cancelar=\n");
-  if (!comEnvelope) {
-    const size_t i = texto.find("[Cancelar]\n");
-    const size_t t = texto.find("Texto1=", i), f = texto.find('\n', t);
-    texto.replace(t, f - t, "Texto1=");
-  }
-  return texto;
+  p.Linhas["Assinar"] = std::string("Cancelar=") + (assinar ? "1" : "0") + "\n";
+  p.Linhas["Cancelar"] = std::string("InfElemento=InfPedidoCancelamento\n") + (comEnvelope ? "" : "Texto1=\n");
+  return p.Texto();
 }
 
 tv::testing::TRespostaTeste Resposta(const std::string& conteudo) {
@@ -54,16 +48,7 @@ TNFSeCancelarNFSe& Cancelamento(TCenario& k) {
   return dynamic_cast<TNFSeCancelarNFSe&>(k.c->WebServices().CancNFSe());
 }
 
-// Runs the steps up to the data part without posting.
-class TCancelamentoTeste : public TNFSeCancelarNFSe {
- public:
-  using TNFSeCancelarNFSe::TNFSeCancelarNFSe;
-  std::string Dados() {
-    PrepararServico();
-    DefinirDadosMsg();
-    return DadosMsg;
-  }
-};
+using TCancelamentoTeste = nfse_teste::TAteOsDados<TNFSeCancelarNFSe>;
 
 }  // namespace
 

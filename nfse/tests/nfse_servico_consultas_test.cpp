@@ -358,7 +358,7 @@ TEST(ConsultarNFSeRPS, DadosPorProvedor) {
   }
 }
 
-TEST(ConsultarNFSe, GravaSobAsDatasEOPeriodoDoSP) {
+TEST(ConsultarNFSe, GravaSobAsDatasEDadosPorProvedor) {
   {
     TProvedorEmSequencia p({RespostaSoap(ListaNFSe("ConsultarNfseServicoPrestadoResposta"))});
     TCenario k("WebISSv2", p.Texto());
@@ -373,6 +373,21 @@ TEST(ConsultarNFSe, GravaSobAsDatasEOPeriodoDoSP) {
     const std::string corpo = p.servidor.Requisicoes().back().Corpo;
     EXPECT_NE(corpo.find("11222333000181"), std::string::npos);
     EXPECT_EQ(corpo.find("11.222.333"), std::string::npos);
+  }
+  {
+    // Tinus in homologation: the root is "Arg" and the provider file's
+    // production host becomes its homologation host (here in the one
+    // free-text field of the request).
+    const std::string texto = ZAVaUtil::SubstituirTodas(
+        TextoPadrao(), "[SoapAction]\n", "[SoapAction]\nHostProducao=prod.example.test\nHostHomologacao=homol.example.test\n");
+    TGravado g("Tinus", texto);
+    g.k.c->Configuracoes().Geral().Emitente().InscMun = "prod.example.test";
+    auto& s = g.k.c->WebServices().ConsNFSe();
+    Erro([&] { s.Executar(); });
+    EXPECT_EQ(s.DadosMsg.find("ConsultarNfseEnvio"), std::string::npos) << s.DadosMsg;
+    EXPECT_EQ(s.DadosMsg.rfind("<Arg", 0), 0u) << s.DadosMsg;
+    EXPECT_NE(s.DadosMsg.find("homol.example.test"), std::string::npos) << s.DadosMsg;
+    EXPECT_EQ(s.DadosMsg.find("prod.example.test"), std::string::npos) << s.DadosMsg;
   }
   for (const auto& [inicial, periodo] : {std::pair<TDateTime, bool>{tv::EncodeDate(2024, 5, 1), true}, {0, false}}) {
     SCOPED_TRACE(periodo);

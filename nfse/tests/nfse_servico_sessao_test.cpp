@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <map>
+#include <vector>
 
-#include "nfse/nfse_servico_envio.h"
+
+#include "nfse/nfse_servico_envio_ws.h"
 #include "nfse/nfse_servicos_comum.h"
 #include "nfse/tests/nfse_servicos_teste.h"
 
@@ -20,56 +22,46 @@ using tv::testing::ReadFile;
 
 namespace {
 
-// The batch send inside the session: keeps the identifier it was given.
-class TEnvioLoteVisto : public TNFSeServicoWS {
- public:
-  using TNFSeServicoWS::TNFSeServicoWS;
-  std::string HashRecebido;
-  bool Executar() override {
-    HashRecebido = HashIdent;
-    return true;
-  }
-};
-
 std::map<std::string, tv::testing::TRespostaTeste> Respostas(const std::string& abertura, const std::string& fecho) {
   return {{TProvedorAbrasf2::Caminho("AbrirSessao"), RespostaSoap("<AbrirSessaoResposta>" + abertura + "</AbrirSessaoResposta>")},
+          {TProvedorAbrasf2::Caminho("RecepcaoLoteRPS"),
+           RespostaSoap("<EnviarLoteRpsResposta><numeroLote>7</numeroLote><numeroProtocolo>P1</numeroProtocolo>"
+                        "</EnviarLoteRpsResposta>")},
           {TProvedorAbrasf2::Caminho("FecharSessao"), RespostaSoap("<FecharSessaoResposta>" + fecho + "</FecharSessaoResposta>")}};
 }
 
+// EL's provider with one RPS to send in a batch.
 struct TSessaoEL {
   TProvedorLoopback provedor;
   TCenario k;
-  TEnvioLoteVisto* envio;
 
   TSessaoEL(const std::string& abertura, const std::string& fecho)
       : provedor(Respostas(abertura, fecho)), k("EL", provedor.Provedor().Texto()) {
     k.c->Configuracoes().Geral().ConsultaLoteAposEnvio = false;
-    auto& slot = *k.c->WebServices().Servico("EnviarLoteRPS");
-    slot = std::make_unique<TEnvioLoteVisto>(*k.c, "Enviar Lote");
-    envio = static_cast<TEnvioLoteVisto*>(slot.get());
+    nfse_teste::PreencherRps(k.c->NotasFiscais().Items(0).NFSe());
   }
   std::vector<std::string> Caminhos() const {
     std::vector<std::string> c;
     for (const auto& r : provedor.servidor.Requisicoes()) c.push_back(r.Caminho);
     return c;
   }
+  std::string Corpo(size_t i) const { return provedor.servidor.Requisicoes().at(i).Corpo; }
 };
 
 }  // namespace
 
 TEST(NFSeSessoes, EnvioDoELAbreEnviaEFechaComOMesmoIdentificador) {
   TSessaoEL s("<return>abc123</return>", "<return>ok</return>");
-  ASSERT_TRUE(s.k.c->WebServices().Envia("7"));
-  EXPECT_EQ(s.Caminhos(), (std::vector<std::string>{"/AbrirSessao", "/FecharSessao"}));
-  EXPECT_EQ(s.envio->HashRecebido, "abc123");
-  const auto reqs = s.provedor.servidor.Requisicoes();
-  EXPECT_NE(reqs[0].Corpo.find("<autenticarContribuinte><identificacaoPrestador>11222333000181</identificacaoPrestador>"),
+  ASSERT_TRUE(s.k.c->Enviar("7"));
+  ASSERT_EQ(s.Caminhos(), (std::vector<std::string>{"/AbrirSessao", "/RecepcaoLoteRPS", "/FecharSessao"}));
+  EXPECT_NE(s.Corpo(0).find("<autenticarContribuinte><identificacaoPrestador>11222333000181</identificacaoPrestador>"),
             std::string::npos)
-      << reqs[0].Corpo;
-  EXPECT_NE(reqs[1].Corpo.find("<finalizarSessao><hashIdentificador>abc123</hashIdentificador></finalizarSessao>"),
+      << s.Corpo(0);
+  EXPECT_NE(s.Corpo(1).find("<hashIdentificador>abc123</hashIdentificador>"), std::string::npos) << s.Corpo(1);
+  EXPECT_NE(s.Corpo(2).find("<finalizarSessao><hashIdentificador>abc123</hashIdentificador></finalizarSessao>"),
             std::string::npos)
-      << reqs[1].Corpo;
-  EXPECT_EQ(reqs[0].Cabecalho("SOAPAction"), "\"http://nfse.abrasf.org.br/AbrirSessao\"");
+      << s.Corpo(2);
+  EXPECT_EQ(s.provedor.servidor.Requisicoes()[0].Cabecalho("SOAPAction"), "\"http://nfse.abrasf.org.br/AbrirSessao\"");
 
   // Saved under the batch number; the opening's password is not.
   for (const char* nome : {"7-abr-ses.xml", "7-sesA.xml", "7-fec-ses.xml", "7-sesF.xml"})
@@ -82,16 +74,16 @@ TEST(NFSeSessoes, AberturaSemIdentificadorPassaEFechoComErroTambem) {
   // No identifier and no message: the session goes on with an empty one; the
   // closing's error does not undo the batch.
   TSessaoEL s("<return></return>", "<mensagens>E999 - Sessao inexistente</mensagens>");
-  EXPECT_TRUE(s.k.c->WebServices().Envia("8"));
-  EXPECT_EQ(s.envio->HashRecebido, "");
-  EXPECT_NE(s.provedor.servidor.Requisicoes().back().Corpo.find("<finalizarSessao><hashIdentificador/></finalizarSessao>"),
-            std::string::npos)
-      << s.provedor.servidor.Requisicoes().back().Corpo;
+  EXPECT_TRUE(s.k.c->Enviar("8"));
+  ASSERT_EQ(s.Caminhos().size(), 3u);
+  EXPECT_NE(s.Corpo(1).find("<hashIdentificador></hashIdentificador>"), std::string::npos) << s.Corpo(1);
+  EXPECT_NE(s.Corpo(2).find("<finalizarSessao><hashIdentificador/></finalizarSessao>"), std::string::npos)
+      << s.Corpo(2);
 }
 
 TEST(NFSeSessoes, AberturaRecusadaLevantaComAMensagemEFechaNada) {
   TSessaoEL s("<mensagens>E001 - Senha invalida</mensagens>", "");
-  EXPECT_EQ(nfse_teste::Erro([&] { s.k.c->WebServices().Envia("9"); }), "Senha invalida\r\n\r\n");
+  EXPECT_EQ(nfse_teste::Erro([&] { s.k.c->Enviar("9"); }), "Senha invalida\r\n\r\n");
   auto& abertura = dynamic_cast<TNFSeAbrirSessao&>(s.k.c->WebServices().AbrirSessao());
   EXPECT_NE(abertura.aMsg.find("Método..... : Abrir Sessão\r\nCódigo Erro : E001\r\n"), std::string::npos)
       << abertura.aMsg;

@@ -405,3 +405,63 @@ TEST(NFSeGerarNFSe, CentiEmHomologacaoGeraAsNotas) {
   s.Montar();
   EXPECT_EQ(s.DadosEnvelope.find("GerarNfseHomologacao"), std::string::npos);
 }
+
+TEST(NFSeEnviarSincrono, LoteAssinadoVerificadoPeloXmlsec) {
+  const auto& icp = nfse_teste::Icp();
+  TEnvio e("WebISSv2", {{kSincrono, RespostaSoap(Recibo("EnviarLoteRpsSincronoResposta", "<Protocolo>P-1</Protocolo>"))}},
+           [](TProvedorAbrasf2& t) { t.Linhas["Assinar"] = "RPS=1\nLote=1\n"; });
+  e.MaisRps(1);
+  e.Notas().Assinar(true);
+  TNFSeServicoWS& s = e.Ws().EnviarSincrono();
+  s.NumeroLote = "7";
+  ASSERT_TRUE(s.Executar()) << s.Msg;
+  const fs::path lote = e.k.Salvo("7-env-lotS.xml");
+  const std::string ns = "http://www.abrasf.org.br/nfse.xsd";
+  for (const auto& [id, xpath] :
+       {std::pair<std::string, std::string>{ns + ":LoteRps", "/*/*[local-name()='Signature']"},
+        {ns + ":InfDeclaracaoPrestacaoServico", "(//*[local-name()='Rps']/*[local-name()='Signature'])[2]"}}) {
+    SCOPED_TRACE(id);
+    std::string saida;
+    EXPECT_EQ(tv::testing::ExecutarPrograma({"xmlsec1", "--verify", "--trusted-pem", icp.Ca.string(), "--id-attr:Id",
+                                             id, "--node-xpath", xpath, lote.string()},
+                                            saida),
+              0)
+        << saida << ReadFile(lote);
+  }
+}
+
+TEST(NFSeEnviarSincrono, ActconAssinaEEnviaComoLote) {
+  TCenario k("Actcon", TProvedorAbrasf2("https://127.0.0.1:1").Texto());
+  Rps(k.c->NotasFiscais().Items(0), "1", 100);
+  TSoDados<TNFSeEnviarSincrono> s(*k.c);
+  const std::string dados = s.Montar();
+  EXPECT_NE(dados.find("<EnviarLoteRpsEnvio"), std::string::npos) << dados;
+  EXPECT_EQ(dados.find("EnviarLoteRpsSincronoEnvio"), std::string::npos) << dados;
+  EXPECT_EQ(s.TagGrupo, "EnviarLoteRpsEnvio");
+}
+
+TEST(NFSeGerarNFSe, FormasDosDadosPorProvedor) {
+  // iiBrasilv2: the integrity digest of the RPS texts follows them.
+  TCenario ii("iiBrasilv2", TProvedorAbrasf2("https://127.0.0.1:1").Texto());
+  Rps(ii.c->NotasFiscais().Items(0), "1", 100);
+  TSoDados<TNFSeGerarNFSe> g(*ii.c);
+  const std::string dados = g.Montar();
+  ASSERT_EQ(g.Integridade.size(), 128u);
+  EXPECT_EQ(g.Integridade, ii.c->GerarIntegridade(g.vNotas.substr(0, g.vNotas.find("<Integridade>"))));
+  EXPECT_NE(dados.find("</Rps><Integridade>" + g.Integridade + "</Integridade>"), std::string::npos) << dados;
+
+  // IPM builds its form even without an envelope text.
+  TProvedorAbrasf2 p("https://127.0.0.1:1");
+  p.Linhas["Gerar"] = "Texto1=\n";
+  TCenario ipm("IPM", p.Texto());
+  Rps(ipm.c->NotasFiscais().Items(0), "1", 100);
+  TSoDados<TNFSeGerarNFSe> i(*ipm.c);
+  EXPECT_EQ(nfse_teste::Erro([&] { i.Montar(); }), "(nada)");
+  EXPECT_TRUE(i.DadosEnvelope.empty());
+  // Any other provider without it has no generation.
+  TCenario sem("WebISSv2", p.Texto());
+  Rps(sem.c->NotasFiscais().Items(0), "1", 100);
+  TSoDados<TNFSeGerarNFSe> w(*sem.c);
+  EXPECT_EQ(nfse_teste::Erro([&] { w.Montar(); }),
+            "A funcionalidade [Gerar NFSe] não foi disponibilizada pelo provedor: WebISSv2");
+}

@@ -1,4 +1,4 @@
-#include "nfse/nfse_servico_envio.h"
+#include "nfse/nfse_servico_envio_ws.h"
 
 #include "dfe/leitor.h"
 #include "nfse/nfse_configuracoes.h"
