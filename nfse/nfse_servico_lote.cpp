@@ -6,6 +6,7 @@
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_preparacao.h"
+#include "nfse/nfse_servicos_comum.h"
 #include "nfse/nfse_servicos_envio.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_readers/nfse_ret_env_lote.h"
@@ -100,15 +101,14 @@ void TNFSeEnviarLoteRPS::MontarDadosLote(bool teste) {
 
   if (!teste) {
     if (Provedor == P::proPronim) DadosMsg = Trocar(DadosMsg, " xmlns=\"" + Uri("ABRASFv1") + "\"", "");
-    if (Provedor == P::proTinus) {
-      const int municipio = g.CodigoMunicipio();
-      if (municipio != 2403251) DadosMsg = Trocar(DadosMsg, "EnviarLoteRpsEnvio", "Arg");
-      if (municipio == 2407104)
-        DadosMsg = Trocar(DadosMsg, " xmlns=\"" + Uri("Tinus") + "\"", "");
-      else if (!Producao())
-        DadosMsg = Trocar(DadosMsg, Uri("TinusHostProducao"), Uri("TinusHostHomologacao"));
+    if (Provedor == P::proTinus && g.CodigoMunicipio() == 2407104) {
+      DadosMsg = Trocar(DadosMsg, "EnviarLoteRpsEnvio", "Arg");
+      DadosMsg = Trocar(DadosMsg, " xmlns=\"" + NameSpace + "\"", "");
+    } else {
+      const TConfigSoapAction& hosts = g.ConfigSoapAction();
+      DadosMsg = nfseServicos::ReescreverDadosProvedor(Provedor, DadosMsg, "EnviarLoteRpsEnvio", g.CodigoMunicipio(),
+                                                       Producao(), hosts.HostProducao, hosts.HostHomologacao);
     }
-    if (Provedor == P::proDSFSJC) DadosMsg = Trocar(DadosMsg, Uri("ABRASFv2"), Uri("ABRASFv2UmaBarra"));
   }
   VerificarTamanho();
 }

@@ -7,6 +7,7 @@
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_xml.h"
 #include "nfse/nfse_notas_fiscais.h"
+#include "nfse/nfse_preparacao.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_readers/nfse_ret_comum.h"
 
@@ -122,6 +123,19 @@ std::string TextoAssinaturaCancelamento(std::string_view inscricaoMunicipal, std
 
 std::string IdSubstituicao(TnfseProvedor provedor, std::string_view numeroNFSe) {
   return (provedor == TnfseProvedor::ProTecnos ? "" : "sub") + std::string(numeroNFSe);
+}
+
+std::string ReescreverDadosProvedor(TnfseProvedor provedor, std::string dados, std::string_view raiz,
+                                    int codigoMunicipio, bool producao, std::string_view hostProducao,
+                                    std::string_view hostHomologacao) {
+  using NFSePreparacao::Uri;
+  if (provedor == TnfseProvedor::proTinus) {
+    if (codigoMunicipio != 2403251) dados = ZAVaUtil::SubstituirTodas(dados, raiz, "Arg");
+    if (!producao && !hostProducao.empty()) dados = ZAVaUtil::SubstituirTodas(dados, hostProducao, hostHomologacao);
+  } else if (provedor == TnfseProvedor::proDSFSJC) {
+    dados = ZAVaUtil::SubstituirTodas(dados, Uri("ABRASFv2"), Uri("ABRASFv2UmaBarra"));
+  }
+  return dados;
 }
 
 std::string EnvelopeSoap11(std::string_view xml) {

@@ -70,6 +70,16 @@ std::string TextoAssinaturaCancelamento(std::string_view inscricaoMunicipal, std
 // for proTecnos).
 std::string IdSubstituicao(TnfseProvedor provedor, std::string_view numeroNFSe);
 
+// The rewrites of the query and cancellation data parts whose root element
+// is `raiz`: proTinus names the root "Arg" (except in municipality 2403251)
+// and, in homologation, swaps its production host for the homologation host
+// (the provider file's, none when the first is empty); proDSFSJC writes the
+// ABRASF version 2 namespace with a single slash. Other providers' text is
+// returned unchanged.
+std::string ReescreverDadosProvedor(TnfseProvedor provedor, std::string dados, std::string_view raiz,
+                                    int codigoMunicipio, bool producao, std::string_view hostProducao,
+                                    std::string_view hostHomologacao);
+
 // The generic send: the XML in the Body of a plain SOAP 1.1 envelope, and
 // the content of the answer's first soap:Body (empty when it has none).
 std::string EnvelopeSoap11(std::string_view xml);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "nfse/nfse_mensagens_gen.h"
+#include "nfse/nfse_servico_consultas.h"
 #include "nfse/nfse_servicos_envio.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"
@@ -23,10 +24,10 @@ TWebServices::TWebServices(TZAVaNFSe& owner) : FOwner(owner) {
   FEnviarLoteRPS = std::make_unique<TNFSeEnviarLoteRPS>(owner);
   FEnviarSincrono = std::make_unique<TNFSeEnviarSincrono>(owner);
   FGerarNFSe = std::make_unique<TNFSeGerarNFSe>(owner);
-  FConsSitLoteRPS = criar("Consultar Situação");
-  FConsLote = criar("Consultar Lote");
-  FConsNFSeRps = criar("Consultar NFSe por RPS");
-  FConsNFSe = criar("Consultar NFSe");
+  FConsSitLoteRPS = std::make_unique<TNFSeConsultarSituacaoLoteRPS>(owner);
+  FConsLote = std::make_unique<TNFSeConsultarLoteRPS>(owner);
+  FConsNFSeRps = std::make_unique<TNFSeConsultarNFSeRPS>(owner);
+  FConsNFSe = std::make_unique<TNFSeConsultarNFSe>(owner);
   FCancNFSe = criar("Cancelar NFSe");
   FSubNFSe = criar("Substituir NFSe");
   FAbrirSessao = criar("Abrir Sessão");

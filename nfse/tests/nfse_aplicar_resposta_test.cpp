@@ -241,12 +241,41 @@ TEST(AplicarRespostaNasNotas, RegrasDeCasamentoENomesVindosDaResposta) {
   EXPECT_EQ(e.s->aMsg, "Método........ : Gerar\r\nAutenticador.. : AU1\r\nLink.......... : http://l\r\n"
                        "Numero........ : 88\r\nProvedor...... : EgoverneISS\r\n");
 
+  // IPM fills the first invoice (added to an empty list) and keeps the
+  // NFS-e text it was given.
+  TCenario ipm("IPM");
+  ipm.s->XML_NFSe = " <nfse>ipm</nfse> ";
+  ipm.Aplicar("<retorno><numero_nfse>5</numero_nfse><cod_verificador_autenticidade>K</cod_verificador_autenticidade>"
+              "<link_nfse>L</link_nfse><data_nfse>04/03/2020</data_nfse><hora_nfse>10:20:30</hora_nfse>"
+              "<rps><nro_recibo_provisorio>9</nro_recibo_provisorio></rps></retorno>",
+              TLayOutNFSe::LayNfseGerar);
+  ASSERT_EQ(ipm.Notas().Count(), 1);
+  const TNFSe& pi = ipm.Notas().Items(0).NFSe();
+  EXPECT_EQ(pi.Numero, "5");
+  EXPECT_EQ(pi.Link, "L");
+  EXPECT_EQ(pi.Protocolo, "K");
+  EXPECT_EQ(tv::FromAnsi(pi.XML), " <nfse>ipm</nfse> ");
+  EXPECT_EQ(ipm.Notas().Items(0).NomeArq, "");
+
   // Goiania in homologation scans its invoices as RPS 14 of series UNICA.
   TCenario g("Goiania");
   g.Rps("7", "B");
   EXPECT_TRUE(g.Aplicar(uma("<Numero>0012</Numero><Serie>A</Serie>", "<Numero>14</Numero><Serie>UNICA</Serie>")));
   ASSERT_EQ(g.Notas().Count(), 1);
   EXPECT_TRUE(g.Notas().Items(0).Confirmada);
+
+  // SMARAPD keeps the invoice's batch number on a synchronous send.
+  TCenario m("SMARAPD");
+  NotaFiscal& lote = m.Rps("77", "X");
+  lote.NFSe().NumeroLote = "5";
+  std::string nfdok = ReadFile(fs::path(NFSE_DADOS_TESTE) / "respostas" / "smarapd_nfdok.xml");
+  m.Aplicar("<EnviarLoteRpsSincronoResposta><NumeroLote>31</NumeroLote><Protocolo>P7</Protocolo>" + nfdok +
+            "</EnviarLoteRpsSincronoResposta>");
+  ASSERT_EQ(m.Notas().Count(), 1);
+  EXPECT_TRUE(lote.Confirmada);
+  EXPECT_EQ(lote.NFSe().NumeroLote, "5");
+  EXPECT_EQ(lote.NFSe().Protocolo, "P7");
+  EXPECT_EQ(m.s->Protocolo, "P7");
 
   // A series that differs is another RPS.
   TCenario a("WebISSv2");

@@ -330,20 +330,33 @@ TEST(NFSeEnviarLoteRPS, FormasDoLotePorProvedor) {
     const char* provedor;
     int notas;
     std::vector<std::string> tem, naoTem;  // in the data part, or in the envelope and action when "soap:"
+    int municipio = nfse_teste::kCodigo;
   };
+  const std::string tinus = " xmlns=\"http://prod.example.test/nfse.xsd\"";
   const Caso casos[] = {
       {"EL", 1, {"<identificacaoPrestador>11222333000181</identificacaoPrestador><hashIdentificador>H-1"
                  "</hashIdentificador><arquivo>&lt;"}, {"<arquivo><"}},
       {"Thema", 3, {"soap:recepcionarLoteRpsLimitado"}, {}},
       {"Thema", 4, {"soap:recepcionarLoteRps"}, {"soap:recepcionarLoteRpsLimitado"}},
       {"DSFSJC", 1, {"http:/www.abrasf.org.br/nfse.xsd"}, {"http://www.abrasf.org.br/nfse.xsd"}},
+      {"Tinus", 1, {"<EnviarLoteRpsEnvio", "homol.example.test"}, {"<Arg", "prod.example.test"}, 2403251},
+      {"Tinus", 1, {"<Arg"}, {"EnviarLoteRpsEnvio", tinus}, 2407104},
+      {"Tinus", 1, {"<Arg xmlns=\"http://homol.example.test/nfse.xsd\""}, {"EnviarLoteRpsEnvio"}},
   };
   for (const Caso& c : casos) {
-    SCOPED_TRACE(std::string(c.provedor) + " " + std::to_string(c.notas));
+    SCOPED_TRACE(std::string(c.provedor) + " " + std::to_string(c.notas) + " " + std::to_string(c.municipio));
     TProvedorAbrasf2 p("https://127.0.0.1:1");
-    p.Linhas["SoapAction"] = "Recepcionar=http://ns.example.test/recepcionarLoteRps\n";
+    p.Linhas["SoapAction"] = "Recepcionar=http://ns.example.test/recepcionarLoteRps\n"
+                             "HostProducao=prod.example.test\nHostHomologacao=homol.example.test\n";
     p.Linhas["Recepcionar"] = "Texto1=<Envelope><recepcionarLoteRps>%DadosMsg%</recepcionarLoteRps></Envelope>\n";
+    p.Linhas["XML"] = "NameSpace=http://prod.example.test/nfse.xsd\n";
+    if (std::string(c.provedor) == "DSFSJC") p.Linhas.erase("XML");
     TCenario k(c.provedor, p.Texto());
+    if (c.municipio != nfse_teste::kCodigo) {
+      nfse_teste::EscreverArquivos(k.pasta.Path(), c.provedor, p.Texto(),
+                                   "[" + std::to_string(c.municipio) + "]\r\nProvedor=" + c.provedor + "\r\n");
+      nfse_teste::Carregar(*k.c, k.pasta.Path(), c.municipio);
+    }
     Rps(k.c->NotasFiscais().Items(0), "1", 100);
     for (int i = 1; i < c.notas; ++i) Rps(k.c->NotasFiscais().Add(), std::to_string(i + 1), 100);
     TSoDados<TNFSeEnviarLoteRPS> s(*k.c);

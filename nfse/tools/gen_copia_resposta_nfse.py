@@ -6,9 +6,10 @@ import os
 import re
 import sys
 
+import nfse_gen_comum
+
 dados, saida = sys.argv[1], sys.argv[2]
-with open(os.path.join(dados, 'copia_resposta_nfse.tsv'), encoding='utf-8') as f:
-    campos = [l.strip() for l in f if l.strip() and not l.startswith('#')]
+campos = [r[0].strip() for r in nfse_gen_comum.ler(dados, 'copia_resposta_nfse.tsv')]
 if len(campos) != 71:
     sys.exit(f'copia_resposta_nfse.tsv: {len(campos)} fields, 71 expected')
 for c in campos:
@@ -26,9 +27,4 @@ for c in campos:
     linhas.append(f'  para.{c} = de.{c};')
 linhas += ['}', '', '}  // namespace nfseResposta', '']
 
-os.makedirs(saida, exist_ok=True)
-destino = os.path.join(saida, 'nfse_copia_resposta_gen.cpp')
-texto = '\n'.join(linhas)
-if not os.path.exists(destino) or open(destino, encoding='utf-8').read() != texto:
-    with open(destino, 'w', encoding='utf-8') as f:
-        f.write(texto)
+nfse_gen_comum.gravar_se_mudou(os.path.join(saida, 'nfse_copia_resposta_gen.cpp'), '\n'.join(linhas))
