@@ -25,32 +25,21 @@ std::string Uri(std::string_view nome) { return std::string(NFSePreparacao::Uri(
 
 // ---- Batch send ---------------------------------------------------------------------
 
-TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(TZAVaNFSe& owner, std::string funcionalidade)
-    : TNFSeServicoRps(owner, std::move(funcionalidade)) {
-  TNFSeEnviarLoteRPS::Clear();
-}
+namespace {
+const TDefinicaoEnvio kLote{"Enviar Lote", TLayOutNFSe::LayNfseRecepcaoLote, "env-lot", "rec", "EnviarLoteRPS",
+                            &TConfigSoapAction::Recepcionar};
+const TDefinicaoEnvio kGerarLote{"Gerar Lote", TLayOutNFSe::LayNfseRecepcaoLote, "lot-rps", "", "EnviarLoteRPS",
+                                 &TConfigSoapAction::Recepcionar};
+const TDefinicaoEnvio kTeste{"Teste Envio Lote", TLayOutNFSe::LayNfseRecepcaoLote, "env-lot", "rec",
+                             "TesteEnvioLoteRPS", &TConfigSoapAction::Teste};
+}  // namespace
+
+TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, kLote) {}
+
+TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(TZAVaNFSe& owner, const TDefinicaoEnvio& definicao)
+    : TNFSeServicoRps(owner, definicao) {}
 
 TNFSeEnviarLoteRPS::~TNFSeEnviarLoteRPS() = default;
-
-void TNFSeEnviarLoteRPS::Clear() {
-  TNFSeServicoRps::Clear();
-  Status = TStatusZAVaNFSe::stNFSeRecepcao;
-  Layout = TLayOutNFSe::LayNfseRecepcaoLote;
-  ArqEnv = "env-lot";
-  ArqResp = "rec";
-  Protocolo.clear();
-}
-
-void TNFSeEnviarLoteRPS::DefinirURL() {
-  Layout = TLayOutNFSe::LayNfseRecepcaoLote;
-  TNFSeServicoRps::DefinirURL();
-}
-
-void TNFSeEnviarLoteRPS::DefinirServicoEAction() {
-  Servico = "EnviarLoteRPS";
-  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().Recepcionar;
-  TNFSeServicoRps::DefinirServicoEAction();
-}
 
 void TNFSeEnviarLoteRPS::DefinirDadosMsg() { MontarDadosLote(false); }
 
@@ -161,15 +150,7 @@ bool TNFSeEnviarLoteRPS::TratarResposta() {
 
 // ---- Batch generation -----------------------------------------------------------------
 
-TNFSeGerarLoteRPS::TNFSeGerarLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, "Gerar Lote") {
-  TNFSeGerarLoteRPS::Clear();
-}
-
-void TNFSeGerarLoteRPS::Clear() {
-  TNFSeEnviarLoteRPS::Clear();
-  ArqEnv = "lot-rps";
-  ArqResp.clear();
-}
+TNFSeGerarLoteRPS::TNFSeGerarLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, kGerarLote) {}
 
 void TNFSeGerarLoteRPS::DefinirDadosMsg() {
   MontarDadosLote(false);
@@ -184,39 +165,9 @@ bool TNFSeGerarLoteRPS::TratarResposta() {
   return true;
 }
 
-bool TNFSeGerarLoteRPS::Executar() {
-  try {
-    PrepararServico();
-  } catch (const EZAVaDFeTratada&) {
-    return false;
-  }
-  // Built, signed, checked and saved like a send's data part; nothing is
-  // transmitted and nothing logged.
-  try {
-    DefinirDadosMsg();
-    MontarEnvelopeSoap();
-    GravarArquivosEnvio();
-    TratarResposta();
-  } catch (const EZAVaDFeTratada&) {
-    EncerrarExecucao();
-    return false;
-  } catch (...) {
-    EncerrarExecucao();
-    throw;
-  }
-  EncerrarExecucao();
-  return true;
-}
-
 // ---- Test send ----------------------------------------------------------------------
 
-TNFSeTesteEnvioLoteRPS::TNFSeTesteEnvioLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, "Teste Envio Lote") {}
-
-void TNFSeTesteEnvioLoteRPS::DefinirServicoEAction() {
-  Servico = "TesteEnvioLoteRPS";
-  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().Teste;
-  TNFSeServicoRps::DefinirServicoEAction();
-}
+TNFSeTesteEnvioLoteRPS::TNFSeTesteEnvioLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, kTeste) {}
 
 void TNFSeTesteEnvioLoteRPS::DefinirDadosMsg() { MontarDadosLote(true); }
 
