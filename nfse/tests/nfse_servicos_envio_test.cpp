@@ -478,3 +478,18 @@ TEST(NFSeGerarNFSe, FormasDosDadosPorProvedor) {
   EXPECT_EQ(nfse_teste::Erro([&] { w.Montar(); }),
             "A funcionalidade [Gerar NFSe] não foi disponibilizada pelo provedor: WebISSv2");
 }
+
+TEST(NFSeGerarNFSe, AssinaturaDoLoteNoFimDoUltimoRps) {
+  TEnvio e("Bethav2", {}, [](TProvedorAbrasf2& t) { t.Linhas["Assinar"] = "LoteGerar=1\n"; });
+  TSoDados<TNFSeGerarNFSe> g(*e.k.c);
+  g.NumeroRps = "12";
+  const std::string dados = g.Montar();
+  EXPECT_NE(dados.find("</Signature></Rps></GerarNfseEnvio>"), std::string::npos) << dados;
+  const fs::path f = e.k.pasta / "gerar.xml";
+  tv::testing::WriteFile(f, dados);
+  std::string saida;
+  EXPECT_EQ(tv::testing::ExecutarPrograma(
+                {"xmlsec1", "--verify", "--trusted-pem", nfse_teste::Icp().Ca.string(), f.string()}, saida),
+            0)
+      << saida << dados;
+}
