@@ -28,6 +28,7 @@ using tv::testing::ReadFile;
 namespace {
 
 const fs::path kRespostas = fs::path(NFSE_DADOS_TESTE) / "respostas";
+const fs::path kSchemas = fs::path(NFSE_DADOS_TESTE) / ".." / ".." / ".." / "nfse_writers" / "tests" / "data" / "xsd" / "abrasf-2.02";
 
 // An RPS of the scenario's issuer.
 void Rps(NotaFiscal& n, const std::string& numero, int64_t centavos, TDateTime emissao = tv::EncodeDate(2024, 5, 17)) {
@@ -419,10 +420,16 @@ TEST(NFSeGerarNFSe, CentiEmHomologacaoGeraAsNotas) {
   EXPECT_EQ(s.DadosEnvelope.find("GerarNfseHomologacao"), std::string::npos);
 }
 
-TEST(NFSeEnviarSincrono, LoteAssinadoVerificadoPeloXmlsec) {
+TEST(NFSeEnviarSincrono, LoteAssinadoValidoNoEsquemaEVerificadoPeloXmlsec) {
   const auto& icp = nfse_teste::Icp();
   TEnvio e("WebISSv2", {{kSincrono, RespostaSoap(Recibo("EnviarLoteRpsSincronoResposta", "<Protocolo>P-1</Protocolo>"))}},
-           [](TProvedorAbrasf2& t) { t.Linhas["Assinar"] = "RPS=1\nLote=1\n"; });
+           [](TProvedorAbrasf2& t) {
+             t.Linhas["Assinar"] = "RPS=1\nLote=1\n";
+             // The batch is checked against the ABRASF 2.02 schema before it goes.
+             t.Linhas["Schemas"] = "Validar=1\nServicoEnviarSincrono=nfse.xsd\n";
+             t.Linhas["XML"] = "VersaoDados=2.02\n";
+           });
+  e.k.c->Configuracoes().Arquivos().SetPathSchemas(kSchemas.string());
   e.MaisRps(1);
   e.Notas().Assinar(true);
   TNFSeServicoWS& s = e.Ws().EnviarSincrono();
