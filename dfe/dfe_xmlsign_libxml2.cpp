@@ -280,9 +280,12 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& conteudoXML, const
     xmlFreeNode(antiga);
   }
 
+  // The digest covers the element the reference names: without an element
+  // name, the one carrying the Id (the whole document would not verify).
   const xmlNode* apice = nullptr;
   if (!uri.empty()) {
-    apice = Achar(raiz, NomeLocal(infElement));
+    apice = infElement.empty() ? AcharPorId(raiz, idAttr.empty() ? "Id" : idAttr, uri)
+                               : Achar(raiz, NomeLocal(infElement));
     if (!apice) throw EZAVaDFeException("Erro: Falha ao localizar o nó de Assinatura");
   }
   const std::string dados = Canonico(doc.get(), apice == raiz ? nullptr : apice, nullptr);

@@ -101,11 +101,7 @@ std::string TNFSeConsultarNFSeRPS::NotaPrestadorSigIss() {
   TGerador g;
   g.Prefixo = Prefixo4;
   g.wGrupo("ConsultarNotaPrestador");
-  g.wGrupo("DadosPrestador");
-  g.wCampo(K::tcInt, "#01", "ccm", 1, 15, 0, n.Prestador.Usuario);
-  g.wCampo(K::tcStr, "#02", "cnpj", 11, 14, 1, ZAVaUtil::SomenteDigitos(n.Prestador.Cnpj));
-  wCampoCredencial(g, K::tcStr, "#03", "senha", 1, 10, 1, n.Prestador.Senha);
-  g.wGrupo("/DadosPrestador");
+  nfseServicos::EscreverDadosPrestadorSigIss(g, n);
   g.wCampo(K::tcStr, "", "nota", 1, 10, 1, ZAVaUtil::SomenteDigitos(n.Numero));
   g.wGrupo("/ConsultarNotaPrestador");
   return g.ArquivoFormatoXML;

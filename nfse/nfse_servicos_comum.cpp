@@ -2,14 +2,18 @@
 
 #include <algorithm>
 
+#include "dfe/gerador.h"
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_xml.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_preparacao.h"
+#include "nfse/nfse_webservices_base.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_readers/nfse_ret_comum.h"
+#include "nfse_writers/nfsew.h"
 
 namespace nfseServicos {
 
@@ -20,6 +24,17 @@ void Linha(std::string& s, std::string_view rotulo, std::string_view valor) {
   s.append(rotulo).append(valor).append(CRLF);
 }
 }  // namespace
+
+void CopiarSecaoEnvelope(TNFSeWebService& s, const TParamEnvelope& e, const std::string& xsdServico) {
+  s.CabecalhoStr = e.CabecalhoStr;
+  s.DadosStr = e.DadosStr;
+  s.TagGrupo = e.TagGrupo;
+  s.TagElemento = e.TagElemento;
+  s.DocElemento = e.DocElemento;
+  s.InfElemento = e.InfElemento;
+  s.xsdServico = xsdServico;
+  s.PrepararDadosMsg(e.IncluiEncodingCab);
+}
 
 bool MensagemConta(std::string_view codigo) { return codigo != "L000" && codigo != "A0000"; }
 
@@ -119,6 +134,26 @@ bool CancelamentoConcluido(TDateTime dataHora, std::string_view sucesso) {
 
 std::string TextoAssinaturaCancelamento(std::string_view inscricaoMunicipal, std::string_view numeroNFSe) {
   return ZAVaUtil::CompletarZerosEsquerda(inscricaoMunicipal, 8) + ZAVaUtil::CompletarZerosEsquerda(numeroNFSe, 12);
+}
+
+void EscreverNotaCancelamento(TGerador& g, std::string_view numero, std::string_view codigoVerificacao,
+                              std::string_view inscricaoMunicipal, std::string_view motivo, bool numeroEmDigitos) {
+  using K = TDFeTipoCampo;
+  g.wGrupo("Nota Id=\"nota:" + std::string(numero) + "\"");
+  g.wCampo(K::tcStr, "", "InscricaoMunicipalPrestador", 1, 11, 1, inscricaoMunicipal);
+  g.wCampo(K::tcStr, "#1", "NumeroNota", 1, 12, 1, numeroEmDigitos ? ZAVaUtil::SomenteDigitos(numero) : std::string(numero));
+  g.wCampo(K::tcStr, "", "CodigoVerificacao", 1, 255, 1, codigoVerificacao);
+  g.wCampo(K::tcStr, "", "MotivoCancelamento", 1, 80, 1, motivo);
+  g.wGrupo("/Nota");
+}
+
+void EscreverDadosPrestadorSigIss(TGerador& g, const TNFSe& n) {
+  using K = TDFeTipoCampo;
+  g.wGrupo("DadosPrestador");
+  g.wCampo(K::tcInt, "#01", "ccm", 1, 15, 0, n.Prestador.Usuario);
+  g.wCampo(K::tcStr, "#02", "cnpj", 11, 14, 1, ZAVaUtil::SomenteDigitos(n.Prestador.Cnpj));
+  wCampoCredencial(g, K::tcStr, "#03", "senha", 1, 10, 1, n.Prestador.Senha);
+  g.wGrupo("/DadosPrestador");
 }
 
 std::string IdSubstituicao(TnfseProvedor provedor, std::string_view numeroNFSe) {
