@@ -16,23 +16,20 @@ namespace {
 
 using P = TnfseProvedor;
 
-
 constexpr std::string_view kDeclaracaoUtf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 std::string Uri(std::string_view nome) { return std::string(NFSePreparacao::Uri(nome)); }
 
-}  // namespace
-
-// ---- Batch send ---------------------------------------------------------------------
-
-namespace {
 const TDefinicaoEnvio kLote{"Enviar Lote", TLayOutNFSe::LayNfseRecepcaoLote, "env-lot", "rec", "EnviarLoteRPS",
                             &TConfigSoapAction::Recepcionar};
 const TDefinicaoEnvio kGerarLote{"Gerar Lote", TLayOutNFSe::LayNfseRecepcaoLote, "lot-rps", "", "EnviarLoteRPS",
                                  &TConfigSoapAction::Recepcionar};
 const TDefinicaoEnvio kTeste{"Teste Envio Lote", TLayOutNFSe::LayNfseRecepcaoLote, "env-lot", "rec",
                              "TesteEnvioLoteRPS", &TConfigSoapAction::Teste};
+
 }  // namespace
+
+// ---- Batch send ---------------------------------------------------------------------
 
 TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, kLote) {}
 

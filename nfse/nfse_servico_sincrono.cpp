@@ -13,17 +13,14 @@ namespace {
 
 using P = TnfseProvedor;
 
-
-}  // namespace
-
-// ---- Synchronous send ---------------------------------------------------------------
-
-namespace {
 const TDefinicaoEnvio kSincrono{"Enviar Sincrono", TLayOutNFSe::LayNfseRecepcaoLoteSincrono, "env-lotS", "recS",
                                 "NFSeEnviarSincrono", &TConfigSoapAction::RecSincrono};
 const TDefinicaoEnvio kGerar{"Gerar NFSe", TLayOutNFSe::LayNfseGerar, "ger-nfse", "lista-nfse", "NFSeGerarNFSe",
                              &TConfigSoapAction::Gerar};
+
 }  // namespace
+
+// ---- Synchronous send ---------------------------------------------------------------
 
 TNFSeEnviarSincrono::TNFSeEnviarSincrono(TZAVaNFSe& owner) : TNFSeServicoRps(owner, kSincrono) {}
 
