@@ -6,6 +6,7 @@
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_preparacao.h"
+#include "nfse/nfse_servicos_comum.h"
 #include "nfse/nfse_servicos_envio.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_readers/nfse_ret_env_lote.h"
@@ -15,41 +16,27 @@ namespace {
 
 using P = TnfseProvedor;
 
-
 constexpr std::string_view kDeclaracaoUtf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 std::string Uri(std::string_view nome) { return std::string(NFSePreparacao::Uri(nome)); }
+
+const TDefinicaoEnvio kLote{"Enviar Lote", TLayOutNFSe::LayNfseRecepcaoLote, "env-lot", "rec", "EnviarLoteRPS",
+                            &TConfigSoapAction::Recepcionar};
+const TDefinicaoEnvio kGerarLote{"Gerar Lote", TLayOutNFSe::LayNfseRecepcaoLote, "lot-rps", "", "EnviarLoteRPS",
+                                 &TConfigSoapAction::Recepcionar};
+const TDefinicaoEnvio kTeste{"Teste Envio Lote", TLayOutNFSe::LayNfseRecepcaoLote, "env-lot", "rec",
+                             "TesteEnvioLoteRPS", &TConfigSoapAction::Teste};
 
 }  // namespace
 
 // ---- Batch send ---------------------------------------------------------------------
 
-TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(TZAVaNFSe& owner, std::string funcionalidade)
-    : TNFSeServicoRps(owner, std::move(funcionalidade)) {
-  TNFSeEnviarLoteRPS::Clear();
-}
+TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, kLote) {}
+
+TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(TZAVaNFSe& owner, const TDefinicaoEnvio& definicao)
+    : TNFSeServicoRps(owner, definicao) {}
 
 TNFSeEnviarLoteRPS::~TNFSeEnviarLoteRPS() = default;
-
-void TNFSeEnviarLoteRPS::Clear() {
-  TNFSeServicoRps::Clear();
-  Status = TStatusZAVaNFSe::stNFSeRecepcao;
-  Layout = TLayOutNFSe::LayNfseRecepcaoLote;
-  ArqEnv = "env-lot";
-  ArqResp = "rec";
-  Protocolo.clear();
-}
-
-void TNFSeEnviarLoteRPS::DefinirURL() {
-  Layout = TLayOutNFSe::LayNfseRecepcaoLote;
-  TNFSeServicoRps::DefinirURL();
-}
-
-void TNFSeEnviarLoteRPS::DefinirServicoEAction() {
-  Servico = "EnviarLoteRPS";
-  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().Recepcionar;
-  TNFSeServicoRps::DefinirServicoEAction();
-}
 
 void TNFSeEnviarLoteRPS::DefinirDadosMsg() { MontarDadosLote(false); }
 
@@ -100,15 +87,14 @@ void TNFSeEnviarLoteRPS::MontarDadosLote(bool teste) {
 
   if (!teste) {
     if (Provedor == P::proPronim) DadosMsg = Trocar(DadosMsg, " xmlns=\"" + Uri("ABRASFv1") + "\"", "");
-    if (Provedor == P::proTinus) {
-      const int municipio = g.CodigoMunicipio();
-      if (municipio != 2403251) DadosMsg = Trocar(DadosMsg, "EnviarLoteRpsEnvio", "Arg");
-      if (municipio == 2407104)
-        DadosMsg = Trocar(DadosMsg, " xmlns=\"" + Uri("Tinus") + "\"", "");
-      else if (!Producao())
-        DadosMsg = Trocar(DadosMsg, Uri("TinusHostProducao"), Uri("TinusHostHomologacao"));
+    if (Provedor == P::proTinus && g.CodigoMunicipio() == 2407104) {
+      DadosMsg = Trocar(DadosMsg, "EnviarLoteRpsEnvio", "Arg");
+      DadosMsg = Trocar(DadosMsg, " xmlns=\"" + NameSpace + "\"", "");
+    } else {
+      const TConfigSoapAction& hosts = g.ConfigSoapAction();
+      DadosMsg = nfseServicos::ReescreverDadosProvedor(Provedor, DadosMsg, "EnviarLoteRpsEnvio", g.CodigoMunicipio(),
+                                                       Producao(), hosts.HostProducao, hosts.HostHomologacao);
     }
-    if (Provedor == P::proDSFSJC) DadosMsg = Trocar(DadosMsg, Uri("ABRASFv2"), Uri("ABRASFv2UmaBarra"));
   }
   VerificarTamanho();
 }
@@ -161,15 +147,7 @@ bool TNFSeEnviarLoteRPS::TratarResposta() {
 
 // ---- Batch generation -----------------------------------------------------------------
 
-TNFSeGerarLoteRPS::TNFSeGerarLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, "Gerar Lote") {
-  TNFSeGerarLoteRPS::Clear();
-}
-
-void TNFSeGerarLoteRPS::Clear() {
-  TNFSeEnviarLoteRPS::Clear();
-  ArqEnv = "lot-rps";
-  ArqResp.clear();
-}
+TNFSeGerarLoteRPS::TNFSeGerarLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, kGerarLote) {}
 
 void TNFSeGerarLoteRPS::DefinirDadosMsg() {
   MontarDadosLote(false);
@@ -184,39 +162,9 @@ bool TNFSeGerarLoteRPS::TratarResposta() {
   return true;
 }
 
-bool TNFSeGerarLoteRPS::Executar() {
-  try {
-    PrepararServico();
-  } catch (const EZAVaDFeTratada&) {
-    return false;
-  }
-  // Built, signed, checked and saved like a send's data part; nothing is
-  // transmitted and nothing logged.
-  try {
-    DefinirDadosMsg();
-    MontarEnvelopeSoap();
-    GravarArquivosEnvio();
-    TratarResposta();
-  } catch (const EZAVaDFeTratada&) {
-    EncerrarExecucao();
-    return false;
-  } catch (...) {
-    EncerrarExecucao();
-    throw;
-  }
-  EncerrarExecucao();
-  return true;
-}
-
 // ---- Test send ----------------------------------------------------------------------
 
-TNFSeTesteEnvioLoteRPS::TNFSeTesteEnvioLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, "Teste Envio Lote") {}
-
-void TNFSeTesteEnvioLoteRPS::DefinirServicoEAction() {
-  Servico = "TesteEnvioLoteRPS";
-  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().Teste;
-  TNFSeServicoRps::DefinirServicoEAction();
-}
+TNFSeTesteEnvioLoteRPS::TNFSeTesteEnvioLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, kTeste) {}
 
 void TNFSeTesteEnvioLoteRPS::DefinirDadosMsg() { MontarDadosLote(true); }
 

@@ -13,34 +13,18 @@ namespace {
 
 using P = TnfseProvedor;
 
+const TDefinicaoEnvio kSincrono{"Enviar Sincrono", TLayOutNFSe::LayNfseRecepcaoLoteSincrono, "env-lotS", "recS",
+                                "NFSeEnviarSincrono", &TConfigSoapAction::RecSincrono};
+const TDefinicaoEnvio kGerar{"Gerar NFSe", TLayOutNFSe::LayNfseGerar, "ger-nfse", "lista-nfse", "NFSeGerarNFSe",
+                             &TConfigSoapAction::Gerar};
 
 }  // namespace
 
 // ---- Synchronous send ---------------------------------------------------------------
 
-TNFSeEnviarSincrono::TNFSeEnviarSincrono(TZAVaNFSe& owner) : TNFSeServicoRps(owner, "Enviar Sincrono") { Clear(); }
+TNFSeEnviarSincrono::TNFSeEnviarSincrono(TZAVaNFSe& owner) : TNFSeServicoRps(owner, kSincrono) {}
 
 TNFSeEnviarSincrono::~TNFSeEnviarSincrono() = default;
-
-void TNFSeEnviarSincrono::Clear() {
-  TNFSeServicoRps::Clear();
-  Status = TStatusZAVaNFSe::stNFSeRecepcao;
-  Layout = TLayOutNFSe::LayNfseRecepcaoLoteSincrono;
-  ArqEnv = "env-lotS";
-  ArqResp = "recS";
-  Protocolo.clear();
-}
-
-void TNFSeEnviarSincrono::DefinirURL() {
-  Layout = TLayOutNFSe::LayNfseRecepcaoLoteSincrono;
-  TNFSeServicoRps::DefinirURL();
-}
-
-void TNFSeEnviarSincrono::DefinirServicoEAction() {
-  Servico = "NFSeEnviarSincrono";
-  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().RecSincrono;
-  TNFSeServicoRps::DefinirServicoEAction();
-}
 
 void TNFSeEnviarSincrono::DefinirDadosMsg() {
   VerificarQuantidade(NFSeMensagens::NenhumRpsLote, 50);
@@ -91,32 +75,15 @@ bool TNFSeEnviarSincrono::TratarResposta() {
 
 // ---- Generation ---------------------------------------------------------------------
 
-TNFSeGerarNFSe::TNFSeGerarNFSe(TZAVaNFSe& owner) : TNFSeServicoRps(owner, "Gerar NFSe") { Clear(); }
-
-void TNFSeGerarNFSe::Clear() {
-  TNFSeServicoRps::Clear();
-  Status = TStatusZAVaNFSe::stNFSeRecepcao;
-  Layout = TLayOutNFSe::LayNfseGerar;
-  ArqEnv = "ger-nfse";
-  ArqResp = "lista-nfse";
-  Protocolo.clear();
-}
-
-void TNFSeGerarNFSe::DefinirURL() {
-  Layout = TLayOutNFSe::LayNfseGerar;
-  TNFSeServicoRps::DefinirURL();
-}
+TNFSeGerarNFSe::TNFSeGerarNFSe(TZAVaNFSe& owner) : TNFSeServicoRps(owner, kGerar) {}
 
 bool TNFSeGerarNFSe::CentiHomologacao() {
   return Provedor == P::proCenti &&
          ConfiguracoesNFSe().WebServices().Ambiente == TDFeTipoAmbiente::taHomologacao;
 }
 
-void TNFSeGerarNFSe::DefinirServicoEAction() {
-  Servico = "NFSeGerarNFSe";
-  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().Gerar;
+void TNFSeGerarNFSe::AjustarSoapAction() {
   if (CentiHomologacao()) SoapAction = Trocar(SoapAction, "GerarNfse", "GerarNfseHomologacao");
-  TNFSeServicoRps::DefinirServicoEAction();
 }
 
 void TNFSeGerarNFSe::DefinirDadosMsg() {

@@ -13,16 +13,33 @@
 class TretEnvLote;
 class TNFSeG;
 struct TParamEnvelope;
+struct TConfigSoapAction;
 
-// What the RPS sends share: the request's element names from the provider's
-// block, the RPS texts, the builder's data part with its signature and
-// schema check, and the receipt with its messages.
+// What tells one RPS send from another in the call frame.
+struct TDefinicaoEnvio {
+  const char* Funcionalidade;  // the name in the facade's texts
+  TLayOutNFSe Layout;
+  const char* ArqEnv;
+  const char* ArqResp;
+  const char* Servico;
+  std::string TConfigSoapAction::*SoapAction;
+};
+
+// What the RPS sends share: layout, file suffixes, service and SOAP action
+// of the call, the request's element names from the provider's block, the
+// RPS texts, the builder's data part with its signature and schema check,
+// and the receipt with its messages.
 class TNFSeServicoRps : public TNFSeServicoWS {
  public:
-  using TNFSeServicoWS::TNFSeServicoWS;
+  TNFSeServicoRps(TZAVaNFSe& owner, const TDefinicaoEnvio& definicao);
 
  protected:
+  void Clear() override;
+  void DefinirURL() override;
+  void DefinirServicoEAction() override;
   std::string GerarMensagemLog() override { return aMsg; }
+  // The provider's changes of the SOAP action, before the base's.
+  virtual void AjustarSoapAction() {}
 
   static bool Um(TnfseProvedor p, std::initializer_list<TnfseProvedor> lista) {
     for (TnfseProvedor q : lista)
@@ -69,6 +86,9 @@ class TNFSeServicoRps : public TNFSeServicoWS {
   // The messages that count, into Msg and aMsg; how many there were.
   int AcrescentarMensagens(const TretEnvLote& recibo);
   std::string CabecalhoRecibo(const TretEnvLote& recibo) const;
+
+ private:
+  const TDefinicaoEnvio& FDefinicao;
 };
 
 class TNFSeEnviarSincrono : public TNFSeServicoRps {
@@ -80,9 +100,6 @@ class TNFSeEnviarSincrono : public TNFSeServicoRps {
   const TretEnvLote* RetEnvLote() const { return FRetEnvLote.get(); }
 
  protected:
-  void Clear() override;
-  void DefinirURL() override;
-  void DefinirServicoEAction() override;
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
   std::string PrefixoNomeArquivo() override { return NumeroLote; }
@@ -96,9 +113,7 @@ class TNFSeGerarNFSe : public TNFSeServicoRps {
   explicit TNFSeGerarNFSe(TZAVaNFSe& owner);
 
  protected:
-  void Clear() override;
-  void DefinirURL() override;
-  void DefinirServicoEAction() override;
+  void AjustarSoapAction() override;
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
   std::string PrefixoNomeArquivo() override { return NumeroRps; }
@@ -109,16 +124,14 @@ class TNFSeGerarNFSe : public TNFSeServicoRps {
 
 class TNFSeEnviarLoteRPS : public TNFSeServicoRps {
  public:
-  explicit TNFSeEnviarLoteRPS(TZAVaNFSe& owner, std::string funcionalidade = "Enviar Lote");
+  explicit TNFSeEnviarLoteRPS(TZAVaNFSe& owner);
   ~TNFSeEnviarLoteRPS() override;
 
   // The receipt of the last answer.
   const TretEnvLote* RetEnvLote() const { return FRetEnvLote.get(); }
 
  protected:
-  void Clear() override;
-  void DefinirURL() override;
-  void DefinirServicoEAction() override;
+  TNFSeEnviarLoteRPS(TZAVaNFSe& owner, const TDefinicaoEnvio& definicao);
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
   std::string PrefixoNomeArquivo() override { return NumeroLote; }
@@ -137,11 +150,12 @@ class TNFSeGerarLoteRPS : public TNFSeEnviarLoteRPS {
  public:
   explicit TNFSeGerarLoteRPS(TZAVaNFSe& owner);
 
-  bool Executar() override;
-
  protected:
-  void Clear() override;
   void DefinirDadosMsg() override;
+  // Built, signed, checked and saved like a send's data part; nothing is
+  // transmitted, no answer read and nothing logged.
+  void TransmitirEnvelope() override {}
+  void RegistrarLog(const std::string&, bool) override {}
   bool TratarResposta() override;
 };
 
@@ -150,7 +164,6 @@ class TNFSeTesteEnvioLoteRPS : public TNFSeEnviarLoteRPS {
   explicit TNFSeTesteEnvioLoteRPS(TZAVaNFSe& owner);
 
  protected:
-  void DefinirServicoEAction() override;
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
 };

@@ -28,6 +28,7 @@ using tv::testing::ReadFile;
 namespace {
 
 const fs::path kRespostas = fs::path(NFSE_DADOS_TESTE) / "respostas";
+const fs::path kSchemas = fs::path(NFSE_DADOS_TESTE) / ".." / ".." / ".." / "nfse_writers" / "tests" / "data" / "xsd" / "abrasf-2.02";
 
 // An RPS of the scenario's issuer.
 void Rps(NotaFiscal& n, const std::string& numero, int64_t centavos, TDateTime emissao = tv::EncodeDate(2024, 5, 17)) {
@@ -330,20 +331,33 @@ TEST(NFSeEnviarLoteRPS, FormasDoLotePorProvedor) {
     const char* provedor;
     int notas;
     std::vector<std::string> tem, naoTem;  // in the data part, or in the envelope and action when "soap:"
+    int municipio = nfse_teste::kCodigo;
   };
+  const std::string tinus = " xmlns=\"http://prod.example.test/nfse.xsd\"";
   const Caso casos[] = {
       {"EL", 1, {"<identificacaoPrestador>11222333000181</identificacaoPrestador><hashIdentificador>H-1"
                  "</hashIdentificador><arquivo>&lt;"}, {"<arquivo><"}},
       {"Thema", 3, {"soap:recepcionarLoteRpsLimitado"}, {}},
       {"Thema", 4, {"soap:recepcionarLoteRps"}, {"soap:recepcionarLoteRpsLimitado"}},
       {"DSFSJC", 1, {"http:/www.abrasf.org.br/nfse.xsd"}, {"http://www.abrasf.org.br/nfse.xsd"}},
+      {"Tinus", 1, {"<EnviarLoteRpsEnvio", "homol.example.test"}, {"<Arg", "prod.example.test"}, 2403251},
+      {"Tinus", 1, {"<Arg"}, {"EnviarLoteRpsEnvio", tinus}, 2407104},
+      {"Tinus", 1, {"<Arg xmlns=\"http://homol.example.test/nfse.xsd\""}, {"EnviarLoteRpsEnvio"}},
   };
   for (const Caso& c : casos) {
-    SCOPED_TRACE(std::string(c.provedor) + " " + std::to_string(c.notas));
+    SCOPED_TRACE(std::string(c.provedor) + " " + std::to_string(c.notas) + " " + std::to_string(c.municipio));
     TProvedorAbrasf2 p("https://127.0.0.1:1");
-    p.Linhas["SoapAction"] = "Recepcionar=http://ns.example.test/recepcionarLoteRps\n";
+    p.Linhas["SoapAction"] = "Recepcionar=http://ns.example.test/recepcionarLoteRps\n"
+                             "HostProducao=prod.example.test\nHostHomologacao=homol.example.test\n";
     p.Linhas["Recepcionar"] = "Texto1=<Envelope><recepcionarLoteRps>%DadosMsg%</recepcionarLoteRps></Envelope>\n";
+    p.Linhas["XML"] = "NameSpace=http://prod.example.test/nfse.xsd\n";
+    if (std::string(c.provedor) == "DSFSJC") p.Linhas.erase("XML");
     TCenario k(c.provedor, p.Texto());
+    if (c.municipio != nfse_teste::kCodigo) {
+      nfse_teste::EscreverArquivos(k.pasta.Path(), c.provedor, p.Texto(),
+                                   "[" + std::to_string(c.municipio) + "]\r\nProvedor=" + c.provedor + "\r\n");
+      nfse_teste::Carregar(*k.c, k.pasta.Path(), c.municipio);
+    }
     Rps(k.c->NotasFiscais().Items(0), "1", 100);
     for (int i = 1; i < c.notas; ++i) Rps(k.c->NotasFiscais().Add(), std::to_string(i + 1), 100);
     TSoDados<TNFSeEnviarLoteRPS> s(*k.c);
@@ -406,10 +420,16 @@ TEST(NFSeGerarNFSe, CentiEmHomologacaoGeraAsNotas) {
   EXPECT_EQ(s.DadosEnvelope.find("GerarNfseHomologacao"), std::string::npos);
 }
 
-TEST(NFSeEnviarSincrono, LoteAssinadoVerificadoPeloXmlsec) {
+TEST(NFSeEnviarSincrono, LoteAssinadoValidoNoEsquemaEVerificadoPeloXmlsec) {
   const auto& icp = nfse_teste::Icp();
   TEnvio e("WebISSv2", {{kSincrono, RespostaSoap(Recibo("EnviarLoteRpsSincronoResposta", "<Protocolo>P-1</Protocolo>"))}},
-           [](TProvedorAbrasf2& t) { t.Linhas["Assinar"] = "RPS=1\nLote=1\n"; });
+           [](TProvedorAbrasf2& t) {
+             t.Linhas["Assinar"] = "RPS=1\nLote=1\n";
+             // The batch is checked against the ABRASF 2.02 schema before it goes.
+             t.Linhas["Schemas"] = "Validar=1\nServicoEnviarSincrono=nfse.xsd\n";
+             t.Linhas["XML"] = "VersaoDados=2.02\n";
+           });
+  e.k.c->Configuracoes().Arquivos().SetPathSchemas(kSchemas.string());
   e.MaisRps(1);
   e.Notas().Assinar(true);
   TNFSeServicoWS& s = e.Ws().EnviarSincrono();
@@ -464,4 +484,19 @@ TEST(NFSeGerarNFSe, FormasDosDadosPorProvedor) {
   TSoDados<TNFSeGerarNFSe> w(*sem.c);
   EXPECT_EQ(nfse_teste::Erro([&] { w.Montar(); }),
             "A funcionalidade [Gerar NFSe] não foi disponibilizada pelo provedor: WebISSv2");
+}
+
+TEST(NFSeGerarNFSe, AssinaturaDoLoteNoFimDoUltimoRps) {
+  TEnvio e("Bethav2", {}, [](TProvedorAbrasf2& t) { t.Linhas["Assinar"] = "LoteGerar=1\n"; });
+  TSoDados<TNFSeGerarNFSe> g(*e.k.c);
+  g.NumeroRps = "12";
+  const std::string dados = g.Montar();
+  EXPECT_NE(dados.find("</Signature></Rps></GerarNfseEnvio>"), std::string::npos) << dados;
+  const fs::path f = e.k.pasta / "gerar.xml";
+  tv::testing::WriteFile(f, dados);
+  std::string saida;
+  EXPECT_EQ(tv::testing::ExecutarPrograma(
+                {"xmlsec1", "--verify", "--trusted-pem", nfse_teste::Icp().Ca.string(), f.string()}, saida),
+            0)
+      << saida << dados;
 }
