@@ -114,8 +114,9 @@ TEST(NFSeEnviarSincrono, RespostaComNFSeAtualizaANotaEGravaOsArquivos) {
   EXPECT_EQ(n.NFSe().CodigoVerificacao, "AB12");
   EXPECT_EQ(n.NFSe().Protocolo, "PROT-9");
 
-  ASSERT_EQ(e.Pedidos().size(), 1u);
-  const auto& pedido = e.Pedidos()[0];
+  const auto pedidos = e.Pedidos();
+  ASSERT_EQ(pedidos.size(), 1u);
+  const auto& pedido = pedidos[0];
   EXPECT_EQ(pedido.Cabecalho("SOAPAction").find("RecepcionarLoteRpsSincrono") != std::string::npos, true);
   EXPECT_NE(pedido.Corpo.find("EnviarLoteRpsSincronoEnvio"), std::string::npos) << pedido.Corpo;
   EXPECT_NE(pedido.Corpo.find("<Numero>12</Numero>"), std::string::npos) << pedido.Corpo;
