@@ -52,17 +52,18 @@ def catalogo(dados):
     def tipos(texto, sep):
         return dict(a.split(":", 1) for a in texto.split(sep) if a)
 
-    # Blocks 0, G, H: records (held by), lines (pos, field, key, gate), record gates.
-    for b in "0gh":
-        for r in ler(os.path.join(dados, "bloco_%s_records.tsv" % b))[1:]:
-            held = r[2].split()[0]
-            pai = held if re.fullmatch(r"[0-9A-Z]\d{3}", held) else None
-            reg(r[0], pai).tipos = tipos(r[3], ";")
-        for r in ler(os.path.join(dados, "bloco_%s_lines.tsv" % b))[1:]:
-            reg(r[0], None).campos.append((r[2], r[3], r[4] if len(r) > 4 else ""))
-        for r in ler(os.path.join(dados, "bloco_%s_gates.tsv" % b))[1:]:
-            if r[0] in regs:
-                regs[r[0]].gate = r[1] if len(r) > 1 else ""
+    # Blocks 0, G, H and 1 in the record table: records (parent, gate), then
+    # their fields in declaration order with their place on the line.
+    linha = []
+    for r in ler(os.path.join(dados, "registros.tsv")):
+        if r[0] == "registro" and r[2] in "0GH1":
+            reg(r[1], r[3] or None).gate = r[7]
+        elif r[0] == "campo" and r[1] in regs:
+            regs[r[1]].tipos[r[3]] = r[4]
+            if r[2] != "-":
+                linha.append((r[1], int(r[2]), r[3], r[5], r[6]))
+    for codigo, _, nome, chave, gate in sorted(linha, key=lambda l: l[1]):
+        regs[codigo].campos.append((nome, chave, gate))
     # Block C.
     for r in ler(os.path.join(dados, "bloco_c_records.tsv")):
         reg(r[0], r[3]).tipos = tipos(r[6], ",")
@@ -78,13 +79,6 @@ def catalogo(dados):
         if m:
             chave = (m.group(1), chave, m.group(2))
         reg(r[0], None).campos.append((r[2], chave, "" if r[5] == "-" else r[5]))
-    # Block 1.
-    for r in ler(os.path.join(dados, "bloco_1_records.tsv"))[1:]:
-        reg(r[0], r[2] if len(r) > 2 and r[2] else None).tipos = tipos(r[3], ";") if len(r) > 3 else {}
-    for r in ler(os.path.join(dados, "bloco_1_fields.tsv"))[1:]:
-        for campo in r[1].split(";"):
-            partes = campo.split(" ")
-            reg(r[0], None).campos.append((partes[0], partes[1], partes[2] if len(partes) > 2 else ""))
     # Blocks D and E: "rec" rows (holder), "prop" rows (types), "line" rows
     # (variant of the line, position, field, key, note).
     for b in "de":

@@ -1,0 +1,537 @@
+#!/usr/bin/env python3
+"""Generates the EFD writer's records from efd_writer/data/registros.tsv.
+
+usage: gen_registros.py <data folder> <output folder>
+
+Writes into <output folder>/efd_writer/, per block:
+  blocks 0, B, G and H: bloco_<x>_registros.h (record and list classes,
+    children before parents), bloco_<x>_linhas.inc (one line builder per
+    record, included by the block's .cpp), bloco_<x>_linhas_decl.inc (their
+    declarations, inside the block's class) and bloco_<x>_mensagens.inc;
+  blocks K and 1: bloco_<x>_registros.h, bloco_<x>_members.inc (the
+    record-creating methods, counters, writers and checks declared inside the
+    block's class) and bloco_<x>_gen.cpp (their definitions).
+Blocks 0, B, G and H take field gates as bool parameters of their builders,
+in the order they first appear in the record; blocks K and 1 test them
+against the block's version and period. What is not plain (checks, rules that
+depend on the data, opening and closing records) is written by hand in the
+block's .cpp. Files whose text is unchanged are left alone.
+"""
+import os
+import re
+import sys
+
+OUT = "efd_writer"
+
+
+def read_table(path):
+    """The table's rows by kind, in file order."""
+    rows = {"registro": [], "campo": [], "mensagem": [], "codigo": []}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            cols = line.split("\t")
+            rows[cols[0]].append(cols[1:])
+    return rows
+
+
+class Registro:
+    def __init__(self, code, block, parent, cls, held, children, gate, note):
+        self.code, self.block, self.parent, self.cls, self.held = code, block, parent, cls, held
+        self.children = [c for c in children.split(",") if c]
+        self.gate, self.note = gate, note
+        self.fields = []   # (name, type) in declaration order
+        self.line = []     # (name, write, gate) in line order
+
+
+class Modelo:
+    def __init__(self, rows):
+        self.recs, self.order = {}, []
+        for r in rows["registro"]:
+            reg = Registro(*r)
+            self.recs[reg.code] = reg
+            self.order.append(reg.code)
+        placed = []
+        for code, pos, name, typ, write, gate in rows["campo"]:
+            reg = self.recs[code]
+            reg.fields.append((name, typ))
+            if pos != "-":
+                placed.append((code, int(pos), name, write, gate))
+        for code, pos, name, write, gate in sorted(placed, key=lambda p: (self.order.index(p[0]), p[1])):
+            self.recs[code].line.append((name, write, gate))
+        self.messages = rows["mensagem"]
+        self.codes = rows["codigo"]
+
+    def block(self, letter):
+        return [c for c in self.order if self.recs[c].block == letter]
+
+
+def read_versions(datadir):
+    """Layout code ("013") -> the enumerator of that layout version."""
+    for line in open(os.path.join(datadir, "enumeracoes.tsv"), encoding="utf-8"):
+        cols = line.rstrip("\n").split("\t")
+        if cols[0] == "TZAVaVersaoLeiauteSPEDFiscal":
+            return dict(zip(cols[3].split(","), cols[1].split(",")))
+    raise SystemExit("enumeracoes.tsv: no layout versions")
+
+
+def cstr(s):
+    return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def write(path, text):
+    old = None
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            old = f.read()
+    if old != text:
+        with open(path, "w", encoding="utf-8", newline="\n") as f:
+            f.write(text)
+
+
+def is_opening(code):
+    return code.endswith("001")
+
+
+def is_closing(code):
+    return code.endswith("990")
+
+
+# ---------------------------------------------------------------------------
+# Blocks 0, B, G and H: plain line builders that take their gates as flags.
+# ---------------------------------------------------------------------------
+FLAG_CPP = {"string": "std::string", "int": "int", "date": "TDateTime", "double": "double",
+            "currency": "Currency", "variant": "std::optional<double>"}
+
+# Lists that carry a search of their own (declared here, defined by hand in the block's .cpp).
+LIST_EXTRA = {
+    "TRegistro0150List": ["bool LocalizaRegistro(const std::string& AValue) const;"],
+    "TRegistro0190List": ["bool LocalizaRegistro(const std::string& pUNID) const;"],
+    "TRegistro0200List": ["bool LocalizaRegistro(const std::string& pCOD_ITEM) const;"],
+    "TRegistro0206List": ["bool LocalizaRegistro(const std::string& pCOD_COMB) const;"],
+    "TRegistro0300List": ["bool LocalizaRegistro(const std::string& pCOD_IND_BEM) const;"],
+    "TRegistro0400List": ["bool LocalizaRegistro(const std::string& pCOD_NAT) const;"],
+    "TRegistro0450List": ["bool LocalizaRegistro(const std::string& pCOD_INF) const;",
+                          "std::string LocalizaRegistro(const std::string& AValue, bool ABuscaTxt) const;"],
+    "TRegistro0460List": ["bool LocalizaRegistro(const std::string& pCOD_OBS) const;",
+                          "std::string LocalizaRegistro(const std::string& AValue, bool ABuscaTxt) const;"],
+    "TRegistroH010List": ["bool LocalizaRegistro(const std::string& pCOD_ITEM) const;"],
+}
+# Fields whose text the hand-written writer decides (passed in as a code text).
+HAND = {("0150", "COD_MUN"): ("int64_t", "N(COD_MUN, 7)"),
+        ("H005", "MOT_INV"): ("std::string_view", "C(MOT_INV)")}
+
+
+def flag_args(size, nulo):
+    if nulo:
+        return ", %s, true" % (size or "0")
+    return ", %s" % size if size else ""
+
+
+def flag_call(key, value, ftype):
+    """Call on the line under construction (TLinhaTXT) for the field's write key."""
+    m = re.fullmatch(r"T(?:\((\d+)\))?(\?)?", key)
+    if m:
+        return "T(%s%s)" % (value, flag_args(m.group(1), m.group(2)))
+    m = re.fullmatch(r"N(?:\((\d+)\))?(\?)?", key)
+    if m:
+        if ftype.startswith("TZAVa"):
+            value = "static_cast<int64_t>(%s)" % value
+        return "N(%s%s)" % (value, flag_args(m.group(1), m.group(2)))
+    m = re.fullmatch(r"D\((\d+)\)(\?)?", key)
+    if m:
+        return "D(%s, %s%s)" % (value, m.group(1), ", true" if m.group(2) else "")
+    m = re.fullmatch(r"DF\((\d+)\)(\?)?", key)
+    if m:
+        if ftype == "int":
+            value = "static_cast<double>(%s)" % value
+        return "DF(%s, %s%s)" % (value, m.group(1), ", true" if m.group(2) else "")
+    if key in ("DT?", "DT"):
+        return "DT(%s)" % value
+    m = re.fullmatch(r"VL\((\d+),(\d+)\)", key)
+    if m:
+        return "VL(%s, %s, %s)" % (value, m.group(1), m.group(2))
+    if key.startswith("C:"):
+        return "C(%s)" % value
+    raise SystemExit("unknown write key %r" % key)
+
+
+def flag_name(gate):
+    # Named after the gate with the layout as the enumeration's ordinal.
+    text = re.sub(r"ver(\W+)(\d{3})", lambda m: "ver%s%d" % (m.group(1), int(m.group(2)) - 1), gate)
+    return "g_" + re.sub(r"[^A-Za-z0-9]+", "_", text).strip("_")
+
+
+def flag_block(model, letter, outdir):
+    blk = letter.lower()
+    codes = model.block(letter)
+    recs = model.recs
+    order, seen = [], set()
+
+    def visit(code):
+        if code in seen:
+            return
+        seen.add(code)
+        for ch in recs[code].children:
+            visit(ch)
+        order.append(code)
+
+    for code in codes:
+        visit(code)
+    h = ["// Generated by efd_writer/tools/gen_registros.py from efd_writer/data/registros.tsv; do not edit.\n"
+         "#pragma once\n#include <memory>\n#include <optional>\n#include <string>\n\n"
+         "#include \"efd_writer/zava_registro_list.h\"\n"]
+    for code in order:
+        r = recs[code]
+        opening = is_opening(code)
+        base = " : public TOpenBlocos" if opening else ""
+        h.append("class %s%s {\n public:" % (r.cls, base))
+        for name, typ in r.fields:
+            if opening and name == "IND_MOV":
+                continue
+            h.append("  %s %s{};" % (FLAG_CPP.get(typ, typ), name))
+        members = []
+        for ch in r.children:
+            ccls = recs[ch].cls
+            t = ccls if recs[ch].held == "um" else ccls + "List"
+            h.append("  %s* Registro%s() { return &FRegistro%s; }" % (t, ch, ch))
+            h.append("  const %s* Registro%s() const { return &FRegistro%s; }" % (t, ch, ch))
+            members.append("  %s FRegistro%s;" % (t, ch))
+        if opening:
+            h.append("  %s() { IND_MOV = imSemDados; }" % r.cls)
+        if members:
+            h.append("\n private:")
+            h.extend(members)
+        h.append("};\n")
+        if r.held == "lista":
+            lcls = r.cls + "List"
+            if lcls in LIST_EXTRA:
+                h.append("class %s : public TRegistroList<%s> {\n public:" % (lcls, r.cls))
+                for x in LIST_EXTRA[lcls]:
+                    h.append("  " + x)
+                h.append("};\n")
+            else:
+                h.append("using %s = TRegistroList<%s>;\n" % (lcls, r.cls))
+    write(os.path.join(outdir, "bloco_%s_registros.h" % blk), "\n".join(h) + "\n")
+
+    bcls = "TBloco_" + letter
+    inc = ["// Generated by efd_writer/tools/gen_registros.py from efd_writer/data/registros.tsv; do not edit."]
+    decl = ["// Generated by efd_writer/tools/gen_registros.py from efd_writer/data/registros.tsv; do not edit.",
+            "// Line builders: each starts the record's line in the line buffer and fills its fields."]
+    for code in codes:
+        r = recs[code]
+        if not r.line or is_closing(code):
+            continue
+        types = dict(r.fields)
+        gates = []
+        for _, _, g in r.line:
+            if g and g not in gates:
+                gates.append(g)
+        params = "const %s& r" % r.cls
+        params += "".join(", bool %s" % flag_name(g) for g in gates)
+        params += "".join(", %s %s" % (HAND[(code, n)][0], n) for n, _, _ in r.line if (code, n) in HAND)
+        decl.append("TLinhaTXT& Linha%s(%s);" % (code, params))
+        inc.append("TLinhaTXT& %s::Linha%s(%s) {" % (bcls, code, params))
+        inc.append('  TLinhaTXT& L = Linha("%s");' % code)
+        for name, key, gate in r.line:
+            if (code, name) in HAND:
+                expr = HAND[(code, name)][1]
+            else:
+                expr = flag_call(key, "r.%s" % name, types.get(name, ""))
+            if gate:
+                inc.append("  if (%s) L.%s;" % (flag_name(gate), expr))
+            else:
+                inc.append("  L.%s;" % expr)
+        inc.append("  return L;\n}\n")
+    write(os.path.join(outdir, "bloco_%s_linhas.inc" % blk), "\n".join(inc) + "\n")
+    write(os.path.join(outdir, "bloco_%s_linhas_decl.inc" % blk), "\n".join(decl) + "\n")
+
+    out = ["// Generated by efd_writer/tools/gen_registros.py from efd_writer/data/registros.tsv; do not edit."]
+    seq = {}
+    if not any(model.recs[m[0].split(",")[0]].block == letter for m in model.messages):
+        return
+    for codes_, kind, about, text in model.messages:
+        first = codes_.split(",")[0]
+        if recs[first].block != letter:
+            continue
+        if kind == "pai":
+            name = "kMsgPai_Registro%sNew" % first
+            comment = "parent missing: " + ",".join("Registro%sNew" % c for c in codes_.split(","))
+        else:
+            seq[codes_] = seq.get(codes_, 0) + 1
+            name = "kMsg%s_%d" % (codes_, seq[codes_])
+            comment = about
+        out.append("// %s" % comment)
+        out.append("inline constexpr const char %s[] = %s;" % (name, cstr(text)))
+    write(os.path.join(outdir, "bloco_%s_mensagens.inc" % blk), "\n".join(out) + "\n")
+
+
+# ---------------------------------------------------------------------------
+# Blocks K and 1: list writers and line builders gated by the block itself.
+# ---------------------------------------------------------------------------
+LIST_CPP = {"date": "TDateTime", "double": "double", "currency": "Currency", "int": "int",
+            "string": "std::string"}
+LIST_INIT = {"date": " = 0", "double": " = 0", "int": " = 0", "currency": "", "string": ""}
+# First value of the enumerations used as field types (their initial value).
+ENUM_INIT = {
+    "TZAVaIndEstoque": "estPropInformantePoder",
+    "TZAVaTipoDocto": "docDeclaracaoExportacao",
+    "TZAVaExportacao": "exDireta",
+    "TZAVaConhecEmbarque": "ceAWB",
+    "TZAVaMedicao": "medAnalogico",
+    "TZAVaCodSit": "sdRegular",
+    "TZAVaClasseConsumo": "ccComercial",
+    "TZAVaTpLigacao": "tlNenhum",
+    "TZAVaGrupoTensao": "gtNenhum",
+    "TZAVaIndRec": "trPropria",
+    "TZAVaDispositivo": "cdaFormSeguranca",
+}
+LIST_HEADER = ("// Generated by efd_writer/tools/gen_registros.py from efd_writer/data/registros.tsv.\n"
+               "// Do not edit: change the data or the generator and run it again.\n")
+
+
+class ListBlock:
+    def __init__(self, model, letter, versions):
+        self.letter = letter
+        self.cls = "TBloco_" + letter
+        self.versions = versions
+        self.recs = model.recs
+        self.order = model.block(letter)
+        self.opening, self.closing = self.order[0], letter + "990"
+        self.types = {c: dict(self.recs[c].fields) for c in self.order}
+        self.codes = {}          # (code, field) -> [(value, text)]
+        self.messages = {}       # code -> parent message
+        self.check_msgs = {}     # code -> check messages in order
+        for codes, kind, about, text in model.messages:
+            if codes in self.recs and self.recs[codes].block == letter:
+                if kind == "pai":
+                    self.messages[codes] = text
+                else:
+                    self.check_msgs.setdefault(codes, []).append(text)
+        for code, field, value, text in model.codes:
+            if self.recs[code].block == letter:
+                # A "none" value is written as an empty field, never as an invented code.
+                if value.endswith("Nenhum"):
+                    text = ""
+                self.codes.setdefault((code, field), []).append((value, text))
+        self.hooks = set(self.check_msgs)
+        self.fixed_width = set()
+
+    def children(self, code):
+        return self.recs[code].children
+
+    def parent(self, code):
+        return self.recs[code].parent
+
+    def path(self, code):
+        """Codes from the opening record down to code's parent."""
+        p, out = self.parent(code), []
+        while p:
+            out.insert(0, p)
+            p = self.parent(p)
+        return out
+
+    def body_codes(self):
+        return [c for c in self.order if c not in (self.opening, self.closing)]
+
+    def header(self):
+        out = [LIST_HEADER, "#pragma once\n#include <cstdint>\n#include <string>\n\n",
+               '#include "efd_writer/zava_efd_blocos.h"\n',
+               '#include "efd_writer/zava_registro_list.h"\n',
+               '#include "helpers/core_types.h"\n\n']
+        for code in reversed(self.body_codes()):
+            r = self.recs[code]
+            out.append("class %s {\n public:\n" % r.cls)
+            for name, t in r.fields:
+                ctype = LIST_CPP.get(t, t)
+                init = LIST_INIT.get(t, " = " + ENUM_INIT.get(t, "{}"))
+                out.append("  %s %s%s;\n" % (ctype, name, init))
+            kids = self.children(code)
+            for c in kids:
+                out.append("  TRegistro%sList* Registro%s() { return &FRegistro%s; }\n" % (c, c, c))
+                out.append("  const TRegistro%sList* Registro%s() const { return &FRegistro%s; }\n"
+                           % (c, c, c))
+            if kids:
+                out.append("\n private:\n")
+            for c in kids:
+                out.append("  TRegistro%sList FRegistro%s;\n" % (c, c))
+            out.append("};\n")
+            out.append("using TRegistro%sList = TRegistroList<%s>;\n\n" % (code, r.cls))
+        return "".join(out)
+
+    def creator(self, code):
+        r = self.recs[code]
+        out = ["%s* %s::Registro%sNew() {\n" % (r.cls, self.cls, code)]
+        path = self.path(code)
+        # path[0] is the opening record, held by the block.
+        out.append("  %s* p0 = FRegistro%s.get();\n" % (self.recs[path[0]].cls, path[0]))
+        msg = self.messages.get(code)
+        for i, p in enumerate(path[1:], start=1):
+            if msg:
+                # Every missing level on the way gives the record's own message.
+                out.append("  if (p%d->Registro%s()->Count() == 0) throw Exception(%s);\n"
+                           % (i - 1, p, cstr(msg)))
+            # Without a message the list's own index error applies.
+            out.append("  %s* p%d = p%d->Registro%s()->Last();\n"
+                       % (self.recs[p].cls, i, i - 1, p))
+        out.append("  return p%d->Registro%s()->New();\n}\n\n" % (len(path) - 1, code))
+        return "".join(out)
+
+    def field_call(self, code, name, key, t):
+        """The line-buffer call that writes one field."""
+        v = "r." + name
+        nulo = "true" if key.endswith("?") else "false"
+        base = key.rstrip("?")
+        if (code, name) in self.codes:
+            v = "Codigo%s_%s(%s)" % (code, name, v)
+            t = "code"
+        if t == "code" and base.startswith("N"):
+            base = "T"       # a code-table number is written as its text
+        m = re.match(r"^T(?:\((\d+)\))?$", base)
+        if m:
+            if code in self.fixed_width and m.group(1):
+                return "TFixo(l, %s, %s)" % (v, m.group(1))
+            return "l.T(%s, %s, %s)" % (v, m.group(1) or "0", nulo)
+        m = re.match(r"^N(?:\((\d+)\))?$", base)
+        if m:
+            return "l.N(static_cast<int64_t>(%s), %s, %s)" % (v, m.group(1) or "0", nulo)
+        m = re.match(r"^DF\((\w+)\)$", base)
+        if m:
+            d = "FCasasQtd" if m.group(1) == "q" else m.group(1)
+            return "l.DF(%s, %s, %s)" % (v, d, nulo)
+        m = re.match(r"^D\((?:(\d+),)?(\d+)\)$", base)
+        if m:
+            return "l.D(%s, %s, %s, %s)" % (v, m.group(2), nulo, m.group(1) or "0")
+        if base == "DT":
+            return "l.DT(%s, %s)" % (v, nulo)
+        raise SystemExit("write key not handled: %s %s %s" % (code, name, key))
+
+    def gate_expr(self, gate):
+        m = re.match(r"^ver>=(\d{3})$", gate)
+        if m:
+            return "VersaoAPartirDe(%s)" % self.versions[m.group(1)]
+        m = re.match(r"^dtini>=(\d{4})-(\d\d)-(\d\d)$", gate)
+        if m:
+            return "APartirDe(%d, %d, %d)" % tuple(int(x) for x in m.groups())
+        raise SystemExit("gate not handled: " + gate)
+
+    def line_builder(self, code):
+        r = self.recs[code]
+        out = ["void %s::GravaRegistro%s(const %s& r) {\n" % (self.cls, code, r.cls)]
+        if not r.line:
+            out.append("  (void)r;\n")
+        out.append("  TLinhaTXT& l = Linha(%s);\n" % cstr(code))
+        for name, key, gate in r.line:
+            t = self.types[code].get(name, "")
+            e = self.field_call(code, name, key, t)
+            if gate:
+                out.append("  if (%s) %s;\n" % (self.gate_expr(gate), e))
+            else:
+                out.append("  %s;\n" % e)
+        out.append("  GravaLinha();\n}\n\n")
+        return "".join(out)
+
+    def writer(self, code):
+        r = self.recs[code]
+        parent = self.recs[self.parent(code)].cls
+        out = ["void %s::WriteRegistro%s(%s& parent) {\n" % (self.cls, code, parent)]
+        out.append("  for (%s& r : *parent.Registro%s()) {\n" % (r.cls, code))
+        if code in self.hooks:
+            out.append("    Checar%s(parent, r);\n" % code)
+        out.append("    GravaRegistro%s(r);\n" % code)
+        for c in self.children(code):
+            out.append("    WriteRegistro%s(r);\n" % c)
+        out.append("  }\n")
+        out.append("}\n\n")
+        return "".join(out)
+
+    def code_tables(self):
+        """One switch per field written through its record's own code table."""
+        out = []
+        for (code, name), pairs in self.codes.items():
+            t = self.types[code][name]
+            out.append("const char* Codigo%s_%s(%s v) {\n  switch (v) {\n" % (code, name, t))
+            for val, text in pairs:
+                out.append("    case %s: return %s;\n" % (val, cstr(text)))
+            out.append("  }\n  return \"\";\n}\n\n")
+        return "".join(out)
+
+    def source(self, header_name):
+        out = [LIST_HEADER, '#include "efd_writer/%s"\n\n' % header_name]
+        if self.codes:
+            out.append("namespace {\n\n" + self.code_tables() + "}  // namespace\n\n")
+        for code in self.body_codes():
+            out.append(self.creator(code))
+        for code in self.body_codes():
+            out.append(self.writer(code))
+        for code in self.body_codes():
+            out.append(self.line_builder(code))
+        return "".join(out)
+
+    def declarations(self):
+        """Member declarations the block header pulls in."""
+        out = [LIST_HEADER]
+        out.append(" public:\n")
+        for code in self.body_codes():
+            out.append("  %s* Registro%sNew();\n" % (self.recs[code].cls, code))
+        out.append("  // Records of each code written since the last reset (the lines counted\n"
+                   "  // by the line buffer, so a record that is not written is not counted).\n")
+        for code in self.body_codes():
+            out.append("  int Registro%sCount() const { return Contagem(\"%s\"); }\n" % (code, code))
+        out.append("\n private:\n")
+        for code in self.body_codes():
+            parent = self.recs[self.parent(code)].cls
+            out.append("  void WriteRegistro%s(%s& parent);\n" % (code, parent))
+        for code in self.body_codes():
+            out.append("  void GravaRegistro%s(const %s& r);\n" % (code, self.recs[code].cls))
+        for code in sorted(self.hooks):
+            parent = self.recs[self.parent(code)].cls
+            out.append("  void Checar%s(const %s& parent, const %s& r);\n"
+                       % (code, parent, self.recs[code].cls))
+        for code in sorted(self.check_msgs):
+            msgs = self.check_msgs[code]
+            out.append("  static constexpr const char* kMsg%s[%d] = {\n" % (code, len(msgs)))
+            for m in msgs:
+                out.append("      %s,\n" % cstr(m))
+            out.append("  };\n")
+        return "".join(out)
+
+
+def list_block(model, letter, versions, outdir):
+    b = ListBlock(model, letter, versions)
+    if letter == "K":
+        for code in b.body_codes():
+            if code == "K100":
+                continue
+            p = b.parent(code)
+            b.messages[code] = ("O registro %s deve ser filho do registro %s, e não existe "
+                                "nenhum %s pai!" % (code, p, p))
+    else:
+        # The 1700 and 1710 numbering checks report through OnError, and they
+        # keep the cut-and-fill text fields of their layout.
+        b.hooks = {"1700", "1710"}
+        b.fixed_width = {"1700", "1710"}
+    name = "bloco_" + letter.lower()
+    write(os.path.join(outdir, name + "_registros.h"), b.header())
+    write(os.path.join(outdir, name + "_members.inc"), b.declarations())
+    write(os.path.join(outdir, name + "_gen.cpp"), b.source(name + ".h"))
+
+
+def main():
+    if len(sys.argv) != 3:
+        raise SystemExit("usage: gen_registros.py <data folder> <output folder>")
+    datadir = sys.argv[1]
+    outdir = os.path.join(sys.argv[2], OUT)
+    os.makedirs(outdir, exist_ok=True)
+    model = Modelo(read_table(os.path.join(datadir, "registros.tsv")))
+    versions = read_versions(datadir)
+    for letter in "0GHB":
+        flag_block(model, letter, outdir)
+    for letter in "K1":
+        list_block(model, letter, versions, outdir)
+
+
+if __name__ == "__main__":
+    main()
