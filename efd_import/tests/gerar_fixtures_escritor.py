@@ -39,6 +39,20 @@ class Registro:
         self.gate = ""    # gate of the whole record
 
 
+def chave_escrita(escrita):
+    """The write key as the values below read it: "KEY;dtini>=DATE:KEY2" gives
+    (KEY, KEY2, DATE); when it may be empty and whether the block computes
+    the code do not change the value."""
+    escrita = escrita.split("~")[0]
+    if escrita.startswith("hand:"):
+        escrita = escrita[len("hand:"):]
+    antes, _, depois = escrita.partition(";dtini>=")
+    if depois:
+        data, chave = depois.split(":", 1)
+        return (antes, chave, data)
+    return antes
+
+
 def catalogo(dados):
     regs = {}
 
@@ -49,36 +63,18 @@ def catalogo(dados):
             regs[codigo].pai = pai
         return regs[codigo]
 
-    def tipos(texto, sep):
-        return dict(a.split(":", 1) for a in texto.split(sep) if a)
-
-    # Blocks 0, G, H and 1 in the record table: records (parent, gate), then
+    # Blocks 0, C, G, H and 1 in the record table: records (parent, gate), then
     # their fields in declaration order with their place on the line.
     linha = []
     for r in ler(os.path.join(dados, "registros.tsv")):
-        if r[0] == "registro" and r[2] in "0GH1":
-            reg(r[1], r[3] or None).gate = r[7]
+        if r[0] == "registro" and r[2] in "0CGH1":
+            reg(r[1], r[3] or None).gate = r[8]
         elif r[0] == "campo" and r[1] in regs:
             regs[r[1]].tipos[r[3]] = r[4]
             if r[2] != "-":
-                linha.append((r[1], int(r[2]), r[3], r[5], r[6]))
+                linha.append((r[1], int(r[2]), r[3], chave_escrita(r[5]), r[6]))
     for codigo, _, nome, chave, gate in sorted(linha, key=lambda l: l[1]):
         regs[codigo].campos.append((nome, chave, gate))
-    # Block C.
-    for r in ler(os.path.join(dados, "bloco_c_records.tsv")):
-        reg(r[0], r[3]).tipos = tipos(r[6], ",")
-    for r in ler(os.path.join(dados, "bloco_c_fields.tsv")):
-        chave = r[3]
-        # "N(9) from 2013-10-01": the key of later periods; "D(2,"#0.00")? before
-        # 2012-01-01": the key of earlier ones.
-        nota = r[6] if len(r) > 6 else ""
-        m = re.search(r"([A-Z]+\([^ ]*\)\??) from (\d{4}-\d\d-\d\d)", nota)
-        if m:
-            chave = (chave, m.group(1), m.group(2))
-        m = re.search(r"([A-Z]+\([^ ]*\)\??) before (\d{4}-\d\d-\d\d)", nota)
-        if m:
-            chave = (m.group(1), chave, m.group(2))
-        reg(r[0], None).campos.append((r[2], chave, "" if r[5] == "-" else r[5]))
     # Blocks D and E: "rec" rows (holder), "prop" rows (types), "line" rows
     # (variant of the line, position, field, key, note).
     for b in "de":

@@ -1,8 +1,8 @@
-# The records of blocks 0, B, G, H, K and 1: their classes, line builders,
+# The records of blocks 0, B, C, G, H, K and 1: their classes, line builders,
 # record-creating methods, list writers and messages, generated from
 # data/registros.tsv by tools/gen_registros.py.
 set(_registros_gen ${CMAKE_CURRENT_BINARY_DIR}/gen/efd_writer)
-set(_registros_fontes ${_registros_gen}/bloco_k_gen.cpp ${_registros_gen}/bloco_1_gen.cpp)
+set(_registros_fontes ${_registros_gen}/bloco_c_gen.cpp ${_registros_gen}/bloco_k_gen.cpp ${_registros_gen}/bloco_1_gen.cpp)
 set(_registros_cabecalhos)
 foreach(_b 0 b g h)
   list(APPEND _registros_cabecalhos ${_registros_gen}/bloco_${_b}_registros.h
@@ -11,7 +11,7 @@ endforeach()
 foreach(_b 0 g h)
   list(APPEND _registros_cabecalhos ${_registros_gen}/bloco_${_b}_mensagens.inc)
 endforeach()
-foreach(_b k 1)
+foreach(_b c k 1)
   list(APPEND _registros_cabecalhos ${_registros_gen}/bloco_${_b}_registros.h
        ${_registros_gen}/bloco_${_b}_members.inc)
 endforeach()

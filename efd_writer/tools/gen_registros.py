@@ -17,6 +17,7 @@ against the block's version and period. What is not plain (checks, rules that
 depend on the data, opening and closing records) is written by hand in the
 block's .cpp. Files whose text is unchanged are left alone.
 """
+import datetime
 import os
 import re
 import sys
@@ -38,8 +39,9 @@ def read_table(path):
 
 
 class Registro:
-    def __init__(self, code, block, parent, cls, held, children, gate, note):
+    def __init__(self, code, block, parent, cls, held, creator, children, gate, note):
         self.code, self.block, self.parent, self.cls, self.held = code, block, parent, cls, held
+        self.creator = creator
         self.children = [c for c in children.split(",") if c]
         self.gate, self.note = gate, note
         self.fields = []   # (name, type) in declaration order
@@ -54,7 +56,7 @@ class Modelo:
             self.recs[reg.code] = reg
             self.order.append(reg.code)
         placed = []
-        for code, pos, name, typ, write, gate in rows["campo"]:
+        for code, pos, name, typ, write, gate, _ in rows["campo"]:
             reg = self.recs[code]
             reg.fields.append((name, typ))
             if pos != "-":
@@ -518,6 +520,331 @@ def list_block(model, letter, versions, outdir):
     write(os.path.join(outdir, name + "_members.inc"), b.declarations())
     write(os.path.join(outdir, name + "_gen.cpp"), b.source(name + ".h"))
 
+# ---------------------------------------------------------------------------
+# Block C: the writer keeps a context (version, period, the document's
+# situation) and calls hand-written hooks named after the records.
+# ---------------------------------------------------------------------------
+C_CPP = {"string": "std::string", "currency": "Currency", "date": "TDateTime", "double": "double",
+         "int": "int32_t", "variant": "std::optional<double>"}
+# Records whose non-empty list is checked before writing (hand: Verifica_<code>).
+CHECK_LIST = {"C120", "C130", "C160", "C165", "C180", "C181", "C300", "C310", "C320", "C321",
+              "C350", "C370", "C390", "C425", "C460", "C465", "C470", "C510", "C600", "C601",
+              "C610", "C690"}
+# Checked whenever the writer runs, even for an empty list.
+CHECK_ALWAYS = {"C495"}
+# Write events: before/each/after, or each only.
+EVENTS_FULL = {"C111", "C120", "C170", "C465", "C470", "C510"}
+EVENTS_EACH = {"C460"}
+# Per-record hook before the line (hand: Antes_<code>(rec) -> false skips the record).
+BEFORE_REC = {"C100", "C105", "C425", "C500", "C800"}
+# Whole-list gates (hand: Grava_<code>()).
+LIST_GATE = {"C177", "C191"}
+# Counts and consumption of the consolidated utility invoices are whole
+# numbers in the layout (and in what the importer reads back): written from
+# their amount as an integer, not with two decimals.
+WHOLE_NUMBERS = {("C600", "QTD_CONS"), ("C600", "QTD_CANC"), ("C600", "CONS")}
+# When a field may be empty beyond its own "?": always, or while the document
+# is cancelled, denied or voided (and for model 65).
+C_EMPTY = {"": "false", "on": "true", "sit": "c.sit", "sit65": "(c.sit || c.mod65)"}
+
+
+def serial(iso):
+    d = datetime.date.fromisoformat(iso)
+    return (d - datetime.date(1899, 12, 30)).days
+
+
+def split_write(write):
+    """(key, empty-when condition, hand-coded, (date, key from that date) or None)."""
+    write, _, empty = write.partition("~")
+    hand = write.startswith("hand:")
+    if hand:
+        write = write[len("hand:"):]
+    key, _, alt = write.partition(";dtini>=")
+    later = tuple(alt.split(":", 1)) if alt else None
+    return key, empty, hand, later
+
+
+def c_field_call(rec, fld, ftype, key, nulo_expr):
+    """C++ statement appending one field to the line under construction L."""
+    v = "r." + fld
+    if (rec, fld) in WHOLE_NUMBERS:
+        return "L.N(%s.raw / 10000, 0, %s);" % (v, "true" if key.endswith("?") else nulo_expr)
+    nulo = "true" if key.endswith("?") else nulo_expr
+    base = key.rstrip("?")
+    if base.startswith("T"):
+        m = re.match(r"T(?:\((\d+)\))?$", base)
+        return "L.T(%s, %s, %s);" % (v, m.group(1) or "0", nulo)
+    if base.startswith("N"):
+        m = re.match(r"N(?:\((\d+)\))?$", base)
+        return "L.N(%s, %s, %s);" % (v, m.group(1) or "0", nulo)
+    if base.startswith("DF"):
+        d = re.match(r"DF\((\d+)\)", base).group(1)
+        return "L.DF(%s, %s, %s);" % (v, d, nulo)
+    if base.startswith("DT"):
+        return "L.DT(%s, %s);" % (v, nulo)
+    if base.startswith("VL"):
+        m = re.match(r"VL\((\d+),(\d+)\)", base)
+        return "L.VL(%s, %s, %s);" % (v, m.group(1), m.group(2))
+    m = re.match(r'D\((\d+),("#0\.0+")\)$', base)
+    if m:
+        casas = len(m.group(2)) - len('"#0."')
+        if casas > 4 and ftype == "double":
+            # The mask works on the value rounded to four decimals; a quantity
+            # read with five keeps them all, so it is written from the double.
+            return "L.DF(%s, %d, %s);" % (v, casas, nulo)
+        return "L.DM(%s, %s, %s);" % (v, m.group(2), nulo)
+    m = re.match(r"D\((\d+)(?:,(\d+))?\)$", base)
+    if m:
+        if m.group(2) is None:
+            return "L.D(%s, %s, %s);" % (v, m.group(1), nulo)
+        return "L.D(%s, %s, %s, %s);" % (v, m.group(2), nulo, m.group(1))
+    raise SystemExit("unknown write key %s for %s.%s" % (key, rec, fld))
+
+
+def c_gate(g):
+    conds = []
+    for part in g.split("&"):
+        m = re.match(r"ver(>=|<)(\d{3})$", part)
+        if m:
+            conds.append("c.ver %s %d" % (m.group(1), int(m.group(2)) - 1))
+            continue
+        m = re.match(r"dtini>=(\d{4}-\d\d-\d\d)$", part)
+        if m:
+            conds.append("c.dtIni >= %d" % serial(m.group(1)))
+            continue
+        raise SystemExit("unknown gate %s" % part)
+    return " && ".join(conds)
+
+
+def c_block(model, outdir):
+    recs = model.recs
+    order = [c for c in model.block("C") if c not in ("C001", "C990")]
+    top = recs["C001"].children
+    model_types = {c: dict(recs[c].fields) for c in order}
+
+    h = []
+    h.append("// Generated by efd_writer/tools/gen_registros.py from efd_writer/data/registros.tsv; do not edit.")
+    h.append("#pragma once")
+    h.append("#include <cstdint>")
+    h.append("#include <optional>")
+    h.append("#include <string>")
+    h.append('#include "efd_writer/bloco_c_base.h"')
+    h.append("")
+    for code in order:
+        h.append("class %s;" % recs[code].cls)
+    h.append("")
+    emitted = set()
+
+    def emit(code):
+        # children before parents
+        if code in emitted:
+            return
+        for ch in recs[code].children:
+            emit(ch)
+        r = recs[code]
+        h.append("class %s {" % r.cls)
+        h.append(" public:")
+        for name, t in r.fields:
+            h.append("  %s %s{};" % (C_CPP.get(t, t), name))
+        for ch in r.children:
+            if recs[ch].held == "um":
+                h.append("  %s Registro%s;  // one per record, owned" % (recs[ch].cls, ch))
+            else:
+                h.append("  %sList Registro%s;" % (recs[ch].cls, ch))
+        h.append("};")
+        if r.held == "lista":
+            lst = r.cls + "List"
+            if code == "C105":
+                h.append("class %s : public BlocoCList<%s> {" % (lst, r.cls))
+                h.append(" public:")
+                h.append("  using BlocoCList<%s>::New;" % r.cls)
+                h.append("  // The owning C100 is given to the record, which keeps nothing of it.")
+                h.append("  %s* New(TRegistroC100*) { return New(); }" % r.cls)
+                h.append("};")
+            elif code == "C400":
+                h.append("class %s : public BlocoCList<%s> {" % (lst, r.cls))
+                h.append(" public:")
+                h.append("  bool LocalizaRegistro(const std::string& pECF_FAB) const;")
+                h.append("};")
+            else:
+                h.append("class %s : public BlocoCList<%s> {};" % (lst, r.cls))
+        h.append("")
+        emitted.add(code)
+
+    for code in order:
+        emit(code)
+    h.append("class TRegistroC001 : public TOpenBlocos {")
+    h.append(" public:")
+    h.append("  TRegistroC001() { IND_MOV = imSemDados; }")
+    for t in top:
+        h.append("  %sList Registro%s;" % (recs[t].cls, t))
+    h.append("};")
+    h.append("")
+    h.append("class TRegistroC990 {")
+    h.append(" public:")
+    h.append("  int32_t QTD_LIN_C = 0;")
+    h.append("};")
+    write(os.path.join(outdir, "bloco_c_registros.h"), "\n".join(h) + "\n")
+
+    def creator(code):
+        return None if recs[code].creator == "-" else recs[code].creator
+
+    def parent_cls(code):
+        return "TRegistroC001" if code in top else recs[recs[code].parent].cls
+
+    inc = ["// Generated by efd_writer/tools/gen_registros.py; included inside class TBloco_C. Do not edit."]
+    inc.append(" public:")
+    for code in order:
+        if creator(code):
+            inc.append("  %s* %s();" % (recs[code].cls, creator(code)))
+    inc.append("  // Records written since the counts were last cleared (the block's line counts).")
+    for code in order:
+        if recs[code].held == "lista":
+            inc.append("  int Registro%sCount() const { return Contagem(\"%s\"); }" % (code, code))
+    inc.append("  // Top-level group writers, given the C001 record.")
+    for t in top:
+        inc.append("  void WriteRegistro%s(TRegistroC001& ARegC001);" % t)
+    for code in order:
+        if code in top:
+            continue
+        inc.append("  void WriteRegistro%s(%s& ARegPai);" % (code, parent_cls(code)))
+    inc.append(" private:")
+    for code in sorted(CHECK_LIST | CHECK_ALWAYS):
+        inc.append("  void Verifica_%s(const %s& ARegPai);" % (code, parent_cls(code)))
+    for code in sorted(BEFORE_REC):
+        inc.append("  bool Antes_%s(%s& ARec);" % (code, recs[code].cls))
+    for code in sorted(LIST_GATE):
+        inc.append("  bool Grava_%s() const;" % code)
+    for code in order:
+        for fld, write_, _ in recs[code].line:
+            key, _, hand, _ = split_write(write_)
+            if hand:
+                rt = "int64_t" if key.startswith("N") else "std::string_view"
+                inc.append("  %s Codigo_%s_%s(const %s& r) const;" % (rt, code, fld, recs[code].cls))
+    for code in order:
+        if recs[code].line:
+            inc.append("  void Linha_%s(const %s& r);" % (code, recs[code].cls))
+    write(os.path.join(outdir, "bloco_c_members.inc"), "\n".join(inc) + "\n")
+
+    g = ["// Generated by efd_writer/tools/gen_registros.py from efd_writer/data/registros.tsv; do not edit."]
+    g.append('#include "efd_writer/bloco_c.h"')
+    g.append("")
+    for code in order:
+        r = recs[code]
+        if not r.line:
+            continue
+        types = model_types[code]
+        g.append("void TBloco_C::Linha_%s(const %s& r) {" % (code, r.cls))
+        g.append("  const CtxC& c = FCtx;")
+        g.append("  (void)c;")
+        g.append('  TLinhaTXT& L = Linha("%s");' % code)
+        for fld, write_, gate in r.line:
+            t = types[fld]
+            key, empty, hand, later = split_write(write_)
+            nexpr = C_EMPTY[empty]
+            if t.startswith("TZAVa"):
+                nz = "true" if key.endswith("?") else nexpr
+                if not hand:
+                    call = "L.N(static_cast<int64_t>(r.%s), 0, %s);" % (fld, nz)
+                elif key.startswith("N"):
+                    call = "L.N(Codigo_%s_%s(r), 0, %s);" % (code, fld, nz)
+                else:
+                    call = "L.C(Codigo_%s_%s(r));" % (code, fld)
+            else:
+                call = c_field_call(code, fld, t, key, nexpr)
+                if later:
+                    call = "if (c.dtIni < %d) %s else %s" % (
+                        serial(later[0]), call, c_field_call(code, fld, t, later[1], nexpr))
+            if gate:
+                call = "if (%s) %s" % (c_gate(gate), call)
+            g.append("  " + call)
+        g.append("}")
+        g.append("")
+
+    def children_calls(code, var):
+        out = []
+        for ch in recs[code].children:
+            if recs[ch].held == "um":
+                out.append("    if (TemDados(%s->Registro%s)) WriteRegistro%s(*%s);" % (var, ch, ch, var))
+            else:
+                out.append("    WriteRegistro%s(*%s);" % (ch, var))
+        return out
+
+    for code in order:
+        r = recs[code]
+        if r.held == "um":
+            # a single owned child: one line, counted in the block's lines only
+            g.append("void TBloco_C::WriteRegistro%s(%s& ARegPai) {" % (code, parent_cls(code)))
+            g.append("  Linha_%s(ARegPai.Registro%s);" % (code, code))
+            g.append("  GravaLinhaC(nullptr);")
+            g.append("}")
+            g.append("")
+            continue
+        is_top = code in top
+        arg = "ARegC001" if is_top else "ARegPai"
+        g.append("void TBloco_C::WriteRegistro%s(%s& %s) {" % (code, parent_cls(code), arg))
+        g.append("  auto& lista = %s.Registro%s;" % (arg, code))
+        if code in LIST_GATE:
+            g.append("  if (!Grava_%s()) return;" % code)
+        if code in CHECK_ALWAYS:
+            g.append("  Verifica_%s(%s);" % (code, arg))
+        if code in CHECK_LIST:
+            g.append("  if (lista.Count() > 0) Verifica_%s(%s);" % (code, arg))
+        if code in EVENTS_FULL:
+            g.append("  EventoC(Eventos().OnBeforeWriteRegistro%s);" % code)
+        g.append("  for (int i = 0; i < lista.Count(); ++i) {")
+        g.append("    auto* rec = lista.GetItem(i);")
+        if code in BEFORE_REC:
+            g.append("    if (!Antes_%s(*rec)) continue;" % code)
+        g.append("    Linha_%s(*rec);" % code)
+        if code in EVENTS_FULL or code in EVENTS_EACH:
+            g.append("    GravaLinhaC(Eventos().OnWriteRegistro%s);" % code)
+        else:
+            g.append("    GravaLinhaC(nullptr);")
+        g.extend(children_calls(code, "rec"))
+        g.append("  }")
+        if code in EVENTS_FULL:
+            g.append("  EventoC(Eventos().OnAfterWriteRegistro%s);" % code)
+        if is_top:
+            g.append("  lista.Clear();  // frees the group with all its descendants")
+        g.append("}")
+        g.append("")
+
+    # A missing parent level raises the record's own message where it has one.
+    missing = {}
+    for codes, kind, level, text in model.messages:
+        if kind.startswith("pai") and recs[codes.split(",")[0]].block == "C":
+            missing.setdefault(codes, {})[level] = (kind[4:] or "Exception", text)
+    for code in order:
+        if not creator(code):
+            continue
+        chain = []
+        p = recs[code].parent
+        while p != "C001":
+            chain.append(p)
+            p = recs[p].parent
+        chain.reverse()
+        g.append("%s* TBloco_C::%s() {" % (recs[code].cls, creator(code)))
+        special = missing.get(code, {})
+        prev = None
+        for i, lvl in enumerate(chain):
+            var = "p%s" % lvl
+            lst = "FRegistroC001->Registro%s" % lvl if i == 0 else "%s->Registro%s" % (prev, lvl)
+            if lvl in special:
+                exc, text = special[lvl]
+                g.append("  if (%s.Count() == 0)" % lst)
+                g.append('    throw %s("%s");' % (exc, text.replace('"', '\\"')))
+            g.append("  auto* %s = %s.Last();  // index error when empty" % (var, lst))
+            prev = var
+        target = "FRegistroC001->Registro%s" % code if not chain else "%s->Registro%s" % (prev, code)
+        if code == "C105":
+            g.append("  return %s.New(%s);" % (target, prev))
+        else:
+            g.append("  return %s.New();" % target)
+        g.append("}")
+        g.append("")
+    write(os.path.join(outdir, "bloco_c_gen.cpp"), "\n".join(g) + "\n")
+
 
 def main():
     if len(sys.argv) != 3:
@@ -529,6 +856,7 @@ def main():
     versions = read_versions(datadir)
     for letter in "0GHB":
         flag_block(model, letter, outdir)
+    c_block(model, outdir)
     for letter in "K1":
         list_block(model, letter, versions, outdir)
 
