@@ -9,7 +9,7 @@ reads data/bloco_d_records.tsv and data/bloco_e_records.tsv and writes, per bloc
   bloco_X_contadores.inc  the per-code counters (inside the block's class)
   bloco_X_linhas.h/.cpp one function per record line shape that builds the
                         line in the writer's line buffer
-The output is committed; run the generator again after changing the data.
+Run by CMake (cmake/bloco_d_e.cmake) into the build's gen/ folder.
 
 Fields whose text depends on more than the record (document situation, period
 mappings, layout and date gates) become parameters of the line function; the

@@ -5,7 +5,7 @@ version a file with one line of every record code that the writer writes in
 blocks 0, C, D, E, G, H and 1, each in that version's field list, in the
 writer's order and under the writer's parents.
 
-    gerar_fixtures_escritor.py <repo root> <out dir>
+    gen_fixtures_escritor.py <repo root> <out dir>
 
 The company is an industry of Pernambuco (the writer writes C177 and 1960 to
 1980 only there). Two files per version: "zeros" fills every text field with a value that
