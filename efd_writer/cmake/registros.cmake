@@ -1,9 +1,14 @@
-# The records of blocks 0, B, C, G, H, K and 1: their classes, line builders,
-# record-creating methods, list writers and messages, generated from
-# data/registros.tsv by tools/gen_registros.py.
+# The records of every block but 9: their classes, line builders, counters,
+# record-creating methods, list writers, code tables and messages, generated
+# from data/registros.tsv by tools/gen_registros.py.
 set(_registros_gen ${CMAKE_CURRENT_BINARY_DIR}/gen/efd_writer)
 set(_registros_fontes ${_registros_gen}/bloco_c_gen.cpp ${_registros_gen}/bloco_k_gen.cpp ${_registros_gen}/bloco_1_gen.cpp)
-set(_registros_cabecalhos)
+list(APPEND _registros_fontes ${_registros_gen}/bloco_d_linhas.cpp ${_registros_gen}/bloco_e_linhas.cpp)
+set(_registros_cabecalhos ${_registros_gen}/bloco_d_frete.inc)
+foreach(_b d e)
+  list(APPEND _registros_cabecalhos ${_registros_gen}/bloco_${_b}_registros.h
+       ${_registros_gen}/bloco_${_b}_contadores.inc ${_registros_gen}/bloco_${_b}_linhas.h)
+endforeach()
 foreach(_b 0 b g h)
   list(APPEND _registros_cabecalhos ${_registros_gen}/bloco_${_b}_registros.h
        ${_registros_gen}/bloco_${_b}_linhas.inc ${_registros_gen}/bloco_${_b}_linhas_decl.inc)

@@ -3,19 +3,24 @@
 
 usage: gen_registros.py <data folder> <output folder>
 
-Writes into <output folder>/efd_writer/, per block:
-  blocks 0, B, G and H: bloco_<x>_registros.h (record and list classes,
-    children before parents), bloco_<x>_linhas.inc (one line builder per
-    record, included by the block's .cpp), bloco_<x>_linhas_decl.inc (their
-    declarations, inside the block's class) and bloco_<x>_mensagens.inc;
-  blocks K and 1: bloco_<x>_registros.h, bloco_<x>_members.inc (the
-    record-creating methods, counters, writers and checks declared inside the
-    block's class) and bloco_<x>_gen.cpp (their definitions).
-Blocks 0, B, G and H take field gates as bool parameters of their builders,
-in the order they first appear in the record; blocks K and 1 test them
-against the block's version and period. What is not plain (checks, rules that
-depend on the data, opening and closing records) is written by hand in the
-block's .cpp. Files whose text is unchanged are left alone.
+Writes into <output folder>/efd_writer/, per block (every block but 9, whose
+counts come from the whole file):
+  0, B, G, H: bloco_<x>_registros.h (record and list classes, children before
+    parents), bloco_<x>_linhas.inc (one line builder per record, included by
+    the block's .cpp), bloco_<x>_linhas_decl.inc (their declarations, inside
+    the block's class) and bloco_<x>_mensagens.inc;
+  C, K, 1: bloco_<x>_registros.h, bloco_<x>_members.inc (record-creating
+    methods, counters, writers and checks declared inside the block's class)
+    and bloco_<x>_gen.cpp (their definitions);
+  D, E: bloco_<x>_registros.h, bloco_<x>_contadores.inc (counters, inside the
+    block's class), bloco_<x>_linhas.h/.cpp (one free line function per shape
+    of a record) and, for D, bloco_d_frete.inc (D100's freight codes).
+The blocks differ in how their hand-written writers drive the generated part:
+0, B, G and H pass field gates as bool parameters, C keeps a context of the
+version, period and document, K and 1 test gates against the block itself, D
+and E pass what they compute as parameters. What is not plain (checks, rules
+that depend on the data, opening and closing records) is written by hand in
+the block's .cpp. Files whose text is unchanged are left alone.
 """
 import datetime
 import os
@@ -27,7 +32,7 @@ OUT = "efd_writer"
 
 def read_table(path):
     """The table's rows by kind, in file order."""
-    rows = {"registro": [], "campo": [], "mensagem": [], "codigo": []}
+    rows = {"registro": [], "linha": [], "campo": [], "mensagem": [], "codigo": []}
     with open(path, encoding="utf-8") as f:
         for line in f:
             line = line.rstrip("\n")
@@ -45,7 +50,12 @@ class Registro:
         self.children = [c for c in children.split(",") if c]
         self.gate, self.note = gate, note
         self.fields = []   # (name, type) in declaration order
-        self.line = []     # (name, write, gate) in line order
+        self.lines = []    # per shape of the line: (name, write, gate) in line order
+        self.shapes = []   # (gate, label) of each shape when there are several
+
+    @property
+    def line(self):
+        return self.lines[0] if self.lines else []
 
 
 class Modelo:
@@ -55,19 +65,40 @@ class Modelo:
             reg = Registro(*r)
             self.recs[reg.code] = reg
             self.order.append(reg.code)
+        for code, n, gate, label in rows["linha"]:
+            self.recs[code].shapes.append((gate, label))
         placed = []
         for code, pos, name, typ, write, gate, _ in rows["campo"]:
             reg = self.recs[code]
             reg.fields.append((name, typ))
-            if pos != "-":
-                placed.append((code, int(pos), name, write, gate))
-        for code, pos, name, write, gate in sorted(placed, key=lambda p: (self.order.index(p[0]), p[1])):
-            self.recs[code].line.append((name, write, gate))
+            # A record written in more than one shape gives its place (and
+            # gate) in each, separated by "/".
+            places = pos.split("/")
+            gates = gate.split("/") if "/" in gate else [gate] * len(places)
+            for shape, (p, g) in enumerate(zip(places, gates)):
+                if p != "-":
+                    placed.append((code, shape, int(p), name, write, g))
+        for code, shape, pos, name, write, gate in sorted(
+                placed, key=lambda p: (self.order.index(p[0]), p[1], p[2])):
+            reg = self.recs[code]
+            while len(reg.lines) <= shape:
+                reg.lines.append([])
+            reg.lines[shape].append((name, write, gate))
         self.messages = rows["mensagem"]
         self.codes = rows["codigo"]
 
     def block(self, letter):
         return [c for c in self.order if self.recs[c].block == letter]
+
+
+def read_enums(datadir):
+    """Enumeration -> its values, in order."""
+    out = {}
+    for line in open(os.path.join(datadir, "enumeracoes.tsv"), encoding="utf-8"):
+        cols = line.rstrip("\n").split("\t")
+        if not line.startswith("#") and len(cols) > 1:
+            out[cols[0]] = cols[1].split(",")
+    return out
 
 
 def read_versions(datadir):
@@ -845,6 +876,209 @@ def c_block(model, outdir):
         g.append("")
     write(os.path.join(outdir, "bloco_c_gen.cpp"), "\n".join(g) + "\n")
 
+# ---------------------------------------------------------------------------
+# Blocks D and E: free line functions that the block writer calls with what
+# it computes by hand (codes of its steps, the document's situation, gates).
+# ---------------------------------------------------------------------------
+# Properties with a setter of their own (type name of the wrapper).
+SETTERS = {("D190", "CFOP"): "TCfopSemSinais"}
+# Fixed-width CFOP fields written without formatting signs ("5.102" -> "5102"),
+# as D190 stores them; cutting "5.102" to four characters would change the code.
+WRITE_STRIPPED = {("E510", "CFOP")}
+DE_CPP = {"string": "std::string", "currency": "Currency", "date": "TDateTime", "int": "int"}
+DE_DEFAULT = {"std::string": "", "Currency": "", "TDateTime": " = 0", "int": " = 0"}
+DE_HEADER = "// Generated by efd_writer/tools/gen_registros.py from\n// efd_writer/data/registros.tsv; do not edit."
+
+
+def de_block(model, letter, enums, outdir):
+    blk = letter.lower()
+    recs = model.recs
+    codes = model.block(letter)
+
+    def single_held(code):
+        return recs[code].held in ("bloco", "um")
+
+    def cpp_type(code, name, typ):
+        if (code, name) in SETTERS:
+            return SETTERS[(code, name)]
+        return DE_CPP.get(typ, typ)
+
+    order, seen = [], set()
+
+    def visit(code):
+        if code in seen:
+            return
+        seen.add(code)
+        for ch in recs[code].children:
+            visit(ch)
+        order.append(code)
+
+    for code in codes:
+        visit(code)
+    out = DE_HEADER.split("\n") + ["#pragma once", "#include <memory>", "#include <string>", "",
+                                   '#include "efd_writer/zava_registro_list.h"', '#include "helpers/core_types.h"'] + \
+        (['#include "efd_writer/bloco_d_tipos.h"'] if any(c.lower().startswith(blk) for c, _ in SETTERS) else []) + [""]
+    for code in order:
+        r = recs[code]
+        opening = is_opening(code)
+        base = " : public TOpenBlocos" if opening else ""
+        out.append("class %s%s {" % (r.cls, base))
+        out.append(" public:")
+        if opening:
+            out.append("  %s() { IND_MOV = imSemDados; }" % r.cls)
+        for name, typ in r.fields:
+            if opening and name == "IND_MOV":
+                continue
+            t = cpp_type(code, name, typ)
+            out.append("  %s %s%s;" % (t, name, DE_DEFAULT.get(t, "{}")))
+        acc, members = [], []
+        for ch in r.children:
+            chcls = recs[ch].cls
+            if single_held(ch):
+                # exactly one child, created with the record
+                acc.append("  %s* Registro%s() const { return FRegistro%s.get(); }" % (chcls, ch, ch))
+                members.append("  std::unique_ptr<%s> FRegistro%s = std::make_unique<%s>();" % (chcls, ch, chcls))
+            else:
+                acc.append("  %sList* Registro%s() { return &FRegistro%s; }" % (chcls, ch, ch))
+                acc.append("  const %sList* Registro%s() const { return &FRegistro%s; }" % (chcls, ch, ch))
+                members.append("  %sList FRegistro%s;" % (chcls, ch))
+        out.extend(acc)
+        if members:
+            out.append("")
+            out.append(" private:")
+            out.extend(members)
+        out.append("};")
+        if not opening and not is_closing(code) and not single_held(code):
+            out.append("using %sList = TRegistroList<%s>;" % (r.cls, r.cls))
+        out.append("")
+    write(os.path.join(outdir, "bloco_%s_registros.h" % blk), "\n".join(out))
+
+    code_tables = {}
+    for code, field, value, text in model.codes:
+        if recs[code].block == letter:
+            code_tables.setdefault((code, field), []).append((value, text))
+
+    def field_expr(code, name, write_, ptype, params, helpers):
+        key, empty, hand, _ = split_write(write_)
+        v = "r.%s" % name
+        if hand:
+            params.append("const std::string& %s" % name)
+            return "l.C(%s);" % name
+        if ptype in enums:
+            values = enums[ptype]
+            none = next((x for x in values if x.endswith("Nenhum")), None)
+            if (code, name) in code_tables:
+                pairs = [(a, b) for a, b in code_tables[(code, name)] if a != "*"]
+                other = next((b for a, b in code_tables[(code, name)] if a == "*"), None)
+                fn = "Codigo%s_%s" % (code, name)
+                body = ["const char* %s(%s v) {" % (fn, ptype), "  switch (v) {"]
+                for val, c in pairs:
+                    # "None" values are written as empty fields, not as codes.
+                    if val == none:
+                        c = ""
+                    body.append('    case %s: return "%s";' % (val, c))
+                body.append("    default: break;")
+                body.append("  }")
+                body.append('  return "%s";' % (other or ""))
+                body.append("}")
+                if "\n".join(body) not in helpers:
+                    helpers.append("\n".join(body))
+                return "l.C(%s(%s));" % (fn, v)
+            nulo = "true" if key.endswith("?") else "false"
+            ordinal = "static_cast<int64_t>(%s)" % v
+            if key.endswith("?"):
+                # empty when zero, and for a number outside the enumeration
+                return "if (%s < 0 || %s > %d) l.Vazio(); else l.N(%s, 0, true);" % (
+                    ordinal, ordinal, len(values) - 1, ordinal)
+            if none:
+                # "None" values are written as empty fields, not as codes.
+                return "if (%s == %s) l.Vazio(); else l.N(%s);" % (v, none, ordinal)
+            return "l.N(%s, 0, %s);" % (ordinal, nulo)
+        m = re.match(r"^(T|N|D|DT)(?:\((\d+)(?:,(\d+))?\))?(\?)?$", key)
+        kind, a, b, q = m.group(1), m.group(2), m.group(3), m.group(4)
+        nulo = "true" if q else "false"
+        if empty == "sit":
+            # empty when zero only while the document is cancelled, denied or voided
+            if "bool situacao" not in params:
+                params.append("bool situacao")
+            nulo = "situacao"
+        if kind == "T":
+            if (code, name) in SETTERS:
+                v = "%s.str()" % v
+            if (code, name) in WRITE_STRIPPED:
+                v = "ZAVaUtil::RetirarSinaisFormatacao(%s)" % v
+            return "l.T(%s, %s, %s);" % (v, a or 0, nulo)
+        if kind == "N":
+            return "l.N(static_cast<int64_t>(%s), %s, %s);" % (v, a or 0, nulo)
+        if kind == "D":
+            size, dec = (a, b) if b else (0, a)
+            return "l.D(%s, %s, %s, %s);" % (v, dec, nulo, size)
+        if kind == "DT":
+            return "l.DT(%s, %s);" % (v, nulo)
+        raise SystemExit("write key not handled: %s %s" % (code, key))
+
+    decls, defs, helpers = [], [], []
+    for code in codes:
+        r = recs[code]
+        if is_opening(code) or is_closing(code) or not r.lines:
+            continue
+        ptypes = dict(r.fields)
+        labels = [label for _, label in r.shapes] or [""]
+        for i, flds in enumerate(r.lines):
+            fn = "Linha%s" % code + ("_%d" % (i + 1) if len(r.lines) > 1 else "")
+            params, body = [], []
+            gate_param = None
+            for name, write_, gate in flds:
+                expr = field_expr(code, name, write_, ptypes.get(name), params, helpers)
+                if gate:
+                    if gate_param is None:
+                        gate_param = "incluiOpcionais"
+                        params.append("bool incluiOpcionais")
+                    body.append("  if (incluiOpcionais) { %s }  // %s" % (expr, gate))
+                else:
+                    body.append("  %s" % expr)
+            sig = "void %s(TZAVaTXTClass& f, const %s& r%s)" % (fn, r.cls, "".join(", " + p for p in params))
+            label = labels[i]
+            decls.append("// %s%s: %d fields" % (code, (", " + label) if label else "", len(flds)))
+            decls.append(sig + ";")
+            defs.append(sig + " {")
+            defs.append('  TLinhaTXT& l = f.Linha("%s");' % code)
+            defs.extend(body)
+            defs.append("}")
+            defs.append("")
+    h = DE_HEADER.split("\n") + [
+         "// Each function builds the record's line in the line buffer of f; the",
+         "// caller adds it (GravaLinha).",
+         "#pragma once", "#include <string>", "",
+         '#include "efd_writer/bloco_%s_registros.h"' % blk, '#include "efd_writer/zava_txt_class.h"', "",
+         "namespace Bloco%sLinhas {" % letter, ""] + decls + ["", "}  // namespace Bloco%sLinhas" % letter, ""]
+    c = ["// Generated by efd_writer/tools/gen_registros.py; do not edit.",
+         '#include "efd_writer/bloco_%s_linhas.h"' % blk, "", "#include <cstdint>", "", '#include "helpers/zava_util.h"', "",
+         "namespace Bloco%sLinhas {" % letter, "", "namespace {", ""] + \
+        ["\n\n".join(helpers), "", "}  // namespace", ""] + defs + [
+         "}  // namespace Bloco%sLinhas" % letter, ""]
+    write(os.path.join(outdir, "bloco_%s_linhas.h" % blk), "\n".join(h))
+    write(os.path.join(outdir, "bloco_%s_linhas.cpp" % blk), "\n".join(c))
+
+    # Read-only per-code counters: the lines of each code written since the
+    # last reset, as the line buffer counts them.
+    cnt = ["// Generated by efd_writer/tools/gen_registros.py; do not edit.",
+           "// Included inside the block writer's class."]
+    for code in codes:
+        if not is_opening(code) and not is_closing(code):
+            cnt.append('int Registro%sCount() const { return Contagem("%s"); }' % (code, code))
+    write(os.path.join(outdir, "bloco_%s_contadores.inc" % blk), "\n".join(cnt) + "\n")
+
+    if letter == "D":
+        frt = ["// Generated by efd_writer/tools/gen_registros.py; do not edit.",
+               "// D100 IND_FRT: value, code from 01/07/2012, code before.",
+               "constexpr TCodigoFrete CODIGOS_FRETE[] = {"]
+        for value, text in code_tables[("D100", "IND_FRT")]:
+            before, _, later = text.partition(";dtini>=2012-07-01:")
+            frt.append('    {%s, "%s", "%s"},' % (value, later, before))
+        frt.append("};")
+        write(os.path.join(outdir, "bloco_d_frete.inc"), "\n".join(frt) + "\n")
+
 
 def main():
     if len(sys.argv) != 3:
@@ -857,6 +1091,9 @@ def main():
     for letter in "0GHB":
         flag_block(model, letter, outdir)
     c_block(model, outdir)
+    enums = read_enums(datadir)
+    for letter in "DE":
+        de_block(model, letter, enums, outdir)
     for letter in "K1":
         list_block(model, letter, versions, outdir)
 
