@@ -234,14 +234,6 @@ TLinhaTXT& TLinhaTXT::Iniciar(std::string_view ACodigo) {
   return *this;
 }
 
-void TLinhaTXT::Delim() {
-  if (FDono.Delimitador.size() == 1)
-    FTexto.push_back(FDono.Delimitador[0]);
-  else
-    FTexto.append(FDono.Delimitador);
-  ++FCampo;
-}
-
 void TLinhaTXT::Excedeu(std::string_view AValor, int ASize) {
   if (!FDono.OnError) return;
   char campo[12], tam[12];
@@ -868,6 +860,26 @@ char* EscreverMascara(char* AFim, Currency AValue, const TMascaraDecimal& m) {
   uint64_t frac;
   const uint64_t inteiro = Arredondar(a, casas, true, frac);
   const bool nulo = inteiro == 0 && frac == 0;
+  char* o = AFim;
+  if (m.Opcionais == 0 && m.Fixas <= 4) {
+    // Only fixed decimals (the usual "#0.00"): every one is written, none trimmed.
+    if (casas == 2) {
+      o -= 2;
+      std::memcpy(o, kPares + 2 * frac, 2);
+      *--o = ',';
+    } else if (casas > 0) {
+      for (int i = 0; i < casas; ++i) {
+        *--o = static_cast<char>('0' + frac % 10);
+        frac /= 10;
+      }
+      *--o = ',';
+    }
+    char* const fimInteiro = o;
+    o = DigitosAoFim(o, inteiro);
+    while (fimInteiro - o < m.MinInteiros) *--o = '0';
+    if (neg && !nulo) *--o = '-';
+    return o;
+  }
   char fr[8];
   for (int i = casas - 1; i >= 0; --i) {
     fr[i] = static_cast<char>('0' + frac % 10);
@@ -877,7 +889,6 @@ char* EscreverMascara(char* AFim, Currency AValue, const TMascaraDecimal& m) {
   while (nf < k) fr[nf++] = '0';
   int mostrar = nf;
   while (mostrar > m.Fixas && fr[mostrar - 1] == '0') --mostrar;
-  char* o = AFim;
   if (mostrar > 0) {
     for (int i = mostrar - 1; i >= 0; --i) *--o = fr[i];
     *--o = ',';

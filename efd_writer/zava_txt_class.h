@@ -225,6 +225,15 @@ class TZAVaTXTClass {
   TContagemRegistros FContagem;
 };
 
+// Every field starts with one: inline, it is the most frequent call of a line.
+inline void TLinhaTXT::Delim() {
+  if (FDono.Delimitador.size() == 1)
+    FTexto.push_back(FDono.Delimitador[0]);
+  else
+    FTexto.append(FDono.Delimitador);
+  ++FCampo;
+}
+
 // Base of every block writer: the period and whether the block is written.
 class TZAVaSPED : public TZAVaTXTClass {
  public:
