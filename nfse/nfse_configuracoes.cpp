@@ -171,6 +171,8 @@ void TGeralConfNFSe::LerProvedor(const TCustomIniFile& ini) {
       if (c.campo == &TConfigSoapAction::Teste && !s.empty()) continue;
       FConfigSoapAction.*c.campo = l.Texto("SoapAction", c.chave + s, "*");
     }
+    FConfigSoapAction.HostProducao = l.Texto("SoapAction", "HostProducao");
+    FConfigSoapAction.HostHomologacao = l.Texto("SoapAction", "HostHomologacao");
   }
   for (const bool producao : {false, true}) {
     const char* secaoURL = producao ? "URL_P" : "URL_H";

@@ -51,6 +51,9 @@ struct TConfigSchemas {
 struct TConfigSoapAction {
   std::string Teste, Recepcionar, ConsSit, ConsLote, ConsNFSeRps, ConsNFSe, Cancelar, Gerar, RecSincrono,
       Substituir, AbrirSessao, FecharSessao;
+  // The production and homologation host (or address prefix) that the
+  // actions of the providers serving both from one text swap by environment.
+  std::string HostProducao, HostHomologacao;
 };
 
 struct TConfigURL {

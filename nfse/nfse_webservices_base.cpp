@@ -14,6 +14,7 @@
 #include "nfse/nfse_preparacao.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse/zava_nfse.h"
+#include "nfse_readers/nfse_ret_nfse.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 
 namespace {
@@ -47,6 +48,13 @@ std::string TextoJson(std::string_view t) {
   return r;
 }
 
+// "http://host/path" -> "host"; a text without "://" is a host already.
+std::string HostDaUri(const std::string& uri) {
+  const size_t i = uri.find("://");
+  const size_t inicio = i == std::string::npos ? 0 : i + 3;
+  return uri.substr(inicio, uri.find('/', inicio) - inicio);
+}
+
 std::string Escapar(std::string texto) {
   texto = ZAVaUtil::SubstituirTodas(texto, "<", "&lt;");
   return ZAVaUtil::SubstituirTodas(texto, ">", "&gt;");
@@ -56,6 +64,13 @@ std::string Escapar(std::string texto) {
 
 TNFSeWebService::TNFSeWebService(TZAVaNFSe& AOwner, TNotasFiscais* ANotasFiscais)
     : TDFeWebService(&AOwner), NotasFiscais(ANotasFiscais), FOwner(AOwner) {}
+
+TNFSeWebService::~TNFSeWebService() = default;
+
+void TNFSeWebService::Clear() {
+  TDFeWebService::Clear();
+  RetornoNFSe.reset();
+}
 
 TConfiguracoesNFSe& TNFSeWebService::ConfiguracoesNFSe() { return FOwner.Configuracoes(); }
 
@@ -106,6 +121,15 @@ void TNFSeWebService::DefinirServicoEAction() {
     SoapAction = ZAVaUtil::SubstituirTodas(SoapAction, "%NomeURL_HP%", producao ? g.xNomeURL_P() : g.xNomeURL_H());
   if (Provedor == P::proActcon)
     SoapAction = ZAVaUtil::SubstituirTodas(SoapAction, "%Ambiente%", producao ? "nfseserv" : "homologacao");
+  const TConfigSoapAction& a = g.ConfigSoapAction();
+  auto trocar = [this](const std::string& de, const std::string& para) {
+    if (!de.empty()) SoapAction = ZAVaUtil::SubstituirTodas(SoapAction, de, para);
+  };
+  if (Provedor == P::proTinus) {
+    if (!producao) trocar(a.HostProducao, a.HostHomologacao);
+    else if (g.CodigoMunicipio() == 2407104) trocar(a.HostProducao, HostDaUri(g.ConfigNameSpace().Producao));
+  }
+  if (Provedor == P::proEReceita && !producao) trocar(a.HostProducao, a.HostHomologacao);
   if (Provedor == P::proActconv202 || Provedor == P::proActconv204)
     SoapAction = ZAVaUtil::SubstituirTodas(
         SoapAction, "%Ambiente%",

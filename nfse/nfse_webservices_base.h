@@ -7,6 +7,7 @@
 // checks, the signature node of a batch, the per-provider preparation of the
 // data part (nfse_preparar.cpp) and the cleaning and extraction of the
 // answer (nfse_extrair.cpp). Saved request copies hold no credential.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,15 @@ class TZAVaNFSe;
 class TNotasFiscais;
 class TConfiguracoesNFSe;
 class TNFSeG;
+class TRetornoNFSe;
 
 class TNFSeWebService : public TDFeWebService {
  public:
   TNFSeWebService(TZAVaNFSe& AOwner, TNotasFiscais* ANotasFiscais = nullptr);
+  ~TNFSeWebService() override;
+
+  // Also frees the answer reader of the last call.
+  void Clear() override;
 
   TConfiguracoesNFSe& ConfiguracoesNFSe();
   TNotasFiscais* NotasFiscais = nullptr;
@@ -37,6 +43,8 @@ class TNFSeWebService : public TDFeWebService {
   TDateTime DataRecebimento = 0;
   bool LoteNaoProc = false;
   std::string NameSpaceCan, Integridade;
+  // The reader of the last NFS-e answer, made anew by AplicarRespostaNasNotas.
+  std::unique_ptr<TRetornoNFSe> RetornoNFSe;
 
   // ---- Request preparation by provider
   void PrepararDadosMsg(bool IncluiEncodingCab);
@@ -57,6 +65,10 @@ class TNFSeWebService : public TDFeWebService {
   std::string AplicarModeloRetornoNFSe(const std::string& XMLNFSe) const;
   std::string MontarNFSeEL(const std::string& XMLRps, const std::string& XMLNFSe) const;
   std::string MontarNFSeEquiplano(const std::string& XMLRps, const std::string& XMLNFSe) const;
+  // Reads RetWS as an NFS-e list, brings its NFS-e into the invoice list
+  // (matched by RPS, added when none matches), saves each NFS-e file, sets
+  // Protocolo, DataRecebimento, Msg and aMsg; true when the call succeeded.
+  bool AplicarRespostaNasNotas();
 
   using TDFeWebService::Executar;
 

@@ -43,6 +43,7 @@ class TServicoTeste : public TNFSeWebService {
   using TNFSeWebService::MontarEnvelopeSoap;
   using TNFSeWebService::PrepararServico;
   void Dados() { DefinirDadosMsg(); }
+  void Acao() { DefinirServicoEAction(); }
 
  protected:
   void Clear() override {
@@ -423,4 +424,44 @@ TEST(NFSeWebService, ExtracaoDaResposta) {
   s.RetornoWS = "<g><h>1</h></g>";
   EXPECT_EQ(s.ExtrairConteudoResposta("g", "falta"), "<h>1</h>");
   EXPECT_EQ(s.AplicarModeloRetornoNFSe("<N/>"), "<C u=\"cidadep\"><N/></C>");
+}
+
+TEST(NFSeWebService, HostsDaAcaoSoapPorAmbiente) {
+  struct Caso {
+    const char* provedor;
+    bool producao;
+    int municipio;
+    const char* hosts;
+    const char* acao;
+  };
+  const char* kTinus = "HostProducao=www.prod.test\nHostHomologacao=www.homolog.test\n";
+  const char* kEReceita = "HostProducao=https://prod.test\nHostHomologacao=https://homolog.test\n";
+  const Caso casos[] = {
+      {"Tinus", false, nfse_teste::kCodigo, kTinus, "https://www.homolog.test/ws/Recepcionar"},
+      {"Tinus", true, nfse_teste::kCodigo, kTinus, "https://www.prod.test/ws/Recepcionar"},
+      // One municipality takes the host of the provider's namespace.
+      {"Tinus", true, 2407104, kTinus, "https://www.ns.test/ws/Recepcionar"},
+      {"Tinus", false, nfse_teste::kCodigo, "", "https://www.prod.test/ws/Recepcionar"},
+      {"EReceita", false, nfse_teste::kCodigo, kEReceita, "https://homolog.test/ws/Recepcionar"},
+      {"EReceita", true, nfse_teste::kCodigo, kEReceita, "https://prod.test/ws/Recepcionar"},
+      // The swap is the two providers' own.
+      {"WebISSv2", false, nfse_teste::kCodigo, kEReceita, "https://prod.test/ws/Recepcionar"},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(std::string(k.provedor) + " " + std::to_string(k.producao) + " " + std::to_string(k.municipio));
+    TTempFolder pasta;
+    const std::string prod = std::string(k.provedor) == "Tinus" ? "https://www.prod.test" : "https://prod.test";
+    nfse_teste::EscreverArquivos(pasta.Path(), k.provedor,
+                                 "[SoapAction]\nRecSincrono=" + prod + "/ws/Recepcionar\n" + k.hosts +
+                                     "[NameSpace]\nProducao=http://www.ns.test/nfse.xsd\n",
+                                 "[2407104]\r\nProvedor=" + std::string(k.provedor) + "\r\n");
+    auto c = nfse_teste::Componente();
+    nfse_teste::Carregar(*c, pasta.Path(), k.municipio);
+    c->Configuracoes().WebServices().Ambiente =
+        k.producao ? TDFeTipoAmbiente::taProducao : TDFeTipoAmbiente::taHomologacao;
+    TServicoTeste s(*c, &c->NotasFiscais());
+    s.Iniciar();
+    s.Acao();
+    EXPECT_EQ(s.SoapAction, k.acao);
+  }
 }

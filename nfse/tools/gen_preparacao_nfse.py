@@ -5,12 +5,13 @@ writes, from nfse/data/preparacao_formas.tsv and uris_provedores.tsv."""
 import os
 import sys
 
+import nfse_gen_comum
+
 dados, saida = sys.argv[1], sys.argv[2]
 
 
 def ler(nome):
-    with open(os.path.join(dados, nome), encoding='utf-8') as f:
-        return [l.rstrip('\n').split('\t') for l in f if l.strip() and not l.startswith('#')]
+    return nfse_gen_comum.ler(dados, nome)
 
 
 def c(t):
@@ -29,9 +30,4 @@ linhas += ['};', 'const size_t kFormasCount = sizeof(kFormas) / sizeof(kFormas[0
            'const TUriNomeada kUris[] = {']
 linhas += [f'    {{{c(n)}, {c(u)}}},' for n, u in ler('uris_provedores.tsv')]
 linhas += ['};', 'const size_t kUrisCount = sizeof(kUris) / sizeof(kUris[0]);', '', '}  // namespace NFSePreparacao', '']
-os.makedirs(saida, exist_ok=True)
-caminho = os.path.join(saida, 'nfse_preparacao_gen.cpp')
-texto = '\n'.join(linhas)
-if not os.path.exists(caminho) or open(caminho, encoding='utf-8').read() != texto:
-    with open(caminho, 'w', encoding='utf-8') as f:
-        f.write(texto)
+nfse_gen_comum.gravar_se_mudou(os.path.join(saida, 'nfse_preparacao_gen.cpp'), '\n'.join(linhas))

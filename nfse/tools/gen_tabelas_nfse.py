@@ -6,18 +6,13 @@ the TSV files of nfse/data."""
 import os
 import sys
 
+import nfse_gen_comum
+
 dados, saida = sys.argv[1], sys.argv[2]
 
 
 def ler(nome):
-    linhas = []
-    with open(os.path.join(dados, nome), encoding='utf-8') as f:
-        for linha in f:
-            linha = linha.rstrip('\n')
-            if not linha or linha.startswith('#'):
-                continue
-            linhas.append(linha.split('\t'))
-    return linhas
+    return nfse_gen_comum.ler(dados, nome)
 
 
 def c(texto):
@@ -76,10 +71,5 @@ arr('TEnvelopePadrao', 'kEnvelopes',
      for s, g, e, d, i in (r + [''] * (5 - len(r)) for r in ler('envelopes.tsv'))])
 cpp.append('}  // namespace NFSeTabelas')
 
-os.makedirs(os.path.join(saida, 'nfse'), exist_ok=True)
 for nome, linhas in (('nfse/nfse_mensagens_gen.h', h), ('nfse_tabelas_gen.cpp', cpp)):
-    caminho = os.path.join(saida, nome)
-    texto = '\n'.join(linhas) + '\n'
-    if not os.path.exists(caminho) or open(caminho, encoding='utf-8').read() != texto:
-        with open(caminho, 'w', encoding='utf-8') as f:
-            f.write(texto)
+    nfse_gen_comum.gravar_se_mudou(os.path.join(saida, nome), '\n'.join(linhas) + '\n')

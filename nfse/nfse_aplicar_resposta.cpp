@@ -1,0 +1,220 @@
+// An answer that carries NFS-e brought into the invoice list: each NFS-e
+// finds the invoice of its RPS (or a new one), takes the answer's fields and
+// is saved as its NFS-e file; the call's protocol, receipt time, message
+// summaries and success follow from the answer.
+#include <memory>
+
+#include "dfe/dfe_arquivos.h"
+#include "helpers/date_time.h"
+#include "helpers/format_settings.h"
+#include "helpers/number_parse.h"
+#include "helpers/utf8.h"
+#include "helpers/win1252.h"
+#include "helpers/zava_util.h"
+#include "nfse/nfse_copia_resposta.h"
+#include "nfse/nfse_notas_fiscais.h"
+#include "nfse/nfse_servicos_comum.h"
+#include "nfse/nfse_webservices_base.h"
+#include "nfse/zava_nfse.h"
+#include "nfse_model/nfse_conversao.h"
+#include "nfse_readers/nfse_ret_nfse.h"
+
+namespace {
+
+using P = TnfseProvedor;
+constexpr std::string_view CRLF = "\r\n";
+
+int64_t NumeroRps(const TNFSe& n) { return tv::StrToInt64Def(n.IdentificacaoRps.Numero, 0); }
+
+bool SoPeloNumero(P p) { return p == P::proEquiplano || p == P::proEL || p == P::proNFSeBrasil || p == P::proSMARAPD; }
+
+bool Corresponde(P p, const TNFSe& nota, const TNFSe& resposta) {
+  if (NumeroRps(nota) != NumeroRps(resposta)) return false;
+  if (SoPeloNumero(p)) return true;
+  return nota.IdentificacaoRps.Serie == resposta.IdentificacaoRps.Serie &&
+         (nota.IdentificacaoRps.Tipo == resposta.IdentificacaoRps.Tipo || nota.InfID.ID == resposta.InfID.ID);
+}
+
+// The invoice list's first invoice; an empty list gets one, so an answer
+// is never lost for want of an invoice.
+NotaFiscal& PrimeiraNota(TNotasFiscais& notas) { return notas.Count() == 0 ? notas.Add() : notas.Items(0); }
+
+void Linha(std::string& s, std::string_view rotulo, std::string_view valor) {
+  s.append(rotulo).append(valor).append(CRLF);
+}
+
+}  // namespace
+
+bool TNFSeWebService::AplicarRespostaNasNotas() {
+  TConfiguracoesNFSe& cfg = FOwner.Configuracoes();
+  TArquivosConfNFSe& arquivos = cfg.Arquivos();
+  const std::string& xProvedor = cfg.Geral().xProvedor();
+
+  RetornoNFSe = std::make_unique<TRetornoNFSe>();
+  RetornoNFSe->Leitor.Arquivo = RetWS;
+  RetornoNFSe->Provedor = Provedor;
+  RetornoNFSe->TabServicosExt = arquivos.TabServicosExt;
+  RetornoNFSe->PathIniCidades = cfg.Geral().PathIniCidades;
+  RetornoNFSe->LerXml();
+  TListaNFSe& lista = RetornoNFSe->ListaNFSe;
+  TNotasFiscais& notas = *NotasFiscais;
+
+  for (int i = 0; i < lista.CompNFSe.Count(); ++i) {
+    TNFSe& r = lista.CompNFSe[i]->NFSe;
+    if (Provedor == P::proEgoverneISS) {
+      TNFSe& n = PrimeiraNota(notas).NFSe();
+      n.Autenticador = r.Autenticador;
+      n.Link = r.Link;
+      n.Numero = r.Numero;
+      break;
+    }
+    if (Provedor == P::proIPM) {
+      TNFSe& n = PrimeiraNota(notas).NFSe();
+      n.Autenticador = r.Autenticador;
+      n.Link = r.Link;
+      n.Numero = r.Numero;
+      n.CodigoVerificacao = r.CodigoVerificacao;
+      n.dhRecebimento = r.dhRecebimento;
+      n.Protocolo = r.Protocolo;
+      n.Competencia = r.Competencia;
+      n.Cancelada = r.Cancelada;
+      n.Status = r.Status;
+      if (!tv::Trim(XML_NFSe).empty()) r.XML = tv::ToAnsi(XML_NFSe);
+      n.XML = r.XML;
+      break;
+    }
+
+    const bool goianiaHomologacao = Provedor == P::proGoiania && !Producao();
+    NotaFiscal* nota = nullptr;
+    for (int j = 0; j < notas.Count() && !nota; ++j) {
+      TNFSe& n = notas.Items(j).NFSe();
+      if (goianiaHomologacao) {
+        n.IdentificacaoRps.Numero = "14";
+        n.IdentificacaoRps.Serie = "UNICA";
+      }
+      if (Corresponde(Provedor, n, r)) nota = &notas.Items(j);
+    }
+    if (!nota) nota = &notas.Add();
+    TNFSe& n = nota->NFSe();
+
+    nota->Confirmada = true;
+    n.XML = r.XML;
+    n.InfID.ID = r.InfID.ID;
+    if (Layout == TLayOutNFSe::LayNfseGerar || Layout == TLayOutNFSe::LayNfseRecepcaoLoteSincrono) {
+      Protocolo = r.Protocolo;
+      if (!(Provedor == P::ProTecnos && r.NumeroLote == "0")) {
+        if (Provedor != P::proSMARAPD) n.NumeroLote = r.NumeroLote;
+        n.dhRecebimento = r.dhRecebimento;
+        n.Protocolo = r.Protocolo;
+      }
+    }
+    if (Layout == TLayOutNFSe::LayNfseConsultaLote || Layout == TLayOutNFSe::LayNfseGerar ||
+        (Layout == TLayOutNFSe::LayNfseConsultaNfseRps && Provedor == P::proISSNet)) {
+      n.Situacao = r.Situacao;
+      LoteNaoProc = n.Situacao == "2";
+    }
+    if (Provedor == P::proInfiscv11) n.ChaveNFSe = r.ChaveNFSe;
+    nfseResposta::CopiarCamposDaResposta(r, n);
+
+    const std::string xmlResposta = tv::FromAnsi(r.XML);
+    std::string X = Provedor == P::proSigIss ? tv::FromAnsi(n.XML) : AplicarModeloRetornoNFSe(xmlResposta);
+    if (Provedor == P::proEquiplano) X = MontarNFSeEquiplano(nota->XMLAssinado, xmlResposta);
+    if (Provedor == P::proEL) X = MontarNFSeEL(nota->XMLAssinado, xmlResposta);
+
+    const TDateTime data = arquivos.EmissaoPathNFSe ? r.DataEmissao : tv::Now();
+    const TIdentificacaoPrestador& ip = r.PrestadorServico.IdentificacaoPrestador;
+    const std::string C = ZAVaUtil::SomenteDigitos(ip.Cnpj);
+    const std::string E = ZAVaUtil::SomenteDigitos(ip.InscricaoEstadual);
+    // The answer's own values make the name, so it is sanitised like any
+    // outside text.
+    const std::string nome = DFeArquivos::NomeArquivoSeguro(
+        (arquivos.NomeLongoNFSe ? nfseConversao::MontarChaveNFSe(cfg.WebServices().UFCodigo(), r.DataEmissao, C,
+                                                                 tv::StrToInt64Def(r.Numero, 0), 56)
+                                : r.Numero + r.IdentificacaoRps.Serie) +
+        "-nfse.xml");
+    const std::string pasta = ZAVaUtil::IncluiBarraFinal(arquivos.GetPathNFSe(data, C, E));
+    nota->NomeArq = pasta + nome;
+    nota->XMLNFSe = X;
+    if (arquivos.Salvar) FOwner.Gravar(nome, X, pasta, true);
+  }
+
+  const int qtdNFSe = lista.CompNFSe.Count();
+  DataRecebimento = 0;
+  if (qtdNFSe > 0) {
+    const TNFSe& p = lista.CompNFSe[0]->NFSe;
+    DataRecebimento = p.dhRecebimento != 0 ? p.dhRecebimento : p.DataEmissao;
+  }
+  if (Provedor == P::ProTecnos &&
+      tv::FormatDateTime(tv::ProcessFormatSettings().ShortDateFormat, DataRecebimento) == "01/01/0001")
+    DataRecebimento = 0;
+
+  if (qtdNFSe > 0) {
+    const std::string& primeiro = lista.CompNFSe[0]->NFSe.Protocolo;
+    switch (Provedor) {
+      case P::proGovDigital:
+      case P::proInfisc:
+      case P::proNFSeBrasil:
+      case P::proVersaTecnologia:
+      case P::proInfiscv11: Protocolo = primeiro; break;
+      case P::ProTecnos:
+      case P::proTiplanv2:
+        if (Protocolo.empty()) Protocolo = primeiro;
+        break;
+      default: break;
+    }
+  }
+
+  Msg.clear();
+  aMsg.clear();
+  const std::string metodo = nfseConversao::LayOutNFSeParaDescricao(Layout);
+  const std::string recebimento = DataRecebimento == 0 ? std::string() : tv::FormatDateTime("c", DataRecebimento);
+  const int qtdMsg = lista.MsgRetorno.Count();
+  bool codigo203 = false;
+  if (qtdMsg == 0) {
+    Linha(aMsg, "Método........ : ", metodo);
+    if (qtdNFSe == 0) {
+      Linha(aMsg, "Recebimento... : ", recebimento);
+      Linha(aMsg, "Protocolo..... : ", Protocolo);
+    } else if (Provedor == P::proEgoverneISS || Provedor == P::proSigIss) {
+      const TNFSe& p = lista.CompNFSe[0]->NFSe;
+      if (Provedor == P::proEgoverneISS) Linha(aMsg, "Autenticador.. : ", p.Autenticador);
+      Linha(aMsg, "Link.......... : ", p.Link);
+      Linha(aMsg, "Numero........ : ", p.Numero);
+    } else {
+      Linha(aMsg, "Situação...... : ", lista.CompNFSe[0]->NFSe.Situacao);
+      Linha(aMsg, "Recebimento... : ", recebimento);
+      Linha(aMsg, "Protocolo..... : ", Protocolo);
+    }
+    Linha(aMsg, "Provedor...... : ", xProvedor);
+  }
+  for (int i = 0; i < qtdMsg; ++i) {
+    const TMsgRetornoNFSeCollectionItem& m = *lista.MsgRetorno[i];
+    if ((Provedor == P::proSP || Provedor == P::proNotaBlu) && notas.Count() > 0) {
+      NotaFiscal& nota = notas.Items(0);
+      const TChaveNFeRPS& k = m.ChaveNFeRPS;
+      nota.NFSe().Numero = k.Numero;
+      nota.NFSe().CodigoVerificacao = k.CodigoVerificacao;
+      nota.NFSe().SeriePrestacao = k.SerieRPS;
+      nota.NFSe().NumeroLote = k.NumeroRPS;
+      nota.Confirmada = true;
+      Protocolo = k.CodigoVerificacao;
+    }
+    // MegaSoft reports every message, whatever its code, and each once.
+    if (Provedor == P::proMegaSoft || nfseServicos::MensagemConta(m.Codigo)) {
+      nfseServicos::AcrescentarMensagem(Msg, aMsg, Layout, m, xProvedor);
+      codigo203 = m.Codigo == "203";
+    }
+  }
+
+  switch (Provedor) {
+    case P::proIssDSF:
+    case P::proSiat: return codigo203 || DataRecebimento != 0;
+    case P::proEgoverneISS:
+    case P::proSigIss:
+    case P::proiiBrasilv2: return qtdMsg == 0;
+    case P::proSP:
+    case P::proNotaBlu:
+    case P::proGiap: return tv::UpperLatin(lista.Sucesso) == "TRUE";
+    default: return DataRecebimento != 0;
+  }
+}
