@@ -73,7 +73,13 @@ inline bool ValorSimples(std::string_view s, char sep, int64_t& out) {
   }
   if (q == p) return false;
   int casas = 0;
-  if (q < e) {
+  if (e - q == 3 && *q == sep) {
+    // The usual two decimals, without the loop.
+    const unsigned d1 = static_cast<unsigned char>(q[1]) - '0', d2 = static_cast<unsigned char>(q[2]) - '0';
+    if (d1 > 9 || d2 > 9) return false;
+    v = v * 100 + d1 * 10 + d2;
+    casas = 2;
+  } else if (q < e) {
     if (*q != sep || e - q > 5) return false;  // at most four decimals
     for (++q; q < e; ++q, ++casas) {
       const unsigned d = static_cast<unsigned char>(*q) - '0';

@@ -34,6 +34,7 @@ struct TMascaraDecimal {
   int Opcionais = 0;  // '#' after the fixed ones
   bool Milhar = false;
   bool Direta = false;
+  bool DuasCasas = false;  // "#0.00" itself: the most frequent field of a file
 };
 TMascaraDecimal LerMascaraDecimal(std::string_view AMascara);
 }  // namespace ZAVaEFD
