@@ -62,6 +62,8 @@ inline void Copia(D& d, const S& s) {
   if constexpr (std::is_same_v<S, TText>) {
     if constexpr (std::is_enum_v<D>)
       d = static_cast<D>(InteiroDeTexto(s.view()));  // enumeration without converter: ordinal
+    else if constexpr (std::is_same_v<D, std::string>)
+      d.assign(s.view());  // into the record's own storage, kept when the record is reused
     else
       d = s.str();
   } else if constexpr (std::is_same_v<S, int32_t>) {
