@@ -32,7 +32,7 @@ OUT = "efd_writer"
 
 def read_table(path):
     """The table's rows by kind, in file order."""
-    rows = {"registro": [], "linha": [], "campo": [], "mensagem": [], "codigo": []}
+    rows = {"registro": [], "linha": [], "campo": [], "mensagem": [], "codigo": [], "importa": []}
     with open(path, encoding="utf-8") as f:
         for line in f:
             line = line.rstrip("\n")
@@ -68,7 +68,7 @@ class Modelo:
         for code, n, gate, label in rows["linha"]:
             self.recs[code].shapes.append((gate, label))
         placed = []
-        for code, pos, name, typ, write, gate, _ in rows["campo"]:
+        for code, pos, name, typ, write, gate, *_ in rows["campo"]:
             reg = self.recs[code]
             reg.fields.append((name, typ))
             # A record written in more than one shape gives its place (and
