@@ -13,9 +13,10 @@ writer's name in lower case, the reader when it is not the one the field's
 kind calls for (F: the value with all its digits) and "?" for a field that may
 be missing (read as empty). A field is read from the layout of its writer
 gate's ver>=NNN term, or of its @layout; a "?" field without @layout from
-every layout. A record whose reading the writer's fields cannot give (no fields, or
-shapes of its own) lists its fields in the `importa` row instead, as
-name:reader[@layout][?], with its shape as condition|fields.
+every layout. A record read in two shapes names them in the `importa` row:
+"linha" for the writer's own shapes, or a gate that the fields of one shape
+carry. A record with no writer fields lists its fields in the `importa` row,
+as name:reader[@layout][?].
 
 Every field must name a column (or a memory field) of its entity whose kind
 fits its reader; every parent must be the entity's parent in the catalogue.
@@ -92,32 +93,45 @@ def layout_gate(gate):
     return 0
 
 
-def read_fields(model, rows, code, columns):
-    """A record's importer fields from its writer fields and reading column."""
+def read_fields(model, rows, code, columns, shape):
+    """A record's importer fields from its writer fields and reading column:
+    (fields, shape condition, shape fields)."""
     reg = model.recs[code]
     campos = {c[2]: c for c in rows["campo"] if c[0] == code}
-    line = [name for name, _, _ in reg.line]
-    out = []
-    for name in line + [n for n, _ in reg.fields if n not in line]:
-        _, _, _, _, _, gate, _, leitura = campos[name]
-        gate_text = gate
-        if leitura == "-" or (name not in line and not leitura):
-            continue
-        optional = leitura.endswith("?")
-        leitura, _, layout = leitura.rstrip("?").partition("@")
-        entity, _, reader = leitura.partition(":")
-        entity = entity or name.lower()
-        if not reader:
-            reader = KIND_READER.get(columns.get(entity), "T")
-        if layout:
-            gate = int(layout)
-        else:
-            gate = 0 if optional else layout_gate(gate)
-        field = Field(entity, reader, gate, optional)
-        # The first layout the writer writes the field in, for the fixtures.
-        field.written_from = int(m.group(1)) if (m := re.search(r"ver[>=]=(\d{3})", gate_text)) else 0
-        out.append(field)
-    return out
+
+    def fields(line, plain):
+        names = [name for name, _ in line]
+        out = []
+        for name, gate in line + [(n, campos[n][5]) for n, _ in reg.fields if n not in names]:
+            leitura = campos[name][7]
+            if leitura == "-" or (name not in names and not leitura):
+                continue
+            optional = leitura.endswith("?") and not plain
+            leitura, _, layout = leitura.rstrip("?").partition("@")
+            entity, _, reader = leitura.partition(":")
+            entity = entity or name.lower()
+            if not reader:
+                reader = KIND_READER.get(columns.get(entity), "T")
+            if layout:
+                from_layout = int(layout)
+            else:
+                from_layout = 0 if optional else layout_gate(gate)
+            field = Field(entity, reader, from_layout, optional)
+            # The first layout the writer writes the field in, for the fixtures.
+            field.written_from = int(m.group(1)) if (m := re.search(r"ver[>=]=(\d{3})", gate)) else 0
+            out.append(field)
+        return out
+
+    line = [(name, gate) for name, _, gate in reg.line]
+    if shape == "linha":
+        # The writer's last shape, and its first one while that one's gate holds.
+        last = [(name, gate) for name, _, gate in reg.lines[-1]]
+        return fields(last, False), reg.shapes[0][0], fields(line, True)
+    if shape:
+        # The fields gated on the shape's condition stand in for the others.
+        return (fields([f for f in line if f[1] != shape], False), shape,
+                fields([f for f in line if f[1] in ("", shape)], True))
+    return fields(line, False), None, None
 
 
 def read_importers(table, classes):
@@ -132,11 +146,13 @@ def read_importers(table, classes):
         cls = classes.get("Tspedf_reg" + code.lower(), {"columns": {}})
         rec = {"entity": "Tspedf_reg" + code.lower(), "parent": reg.parent or "root",
                "once": created == "once", "shape": None}
-        rec["fields"] = parse_fields(fields) if fields else read_fields(model, rows, code, cls["columns"])
-        if shape:
-            cond, _, shape_fields = shape.partition("|")
-            rec["shape"] = shape_condition(code, cond)
-            rec["shape_fields"] = parse_fields(shape_fields)
+        if fields:
+            rec["fields"] = parse_fields(fields)
+        else:
+            rec["fields"], cond, shape_fields = read_fields(model, rows, code, cls["columns"], shape)
+            if cond:
+                rec["shape"] = shape_condition(code, cond)
+                rec["shape_fields"] = shape_fields
         records[code] = rec
         order.append(code)
     return records, order
