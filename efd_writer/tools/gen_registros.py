@@ -32,7 +32,7 @@ OUT = "efd_writer"
 
 def read_table(path):
     """The table's rows by kind, in file order."""
-    rows = {"registro": [], "linha": [], "campo": [], "mensagem": [], "codigo": [], "importa": []}
+    rows = {"registro": [], "linha": [], "campo": [], "mensagem": [], "codigo": [], "importa": [], "carrega": []}
     with open(path, encoding="utf-8") as f:
         for line in f:
             line = line.rstrip("\n")

@@ -1,13 +1,25 @@
 #!/usr/bin/env python3
-"""Generates the block loaders' walks and plain field copies from
-efd_import/data/carregar_tabelas.tsv, the entity catalogue and the hand rules
-in efd_import/data/carregar_regras.tsv; run by CMake:
+"""Generates the block loaders' walks and plain field copies from the record
+table (efd_writer/data/registros.tsv) and the entity catalogue; run by CMake:
     gen_carregar.py <repo root> <out dir>
 writes <out dir>/efd_import/carregar_gen.h and carregar_gen_bloco_<X>.cpp.
+
+Each `carrega` row names a record the loaders write, in the order of the
+generated steps, with its creator and children when they are not the writer's
+(the creator "RegistroXxxxNew" when the writer names none; ".Member" or
+"+Member": the parent record's own record or list) and its extras: "hook" (a
+hand-written step in carregar_regras.cpp) and FIELD=rule for a field without
+a `campo` row. A `campo` row's loading column says how the writer field is
+filled when it is not a plain copy of its entity field: "manual" (by the
+hook), "conv" (through ZAVaEFDBlocos::StrTo<enumeration>) or the converter's
+name; an entity field named in the reading column is copied from there.
 """
 import os
 import re
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_registros import Modelo, read_table  # noqa: E402
 
 BLOCOS = "01CDEGHK"
 # Lists handed out in batches: one function copies one entity with its
@@ -35,8 +47,8 @@ def main():
     raiz = sys.argv[1]
     saida = os.path.join(sys.argv[2], "efd_import")
     os.makedirs(saida, exist_ok=True)
-    tabela = ler_tsv(os.path.join(raiz, "efd_import/data/carregar_tabelas.tsv"))
-    regras = ler_tsv(os.path.join(raiz, "efd_import/data/carregar_regras.tsv"))
+    rows = read_table(os.path.join(raiz, "efd_writer/data/registros.tsv"))
+    modelo = Modelo(rows)
     campos = {}
     classe = None
     # The mapped classes, then those carried in memory only (same rows).
@@ -52,50 +64,41 @@ def main():
 
     linhas = {}
     ordem = []
-    for codigo, pai, lista, criador, filhos, especial in tabela:
-        linhas[codigo] = dict(pai=pai, lista=lista, criador=criador,
-                              filhos=[] if filhos == "-" else filhos.split(","),
-                              especial=especial)
-        ordem.append(codigo)
-
     manuais, convs, nomes, ganchos = {}, {}, {}, set()
-    for codigo, campo, regra in regras:
-        if regra == "hook":
-            ganchos.add(codigo)
-        elif regra.startswith("manual"):
+    for codigo, criador, filhos, extras in rows["carrega"]:
+        reg = modelo.recs[codigo]
+        if not criador:
+            criador = reg.creator if reg.creator != "-" else "Registro%sNew" % codigo
+        if not filhos:
+            filhos = reg.children
+        else:
+            filhos = [] if filhos == "-" else filhos.split(",")
+        linhas[codigo] = dict(pai=reg.parent or "root", lista="spedf_reg%sList" % codigo.lower(),
+                              criador=criador, filhos=filhos)
+        ordem.append(codigo)
+        for extra in filter(None, extras.split(",")):
+            if extra == "hook":
+                ganchos.add(codigo)
+            else:
+                campo, _, regra = extra.partition("=")
+                if regra == "manual":
+                    manuais.setdefault(codigo, set()).add(campo)
+                    ganchos.add(codigo)
+                else:
+                    convs.setdefault(codigo, {})[campo] = regra
+    for codigo, _pos, campo, tipo, _esc, _gate, _nota, leitura, carga in rows["campo"]:
+        if codigo not in linhas:
+            continue
+        if carga == "manual":
             manuais.setdefault(codigo, set()).add(campo)
-            if ":" in regra:
-                manuais[codigo].add(nome_escritor(regra.split(":")[1]))
             ganchos.add(codigo)
-        elif regra.startswith("conv:"):
-            convs.setdefault(codigo, {})[campo] = regra[5:]
-        elif regra.startswith("from:"):
-            nomes.setdefault(codigo, {})[campo] = regra[5:]
-        elif regra.startswith("child:"):
-            filho, lista, criador = regra[6:].split(",")
-            linhas[codigo]["filhos"].append(filho)
-            linhas[filho] = dict(pai=codigo, lista=lista, criador=criador, filhos=[], especial="-")
-            ordem.append(filho)
-
-    # Converters and renames in the tables' last column.
-    re_conv = re.compile(r"`([A-Z][A-Za-z0-9_]*)` `ZAVaEFDBlocos\.(StrTo\w+)`")
-    re_de = re.compile(r"`([A-Z][A-Za-z0-9_]*)`(?: \([^)]*\))? from (?:the integer |the floating-point |"
-                       r"the entity's two-letter text )?`([a-z][a-z0-9_]*)`(?: through `ZAVaEFDBlocos\.(StrTo\w+)`)?")
-    for codigo in ordem:
-        esp = linhas[codigo]["especial"]
-        nomes_ent = {n for n, _ in campos[entidade(codigo)]}
-        for campo, fn in re_conv.findall(esp):
-            convs.setdefault(codigo, {}).setdefault(campo, fn)
-        for campo, origem, fn in re_de.findall(esp):
-            if campo.lower() in nomes_ent and campo.lower() != origem:
-                continue  # "`DT_INI` and `DT_FIN` from `dt_ini` and `dt_fin`": namesakes
-            if campo.lower() == origem:
-                if fn:
-                    convs.setdefault(codigo, {})[campo] = fn
-                continue
-            nomes.setdefault(codigo, {}).setdefault(campo, origem)
-            if fn:
-                convs.setdefault(codigo, {})[campo] = fn
+        elif carga == "conv":
+            convs.setdefault(codigo, {})[campo] = "StrTo" + tipo[len("TZAVa"):]
+        elif carga:
+            convs.setdefault(codigo, {})[campo] = carga
+        origem = leitura.rstrip("?").partition("@")[0].partition(":")[0]
+        if origem and origem != "-":
+            nomes.setdefault(codigo, {})[campo] = origem
 
     def bloco_de(codigo):
         return codigo[0]
@@ -105,7 +108,7 @@ def main():
         return linhas[codigo]["criador"][:1] in (".", "+")
 
     saida_h = [
-        "// Generated by efd_import/tools/gen_carregar.py from efd_import/data/carregar_*.tsv",
+        "// Generated by efd_writer/tools/gen_carregar.py from efd_writer/data/registros.tsv",
         "// and the entity catalogue; do not edit.",
         "#pragma once",
         "",
@@ -133,7 +136,7 @@ def main():
     for b in BLOCOS:
         cods = [c for c in ordem if bloco_de(c) == b]
         out = [
-            "// Generated by efd_import/tools/gen_carregar.py from efd_import/data/carregar_*.tsv",
+            "// Generated by efd_writer/tools/gen_carregar.py from efd_writer/data/registros.tsv",
             "// and the entity catalogue; do not edit.",
             '#include "efd_import/carregar_gen.h"',
             '#include "efd_import/carregar_regras.h"',
