@@ -19,6 +19,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_importadores import load_catalogue  # noqa: E402
 from gen_registros import Modelo, read_table  # noqa: E402
 
 BLOCOS = "01CDEGHK"
@@ -26,11 +27,6 @@ BLOCOS = "01CDEGHK"
 # children, and the parent calls the hand-written Agendar<code> instead of
 # walking the list (carregar_lote.cpp).
 LOTES = ["C100"]
-
-
-def ler_tsv(caminho):
-    with open(caminho, encoding="utf-8") as f:
-        return [l.rstrip("\n").split("\t") for l in f if l.strip() and not l.startswith("#")]
 
 
 def nome_escritor(nome):
@@ -49,18 +45,9 @@ def main():
     os.makedirs(saida, exist_ok=True)
     rows = read_table(os.path.join(raiz, "efd_writer/data/registros.tsv"))
     modelo = Modelo(rows)
-    campos = {}
-    classe = None
-    # The mapped classes, then those carried in memory only (same rows).
-    for l in (ler_tsv(os.path.join(raiz, "sped_model/data/entity_catalogue.tsv")) +
-              ler_tsv(os.path.join(raiz, "sped_model/data/memory_entities.tsv"))):
-        if l[0] == "E":
-            classe = l[1]
-            campos[classe] = []
-        elif l[0] == "C":
-            campos[classe].append((l[1], l[2]))
-    for c, nome, tipo in ler_tsv(os.path.join(raiz, "sped_model/data/memory_fields.tsv")):
-        campos[c].append((nome, tipo))
+    classes = load_catalogue(os.path.join(raiz, "sped_model/data/entity_catalogue.tsv"),
+                             os.path.join(raiz, "sped_model/data/memory_fields.tsv"))
+    campos = {nome: list(c["columns"].items()) for nome, c in classes.items()}
 
     linhas = {}
     ordem = []
