@@ -33,6 +33,7 @@ void TDFeWebService::Clear() {
   RetornoWS.clear();
   RetWS.clear();
   Msg.clear();
+  ArqRespGravado.clear();
   if (FPOwner && FPOwner->Integrador) FPOwner->Integrador->Clear();
 }
 
@@ -170,7 +171,7 @@ void TDFeWebService::MontarEnvelopeSoap() {
 
 // ---- Saved files ----------------------------------------------------------------
 
-void TDFeWebService::GravarPar(const std::string& sufixo, const std::string& dados, const std::string& envelope,
+std::string TDFeWebService::GravarPar(const std::string& sufixo, const std::string& dados, const std::string& envelope,
                                bool envio) {
   const std::string prefixo = PrefixoNomeArquivo();
   // Names made from the call's data: sanitised, into the configured folder.
@@ -180,8 +181,13 @@ void TDFeWebService::GravarPar(const std::string& sufixo, const std::string& dad
     FPOwner->Gravar(DFeArquivos::NomeArquivoSeguro(nome), DFeArquivos::MascararCredenciais(conteudo, credenciais),
                     {}, !envio || ZAVaDFeUtil::ContemAssinatura(conteudo), envio);
   };
-  if (FPConfiguracoes->Geral().Salvar) gravar(prefixo + "-" + sufixo + ".xml", dados);
+  std::string gravado;
+  if (FPConfiguracoes->Geral().Salvar) {
+    gravar(prefixo + "-" + sufixo + ".xml", dados);
+    gravado = DFeArquivos::NomeArquivoSeguro(prefixo + "-" + sufixo + ".xml");
+  }
   if (FPConfiguracoes->WebServices().Salvar) gravar(prefixo + "-" + sufixo + "-soap.xml", envelope);
+  return gravado;
 }
 
 void TDFeWebService::GravarArquivosEnvio() {
@@ -189,7 +195,7 @@ void TDFeWebService::GravarArquivosEnvio() {
 }
 
 void TDFeWebService::GravarArquivosResposta() {
-  if (!ArqResp.empty()) GravarPar(ArqResp, RetWS, RetornoWS, false);
+  if (!ArqResp.empty()) ArqRespGravado = GravarPar(ArqResp, RetWS, RetornoWS, false);
 }
 
 // ---- Transmission ---------------------------------------------------------------

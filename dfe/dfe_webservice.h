@@ -31,6 +31,10 @@ class TDFeWebService {
   std::string BodyElement = "nfeDadosMsg";
   std::string CabMsg, DadosMsg, EnvelopeSoap, RetornoWS, RetWS, Msg, URL, VersaoServico;
   std::string ArqEnv, ArqResp, Servico, SoapAction, MimeType, AuthorizationHeader;
+  // The name of the answer file the last run saved (empty when it saved
+  // none): callers read back the file that was written, whatever prefix the
+  // answer led the service to take.
+  std::string ArqRespGravado;
 
   // Runs the call; true when the service's answer step reported success. A
   // failure that a log handler marked handled gives false without raising.
@@ -82,5 +86,6 @@ class TDFeWebService {
   TConfiguracoes* FPConfiguracoes;
 
  private:
-  void GravarPar(const std::string& sufixo, const std::string& dados, const std::string& envelope, bool envio);
+  // The name of the data file saved (empty when none).
+  std::string GravarPar(const std::string& sufixo, const std::string& dados, const std::string& envelope, bool envio);
 };

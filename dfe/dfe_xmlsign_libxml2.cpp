@@ -96,6 +96,21 @@ xmlNode* Achar(xmlNode* inicio, const std::string& nome) {
   return nullptr;
 }
 
+// Where the signature goes: the first element of the name. A name of the
+// form "A></B" is the element A that closes just before an element B closes
+// (a batch signed inside its last RPS, where a text signer would put it in
+// front of the last "</A></B>").
+xmlNode* AcharDestino(xmlNode* raiz, const std::string& docElement) {
+  const size_t p = docElement.find("></");
+  if (p == std::string::npos) return Achar(raiz, NomeLocal(docElement));
+  xmlNode* externo = Achar(raiz, NomeLocal(docElement.substr(p + 3)));
+  if (!externo) return nullptr;
+  xmlNode* ultimo = nullptr;
+  for (xmlNode* c = externo->children; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE) ultimo = c;
+  return ultimo && NomeIgual(ultimo, NomeLocal(docElement.substr(0, p))) ? ultimo : nullptr;
+}
+
 xmlNode* AcharDSig(xmlNode* inicio, const std::string& nome) {
   if (!inicio) return nullptr;
   if (NomeIgual(inicio, nome) && inicio->ns && inicio->ns->href &&
@@ -265,9 +280,12 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& conteudoXML, const
     xmlFreeNode(antiga);
   }
 
+  // The digest covers the element the reference names: without an element
+  // name, the one carrying the Id (the whole document would not verify).
   const xmlNode* apice = nullptr;
   if (!uri.empty()) {
-    apice = Achar(raiz, NomeLocal(infElement));
+    apice = infElement.empty() ? AcharPorId(raiz, idAttr.empty() ? "Id" : idAttr, uri)
+                               : Achar(raiz, NomeLocal(infElement));
     if (!apice) throw EZAVaDFeException("Erro: Falha ao localizar o nó de Assinatura");
   }
   const std::string dados = Canonico(doc.get(), apice == raiz ? nullptr : apice, nullptr);
@@ -276,7 +294,7 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& conteudoXML, const
   const std::string modelo = "<a>" + ZAVaDFeUtil::MontarModeloAssinatura(uri, true, idSignature, digest) + "</a>";
   DocPtr docModelo = LerXml(modelo);
   if (!docModelo) throw EZAVaDFeException("Erro ao selecionar os elementos do XML.");
-  xmlNode* destino = Achar(raiz, NomeLocal(docElement));
+  xmlNode* destino = AcharDestino(raiz, docElement);
   if (!destino) throw EZAVaDFeException("Nenhum elemento encontrado");
   xmlNode* assinatura = nullptr;
   for (xmlNode* c = xmlDocGetRootElement(docModelo.get())->children; c; c = c->next) {

@@ -7,6 +7,7 @@
 
 #include "helpers/date_time.h"
 #include "helpers/format_settings.h"
+#include "helpers/utf8.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util_arquivos.h"
 #include "nfse/nfse_ini.h"
@@ -89,7 +90,17 @@ std::string DataHoraDoLog(TDateTime agora) {
 
 void EscreverLogDll(const std::string& mensagem, const std::string& pasta) {
   try {
-    const std::string linha = tv::Utf8ToWin1252(DataHoraDoLog(tv::Now()) + " " + mensagem + "\r\n");
+    // A message of several lines stays one log line: each line break is a blank.
+    std::string texto;
+    for (size_t i = 0; i < mensagem.size(); ++i) {
+      const char ch = mensagem[i];
+      if (ch != '\r' && ch != '\n') {
+        texto += ch;
+      } else if (ch == '\n' || i + 1 >= mensagem.size() || mensagem[i + 1] != '\n') {
+        texto += ' ';
+      }
+    }
+    const std::string linha = tv::Utf8ToWin1252(DataHoraDoLog(tv::Now()) + " " + std::string(tv::Trim(texto)) + "\r\n");
     const std::string arquivo = pasta + "Pomerix.log";
     const int fd = ::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;

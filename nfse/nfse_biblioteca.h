@@ -22,7 +22,8 @@ std::unique_ptr<TZAVaNFSe> CriarComponenteNFSe(const std::string& pasta = PastaD
 // exactly midnight.
 std::string DataHoraDoLog(TDateTime agora);
 
-// Appends one line (date-time, a blank, the message, CR LF) to
+// Appends one line (date-time, a blank, the message with its line breaks
+// as blanks, CR LF) to
 // "Pomerix.log" in the folder in one append write, so that concurrent calls
 // never mix their lines. A line that cannot be written is dropped.
 void EscreverLogDll(const std::string& mensagem, const std::string& pasta = PastaDoHost());

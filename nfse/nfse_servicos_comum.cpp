@@ -2,13 +2,18 @@
 
 #include <algorithm>
 
+#include "dfe/gerador.h"
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_xml.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_notas_fiscais.h"
+#include "nfse/nfse_preparacao.h"
+#include "nfse/nfse_webservices_base.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_readers/nfse_ret_comum.h"
+#include "nfse_writers/nfsew.h"
 
 namespace nfseServicos {
 
@@ -19,6 +24,17 @@ void Linha(std::string& s, std::string_view rotulo, std::string_view valor) {
   s.append(rotulo).append(valor).append(CRLF);
 }
 }  // namespace
+
+void CopiarSecaoEnvelope(TNFSeWebService& s, const TParamEnvelope& e, const std::string& xsdServico) {
+  s.CabecalhoStr = e.CabecalhoStr;
+  s.DadosStr = e.DadosStr;
+  s.TagGrupo = e.TagGrupo;
+  s.TagElemento = e.TagElemento;
+  s.DocElemento = e.DocElemento;
+  s.InfElemento = e.InfElemento;
+  s.xsdServico = xsdServico;
+  s.PrepararDadosMsg(e.IncluiEncodingCab);
+}
 
 bool MensagemConta(std::string_view codigo) { return codigo != "L000" && codigo != "A0000"; }
 
@@ -120,8 +136,41 @@ std::string TextoAssinaturaCancelamento(std::string_view inscricaoMunicipal, std
   return ZAVaUtil::CompletarZerosEsquerda(inscricaoMunicipal, 8) + ZAVaUtil::CompletarZerosEsquerda(numeroNFSe, 12);
 }
 
+void EscreverNotaCancelamento(TGerador& g, std::string_view numero, std::string_view codigoVerificacao,
+                              std::string_view inscricaoMunicipal, std::string_view motivo, bool numeroEmDigitos) {
+  using K = TDFeTipoCampo;
+  g.wGrupo("Nota Id=\"nota:" + std::string(numero) + "\"");
+  g.wCampo(K::tcStr, "", "InscricaoMunicipalPrestador", 1, 11, 1, inscricaoMunicipal);
+  g.wCampo(K::tcStr, "#1", "NumeroNota", 1, 12, 1, numeroEmDigitos ? ZAVaUtil::SomenteDigitos(numero) : std::string(numero));
+  g.wCampo(K::tcStr, "", "CodigoVerificacao", 1, 255, 1, codigoVerificacao);
+  g.wCampo(K::tcStr, "", "MotivoCancelamento", 1, 80, 1, motivo);
+  g.wGrupo("/Nota");
+}
+
+void EscreverDadosPrestadorSigIss(TGerador& g, const TNFSe& n) {
+  using K = TDFeTipoCampo;
+  g.wGrupo("DadosPrestador");
+  g.wCampo(K::tcInt, "#01", "ccm", 1, 15, 0, n.Prestador.Usuario);
+  g.wCampo(K::tcStr, "#02", "cnpj", 11, 14, 1, ZAVaUtil::SomenteDigitos(n.Prestador.Cnpj));
+  wCampoCredencial(g, K::tcStr, "#03", "senha", 1, 10, 1, n.Prestador.Senha);
+  g.wGrupo("/DadosPrestador");
+}
+
 std::string IdSubstituicao(TnfseProvedor provedor, std::string_view numeroNFSe) {
   return (provedor == TnfseProvedor::ProTecnos ? "" : "sub") + std::string(numeroNFSe);
+}
+
+std::string ReescreverDadosProvedor(TnfseProvedor provedor, std::string dados, std::string_view raiz,
+                                    int codigoMunicipio, bool producao, std::string_view hostProducao,
+                                    std::string_view hostHomologacao) {
+  using NFSePreparacao::Uri;
+  if (provedor == TnfseProvedor::proTinus) {
+    if (codigoMunicipio != 2403251) dados = ZAVaUtil::SubstituirTodas(dados, raiz, "Arg");
+    if (!producao && !hostProducao.empty()) dados = ZAVaUtil::SubstituirTodas(dados, hostProducao, hostHomologacao);
+  } else if (provedor == TnfseProvedor::proDSFSJC) {
+    dados = ZAVaUtil::SubstituirTodas(dados, Uri("ABRASFv2"), Uri("ABRASFv2UmaBarra"));
+  }
+  return dados;
 }
 
 std::string EnvelopeSoap11(std::string_view xml) {

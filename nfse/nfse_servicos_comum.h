@@ -4,7 +4,7 @@
 // batch figures handed to the request builder, the answer-file prefixes
 // that come from outside input, the batch-situation texts, the cancellation
 // done rule and the generic send's plain SOAP envelope. Free functions
-// without state; none raises.
+// without state; none raises but CopiarSecaoEnvelope.
 #include <string>
 #include <string_view>
 
@@ -13,8 +13,17 @@
 
 class TNotasFiscais;
 class TMsgRetornoItem;
+class TNFSeWebService;
+class TNFSe;
+class TGerador;
+struct TParamEnvelope;
 
 namespace nfseServicos {
+
+// The first step of a request: the names and switches of the operation's
+// envelope section and its schema into the service, then the provider's
+// data preparation (which may raise for a missing credential).
+void CopiarSecaoEnvelope(TNFSeWebService& servico, const TParamEnvelope& secao, const std::string& xsdServico);
 
 // The data part's limit: 500 Kbytes counted in characters.
 inline constexpr size_t TamanhoMaximoDadosMsg = 500 * 1024;
@@ -66,9 +75,27 @@ bool CancelamentoConcluido(TDateTime dataHora, std::string_view sucesso);
 // proSP and proNotaBlu: the text signed for a cancellation, the municipal
 // registration in 8 and the NFS-e number in 12 zero-filled digits.
 std::string TextoAssinaturaCancelamento(std::string_view inscricaoMunicipal, std::string_view numeroNFSe);
+// proIssDSF, proCTA and proSiat: one note to cancel, its element's Id
+// "nota:" + the number as given, its number field in digits.
+void EscreverNotaCancelamento(TGerador& g, std::string_view numero, std::string_view codigoVerificacao,
+                              std::string_view inscricaoMunicipal, std::string_view motivo,
+                              bool numeroEmDigitos = true);
+// proSigIss: the DadosPrestador group of its own requests (the provider's
+// user number, CNPJ digits and password) from the invoice.
+void EscreverDadosPrestadorSigIss(TGerador& g, const TNFSe& nota);
 // The substitution element's Id: "sub" + the NFS-e number (the number alone
 // for proTecnos).
 std::string IdSubstituicao(TnfseProvedor provedor, std::string_view numeroNFSe);
+
+// The rewrites of the query and cancellation data parts whose root element
+// is `raiz`: proTinus names the root "Arg" (except in municipality 2403251)
+// and, in homologation, swaps its production host for the homologation host
+// (the provider file's, none when the first is empty); proDSFSJC writes the
+// ABRASF version 2 namespace with a single slash. Other providers' text is
+// returned unchanged.
+std::string ReescreverDadosProvedor(TnfseProvedor provedor, std::string dados, std::string_view raiz,
+                                    int codigoMunicipio, bool producao, std::string_view hostProducao,
+                                    std::string_view hostHomologacao);
 
 // The generic send: the XML in the Body of a plain SOAP 1.1 envelope, and
 // the content of the answer's first soap:Body (empty when it has none).

@@ -5,6 +5,12 @@
 #include <thread>
 
 #include "nfse/nfse_mensagens_gen.h"
+#include "nfse/nfse_servicos_envio.h"
+#include "nfse/nfse_servico_cancelar.h"
+#include "nfse/nfse_servico_envio_ws.h"
+#include "nfse/nfse_servico_sessao.h"
+#include "nfse/nfse_servico_substituir.h"
+#include "nfse/nfse_servico_consultas.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"
 
@@ -17,21 +23,20 @@ bool TNFSeServicoIndisponivel::Executar() {
 }
 
 TWebServices::TWebServices(TZAVaNFSe& owner) : FOwner(owner) {
-  auto criar = [&](const char* funcionalidade) { return std::make_unique<TNFSeServicoIndisponivel>(owner, funcionalidade); };
-  FGerarLoteRPS = criar("Gerar Lote");
-  FEnviarLoteRPS = criar("Enviar Lote");
-  FEnviarSincrono = criar("Enviar Sincrono");
-  FGerarNFSe = criar("Gerar NFSe");
-  FConsSitLoteRPS = criar("Consultar Situação");
-  FConsLote = criar("Consultar Lote");
-  FConsNFSeRps = criar("Consultar NFSe por RPS");
-  FConsNFSe = criar("Consultar NFSe");
-  FCancNFSe = criar("Cancelar NFSe");
-  FSubNFSe = criar("Substituir NFSe");
-  FAbrirSessao = criar("Abrir Sessão");
-  FFecharSessao = criar("Fechar Sessão");
-  FEnvioWebService = criar("Envio WebService");
-  FTesteEnvioLoteRPS = criar("Teste Envio Lote");
+  FGerarLoteRPS = std::make_unique<TNFSeGerarLoteRPS>(owner);
+  FEnviarLoteRPS = std::make_unique<TNFSeEnviarLoteRPS>(owner);
+  FEnviarSincrono = std::make_unique<TNFSeEnviarSincrono>(owner);
+  FGerarNFSe = std::make_unique<TNFSeGerarNFSe>(owner);
+  FConsSitLoteRPS = std::make_unique<TNFSeConsultarSituacaoLoteRPS>(owner);
+  FConsLote = std::make_unique<TNFSeConsultarLoteRPS>(owner);
+  FConsNFSeRps = std::make_unique<TNFSeConsultarNFSeRPS>(owner);
+  FConsNFSe = std::make_unique<TNFSeConsultarNFSe>(owner);
+  FCancNFSe = std::make_unique<TNFSeCancelarNFSe>(owner, owner.NotasFiscais());
+  FSubNFSe = std::make_unique<TNFSeSubstituirNFSe>(owner, owner.NotasFiscais());
+  FAbrirSessao = std::make_unique<TNFSeAbrirSessao>(owner, owner.NotasFiscais());
+  FFecharSessao = std::make_unique<TNFSeFecharSessao>(owner, owner.NotasFiscais());
+  FEnvioWebService = std::make_unique<TNFSeEnvioWebService>(owner);
+  FTesteEnvioLoteRPS = std::make_unique<TNFSeTesteEnvioLoteRPS>(owner);
 }
 
 TWebServices::~TWebServices() = default;

@@ -71,8 +71,10 @@ class TWebServices {
   // there as they are built, and tests put doubles there.
   std::unique_ptr<TNFSeServicoWS>* Servico(const std::string& nome);
 
-  // The waits of the follow-up queries; tests replace it.
+  // The waits of the follow-up queries and repetitions; tests replace it.
   std::function<void(uint32_t ms)> Aguardar;
+  // Waits through Aguardar when it is set.
+  void Esperar(uint32_t ms);
 
   bool GeraLote(const std::string& ALote, int AqMaxRps, bool ASincrono);
   bool GeraLote(int ALote, int AqMaxRps, bool ASincrono) { return GeraLote(std::to_string(ALote), AqMaxRps, ASincrono); }
@@ -104,7 +106,6 @@ class TWebServices {
   // handler took the error.
   bool Falhar(const std::string& msg);
   bool ConsultaLoteComRepeticoes(bool repetir);
-  void Esperar(uint32_t ms);
 
   TZAVaNFSe& FOwner;
   std::unique_ptr<TNFSeServicoWS> FGerarLoteRPS, FEnviarLoteRPS, FEnviarSincrono, FGerarNFSe, FConsSitLoteRPS,

@@ -1,14 +1,13 @@
-// The library's exported calls and their common frame: texts converted at
-// the boundary, one component per call freed on every path, and no
-// exception ever leaving a call.
+// The library's exported calls: texts converted at the boundary, the call's
+// body in NFSeChamadas, and no exception ever leaving a call.
 #include "nfse/pomerix.h"
 
 #include <cstring>
-#include <exception>
+#include <initializer_list>
 #include <string>
 
 #include "helpers/win1252.h"
-#include "nfse/nfse_biblioteca.h"
+#include "nfse/nfse_chamadas.h"
 
 #define POMERIX_EXPORTA __attribute__((visibility("default")))
 
@@ -23,45 +22,27 @@ void Saida(char* buffer, const std::string& texto) {
   buffer[bytes.size()] = '\0';
 }
 
-std::string Mensagem(const std::exception_ptr& erro) {
+// Copies the outputs the call wrote into the caller's buffers, in order.
+int32_t Entregar(const NFSeChamadas::TSaidas& s, std::initializer_list<char*> buffers) noexcept {
   try {
-    std::rethrow_exception(erro);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "Erro desconhecido";
-  }
-}
-
-// Runs the call's body; a failure becomes the result 0 and the failure's
-// message handed to aoFalhar. Nothing escapes, not even a failing handler.
-template <class Corpo, class Falha>
-int32_t Cercar(Corpo&& corpo, Falha&& aoFalhar) noexcept {
-  try {
-    return corpo();
-  } catch (...) {
-    try {
-      aoFalhar(Mensagem(std::current_exception()));
-    } catch (...) {
+    size_t i = 0;
+    for (char* b : buffers) {
+      if (i < s.Textos.size() && s.Textos[i]) Saida(b, *s.Textos[i]);
+      ++i;
     }
+    return s.Resultado;
+  } catch (...) {
     return 0;
   }
 }
 
-[[noreturn]] void NaoDisponivel(const char* chamada) {
-  throw Exception(std::string("A operação ") + chamada + " ainda não está disponível nesta versão da biblioteca");
-}
-
-// A call that talks to a web service: one configured component, cleared and
-// freed before the call returns.
-template <class Uso>
-int32_t ComComponente(Uso&& uso) {
-  auto componente = NFSeBiblioteca::CriarComponenteNFSe();
-  struct TLimpar {
-    TZAVaNFSe& c;
-    ~TLimpar() { c.NotasFiscais().Clear(); }
-  } limpar{*componente};
-  return uso(*componente);
+template <class Corpo>
+int32_t Cercar(Corpo&& corpo, std::initializer_list<char*> buffers) noexcept {
+  try {
+    return Entregar(corpo(), buffers);
+  } catch (...) {
+    return 0;
+  }
 }
 
 }  // namespace
@@ -70,51 +51,24 @@ extern "C" {
 
 POMERIX_EXPORTA int32_t POMERIX_CHAMADA EnviarSincrono(const char* arquivoRps, char* caminhoNFSe, char* id,
                                                         char* dataEmissao, char* numero, char* mensagem) {
-  return Cercar(
-      [&]() -> int32_t {
-        (void)Entrada(arquivoRps);
-        return ComComponente([](TZAVaNFSe&) -> int32_t { NaoDisponivel("EnviarSincrono"); });
-      },
-      [&](const std::string& msg) {
-        NFSeBiblioteca::EscreverLogDll(msg);
-        for (char* b : {caminhoNFSe, id, dataEmissao, numero}) Saida(b, "");
-        Saida(mensagem, msg);
-      });
+  return Cercar([&] { return NFSeChamadas::EnviarSincrono(Entrada(arquivoRps)); },
+                {caminhoNFSe, id, dataEmissao, numero, mensagem});
 }
 
 POMERIX_EXPORTA int32_t POMERIX_CHAMADA CancelarNFSe(const char* arquivoNFSe, char* dataHora, char* digest,
                                                       char* arquivoRetorno, char* mensagem) {
-  (void)dataHora, (void)digest, (void)arquivoRetorno;
-  return Cercar(
-      [&]() -> int32_t {
-        (void)Entrada(arquivoNFSe);
-        return ComComponente([](TZAVaNFSe&) -> int32_t { NaoDisponivel("CancelarNFSe"); });
-      },
-      [&](const std::string& msg) { Saida(mensagem, msg); });
+  return Cercar([&] { return NFSeChamadas::CancelarNFSe(Entrada(arquivoNFSe)); },
+                {dataHora, digest, arquivoRetorno, mensagem});
 }
 
 POMERIX_EXPORTA int32_t POMERIX_CHAMADA ConsultarNFSePorRPS(const char* arquivoRps, char* id, char* dataEmissao,
                                                              char* numero, char* caminhoNFSe, char* mensagem) {
-  (void)id, (void)dataEmissao, (void)numero, (void)caminhoNFSe;
-  return Cercar(
-      [&]() -> int32_t {
-        (void)Entrada(arquivoRps);
-        return ComComponente([](TZAVaNFSe&) -> int32_t { NaoDisponivel("ConsultarNFSePorRPS"); });
-      },
-      [&](const std::string& msg) { Saida(mensagem, msg); });
+  return Cercar([&] { return NFSeChamadas::ConsultarNFSePorRPS(Entrada(arquivoRps)); },
+                {id, dataEmissao, numero, caminhoNFSe, mensagem});
 }
 
-// Until the certificate dialog is built the call answers as a cancelled
-// dialog (1, both outputs empty), so that no host takes a selection for
-// confirmed.
 POMERIX_EXPORTA int32_t POMERIX_CHAMADA SelecionarCertificado(char* numeroSerie, char* validade) {
-  return Cercar(
-      [&]() -> int32_t {
-        Saida(numeroSerie, "");
-        Saida(validade, "");
-        return 1;
-      },
-      [](const std::string&) {});
+  return Cercar([&] { return NFSeChamadas::SelecionarCertificado(); }, {numeroSerie, validade});
 }
 
 }  // extern "C"

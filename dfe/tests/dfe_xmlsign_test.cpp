@@ -83,6 +83,22 @@ TEST(XmlSignLibXml2, AssinaturaAceitaPeloXmlsec) {
   }
 }
 
+// A request whose settings name no element to sign: the element carrying
+// the Id is digested, so the signature verifies.
+TEST(XmlSignLibXml2, SemElementoNomeadoAssinaOElementoDoId) {
+  TPasta pasta;
+  TAssinador a(TSSLDgst::dgstSHA1);
+  const std::string pedido =
+      "<CancelarNfseEnvio><Pedido><InfPedidoCancelamento Id=\"C1\"><Numero>45</Numero>"
+      "</InfPedidoCancelamento></Pedido></CancelarNfseEnvio>";
+  const std::string assinado = a.ssl.Assinar(pedido, "Pedido", "");
+  EXPECT_NE(assinado.find("URI=\"#C1\""), std::string::npos) << assinado;
+  std::string saida;
+  EXPECT_EQ(Xmlsec(pasta, assinado, "InfPedidoCancelamento", saida), 0) << saida << assinado;
+  std::string msg;
+  EXPECT_TRUE(a.ssl.VerificarAssinatura(assinado, msg, "InfPedidoCancelamento")) << msg;
+}
+
 TEST(XmlSignLibXml2, NamespacePadraoDeclaracaoEAssinaturaSubstituida) {
   TPasta pasta;
   TAssinador a;

@@ -139,3 +139,38 @@ TEST(NFSeServicosComum, EnvioGenericoEmSoap11) {
   EXPECT_EQ(ConteudoCorpoSoap("<S:Envelope><S:Body><r>1</r></S:Body></S:Envelope>"), "");
   EXPECT_EQ(ConteudoCorpoSoap("<x/>"), "");
 }
+
+TEST(NFSeServicosComum, ReescritasDeTinusEDSFSJC) {
+  using enum TnfseProvedor;
+  const std::string dados =
+      "<ConsultarNfseEnvio xmlns=\"http://www.abrasf.org.br/nfse.xsd\"><u>https://prod.example.test/x</u>"
+      "</ConsultarNfseEnvio>";
+  struct Caso {
+    TnfseProvedor p;
+    int municipio;
+    bool producao;
+    std::string esperado;
+    std::string host = "prod.example.test";
+  };
+  const Caso casos[] = {
+      {proTinus, 2403251, true, dados},
+      {proTinus, 2611606, true,
+       "<Arg xmlns=\"http://www.abrasf.org.br/nfse.xsd\"><u>https://prod.example.test/x</u></Arg>"},
+      // The host swap in homologation applies in every municipality.
+      {proTinus, 2403251, false,
+       "<ConsultarNfseEnvio xmlns=\"http://www.abrasf.org.br/nfse.xsd\"><u>https://homol.example.test/x</u>"
+       "</ConsultarNfseEnvio>"},
+      // No host in the provider file: nothing to swap.
+      {proTinus, 2403251, false, dados, ""},
+      {proDSFSJC, 2403251, false,
+       "<ConsultarNfseEnvio xmlns=\"http:/www.abrasf.org.br/nfse.xsd\"><u>https://prod.example.test/x</u>"
+       "</ConsultarNfseEnvio>"},
+      {proWebISSv2, 2611606, false, dados},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(std::to_string(int(k.p)) + " " + std::to_string(k.municipio));
+    EXPECT_EQ(ReescreverDadosProvedor(k.p, dados, "ConsultarNfseEnvio", k.municipio, k.producao, k.host,
+                                      "homol.example.test"),
+              k.esperado);
+  }
+}

@@ -1,11 +1,13 @@
 #pragma once
 // What the NFS-e tests share: a component, municipality and provider files
-// written for one test, and the text of a raised exception.
+// written for one test, an RPS to send, a service run up to its data part,
+// and the text of a raised exception.
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "helpers/date_time.h"
 #include "helpers/win1252.h"
 #include "nfse/zava_nfse.h"
 #include "testing/temp_folder.h"
@@ -40,6 +42,35 @@ inline std::unique_ptr<TZAVaNFSe> ComProvedor(const tv::testing::TTempFolder& pa
   Carregar(*c, pasta.Path());
   return c;
 }
+
+// An RPS the writers accept: number `numero`, series A, issued 19/12/2026
+// by the scenarios' issuer 11222333000181 (registration "123").
+inline void PreencherRps(TNFSe& n, const std::string& numero = "12") {
+  n.IdentificacaoRps.Numero = numero;
+  n.IdentificacaoRps.Serie = "A";
+  n.DataEmissao = n.DataEmissaoRps = tv::EncodeDate(2026, 12, 19);
+  n.Competencia = "2026-12-19";
+  n.Prestador.Cnpj = "11222333000181";
+  n.Prestador.InscricaoMunicipal = "123";
+  n.Servico.ItemListaServico = "01.07";
+  n.Servico.Discriminacao = "Suporte";
+  n.Servico.CodigoMunicipio = std::to_string(kCodigo);
+  n.Servico.Valores.ValorServicos = Currency::FromRaw(1500000);
+  n.Tomador.IdentificacaoTomador.CpfCnpj = "11144477735";
+  n.Tomador.RazaoSocial = "Fulano";
+}
+
+// A service whose steps up to the data part run without posting.
+template <class TServico>
+class TAteOsDados : public TServico {
+ public:
+  using TServico::TServico;
+  std::string Dados() {
+    this->PrepararServico();
+    this->DefinirDadosMsg();
+    return this->DadosMsg;
+  }
+};
 
 inline std::string Erro(const std::function<void()>& f) {
   try {

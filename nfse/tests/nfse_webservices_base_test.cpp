@@ -6,15 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
 #include "helpers/win1252.h"
 #include "nfse/nfse_notas_fiscais.h"
+#include "nfse/tests/nfse_servicos_teste.h"
 #include "nfse/tests/nfse_teste_util.h"
 #include "nfse_writers/nfse_gerador_msg.h"
-#include "testing/certs/certificados_teste.h"
 #include "testing/https/https_teste.h"
 #include "testing/temp_folder.h"
 
@@ -25,11 +24,12 @@ using tv::testing::WriteFile;
 
 namespace {
 
-const auto& Icp() { return tv::testing::TCertificadosIcp::Obter(); }
-
-const std::string kSenha = "s3nh@<Secreta>";
-const std::string kFrase = "frase-secreta-42";
-const std::string kChave = "chave-de-acesso-77";
+using nfse_teste::Icp;
+using nfse_teste::kChave;
+using nfse_teste::kFrase;
+using nfse_teste::kSenha;
+using nfse_teste::TCenario;
+using nfse_teste::TConfianca;
 
 // One synchronous-send call: its data part carries the credentials text, the
 // provider password of the invoice and the invoice's description.
@@ -83,61 +83,21 @@ class TServicoTeste : public TNFSeWebService {
   std::string PrefixoNomeArquivo() override { return "lote1"; }
 };
 
-std::string Provedor(const std::string& url, const std::string& soap, const std::string& extra = {}) {
-  return "[Geral]\nVersaoSoap=" + soap + "\nIdentificador=Id\nUseCertificado=1\n"
-         "[XML]\nVersaoXML=2.00\nNameSpace=http://www.abrasf.org.br/nfse.xsd\n"
-         "[Schemas]\nServicoEnviarSincrono=servico_enviar_lote_rps_sincrono_envio.xsd\n"
-         "[SoapAction]\nRecSincrono=http://nfse.abrasf.org.br/RecepcionarLoteRpsSincrono\n"
-         "[URL_H]\nRecepcaoSincrono=" + url + "/sincrono\n"
-         "[NameSpace]\nHomologacao=http://ns.example.test\n"
-         "[CabecalhoMsg]\nTexto1=<cabecalho><versaoDados>2.02</versaoDados></cabecalho>\n"
-         "[RecSincrono]\nTexto1=<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-         "<soapenv:Header>%SenhaMsg%</soapenv:Header><soapenv:Body><nfseCabecMsg>%CabMsg%</nfseCabecMsg>"
-         "<nfseDadosMsg>%DadosMsg%</nfseDadosMsg><im>%inscricaoMunicipal%</im></soapenv:Body></soapenv:Envelope>\n"
-         "[DadosSenha]\nTexto1=<Credenciais><Usuario>%Usuario%</Usuario><Senha>%Senha%</Senha>"
-         "<Frase>%Frase%</Frase><Chave>%WebChaveAcesso%</Chave></Credenciais>\n"
-         "[GrupoMsgRet]\nGrupoMsg=outputXML\nRecSincrono=EnviarLoteRpsSincronoResposta\n" +
-         extra;
+// The synchronous reception of an ABRASF version 2 provider whose SOAP
+// header carries every credential.
+std::string Provedor(const std::string& url, const std::string& soap) {
+  nfse_teste::TProvedorAbrasf2 p(url, soap);
+  p.Linhas["GrupoMsgRet"] = "RecSincrono=EnviarLoteRpsSincronoResposta\n";
+  p.Extra = "[DadosSenha]\nTexto1=<Credenciais><Usuario>%Usuario%</Usuario><Senha>%Senha%</Senha>"
+            "<Frase>%Frase%</Frase><Chave>%WebChaveAcesso%</Chave></Credenciais>\n";
+  return p.Texto();
 }
-
-struct TCenario {
-  TTempFolder pasta;
-  std::unique_ptr<TZAVaNFSe> c = nfse_teste::Componente();
-
-  TCenario(const std::string& provedor, const std::string& texto) {
-    nfse_teste::EscreverArquivos(pasta.Path(), provedor, texto);
-    nfse_teste::Carregar(*c, pasta.Path());
-    c->Configuracoes().Arquivos().SetPathSalvar((pasta / "salvar").string());
-    c->SSL().SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
-    c->SSL().SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
-    c->SSL().SetSSLHttpLib(TSSLHttpLib::httpWinHttp);
-    c->SSL().SetArquivoPFX(Icp().Empresa.Pfx.string());
-    c->SSL().SetSenha(Icp().Empresa.Senha);
-    TEmitenteConfNFSe& e = c->Configuracoes().Geral().Emitente();
-    e.CNPJ = "11222333000181";
-    e.InscMun = "123";
-    e.RazSocial = "Empresa";
-    e.WebUser = "usuario";
-    e.WebSenha = kSenha;
-    e.WebFraseSecr = kFrase;
-    e.WebChaveAcesso = kChave;
-    auto& p = e.DadosSenhaParams().Add();
-    p.Param = "Frase";
-    p.Conteudo = "param-secreto-9";
-    c->NotasFiscais().Add().NFSe().Prestador.Senha = "senha-do-prestador";
-  }
-};
 
 int Contar(const std::string& texto, const std::string& s) {
   int n = 0;
   for (size_t p = texto.find(s); p != std::string::npos; p = texto.find(s, p + 1)) ++n;
   return n;
 }
-
-struct TConfianca {
-  TConfianca() { setenv("POMERIX_CA_FILE", Icp().Ca.c_str(), 1); }
-  ~TConfianca() { unsetenv("POMERIX_CA_FILE"); }
-};
 
 // Runs the steps up to the envelope without posting.
 std::string Envelope(TServicoTeste& s) {
@@ -196,8 +156,8 @@ TEST(NFSeWebService, EnvelopePostadoComCertificadoECopiasSemSegredo) {
       const fs::path f = k.pasta / "salvar" / nome;
       ASSERT_TRUE(fs::exists(f)) << nome;
       const std::string salvo = ReadFile(f);
-      for (const std::string& segredo : {kSenha, kFrase, kChave, std::string("param-secreto-9"),
-                                         std::string("senha-do-prestador")})
+      for (const std::string& segredo :
+         {kSenha, kFrase, kChave, nfse_teste::kParamSecreto, nfse_teste::kSenhaPrestador})
         EXPECT_EQ(Contar(salvo, segredo), 0) << nome << " " << segredo;
     }
     EXPECT_NE(ReadFile(k.pasta / "salvar" / "lote1-env-lotS.xml").find("<Chave>******************</Chave>"),
@@ -206,15 +166,12 @@ TEST(NFSeWebService, EnvelopePostadoComCertificadoECopiasSemSegredo) {
 }
 
 TEST(NFSeWebService, GiapMandaAChaveNoAuthorization) {
-  TConfianca confianca;
-  tv::testing::TServidorHttpsTeste servidor(Icp().Servidor.Crt, Icp().Servidor.Key,
-                                          [](const tv::testing::TRequisicaoTeste&) {
-                                            return tv::testing::TRespostaTeste{200, "<ok/>", "text/xml"};
-                                          });
-  TCenario k("Giap", Provedor(servidor.Base("127.0.0.1"), "1.1"));
+  nfse_teste::TProvedorLoopback provedor(
+      {{nfse_teste::TProvedorAbrasf2::Caminho("RecepcaoSincrono"), {200, "<ok/>", "text/xml"}}});
+  TCenario k("Giap", Provedor(provedor.Url(), "1.1"));
   TServicoTeste s(*k.c, &k.c->NotasFiscais());
   ASSERT_TRUE(s.Executar());
-  EXPECT_EQ(servidor.Requisicoes().back().Cabecalho("Authorization"), kChave);
+  EXPECT_EQ(provedor.servidor.Requisicoes().back().Cabecalho("Authorization"), kChave);
   EXPECT_EQ(Contar(ReadFile(k.pasta / "salvar" / "lote1-env-lotS.xml"), kChave), 0);
 }
 

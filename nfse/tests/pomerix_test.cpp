@@ -11,53 +11,16 @@
 #include <vector>
 
 #include "helpers/win1252.h"
+#include "nfse/tests/pomerix_host_teste.h"
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
+using pomerix_teste::Linhas;
+using pomerix_teste::Rodar;
+using pomerix_teste::THost;
 using tv::testing::ReadFile;
-using tv::testing::TTempFolder;
 using tv::testing::WriteFile;
 
-namespace {
-
-std::string Rodar(const std::string& comando) {
-  std::string saida;
-  FILE* p = popen(comando.c_str(), "r");
-  if (!p) return saida;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) saida.append(buf, n);
-  pclose(p);
-  return saida;
-}
-
-std::vector<std::string> Linhas(const std::string& texto) {
-  std::vector<std::string> l;
-  std::istringstream in(texto);
-  for (std::string s; std::getline(in, s);) l.push_back(s);
-  return l;
-}
-
-// A host folder: the host program and the library copied (not linked) in.
-struct THost {
-  TTempFolder pasta{"pomerix_host"};
-  THost() {
-    fs::copy_file(POMERIX_HOST, pasta / "host");
-    fs::copy_file(POMERIX_SO, pasta / "libPomerix.so");
-  }
-  void Copiar(const char* nome) { fs::copy_file(fs::path(NFSE_DADOS_TESTE) / nome, pasta / nome); }
-  // The result and the output buffers, Windows-1252 turned into UTF-8.
-  std::vector<std::string> Chamar(const std::string& chamada, const std::string& entrada = "x.ini") {
-    const std::string exe = (pasta / "host").string();
-    return Linhas(tv::Win1252ToUtf8(Rodar("'" + exe + "' '" + (pasta / "libPomerix.so").string() + "' " +
-                                          chamada + " '" + entrada + "'")));
-  }
-  std::string Log() { return fs::exists(pasta / "Pomerix.log") ? ReadFile(pasta / "Pomerix.log") : ""; }
-};
-
-const std::string kNaoDisponivel = "ainda não está disponível nesta versão da biblioteca";
-
-}  // namespace
 
 TEST(PomerixBiblioteca, ExportaApenasAsQuatroChamadas) {
   std::set<std::string> nomes;
@@ -71,25 +34,28 @@ TEST(PomerixBiblioteca, ExportaApenasAsQuatroChamadas) {
                                           "SelecionarCertificado"}));
 }
 
-TEST(PomerixBiblioteca, SemPomerixIniAConfiguracaoPadraoFunciona) {
+TEST(PomerixBiblioteca, SemArquivoRpsNadaEEnviado) {
   THost host;
-  const auto r = host.Chamar("EnviarSincrono");
+  const std::string ausente = (host.pasta / "nao-existe.ini").string();
+  const auto r = host.Chamar("EnviarSincrono", ausente);
   ASSERT_EQ(r.size(), 6u);
   EXPECT_EQ(r[0], "0");
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(r[i], "") << i;  // emptied on the failure path
-  // The configuration went through: what fails is the operation not yet built.
-  EXPECT_NE(r[5].find(kNaoDisponivel), std::string::npos) << r[5];
+  EXPECT_EQ(r[5], "Arquivo RPS não encontrado: " + ausente);
   EXPECT_EQ(Linhas(host.Log()).size(), 1u);
 }
 
-TEST(PomerixBiblioteca, ComOsArquivosDeExemploOProvedorCarrega) {
+TEST(PomerixBiblioteca, OArquivoRpsEApagadoDepoisDeAberto) {
   THost host;
   for (const char* f : {"Pomerix.ini", "Cidades.ini", "WebISSv2.ini"}) host.Copiar(f);
-  const auto r = host.Chamar("EnviarSincrono");
+  WriteFile(host.pasta / "rps.ini", "[RPS]\r\nNumero=1\r\n");
+  const auto r = host.Chamar("EnviarSincrono", (host.pasta / "rps.ini").string());
   ASSERT_EQ(r.size(), 6u);
   EXPECT_EQ(r[0], "0");
-  EXPECT_NE(r[5].find(kNaoDisponivel), std::string::npos) << r[5];
+  EXPECT_NE(r[5], "");
+  EXPECT_FALSE(fs::exists(host.pasta / "rps.ini"));
   // The password of the settings file never reaches the log.
+  EXPECT_EQ(Linhas(host.Log()).size(), 1u);
   EXPECT_EQ(host.Log().find("segredo-de-teste"), std::string::npos);
 }
 
@@ -124,7 +90,7 @@ TEST(PomerixBiblioteca, AsOutrasChamadasRespondemPeloQuadroComum) {
   EXPECT_EQ(q[5], "Código do Municipio [1234567] não Encontrado.");
   // Only the issue call writes the log.
   EXPECT_EQ(host.Log(), "");
-  // No dialog yet: answered as cancelled, both outputs empty.
+  // Nobody can click in a host without a window system: the dialog cancels.
   const auto s = host.Chamar("SelecionarCertificado");
   ASSERT_EQ(s.size(), 3u);
   EXPECT_EQ(s[0], "1");

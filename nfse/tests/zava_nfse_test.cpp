@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "nfse/nfse_mensagens_gen.h"
+#include "nfse/nfse_webservices.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_teste_util.h"
 
@@ -341,6 +342,7 @@ TEST(WebServices, CancelamentoSeguidoDaConsultaPorRps) {
 
 TEST(WebServices, OperacaoAindaNaoConstruidaFalhaComMensagemClara) {
   auto c = Componente();
+  *c->WebServices().Servico("ConsSitLoteRPS") = std::make_unique<TNFSeServicoIndisponivel>(*c, "Consultar Situação");
   EXPECT_EQ(Erro([&] { c->ConsultarSituacao("p"); }),
             "A funcionalidade [Consultar Situação] ainda não está disponível nesta versão da biblioteca");
 }

@@ -8,6 +8,8 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/ui/formulario.h"
+
 namespace tv::ui {
 
 bool TDialogo::Pergunta() const {
@@ -108,6 +110,49 @@ std::vector<TDialogo> TScriptedUI::Dialogos() const {
   for (const auto& e : FTranscricao)
     if (e.Tipo == TRegistroUI::TTipo::Dialogo) r.push_back(e.Dialogo);
   return r;
+}
+
+namespace {
+
+// Closes a form that nobody closed: its cancel button, as Esc.
+TResultadoModal FecharSemUsuario(TFormulario& f) {
+  if (f.Aberto() && !f.BotaoCancelar.empty()) f.Esc();
+  return f.Aberto() ? TResultadoModal::Nenhum : f.Resultado();
+}
+
+}  // namespace
+
+TResultadoModal IUserInterface::MostrarModal(TFormulario& formulario) {
+  Status(formulario.Titulo);
+  formulario.Abrir();
+  return FecharSemUsuario(formulario);
+}
+
+int IUserInterface::Escolher(std::string_view, const std::vector<std::string>&) { return -1; }
+
+void TScriptedUI::RoteiroFormulario(std::function<void(TFormulario&)> roteiro) {
+  FRoteiros.push_back(std::move(roteiro));
+}
+
+void TScriptedUI::Escolhas(std::initializer_list<int> indices) { FEscolhas.insert(FEscolhas.end(), indices); }
+
+TResultadoModal TScriptedUI::MostrarModal(TFormulario& formulario) {
+  FTranscricao.push_back({TRegistroUI::TTipo::Status, formulario.Titulo, {}});
+  formulario.Abrir();
+  if (!FRoteiros.empty()) {
+    auto roteiro = std::move(FRoteiros.front());
+    FRoteiros.pop_front();
+    roteiro(formulario);
+  }
+  return FecharSemUsuario(formulario);
+}
+
+int TScriptedUI::Escolher(std::string_view, const std::vector<std::string>& itens) {
+  FOferecidas.push_back(itens);
+  if (FEscolhas.empty()) return -1;
+  const int i = FEscolhas.front();
+  FEscolhas.pop_front();
+  return i;
 }
 
 }  // namespace tv::ui

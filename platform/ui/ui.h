@@ -14,6 +14,9 @@
 
 namespace tv::ui {
 
+class TFormulario;
+enum class TResultadoModal;
+
 // How a dialog may close.
 enum class TResposta { OK, Nao };
 
@@ -40,6 +43,12 @@ class IUserInterface {
   virtual TResposta Mostrar(const TDialogo& dialogo) = 0;
   // Download progress; false asks the caller to cancel.
   virtual bool Progresso(std::string_view texto) = 0;
+  // Opens the form and returns once it closed, with the result it closed
+  // with. Here nobody can click: it closes through its cancel button.
+  virtual TResultadoModal MostrarModal(TFormulario& formulario);
+  // Lets the user pick one of the entries; its index, or -1 when none was
+  // picked (here nobody picks).
+  virtual int Escolher(std::string_view titulo, const std::vector<std::string>& itens);
 };
 
 // The interface the program uses (a TConsoleUI until one is installed).
@@ -82,6 +91,16 @@ class TScriptedUI : public IUserInterface {
   void CancelarProgressoApos(int chamadas) { FCancelarApos = chamadas; }
   // Called while a dialog is open (to show what another request does then).
   std::function<void(const TDialogo&)> AoMostrar;
+  // What the user does in the coming forms, one script each, in order; a
+  // form still open when its script ends is closed through its cancel
+  // button, as the console does.
+  void RoteiroFormulario(std::function<void(TFormulario&)> roteiro);
+  // The entries picked in the coming choices (-1: none), in order; then none.
+  void Escolhas(std::initializer_list<int> indices);
+  TResultadoModal MostrarModal(TFormulario& formulario) override;
+  int Escolher(std::string_view titulo, const std::vector<std::string>& itens) override;
+  // The entries of each choice offered, in order.
+  const std::vector<std::vector<std::string>>& EscolhasOferecidas() const { return FOferecidas; }
 
   void Status(std::string_view texto) override;
   TResposta Mostrar(const TDialogo& dialogo) override;
@@ -93,6 +112,9 @@ class TScriptedUI : public IUserInterface {
 
  private:
   std::deque<TResposta> FRespostas;
+  std::deque<std::function<void(TFormulario&)>> FRoteiros;
+  std::deque<int> FEscolhas;
+  std::vector<std::vector<std::string>> FOferecidas;
   std::vector<TRegistroUI> FTranscricao;
   int FCancelarApos = 0;
   int FProgressos = 0;

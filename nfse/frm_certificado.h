@@ -1,0 +1,50 @@
+#pragma once
+// The certificate dialog: the user picks the company's certificate and the
+// cryptographic back-ends, and the dialog keeps the choice in the
+// [Certificado] section of "Pomerix.ini", where every later call finds it.
+// It goes through the user interface layer (platform/ui), which a host
+// without a window system answers by cancelling and tests script.
+#include <cstddef>
+#include <string>
+
+#include "platform/ui/formulario.h"
+
+struct TEscolhaCertificado {
+  bool Cancelado = true;
+  std::string NumeroSerie, Validade;
+};
+
+class TFrmCertificado {
+ public:
+  struct TDefinicaoControle {
+    const char* Nome;
+    const char* Tipo;
+    int Esquerda, Topo, Largura, Altura;
+    const char* Texto;
+  };
+  static const TDefinicaoControle kControles[];
+  static const size_t kControlesCount;
+
+  // `pasta`: the folder of "Pomerix.ini".
+  explicit TFrmCertificado(std::string pasta);
+  TFrmCertificado(const TFrmCertificado&) = delete;
+  TFrmCertificado& operator=(const TFrmCertificado&) = delete;
+
+  tv::ui::TFormulario& Formulario() { return FForm; }
+
+  // Shows the dialog modally, then reads back what it stored: the choice,
+  // or a cancellation (both texts empty). Only one dialog may be open at a
+  // time; a second call meanwhile raises.
+  static TEscolhaCertificado Executar(const std::string& pasta);
+
+ private:
+  void FormCreate();
+  void FormShow();
+  void BtnOKClick();
+  void BtnCancelClick();
+  void tBtnCertificadoClick();
+
+  std::string FArquivoIni;
+  tv::ui::TFormulario FForm;
+  bool FPodeFechar = false;
+};

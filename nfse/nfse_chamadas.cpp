@@ -1,0 +1,249 @@
+#include "nfse/nfse_chamadas.h"
+
+#include <openssl/evp.h>
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "helpers/date_time.h"
+#include "helpers/utf8.h"
+#include "helpers/zava_util.h"
+#include "nfse/frm_certificado.h"
+#include "nfse/nfse_retorno_texto.h"
+#include "nfse/nfse_rps_ini.h"
+#include "nfse/nfse_servico_cancelar.h"
+#include "nfse_model/nfse_conversao.h"
+
+namespace fs = std::filesystem;
+
+namespace NFSeChamadas {
+
+namespace {
+
+std::string Mensagem(const std::exception_ptr& erro) {
+  try {
+    std::rethrow_exception(erro);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Erro desconhecido";
+  }
+}
+
+bool Existe(const fs::path& arquivo) {
+  std::error_code ec;
+  return !arquivo.empty() && fs::is_regular_file(arquivo, ec);
+}
+
+// The answer file a service saved in the saving folder, or the name the
+// call expects when the service saved none.
+fs::path ArquivoResposta(TZAVaNFSe& c, const TNFSeServicoWS& servico, const std::string& esperado) {
+  const fs::path pasta = c.Configuracoes().Arquivos().PathSalvar();
+  return pasta / (servico.ArqRespGravado.empty() ? esperado : servico.ArqRespGravado);
+}
+
+// The provider's messages of a saved answer; none when nothing was saved.
+std::string MensagensProvedor(const fs::path& arquivo, const std::string& grupo) {
+  return Existe(arquivo) ? NFSeRetornoTexto::ExtrairMensagensRetorno(arquivo, grupo) : std::string();
+}
+
+// Both message groups of the synchronous answer after a text.
+std::string ComMensagensDoRetorno(std::string texto, const fs::path& arquivo) {
+  for (const char* grupo : {"ListaMensagemRetorno", "ListaMensagemRetornoLote"})
+    texto = std::string(tv::Trim(texto)) + " " + MensagensProvedor(arquivo, grupo);
+  return texto;
+}
+
+// The invoice list cleared whatever way the call ends.
+struct TLimparLista {
+  TZAVaNFSe& c;
+  ~TLimparLista() { c.NotasFiscais().Clear(); }
+};
+
+// The date and time the provider gave the cancellation; 0 when none.
+TDateTime DataHoraCancelamento(TZAVaNFSe& c) {
+  const auto* servico = dynamic_cast<const TNFSeCancelarNFSe*>(&c.WebServices().CancNFSe());
+  return servico ? servico->DataHora : 0;
+}
+
+void CarregarArquivo(TZAVaNFSe& c, const std::string& arquivo) {
+  c.NotasFiscais().Clear();
+  if (!Existe(arquivo)) throw EZAVaNFSeException("Arquivo não encontrado: " + arquivo);
+  c.NotasFiscais().LoadFromFile(arquivo, false);
+}
+
+}  // namespace
+
+std::string Md5Hex(const std::string& texto) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  if (!EVP_Digest(texto.data(), texto.size(), digest, &n, EVP_md5(), nullptr)) throw Exception("Falha ao calcular o MD5");
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string r;
+  for (unsigned int i = 0; i < n; ++i) {
+    r += kHex[digest[i] >> 4];
+    r += kHex[digest[i] & 15];
+  }
+  return r;
+}
+
+TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) {
+  TSaidas s(5);
+  std::unique_ptr<TZAVaNFSe> componente;
+  // The service whose answer holds the provider's messages, and the answer
+  // file's name should it have saved none.
+  TNFSeServicoWS* servico = nullptr;
+  std::string esperado;
+  auto resposta = [&] { return ArquivoResposta(*componente, *servico, esperado); };
+  try {
+    componente = NFSeBiblioteca::CriarComponenteNFSe(pasta);
+    TZAVaNFSe& c = *componente;
+    TLimparLista limpar{c};
+    TMemIniFile ini;
+    NFSeRpsIni::Abrir(arquivoRps, ini);
+    TNotasFiscais& lista = c.NotasFiscais();
+    lista.Clear();
+    lista.Transacao = true;
+    NotaFiscal& nota = lista.Add();
+    const TnfseProvedor provedor = c.Configuracoes().Geral().Provedor();
+    {
+      // The host's file is gone after every call that opened it.
+      struct TApagar {
+        const std::string& arquivo;
+        ~TApagar() {
+          std::error_code ec;
+          fs::remove(arquivo, ec);
+        }
+      } apagar{arquivoRps};
+      if (provedor == TnfseProvedor::proSMARAPD) c.Configuracoes().Geral().ConsultaLoteAposEnvio = false;
+      NFSeRpsIni::Ler(ini, nota.NFSe(), provedor == TnfseProvedor::proSMARAPD);
+    }
+    TNFSe& nfse = nota.NFSe();
+    const std::string lote = nfse.IdentificacaoRps.Numero;
+    const fs::path pastaGravacao = c.Configuracoes().Arquivos().PathSalvar();
+
+    if (provedor != TnfseProvedor::proSMARAPD && provedor != TnfseProvedor::proFISSLex) {
+      servico = &c.WebServices().EnviarSincrono();
+      esperado = lote + "-recS.xml";
+      s.Resultado = c.EnviarSincrono(lote, true) ? 1 : 0;
+    } else {
+      servico = &c.WebServices().EnviarLoteRPS();
+      esperado = lote + "-rec.xml";
+      c.Enviar(lote, false);
+      std::string protocolo;
+      if (provedor == TnfseProvedor::proFISSLex)
+        protocolo = c.WebServices().ConsLote().Protocolo;
+      else if (Existe(resposta()))
+        protocolo = NFSeRetornoTexto::ExtrairCodRecibo(resposta());
+      const std::string prefixo = ZAVaUtil::RetirarSinaisFormatacao(protocolo);
+      servico = &c.WebServices().ConsLote();
+      esperado = prefixo + "-lista-nfse.xml";
+      if (c.ConsultarLoteRps(lote, protocolo)) {
+        nota.NomeArq = (pastaGravacao / (prefixo + "-lista-nfse.xml")).string();
+        nfse.InfID.ID = protocolo;
+        nfse.Numero = NFSeRetornoTexto::ExtrairValorTag(
+            nota.NomeArq, provedor == TnfseProvedor::proSMARAPD ? "NumeroNota" : "Numero");
+        s.Resultado = 1;
+      }
+    }
+    std::string mensagens;
+    if (!Existe(nota.NomeArq)) mensagens = ComMensagensDoRetorno("", resposta());
+    s.Textos = {nota.NomeArq, nfse.InfID.ID, NFSeBiblioteca::DataHoraDoLog(nfse.DataEmissao), nfse.Numero, mensagens};
+  } catch (...) {
+    std::string mensagem = Mensagem(std::current_exception());
+    try {
+      // A failure without words: the service's summary says what it got.
+      if (tv::Trim(mensagem).empty() && servico) mensagem = servico->aMsg;
+      if (tv::Trim(mensagem).empty()) mensagem = "O provedor não retornou mensagens nem a NFS-e";
+      NFSeBiblioteca::EscreverLogDll(mensagem, pasta);
+      if (servico && Existe(resposta())) mensagem = ComMensagensDoRetorno(mensagem, resposta());
+    } catch (...) {
+      // the failure's own message stays
+    }
+    s.Resultado = 0;
+    s.Textos = {"", "", "", "", mensagem};
+  }
+  return s;
+}
+
+TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
+  TSaidas s(4);
+  fs::path resposta;
+  std::unique_ptr<TZAVaNFSe> componente;
+  try {
+    componente = NFSeBiblioteca::CriarComponenteNFSe(pasta);
+    TZAVaNFSe& c = *componente;
+    TLimparLista limpar{c};
+    CarregarArquivo(c, arquivoNFSe);
+    std::string esperado;
+    if (c.NotasFiscais().Count() > 0) esperado = c.NotasFiscais().Items(0).NFSe().Numero + "-can.xml";
+    const fs::path nomeEsperado = fs::path(c.Configuracoes().Arquivos().PathSalvar()) / esperado;
+    if (!esperado.empty()) resposta = nomeEsperado;
+    const bool ok = c.CancelarNFSe("2");
+    if (!esperado.empty()) resposta = ArquivoResposta(c, c.WebServices().CancNFSe(), esperado);
+    if (ok) {
+      TDateTime quando = DataHoraCancelamento(c);
+      if (quando == 0) quando = tv::Now();
+      const std::string texto = NFSeBiblioteca::DataHoraDoLog(quando);
+      s.Textos[0] = texto;
+      s.Textos[1] = Md5Hex(texto);
+      s.Textos[2] = resposta.string();
+      s.Resultado = 1;
+    }
+  } catch (...) {
+    std::string mensagem = Mensagem(std::current_exception());
+    try {
+      // The provider's own words when its answer was saved; the failure's
+      // message when the answer holds none.
+      const std::string doProvedor = MensagensProvedor(resposta, "ListaMensagemRetorno");
+      if (!doProvedor.empty()) mensagem = doProvedor;
+    } catch (...) {
+    }
+    // An answer with neither date nor messages fails without words: the
+    // service's summary says what it found.
+    if (tv::Trim(mensagem).empty() && componente) mensagem = componente->WebServices().CancNFSe().aMsg;
+    s = TSaidas(4);
+    s.Textos[3] = mensagem;
+  }
+  return s;
+}
+
+TSaidas ConsultarNFSePorRPS(const std::string& arquivoRps, const std::string& pasta) {
+  TSaidas s(5);
+  try {
+    auto componente = NFSeBiblioteca::CriarComponenteNFSe(pasta);
+    TZAVaNFSe& c = *componente;
+    TLimparLista limpar{c};
+    CarregarArquivo(c, arquivoRps);
+    if (c.NotasFiscais().Count() == 0) throw EZAVaNFSeException("ERRO: Nenhuma NFS-e carregada ao componente");
+    const TNFSe& rps = c.NotasFiscais().Items(0).NFSe();
+    if (c.ConsultarNFSeporRps(rps.IdentificacaoRps.Numero, rps.IdentificacaoRps.Serie,
+                              nfseConversao::TipoRPSParaCodigo(rps.IdentificacaoRps.Tipo), "", 0)) {
+      NotaFiscal& nota = c.NotasFiscais().Items(0);
+      const TNFSe& n = nota.NFSe();
+      s.Textos = {n.InfID.ID, NFSeBiblioteca::DataHoraDoLog(n.DataEmissao), n.Numero, nota.NomeArq, ""};
+      s.Resultado = 1;
+    }
+  } catch (...) {
+    s = TSaidas(5);
+    s.Textos[4] = Mensagem(std::current_exception());
+  }
+  return s;
+}
+
+TSaidas SelecionarCertificado(const std::string& pasta) {
+  TSaidas s(2);
+  try {
+    const TEscolhaCertificado escolha = TFrmCertificado::Executar(pasta);
+    s.Resultado = escolha.Cancelado ? 1 : 0;
+    s.Textos = {escolha.NumeroSerie, escolha.Validade};
+  } catch (...) {
+    // No dialog: answered as cancelled, so that no host takes it for a choice.
+    s.Resultado = 1;
+    s.Textos = {"", ""};
+  }
+  return s;
+}
+
+}  // namespace NFSeChamadas

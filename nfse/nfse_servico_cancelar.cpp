@@ -1,0 +1,296 @@
+#include "nfse/nfse_servico_cancelar.h"
+
+#include "helpers/date_time.h"
+#include "helpers/number_parse.h"
+#include "helpers/win1252.h"
+#include "helpers/zava_util.h"
+#include "nfse/nfse_mensagens_gen.h"
+#include "nfse/nfse_notas_fiscais.h"
+#include "nfse/nfse_preparacao.h"
+#include "nfse/nfse_servicos_comum.h"
+#include "nfse/zava_nfse.h"
+#include "nfse_model/nfse_conversao.h"
+#include "nfse_readers/nfse_ret_canc.h"
+#include "nfse_writers/nfse_gerador_msg.h"
+#include "nfse_writers/nfsew.h"
+
+namespace {
+
+using P = TnfseProvedor;
+using K = TDFeTipoCampo;
+namespace NP = NFSePreparacao;
+
+bool Um(P p, std::initializer_list<P> lista) {
+  for (P q : lista)
+    if (p == q) return true;
+  return false;
+}
+
+constexpr std::string_view CRLF = "\r\n";
+
+}  // namespace
+
+TNFSeCancelarNFSe::TNFSeCancelarNFSe(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais)
+    : TNFSeServicoWS(AOwner, "Cancelar NFSe") {
+  NotasFiscais = &ANotasFiscais;
+  TNFSeCancelarNFSe::Clear();
+}
+
+TNFSeCancelarNFSe::~TNFSeCancelarNFSe() = default;
+
+void TNFSeCancelarNFSe::Clear() {
+  TNFSeServicoWS::Clear();
+  Status = TStatusZAVaNFSe::stNFSeCancelamento;
+  Layout = TLayOutNFSe::LayNfseCancelaNfse;
+  ArqEnv = "ped-can";
+  ArqResp = "can";
+  DataHora = 0;
+}
+
+void TNFSeCancelarNFSe::DefinirServicoEAction() {
+  Servico = "NFSeCancNfse";
+  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().Cancelar;
+  TNFSeServicoWS::DefinirServicoEAction();
+}
+
+void TNFSeCancelarNFSe::DefinirURL() {
+  Layout = TLayOutNFSe::LayNfseCancelaNfse;
+  TNFSeServicoWS::DefinirURL();
+}
+
+void TNFSeCancelarNFSe::ExigirNota() {
+  if (NotasFiscais->Count() == 0) GerarErro(std::string(NFSeMensagens::NenhumaNFSe));
+}
+
+void TNFSeCancelarNFSe::DefinirURI() {
+  const TEmitenteConfNFSe& em = ConfiguracoesNFSe().Geral().Emitente();
+  URIRef.clear();
+  const std::string_view forma = NP::Forma("URI.Cancelar", Provedor);
+  if (forma == "ISSNet") {
+    URI.clear();
+    URIRef = std::string(NP::Uri("XHTML1"));
+  } else if (forma == "Equiplano") {
+    URI.clear();
+  } else if (forma == "Recife") {
+    URI = "Cancelamento_NF" + NumeroNFSe;
+  } else if (forma == "Publica") {
+    URI = "CANC" + NumeroNFSe;
+  } else if (forma == "Saatri") {
+    URI = "Cancelamento_" + em.CNPJ;
+  } else if (forma == "GovDigital") {
+    URI = NumeroNFSe;
+  } else if (forma == "CONAM") {
+    URI = "Sdt_cancelanfe";
+  } else if (forma == "ABase") {
+    URI = "2" + em.CNPJ + ZAVaUtil::InteiroComZeros(tv::StrToInt64(NumeroNFSe), ZAVaUtil::Largura(16));
+  } else if (forma == "Centi") {
+    ExigirNota();
+    URI = NotasFiscais->Items(0).NFSe().InfID.ID;
+  } else {
+    URI = "pedidoCancelamento_" + em.CNPJ + em.InscMun + NumeroNFSe;
+  }
+}
+
+void TNFSeCancelarNFSe::GerarNotas() {
+  TGerador g;
+  const TEmitenteConfNFSe& em = ConfiguracoesNFSe().Geral().Emitente();
+  const int n = NotasFiscais->Count();
+  switch (Provedor) {
+    case P::proIssDSF:
+    case P::proCTA:
+    case P::proSiat:
+      // Without invoices the one note is the service's own, its number unchanged.
+      if (n == 0)
+        nfseServicos::EscreverNotaCancelamento(g, NumeroNFSe, CodigoVerificacao, em.InscMun, MotivoCancelamento,
+                                               false);
+      for (int i = 0; i < n; ++i) {
+        const TNFSe& f = NotasFiscais->Items(i).NFSe();
+        nfseServicos::EscreverNotaCancelamento(g, f.Numero, f.CodigoVerificacao, em.InscMun, MotivoCancelamento);
+      }
+      break;
+    case P::proInfisc:
+    case P::proInfiscv11:
+      ExigirNota();
+      for (int i = 0; i < n; ++i) {
+        g.wCampo(K::tcStr, "", "chvAcessoNFS-e", 1, 39, 1, NotasFiscais->Items(i).NFSe().ChaveNFSe);
+        g.wCampo(K::tcStr, "", "motivo", 1, 39, 1, CodigoCancelamento);
+      }
+      break;
+    case P::proGoverna:
+      ExigirNota();
+      for (int i = 0; i < n; ++i) {
+        const TNFSe& f = NotasFiscais->Items(i).NFSe();
+        g.Prefixo = Prefixo4;
+        g.wGrupo("NotCan");
+        g.wGrupo("InfNotCan");
+        g.Prefixo = Prefixo3;
+        g.wCampo(K::tcStr, "", "NumNot", 1, 10, 1, ZAVaUtil::SomenteDigitos(f.Numero));
+        g.wCampo(K::tcStr, "", "CodVer", 1, 255, 1, f.CodigoVerificacao);
+        g.wCampo(K::tcStr, "", "DesMotCan", 1, 80, 1, MotivoCancelamento);
+        g.Prefixo = Prefixo4;
+        g.wGrupo("/InfNotCan");
+        g.wGrupo("/NotCan");
+      }
+      break;
+    case P::proSigIss: {
+      ExigirNota();
+      const TNFSe& f = NotasFiscais->Items(0).NFSe();
+      g.Prefixo = Prefixo4;
+      g.wGrupo("CancelarNota");
+      nfseServicos::EscreverDadosPrestadorSigIss(g, f);
+      g.wGrupo("DescricaoCancelaNota");
+      g.wCampo(K::tcStr, "", "nota", 1, 10, 1, ZAVaUtil::SomenteDigitos(f.Numero));
+      g.wCampo(K::tcStr, "", "motivo", 1, 255, 1, MotivoCancelamento);
+      g.wCampo(K::tcStr, "", "email", 1, 80, 1, f.Tomador.Contato.Email);
+      g.wGrupo("/DescricaoCancelaNota");
+      g.wGrupo("/CancelarNota");
+      break;
+    }
+    default:
+      return;
+  }
+  vNotas = g.ArquivoFormatoXML;
+}
+
+void TNFSeCancelarNFSe::DefinirDadosMsg() {
+  TZAVaNFSe& c = FOwner;
+  TGeralConfNFSe& g = c.Configuracoes().Geral();
+  const TParamEnvelope& e = g.ConfigEnvelope().Cancelar;
+  nfseServicos::CopiarSecaoEnvelope(*this, e, g.ConfigSchemas().ServicoCancelar);
+
+  TNFSeG gerador;
+  if (!TagGrupo.empty() && !Um(Provedor, {P::proGINFES, P::proDSFSJC})) TagGrupo = Prefixo3 + TagGrupo;
+  if (!DocElemento.empty() && !Um(Provedor, {P::proGINFES, P::proBetha, P::proDSFSJC}))
+    DocElemento = Prefixo3 + DocElemento;
+
+  TNotasFiscais& notas = *NotasFiscais;
+  const bool comNotas = notas.Count() > 0;
+  if (comNotas) {
+    const TNFSe& f = notas.Items(0).NFSe();
+    if (NumeroNFSe.empty()) NumeroNFSe = f.Numero;
+    if (Um(Provedor, {P::proIssDSF, P::proSiat})) CodigoVerificacao = f.CodigoVerificacao;
+  }
+
+  DefinirURI();
+  MontarTagIeTagF();
+  GerarNotas();
+  ConfigurarGeradorDadosMsg(gerador);
+
+  if (Um(Provedor, {P::proSP, P::proNotaBlu}))
+    gerador.AssinaturaCan = c.SSL().CalcHash(
+        tv::ToAnsi(nfseServicos::TextoAssinaturaCancelamento(g.Emitente().InscMun, NumeroNFSe)).bytes,
+        TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64, true);
+
+  // The municipality the request names.
+  if (Provedor == P::proISSNet && !Producao()) {
+    gerador.CodMunicipio = 999;
+  } else if (Um(Provedor, {P::proBetha, P::proBethav2})) {
+    ExigirNota();
+    gerador.CodMunicipio = tv::StrToIntDef(notas.Items(0).NFSe().PrestadorServico.Endereco.CodigoMunicipio, 0);
+  } else if (Provedor == P::proFiorilli) {
+    ExigirNota();
+    gerador.CodMunicipio = notas.Items(0).NFSe().Servico.MunicipioIncidencia;
+  } else {
+    gerador.CodMunicipio = g.CodigoMunicipio();
+  }
+
+  gerador.NumeroNFSe = NumeroNFSe;
+  gerador.CodigoCanc = CodigoCancelamento;
+  gerador.MotivoCanc = MotivoCancelamento;
+  if (comNotas) {
+    const TNFSe& f = notas.Items(0).NFSe();
+    gerador.SerieNFSe = f.SeriePrestacao;
+    gerador.NumeroRps = f.IdentificacaoRps.Numero;
+    gerador.SerieRps = f.IdentificacaoRps.Serie;
+    gerador.ValorNota = f.Servico.Valores.ValorLiquidoNfse;
+  }
+  gerador.Transacao = notas.Transacao;
+  gerador.Notas = vNotas;
+  gerador.NumeroLote = notas.NumeroLote.empty() ? NumeroLote : notas.NumeroLote;
+  if (Provedor == P::proEgoverneISS && comNotas)
+    gerador.Transacao = notas.Items(0).NFSe().Producao == TnfseSimNao::snNao;
+  gerador.ChaveAcessoPrefeitura = g.Emitente().WebChaveAcesso;
+  gerador.CodVerificacaoRPS = CodigoVerificacao;
+  AplicarOpcoesGerador(gerador.Gerador().Opcoes);
+
+  const std::string gerado = gerador.Gera_DadosMsgCancelarNFSe();
+  const bool declaracoesAntes = Um(Provedor, {P::proISSNet, P::proISSe, P::ProTecnos});
+  if (declaracoesAntes) {
+    // The declarations of the root go on the signed element while it is
+    // signed, and back to the root afterwards.
+    const size_t pos = gerado.find(Provedor == P::proISSNet ? "><tc:InfPedido" : "><InfPedido");
+    DadosMsg = gerado;
+    DadosMsg.insert(pos == std::string::npos ? 0 : pos, NameSpaceCan);
+  } else if (Provedor == P::proSigep) {
+    TGerador credenciais;
+    credenciais.Prefixo = Prefixo4;
+    credenciais.wGrupo("credenciais");
+    wCampoCredencial(credenciais, K::tcStr, "#01", "usuario", 1, 15, 1, gerador.UserWeb);
+    wCampoCredencial(credenciais, K::tcStr, "#02", "senha", 1, 5, 1, gerador.SenhaWeb);
+    wCampoCredencial(credenciais, K::tcStr, "#03", "chavePrivada", 1, 1, 1, gerador.ChaveAcessoPrefeitura);
+    credenciais.wGrupo("/credenciais");
+    DadosMsg = TagI + credenciais.ArquivoFormatoXML + gerado + TagF;
+  } else {
+    DadosMsg = TagI + gerado + TagF;
+  }
+  IDLote = gerador.IdLote;
+
+  if (Provedor == P::proNFSeBrasil) DadosMsg = NumeroNFSe;
+
+  PrepararNoAssinatura(TagGrupo);
+  DadosMsg = notas.AssinarXML(DadosMsg, DocElemento, InfElemento, g.ConfigAssinar().Cancelar, "", "", "");
+
+  if (declaracoesAntes) {
+    if (!NameSpaceCan.empty()) DadosMsg = ZAVaUtil::SubstituirTodas(DadosMsg, NameSpaceCan, "");
+    DadosMsg = TagI + DadosMsg + TagF;
+  } else if (Provedor == P::proBetha) {
+    DadosMsg = "<" + TagGrupo + NameSpaceDad + ">" + DadosMsg + "</" + TagGrupo + ">";
+  }
+
+  AjustarDeclaracaoDadosMsg(e.IncluiEncodingDados);
+  DadosEnvelope = e.Envelope;
+
+  const TConfigSoapAction& hosts = g.ConfigSoapAction();
+  DadosMsg = nfseServicos::ReescreverDadosProvedor(Provedor, DadosMsg, "CancelarNfseEnvio", g.CodigoMunicipio(),
+                                                  Producao(), hosts.HostProducao, hosts.HostHomologacao);
+
+  if (DadosMsg.empty() || (DadosEnvelope.empty() && Provedor != P::proIPM))
+    GerarErro("A funcionalidade [Cancelar NFSe] não foi disponibilizada pelo provedor: " + g.xProvedor());
+}
+
+bool TNFSeCancelarNFSe::TratarResposta() {
+  const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
+  RetWS = ExtrairConteudoResposta(g.ConfigGrupoMsgRet().GrupoMsg, g.ConfigGrupoMsgRet().Cancelar);
+
+  FRetCancNFSe = std::make_unique<TretCancNFSe>();
+  FRetCancNFSe->Leitor.Arquivo = RetWS;
+  FRetCancNFSe->Provedor = Provedor;
+  FRetCancNFSe->VersaoXML = VersaoXML;
+  FRetCancNFSe->LerXml();
+
+  const TInfCanc& inf = FRetCancNFSe->InfCanc;
+  DataHora = inf.DataHora;
+  Msg.clear();
+  aMsg.clear();
+  const std::string& xProvedor = g.xProvedor();
+  if (inf.MsgRetorno.Count() == 0) {
+    aMsg = "Método........ : " + nfseConversao::LayOutNFSeParaDescricao(Layout) + std::string(CRLF) +
+           "Numero da NFSe : " + NumeroNFSe + std::string(CRLF) +
+           "Data Hora..... : " + (DataHora == 0 ? std::string() : tv::FormatDateTime("c", DataHora)) +
+           std::string(CRLF);
+    if (Provedor == P::proGiap) Msg = inf.MsgCanc;
+  } else {
+    for (int i = 0; i < inf.MsgRetorno.Count(); ++i)
+      nfseServicos::AcrescentarMensagem(Msg, aMsg, Layout, *inf.MsgRetorno.Items(i), xProvedor);
+  }
+  // Messages alone decide nothing: the date or the success text do.
+  return nfseServicos::CancelamentoConcluido(DataHora, inf.Sucesso);
+}
+
+void TNFSeCancelarNFSe::GravarArquivosResposta() {
+  TNFSeServicoWS::GravarArquivosResposta();
+  TArquivosConfNFSe& arquivos = FOwner.Configuracoes().Arquivos();
+  if (arquivos.Salvar)
+    FOwner.Gravar(PrefixoNomeArquivo() + "-can.xml", MascararSegredos(RetWS),
+                  ZAVaUtil::IncluiBarraFinal(arquivos.GetPathNFSe()));
+}

@@ -1,0 +1,199 @@
+// The queries whose answers carry NFS-e: batch content, NFS-e of an RPS and
+// NFS-e of a period. Their answers go into the invoice list.
+#include "helpers/zava_util.h"
+#include "helpers/zava_util_xml.h"
+#include "nfse/nfse_configuracoes.h"
+#include "nfse/nfse_notas_fiscais.h"
+#include "nfse/nfse_servico_consultas.h"
+#include "nfse/nfse_servicos_comum.h"
+#include "nfse/zava_nfse.h"
+#include "nfse_readers/nfse_ret_nfse.h"
+#include "nfse_writers/nfse_gerador_msg.h"
+#include "nfse_writers/nfsew.h"
+
+using P = TnfseProvedor;
+using K = TDFeTipoCampo;
+
+namespace {
+
+bool Um(TnfseProvedor p, std::initializer_list<TnfseProvedor> lista) {
+  for (TnfseProvedor q : lista)
+    if (p == q) return true;
+  return false;
+}
+
+std::string Atributo(std::string_view valor) { return ZAVaUtil::ConverterEntidadesXml(valor, false); }
+
+const TDefinicaoConsulta kLote{"Consultar Lote", TStatusZAVaNFSe::stNFSeConsulta, TLayOutNFSe::LayNfseConsultaLote,
+                               "con-lot", "lista-nfse", "NFSeConsLote", &TConfigSoapAction::ConsLote};
+const TDefinicaoConsulta kNFSeRps{"Consultar NFSe por RPS", TStatusZAVaNFSe::stNFSeConsulta,
+                                  TLayOutNFSe::LayNfseConsultaNfseRps, "con-nfse-rps", "comp-nfse",
+                                  "NFSeConsNfseRPS", &TConfigSoapAction::ConsNFSeRps};
+const TDefinicaoConsulta kNFSe{"Consultar NFSe", TStatusZAVaNFSe::stNFSeConsulta, TLayOutNFSe::LayNfseConsultaNfse,
+                               "con-nfse", "lista-nfse", "NFSeConsNfse", &TConfigSoapAction::ConsNFSe};
+
+}  // namespace
+
+// ---- Batch content ----------------------------------------------------------------
+
+TNFSeConsultarLoteRPS::TNFSeConsultarLoteRPS(TZAVaNFSe& owner) : TNFSeConsultaWS(owner, kLote) {}
+
+void TNFSeConsultarLoteRPS::DefinirDadosMsg() {
+  const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
+  const TParamEnvelope& secao = g.ConfigEnvelope().ConsLote;
+  IniciarDadosMsg(secao, g.ConfigSchemas().ServicoConLot);
+  PrefixarTagGrupo();
+  MontarTagIeTagF();
+  DadosMsg = TagI + Gerar([this](TNFSeG& gerador) {
+                            gerador.Protocolo = Protocolo;
+                            gerador.NumeroLote = NumeroLote;
+                          },
+                          &TNFSeG::Gera_DadosMsgConsLote) + TagF;
+  if (Provedor == P::proNFSeBrasil) DadosMsg = Protocolo;
+  ConcluirDadosMsg(secao, g.ConfigAssinar().ConsLote, "Falha ao Assinar - Consultar Lote de RPS: ",
+                   "ConsultarLoteRpsEnvio");
+  if ((DadosMsg.empty() || DadosEnvelope.empty()) && Provedor != P::proIPM) Indisponivel();
+}
+
+bool TNFSeConsultarLoteRPS::TratarResposta() {
+  const bool ok = AplicarResposta(ConfiguracoesNFSe().Geral().ConfigGrupoMsgRet().ConsLote);
+  Situacao = RetornoNFSe ? RetornoNFSe->Situacao : std::string();
+  return ok;
+}
+
+std::string TNFSeConsultarLoteRPS::PrefixoNomeArquivo() { return nfseServicos::PrefixoConsultaLote(Protocolo); }
+
+// ---- NFS-e of an RPS --------------------------------------------------------------
+
+TNFSeConsultarNFSeRPS::TNFSeConsultarNFSeRPS(TZAVaNFSe& owner) : TNFSeConsultaWS(owner, kNFSeRps) {}
+
+std::string TNFSeConsultarNFSeRPS::ListaNotasDSF() {
+  TGerador g;
+  const bool porNota = !NotasFiscais->Items(0).NFSe().Numero.empty();
+  g.wGrupo(porNota ? "NotaConsulta" : "RPSConsulta");
+  for (int i = 0; i < NotasFiscais->Count(); ++i) {
+    const TNFSe& n = NotasFiscais->Items(i).NFSe();
+    if (porNota) {
+      if (n.Numero.empty()) continue;
+      g.wGrupo("Nota Id=\"nota:" + Atributo(n.Numero) + "\"");
+      g.wCampo(K::tcStr, "", "InscricaoMunicipalPrestador", 1, 11, 1,
+               ConfiguracoesNFSe().Geral().Emitente().InscMun);
+      g.wCampo(K::tcStr, "#1", "NumeroNota", 1, 12, 1, ZAVaUtil::SomenteDigitos(n.Numero));
+      g.wCampo(K::tcStr, "", "CodigoVerificacao", 1, 255, 1, n.CodigoVerificacao);
+      g.wGrupo("/Nota");
+    } else {
+      const std::string& rps = n.IdentificacaoRps.Numero;
+      if (rps.empty()) continue;
+      g.wGrupo("RPS Id=\"rps:" + Atributo(rps) + "\"");
+      g.wCampo(K::tcStr, "", "InscricaoMunicipalPrestador", 1, 11, 1, n.Prestador.InscricaoMunicipal);
+      g.wCampo(K::tcStr, "#1", "NumeroRPS", 1, 12, 1, ZAVaUtil::SomenteDigitos(rps));
+      const bool serie99 = Provedor != P::proIssDSF && n.SeriePrestacao.empty();
+      g.wCampo(K::tcStr, "", "SeriePrestacao", 1, 2, 1, serie99 ? std::string("99") : n.SeriePrestacao);
+      g.wGrupo("/RPS");
+    }
+  }
+  g.wGrupo(porNota ? "/NotaConsulta" : "/RPSConsulta");
+  return g.ArquivoFormatoXML;
+}
+
+std::string TNFSeConsultarNFSeRPS::NotaPrestadorSigIss() {
+  const TNFSe& n = NotasFiscais->Items(0).NFSe();
+  TGerador g;
+  g.Prefixo = Prefixo4;
+  g.wGrupo("ConsultarNotaPrestador");
+  nfseServicos::EscreverDadosPrestadorSigIss(g, n);
+  g.wCampo(K::tcStr, "", "nota", 1, 10, 1, ZAVaUtil::SomenteDigitos(n.Numero));
+  g.wGrupo("/ConsultarNotaPrestador");
+  return g.ArquivoFormatoXML;
+}
+
+void TNFSeConsultarNFSeRPS::DefinirDadosMsg() {
+  const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
+  // These read the loaded invoices; without one there is nothing to ask.
+  if (NotasFiscais->Count() == 0 && Um(Provedor, {P::proIssDSF, P::proGoverna, P::proSiat, P::proSigIss, P::proGiap}))
+    GerarErro("ERRO: Nenhum RPS carregado ao componente");
+  const TParamEnvelope& secao = g.ConfigEnvelope().ConsNFSeRps;
+  IniciarDadosMsg(secao, g.ConfigSchemas().ServicoConRps);
+  PrefixarTagGrupo();
+  MontarTagIeTagF();
+  const bool listaDSF = Um(Provedor, {P::proIssDSF, P::proCTA, P::proSiat});
+  if (listaDSF && NotasFiscais->Count() > 0) vNotas = ListaNotasDSF();
+  if (Provedor == P::proSigIss) vNotas = NotaPrestadorSigIss();
+  std::string texto = Gerar(
+      [&](TNFSeG& gerador) {
+        gerador.NumeroRps = NumeroRps;
+        gerador.SerieRps = Serie;
+        gerador.TipoRps = Tipo;
+        gerador.CodMunicipioTOM = CodMunicipioTOM;
+        if (listaDSF) {
+          gerador.NumeroLote = NumeroLote;
+          gerador.Transacao = NotasFiscais->Transacao;
+          gerador.Notas = vNotas;
+        }
+        if (Provedor == P::proGoverna) {
+          gerador.ChaveAcessoPrefeitura = NotasFiscais->Items(0).NFSe().Prestador.ChaveAcesso;
+          gerador.CodVerificacaoRPS = NotasFiscais->Items(0).NFSe().CodigoVerificacao;
+        }
+        if (Provedor == P::proGiap) gerador.CodVerificacaoRPS = NotasFiscais->Items(0).NFSe().CodigoVerificacao;
+      },
+      &TNFSeG::Gera_DadosMsgConsNFSeRPS);
+  if (Provedor == P::proiiBrasilv2) {
+    Integridade = FOwner.GerarIntegridade(texto);
+    TGerador campo;
+    campo.wCampo(K::tcStr, "", "Integridade", 1, 2000, 1, Integridade);
+    texto += campo.ArquivoFormatoXML;
+  }
+  DadosMsg = TagI + texto + TagF;
+  if (Provedor == P::proNFSeBrasil) DadosMsg = NumeroRps;
+  ConcluirDadosMsg(secao, g.ConfigAssinar().ConsNFSeRps, "Falha ao Assinar - Consultar NFSe por RPS: ",
+                   "ConsultarNfseRpsEnvio");
+  if (DadosMsg.empty() || (DadosEnvelope.empty() && Provedor != P::proIPM)) Indisponivel();
+}
+
+bool TNFSeConsultarNFSeRPS::TratarResposta() {
+  return AplicarResposta(ConfiguracoesNFSe().Geral().ConfigGrupoMsgRet().ConsNFSeRps);
+}
+
+// ---- NFS-e of a period ------------------------------------------------------------
+
+TNFSeConsultarNFSe::TNFSeConsultarNFSe(TZAVaNFSe& owner) : TNFSeConsultaWS(owner, kNFSe) {}
+
+void TNFSeConsultarNFSe::DefinirDadosMsg() {
+  const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
+  const TParamEnvelope& secao = g.ConfigEnvelope().ConsNFSe;
+  IniciarDadosMsg(secao, g.ConfigSchemas().ServicoConNfse);
+  if (Provedor == P::proSP && DataInicial > 0 && DataFinal > 0) TagGrupo = "PedidoConsultaNFePeriodo";
+  if (Provedor == P::proGoverna)
+    TagGrupo = Prefixo4 + TagGrupo;
+  else
+    PrefixarTagGrupo();
+  MontarTagIeTagF();
+  DadosMsg = TagI +
+             Gerar(
+                 [this](TNFSeG& gerador) {
+                   gerador.DataInicial = DataInicial;
+                   gerador.DataFinal = DataFinal;
+                   gerador.NumeroNFSe = NumeroNFSe;
+                   gerador.Pagina = Pagina;
+                   gerador.SetCNPJTomador(CNPJTomador);
+                   gerador.SetCNPJInter(CNPJInter);
+                   gerador.IMTomador = IMTomador;
+                   gerador.NomeInter = NomeInter;
+                   gerador.IMInter = IMInter;
+                   gerador.NumeroLote = NumeroLote;
+                   gerador.SerieNFSe = Serie;
+                 },
+                 &TNFSeG::Gera_DadosMsgConsNFSe) +
+             TagF;
+  if (Provedor == P::proNFSeBrasil) DadosMsg = NumeroNFSe;
+  ConcluirDadosMsg(secao, g.ConfigAssinar().ConsNFSe, "Falha ao Assinar - Consultar NFSe: ", "ConsultarNfseEnvio");
+  if (DadosMsg.empty() || DadosEnvelope.empty()) Indisponivel();
+}
+
+bool TNFSeConsultarNFSe::TratarResposta() {
+  return AplicarResposta(ConfiguracoesNFSe().Geral().ConfigGrupoMsgRet().ConsNFSe);
+}
+
+std::string TNFSeConsultarNFSe::PrefixoNomeArquivo() {
+  return nfseServicos::PrefixoConsultaNFSe(DataInicial, DataFinal);
+}

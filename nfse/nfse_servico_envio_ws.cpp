@@ -1,0 +1,48 @@
+#include "nfse/nfse_servico_envio_ws.h"
+
+#include "dfe/leitor.h"
+#include "nfse/nfse_configuracoes.h"
+#include "nfse/nfse_servicos_comum.h"
+#include "nfse/zava_nfse.h"
+
+TNFSeEnvioWebService::TNFSeEnvioWebService(TZAVaNFSe& AOwner) : TNFSeServicoWS(AOwner, "Envio WebService") {
+  NotasFiscais = nullptr;
+  TNFSeEnvioWebService::Clear();
+}
+
+void TNFSeEnvioWebService::Clear() {
+  TNFSeServicoWS::Clear();
+  Status = TStatusZAVaNFSe::stNFSeEnvioWebService;
+  FVersao.clear();
+}
+
+// The given action is both the service's name and its SOAP action.
+void TNFSeEnvioWebService::DefinirServicoEAction() {
+  Servico = SoapActionEnvio;
+  SoapAction = SoapActionEnvio;
+  TNFSeServicoWS::DefinirServicoEAction();
+}
+
+void TNFSeEnvioWebService::DefinirDadosMsg() {
+  const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
+  CabecalhoStr = g.ConfigXML().CabecalhoStr;
+  DadosStr = g.ConfigXML().DadosStr;
+  TLeitor leitor;
+  leitor.Grupo = XMLEnvio;
+  FVersao = leitor.rAtributo("versao");
+  DadosMsg = XMLEnvio;
+}
+
+void TNFSeEnvioWebService::MontarEnvelopeSoap() {
+  EnvelopeSoap = nfseServicos::EnvelopeSoap11(DadosMsg);
+  MimeType = "text/xml";
+}
+
+bool TNFSeEnvioWebService::TratarResposta() {
+  RetWS = nfseServicos::ConteudoCorpoSoap(RetornoWS);
+  return true;
+}
+
+std::string TNFSeEnvioWebService::GerarMensagemErro(const std::exception&) {
+  return "WebService: " + Servico + "\r\n- Inativo ou Inoperante tente novamente.";
+}

@@ -1,0 +1,177 @@
+// The batch send with its receipt, the batch generation (saved, never sent)
+// and the test send judged by the provider's success text.
+#include "helpers/utf8.h"
+#include "helpers/zava_util.h"
+#include "dfe/dfe_arquivos.h"
+#include "nfse/nfse_mensagens_gen.h"
+#include "nfse/nfse_notas_fiscais.h"
+#include "nfse/nfse_preparacao.h"
+#include "nfse/nfse_servicos_comum.h"
+#include "nfse/nfse_servicos_envio.h"
+#include "nfse/zava_nfse.h"
+#include "nfse_readers/nfse_ret_env_lote.h"
+#include "nfse_writers/nfse_gerador_msg.h"
+
+namespace {
+
+using P = TnfseProvedor;
+
+constexpr std::string_view kDeclaracaoUtf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+std::string Uri(std::string_view nome) { return std::string(NFSePreparacao::Uri(nome)); }
+
+const TDefinicaoEnvio kLote{"Enviar Lote", TLayOutNFSe::LayNfseRecepcaoLote, "env-lot", "rec", "EnviarLoteRPS",
+                            &TConfigSoapAction::Recepcionar};
+const TDefinicaoEnvio kGerarLote{"Gerar Lote", TLayOutNFSe::LayNfseRecepcaoLote, "lot-rps", "", "EnviarLoteRPS",
+                                 &TConfigSoapAction::Recepcionar};
+const TDefinicaoEnvio kTeste{"Teste Envio Lote", TLayOutNFSe::LayNfseRecepcaoLote, "env-lot", "rec",
+                             "TesteEnvioLoteRPS", &TConfigSoapAction::Teste};
+
+}  // namespace
+
+// ---- Batch send ---------------------------------------------------------------------
+
+TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, kLote) {}
+
+TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(TZAVaNFSe& owner, const TDefinicaoEnvio& definicao)
+    : TNFSeServicoRps(owner, definicao) {}
+
+TNFSeEnviarLoteRPS::~TNFSeEnviarLoteRPS() = default;
+
+void TNFSeEnviarLoteRPS::DefinirDadosMsg() { MontarDadosLote(false); }
+
+void TNFSeEnviarLoteRPS::MontarDadosLote(bool teste) {
+  VerificarQuantidade(NFSeMensagens::NenhumRpsLote, teste ? 50 : qMaxRps);
+  const int quantidade = NotasFiscais->Count();
+  TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
+  const TParamEnvelope& bloco = teste ? g.ConfigEnvelope().Teste : g.ConfigEnvelope().Recepcionar;
+  LerBloco(bloco);
+  xsdServico = teste ? g.ConfigSchemas().ServicoTeste : g.ConfigSchemas().ServicoEnviar;
+  PrepararDadosMsg(bloco.IncluiEncodingCab);
+  const bool semPrefixo = Um(Provedor, {P::proIssDSF, P::proBetha, P::proCTA, P::proSiat}) ||
+                          (!teste && Provedor == P::proSigIss);
+  PrefixarTags(!semPrefixo);
+  MontarNotas(g.ConfigAssinar().RPS);
+  MontarTagIeTagF();
+  const std::unique_ptr<TNFSeG> G = NovoGerador();
+  G->NumeroLote = NumeroLote;
+  PreencherDadosLote(*G, !teste);
+  const std::string dados = GerarDados(*G, &TNFSeG::Gera_DadosMsgEnviarLote);
+  if (!teste && Um(Provedor, {P::proISSNet, P::proAEG})) {
+    DadosMsg = TagI + dados + DadosSenha + TagF;
+  } else if (!teste && Provedor == P::proEL) {
+    std::string arquivo = Trocar(dados, kDeclaracaoUtf8, "");
+    arquivo = Trocar(Trocar(arquivo, "<", "&lt;"), ">", "&gt;");
+    DadosMsg = TagI + "<identificacaoPrestador>" + g.Emitente().CNPJ + "</identificacaoPrestador>" +
+               "<hashIdentificador>" + HashIdent + "</hashIdentificador>" + "<arquivo>" + arquivo + "</arquivo>" +
+               TagF;
+  } else {
+    DadosMsg = TagI + dados + TagF;
+  }
+  DadosEnvelope = bloco.Envelope;
+  if (!teste && Provedor == P::proThema && quantidade < 4) {
+    DadosEnvelope = Trocar(DadosEnvelope, "recepcionarLoteRps", "recepcionarLoteRpsLimitado");
+    SoapAction = Trocar(SoapAction, "recepcionarLoteRps", "recepcionarLoteRpsLimitado");
+  }
+
+  if (!DadosMsg.empty() && !DadosEnvelope.empty()) {
+    PrepararNoAssinatura(TagGrupo);
+    AssinarLote(g.ConfigAssinar().Lote);
+    if (!teste && !Um(Provedor, {P::proSP, P::proNotaBlu})) DadosMsg = Trocar(DadosMsg, "xmlns=\"\"", "");
+    if (!teste && Um(Provedor, {P::proSMARAPD, P::proGiap})) DadosMsg = Trocar(DadosMsg, kDeclaracaoUtf8, "");
+    ValidarLote(g.ConfigSchemas().ServicoEnviar);
+  } else if (teste || Provedor != P::proIPM) {
+    Indisponivel("Enviar Lote");
+  }
+  AjustarDeclaracaoDadosMsg(bloco.IncluiEncodingDados);
+
+  if (!teste) {
+    if (Provedor == P::proPronim) DadosMsg = Trocar(DadosMsg, " xmlns=\"" + Uri("ABRASFv1") + "\"", "");
+    if (Provedor == P::proTinus && g.CodigoMunicipio() == 2407104) {
+      DadosMsg = Trocar(DadosMsg, "EnviarLoteRpsEnvio", "Arg");
+      DadosMsg = Trocar(DadosMsg, " xmlns=\"" + NameSpace + "\"", "");
+    } else {
+      const TConfigSoapAction& hosts = g.ConfigSoapAction();
+      DadosMsg = nfseServicos::ReescreverDadosProvedor(Provedor, DadosMsg, "EnviarLoteRpsEnvio", g.CodigoMunicipio(),
+                                                       Producao(), hosts.HostProducao, hosts.HostHomologacao);
+    }
+  }
+  VerificarTamanho();
+}
+
+void TNFSeEnviarLoteRPS::LerReciboLote() {
+  const TConfigGrupoMsgRet& grupos = ConfiguracoesNFSe().Geral().ConfigGrupoMsgRet();
+  RetWS = ExtrairConteudoResposta(grupos.GrupoMsg, grupos.Recepcionar);
+  LerRecibo(FRetEnvLote);
+  Msg.clear();
+  aMsg.clear();
+}
+
+bool TNFSeEnviarLoteRPS::TratarResposta() {
+  LerReciboLote();
+  const TInfRec& rec = FRetEnvLote->InfRec;
+  if (!Protocolo.empty()) {
+    for (int i = 0; i < NotasFiscais->Count(); ++i) {
+      NotaFiscal& nota = NotasFiscais->Items(i);
+      TNFSe& n = nota.NFSe();
+      n.Protocolo = Protocolo;
+      n.dhRecebimento = DataRecebimento;
+      // An invoice without a key of its own in the answer keeps its values.
+      if (i >= rec.ListaChaveNFeRPS.Count()) continue;
+      const TChaveNFeRPS& k = rec.ListaChaveNFeRPS.Items(i)->ChaveNFeRPS;
+      if (Provedor == P::proGoverna) n.Numero = k.Numero;
+      if (Um(Provedor, {P::proCTA, P::proSP, P::proNotaBlu})) {
+        n.Numero = k.Numero;
+        n.CodigoVerificacao = k.CodigoVerificacao;
+        n.NumeroLote = rec.NumeroLote;
+      }
+      if (Um(Provedor, {P::proIPM, P::proGiap})) {
+        n.Numero = k.Numero;
+        n.CodigoVerificacao = k.CodigoVerificacao;
+        n.Link = k.Link;
+      }
+      if (Provedor == P::proGiap) {
+        nota.GerarXML();
+        nota.GravarXML();
+      }
+    }
+    aMsg = CabecalhoRecibo(*FRetEnvLote);
+  }
+  bool ok = !rec.Protocolo.empty();
+  if (Um(Provedor, {P::proSP, P::proNotaBlu})) ok = tv::SameTextAscii(rec.Sucesso, "true");
+  if (Provedor == P::proGiap) ok = rec.ListaChaveNFeRPS.Count() > 0;
+  // A receipt with a protocol is accepted whatever messages it carries, except for DBSeller.
+  if (AcrescentarMensagens(*FRetEnvLote) > 0 && Provedor == P::proDBSeller) ok = false;
+  return ok;
+}
+
+// ---- Batch generation -----------------------------------------------------------------
+
+TNFSeGerarLoteRPS::TNFSeGerarLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, kGerarLote) {}
+
+void TNFSeGerarLoteRPS::DefinirDadosMsg() {
+  MontarDadosLote(false);
+  if (Sincrono) DadosMsg = Trocar(DadosMsg, "EnviarLoteRpsEnvio", "EnviarLoteRpsSincronoEnvio");
+}
+
+bool TNFSeGerarLoteRPS::TratarResposta() {
+  Msg.clear();
+  aMsg.clear();
+  NotasFiscais->Items(0).NomeArq = ZAVaUtil::IncluiBarraFinal(ConfiguracoesNFSe().Arquivos().PathSalvar()) +
+                                   DFeArquivos::NomeArquivoSeguro(PrefixoNomeArquivo() + "-" + ArqEnv + ".xml");
+  return true;
+}
+
+// ---- Test send ----------------------------------------------------------------------
+
+TNFSeTesteEnvioLoteRPS::TNFSeTesteEnvioLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, kTeste) {}
+
+void TNFSeTesteEnvioLoteRPS::DefinirDadosMsg() { MontarDadosLote(true); }
+
+bool TNFSeTesteEnvioLoteRPS::TratarResposta() {
+  LerReciboLote();
+  if (!Protocolo.empty()) aMsg = CabecalhoRecibo(*FRetEnvLote);
+  const bool ok = tv::SameTextAscii(FRetEnvLote->InfRec.Sucesso, "true");
+  AcrescentarMensagens(*FRetEnvLote);
+  return ok;
+}

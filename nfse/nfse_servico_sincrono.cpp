@@ -1,0 +1,144 @@
+// The synchronous send (the NFS-e, or a receipt, in the answer) and the
+// generation of one NFS-e (up to three for a few providers).
+#include "helpers/zava_util.h"
+#include "nfse/nfse_mensagens_gen.h"
+#include "nfse/nfse_notas_fiscais.h"
+#include "nfse/nfse_preparacao.h"
+#include "nfse/nfse_servicos_envio.h"
+#include "nfse/zava_nfse.h"
+#include "nfse_readers/nfse_ret_env_lote.h"
+#include "nfse_writers/nfse_gerador_msg.h"
+
+namespace {
+
+using P = TnfseProvedor;
+
+const TDefinicaoEnvio kSincrono{"Enviar Sincrono", TLayOutNFSe::LayNfseRecepcaoLoteSincrono, "env-lotS", "recS",
+                                "NFSeEnviarSincrono", &TConfigSoapAction::RecSincrono};
+const TDefinicaoEnvio kGerar{"Gerar NFSe", TLayOutNFSe::LayNfseGerar, "ger-nfse", "lista-nfse", "NFSeGerarNFSe",
+                             &TConfigSoapAction::Gerar};
+
+}  // namespace
+
+// ---- Synchronous send ---------------------------------------------------------------
+
+TNFSeEnviarSincrono::TNFSeEnviarSincrono(TZAVaNFSe& owner) : TNFSeServicoRps(owner, kSincrono) {}
+
+TNFSeEnviarSincrono::~TNFSeEnviarSincrono() = default;
+
+void TNFSeEnviarSincrono::DefinirDadosMsg() {
+  VerificarQuantidade(NFSeMensagens::NenhumRpsLote, 50);
+  const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
+  const TParamEnvelope& bloco = g.ConfigEnvelope().RecSincrono;
+  LerBloco(bloco);
+  xsdServico = g.ConfigSchemas().ServicoEnviarSincrono;
+  PrepararDadosMsg(bloco.IncluiEncodingCab);
+  PrefixarTags(!Um(Provedor, {P::proIssDSF, P::proBetha, P::proSiat}));
+  MontarNotas(g.ConfigAssinar().RPS);
+  MontarTagIeTagF();
+  const std::unique_ptr<TNFSeG> G = NovoGerador();
+  G->NumeroLote = NumeroLote;
+  // The synchronous request declares the same batch header as a batch send.
+  PreencherCabecalhoLote(*G);
+  const std::string dados = GerarDados(*G, &TNFSeG::Gera_DadosMsgEnviarSincrono);
+  DadosMsg = TagI + dados + TagF;
+  DadosEnvelope = bloco.Envelope;
+  // An empty builder text is a provider without synchronous reception, even
+  // when the request's wrapper tags are set.
+  if (dados.empty() || DadosMsg.empty() || DadosEnvelope.empty()) Indisponivel("Enviar Sincrono");
+  PrepararNoAssinatura(TagGrupo);
+  if (Provedor == P::proActcon) {
+    DadosMsg = Trocar(DadosMsg, "EnviarLoteRpsSincronoEnvio", "EnviarLoteRpsEnvio");
+    TagGrupo = "EnviarLoteRpsEnvio";
+  }
+  AssinarLote(g.ConfigAssinar().Lote);
+  ValidarLote(g.ConfigSchemas().ServicoEnviarSincrono);
+  AjustarDeclaracaoDadosMsg(bloco.IncluiEncodingDados);
+  VerificarTamanho();
+}
+
+bool TNFSeEnviarSincrono::TratarResposta() {
+  Msg.clear();
+  aMsg.clear();
+  const TConfigGrupoMsgRet& grupos = ConfiguracoesNFSe().Geral().ConfigGrupoMsgRet();
+  RetWS = ExtrairConteudoResposta(grupos.GrupoMsg, grupos.RecSincrono);
+  NotaRetornada = RetWS.find("CompNfse") != std::string::npos;
+  if (NotaRetornada) return AplicarRespostaNasNotas();
+  LerRecibo(FRetEnvLote);
+  if (!Protocolo.empty()) {
+    CopiarProtocoloNasNotas();
+    aMsg = CabecalhoRecibo(*FRetEnvLote);
+  }
+  AcrescentarMensagens(*FRetEnvLote);
+  return !FRetEnvLote->InfRec.Protocolo.empty() && Msg.empty();
+}
+
+// ---- Generation ---------------------------------------------------------------------
+
+TNFSeGerarNFSe::TNFSeGerarNFSe(TZAVaNFSe& owner) : TNFSeServicoRps(owner, kGerar) {}
+
+bool TNFSeGerarNFSe::CentiHomologacao() {
+  return Provedor == P::proCenti &&
+         ConfiguracoesNFSe().WebServices().Ambiente == TDFeTipoAmbiente::taHomologacao;
+}
+
+void TNFSeGerarNFSe::AjustarSoapAction() {
+  if (CentiHomologacao()) SoapAction = Trocar(SoapAction, "GerarNfse", "GerarNfseHomologacao");
+}
+
+void TNFSeGerarNFSe::DefinirDadosMsg() {
+  VerificarQuantidade(NFSeMensagens::NenhumRpsComponente, MaximoRpsGerar(Provedor));
+  const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
+  const TParamEnvelope& bloco = g.ConfigEnvelope().Gerar;
+  LerBloco(bloco);
+  xsdServico = g.ConfigSchemas().ServicoGerar;
+  PrepararDadosMsg(bloco.IncluiEncodingCab);
+  PrefixarTags(Provedor != P::proEgoverneISS);
+  MontarNotas(g.ConfigAssinar().RPS || g.ConfigAssinar().RpsGerar);
+  if (Provedor == P::proiiBrasilv2) {
+    Integridade = FOwner.GerarIntegridade(vNotas);
+    TGerador campo;
+    campo.wCampo(TDFeTipoCampo::tcStr, "", "Integridade", 1, 2000, 1, Integridade, "");
+    vNotas += campo.ArquivoFormatoXML;
+  }
+  MontarTagIeTagF();
+  const std::unique_ptr<TNFSeG> G = NovoGerador();
+  G->NumeroRps = NumeroRps;
+  G->NumeroLote = NumeroLote;
+  DadosMsg = TagI + GerarDados(*G, &TNFSeG::Gera_DadosMsgGerarNFSe) + TagF;
+  DadosEnvelope = bloco.Envelope;
+  if (CentiHomologacao()) DadosEnvelope = Trocar(DadosEnvelope, "GerarNfse", "GerarNfseHomologacao");
+
+  if (!DadosMsg.empty() && !DadosEnvelope.empty()) {
+    PrepararNoAssinatura(TagGrupo);
+    // The signer puts the signature before the last "</" + element + ">":
+    // these providers want it as the last child of the final RPS.
+    if (Provedor == P::proPublica || Provedor == P::proBethav2) TagGrupo = Prefixo3 + "Rps></GerarNfseEnvio";
+    if (Provedor == P::proSigep) TagGrupo = Prefixo3 + "Rps></" + Prefixo3 + "GerarNfseEnvio";
+    AssinarLote(g.ConfigAssinar().LoteGerar);
+    ValidarLote(g.ConfigSchemas().ServicoGerar);
+    const std::string v1 = std::string(NFSePreparacao::Uri("ABRASFv1"));
+    const std::string v2 = std::string(NFSePreparacao::Uri("ABRASFv2"));
+    if (Provedor == P::proRecife) {
+      DadosMsg = Trocar(DadosMsg, v1, NFSePreparacao::Uri("Recife"));
+      DadosMsg = Trocar(DadosMsg, "<InfRps", "<InfRps" + NameSpaceDad + " ");
+    }
+    if (Provedor == P::proNotaBlu) DadosMsg = Trocar(DadosMsg, "EnvioRps xmlns=\"\"", "EnvioRps");
+    if (Provedor == P::proSimplISSv2) {
+      const std::string declaracao = " xmlns=\"" + v2 + "\"";
+      DadosMsg = Trocar(DadosMsg, "<Rps" + declaracao, "<Rps");
+      DadosMsg = Trocar(DadosMsg, ":Rps" + declaracao, ":Rps");
+    }
+  } else if (Provedor != P::proIPM) {
+    Indisponivel("Gerar NFSe");
+  }
+  AjustarDeclaracaoDadosMsg(bloco.IncluiEncodingDados);
+}
+
+bool TNFSeGerarNFSe::TratarResposta() {
+  Msg.clear();
+  aMsg.clear();
+  const TConfigGrupoMsgRet& grupos = ConfiguracoesNFSe().Geral().ConfigGrupoMsgRet();
+  RetWS = ExtrairConteudoResposta(grupos.GrupoMsg, grupos.Gerar);
+  return AplicarRespostaNasNotas();
+}

@@ -1,0 +1,131 @@
+// The RPS INI file read into an invoice record: the typed reads with their
+// defaults, the range-checked codes, the items of SMARAPD.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "helpers/date_time.h"
+#include "nfse/nfse_rps_ini.h"
+#include "nfse/zava_nfse.h"
+#include "testing/temp_folder.h"
+
+using namespace std::string_literals;
+using tv::testing::TTempFolder;
+using tv::testing::WriteFile;
+
+namespace {
+
+TMemIniFile Ini(const std::vector<std::string>& linhas) {
+  TMemIniFile ini;
+  ini.SetStrings(linhas);
+  return ini;
+}
+
+}  // namespace
+
+TEST(RpsIni, ValoresComSeusPadroes) {
+  struct TCaso {
+    const char* valor;
+    int64_t esperado;
+  };
+  // Exact decimals, halves to even; anything else is 0.
+  for (const TCaso& c : {TCaso{"0,01", 100}, {"abc", 0}, {"", 0}, {"0,00015", 2}, {"1,00005", 10000},
+                         {"-12,5", -125000}, {"1.000,00", 0}}) {
+    TNFSe n;
+    NFSeRpsIni::Ler(Ini({"[Servico]", std::string("ValorServicos=") + c.valor}), n, false);
+    EXPECT_EQ(n.Servico.Valores.ValorServicos.raw, c.esperado) << c.valor;
+  }
+  TNFSe n;
+  NFSeRpsIni::Ler(Ini({"[RPS]", "Numero=0x1A", "Serie=A1", "[Servico]", "CodigoMunicipio=3170206", "Aliquota=2,5",
+                       "[Tomador]", "RazaoSocial=Ação Ltda"}),
+                  n, false);
+  EXPECT_EQ(n.IdentificacaoRps.Numero, "26");
+  EXPECT_EQ(n.IdentificacaoRps.Serie, "A1");
+  EXPECT_EQ(n.Servico.CodigoMunicipio, "3170206");
+  EXPECT_EQ(n.Servico.MunicipioIncidencia, 3170206);
+  EXPECT_EQ(n.Servico.CodigoPais, 1058);
+  EXPECT_EQ(n.Tomador.Endereco.xPais, "BRASIL");
+  EXPECT_DOUBLE_EQ(n.Servico.Valores.Aliquota, 2.5);
+  EXPECT_EQ(n.Tomador.RazaoSocial, "Ação Ltda");
+  // Missing codes: the Part's defaults, which are not the providers' codes.
+  EXPECT_EQ(n.OptanteSimplesNacional, TnfseSimNao::snSim);
+  EXPECT_EQ(n.Servico.Valores.IssRetido, TnfseSituacaoTributaria::stNormal);
+  EXPECT_EQ(n.NaturezaOperacao, TnfseNaturezaOperacao::no0);
+
+  TNFSe vazio;
+  NFSeRpsIni::Ler(Ini({}), vazio, false);
+  EXPECT_EQ(vazio.IdentificacaoRps.Numero, "0");
+  // A long value is read up to its 2047th character.
+  TNFSe longo;
+  NFSeRpsIni::Ler(Ini({"[Servico]", "Discriminacao=" + std::string(3000, 'x')}), longo, false);
+  EXPECT_EQ(longo.Servico.Discriminacao.size(), 2047u);
+}
+
+TEST(RpsIni, CodigosForaDaEnumeracaoFicamNoPadrao) {
+  TNFSe n;
+  NFSeRpsIni::Ler(Ini({"[RPS]", "Tipo=4", "[NotaFiscal]", "NaturezaOperacao=16", "RegimeEspecialTributacao=15",
+                       "OptanteSimplesNacional=1", "Status=-1", "Producao=255", "[Servico]", "IssRetido=300",
+                       "ResponsavelRetencao=2"}),
+                  n, false);
+  EXPECT_EQ(n.IdentificacaoRps.Tipo, TnfseTipoRPS::trRPS);
+  EXPECT_EQ(n.NaturezaOperacao, TnfseNaturezaOperacao::no17);  // code 16
+  EXPECT_EQ(n.RegimeEspecialTributacao, TnfseRegimeEspecialTributacao::retNenhum);
+  EXPECT_EQ(n.OptanteSimplesNacional, TnfseSimNao::snNao);
+  EXPECT_EQ(n.Status, TnfseStatusRPS::srNormal);
+  EXPECT_EQ(n.Producao, TnfseSimNao::snSim);
+  EXPECT_EQ(n.Servico.Valores.IssRetido, TnfseSituacaoTributaria::stNormal);
+  EXPECT_EQ(n.Servico.ResponsavelRetencao, TnfseResponsavelRetencao::rtIntermediario);
+  TNFSe ultimo;
+  NFSeRpsIni::Ler(Ini({"[NotaFiscal]", "NaturezaOperacao=94", "RegimeEspecialTributacao=14"}), ultimo, false);
+  EXPECT_EQ(ultimo.NaturezaOperacao, TnfseNaturezaOperacao::no991);
+  EXPECT_EQ(ultimo.RegimeEspecialTributacao, TnfseRegimeEspecialTributacao::retOutros);
+}
+
+TEST(RpsIni, DataNoFormatoCurtoOuAgora) {
+  TNFSe n;
+  NFSeRpsIni::Ler(Ini({"[NotaFiscal]", "DataEmissao=19/12/2026"}), n, false);
+  EXPECT_EQ(n.DataEmissao, tv::EncodeDate(2026, 12, 19));
+  EXPECT_EQ(n.DataEmissaoRps, n.DataEmissao);
+  const TDateTime antes = tv::Now();
+  TNFSe agora;
+  NFSeRpsIni::Ler(Ini({"[NotaFiscal]", "DataEmissao=2026-12-19"}), agora, false);
+  EXPECT_GE(agora.DataEmissao, antes);
+  EXPECT_LT(agora.DataEmissao - antes, 1.0 / 24);
+}
+
+TEST(RpsIni, ItensSoQuandoPedidos) {
+  const TMemIniFile ini = Ini({"[Servico]", "QtdItens=2", "Aliquota=5", "CodigoTributacaoMunicipio=0107",
+                               "[Item_001]", "Descricao=Hora", "Quantidade=2,5", "ValorUnitario=10,00",
+                               "[Item_002]", "Descricao=Visita", "Quantidade=3"});
+  TNFSe sem;
+  NFSeRpsIni::Ler(ini, sem, false);
+  EXPECT_EQ(sem.Servico.ItemServico.Count(), 0);
+  TNFSe com;
+  NFSeRpsIni::Ler(ini, com, true);
+  ASSERT_EQ(com.Servico.ItemServico.Count(), 2);
+  const auto& a = *com.Servico.ItemServico.Items(0);
+  EXPECT_EQ(a.Descricao, "Hora");
+  EXPECT_EQ(a.Quantidade.raw, 25000);  // a fraction is kept
+  EXPECT_EQ(a.ValorUnitario.raw, 100000);
+  EXPECT_DOUBLE_EQ(a.Aliquota, 5);
+  EXPECT_EQ(a.CodLCServ, "0107");
+  EXPECT_EQ(com.Servico.ItemServico.Items(1)->Quantidade.raw, 30000);
+  EXPECT_EQ(NFSeRpsIni::SecaoItem(10), "Item_010");
+  EXPECT_EQ(NFSeRpsIni::SecaoItem(1000), "Item_1000");
+}
+
+TEST(RpsIni, ArquivoAusenteFalhaComCaminho) {
+  TTempFolder pasta("rps_ini");
+  TMemIniFile ini;
+  const std::string ausente = (pasta.Path() / "nao.ini").string();
+  try {
+    NFSeRpsIni::Abrir(ausente, ini);
+    FAIL();
+  } catch (const EZAVaNFSeException& e) {
+    EXPECT_EQ(std::string(e.what()), "Arquivo RPS não encontrado: " + ausente);
+  }
+  EXPECT_THROW(NFSeRpsIni::Abrir(pasta.Path(), ini), EZAVaNFSeException);  // a folder
+  WriteFile(pasta.Path() / "r.ini", "\xFF\xFE[\0R\0P\0S\0]\0\r\0\n\0N\0u\0m\0e\0r\0o\0=\0\x37\0"s);
+  NFSeRpsIni::Abrir(pasta.Path() / "r.ini", ini);
+  EXPECT_EQ(ini.ReadString("RPS", "Numero", ""), "7");
+}

@@ -1,0 +1,154 @@
+// Bad input as hosts and providers give it: every call ends with a clear
+// result and message, writes nothing outside the host's configured folders
+// and never crashes (the same tests run under AddressSanitizer).
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "helpers/utf8.h"
+#include "nfse/tests/nfse_servicos_teste.h"
+#include "nfse/tests/pomerix_provedor_teste.h"
+#include "testing/certs/certificados_teste.h"
+
+namespace fs = std::filesystem;
+using nfse_teste::Icp;
+using nfse_teste::RespostaSoap;
+using nfse_teste::TProvedorAbrasf2;
+using tv::testing::ReadFile;
+using tv::testing::TRespostaTeste;
+using tv::testing::WriteFile;
+
+namespace {
+
+const fs::path kRpsExemplo = fs::path(POMERIX_EXEMPLOS) / "rps.ini";
+
+// A port on 127.0.0.1 that nobody listens on.
+int PortaFechada() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+// The company certificate and key written into a store as one PEM file:
+// unchanged, with the key enciphered under a password the library is never
+// given, or re-issued by the CA with a validity that ended yesterday.
+enum class TCertificado { Valido, ChaveCifrada, Vencido, Ausente };
+
+std::string PemDoCertificado(TCertificado tipo) {
+  const auto& e = Icp().Empresa;
+  auto ler = [](const fs::path& p, auto leitor) {
+    FILE* f = std::fopen(p.c_str(), "r");
+    auto* r = leitor(f, nullptr, nullptr, nullptr);
+    std::fclose(f);
+    return r;
+  };
+  X509* x = ler(e.Crt, PEM_read_X509);
+  EVP_PKEY* k = ler(e.Key, PEM_read_PrivateKey);
+  if (tipo == TCertificado::Vencido) {
+    X509* ca = ler(Icp().Ca, PEM_read_X509);
+    EVP_PKEY* caKey = ler(Icp().CaKey, PEM_read_PrivateKey);
+    X509_gmtime_adj(X509_getm_notBefore(x), -3 * 86400);
+    X509_gmtime_adj(X509_getm_notAfter(x), -86400);
+    X509_set_issuer_name(x, X509_get_subject_name(ca));
+    X509_sign(x, caKey, EVP_sha256());
+    X509_free(ca);
+    EVP_PKEY_free(caKey);
+  }
+  BIO* b = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(b, x);
+  if (tipo == TCertificado::ChaveCifrada)
+    PEM_write_bio_PrivateKey(b, k, EVP_aes_256_cbc(), nullptr, 0, nullptr, const_cast<char*>("outra-senha"));
+  else
+    PEM_write_bio_PrivateKey(b, k, nullptr, nullptr, 0, nullptr, nullptr);
+  char* dados = nullptr;
+  const long n = BIO_get_mem_data(b, &dados);
+  std::string pem(dados, static_cast<size_t>(n));
+  BIO_free(b);
+  X509_free(x);
+  EVP_PKEY_free(k);
+  return pem;
+}
+
+// The provider refuses whatever RPS it gets.
+const TRespostaTeste kRecusa = RespostaSoap(
+    "<EnviarLoteRpsSincronoResposta xmlns=\"http://www.abrasf.org.br/nfse.xsd\"><ListaMensagemRetorno>"
+    "<MensagemRetorno><Codigo>E160</Codigo><Mensagem>RPS recusado</Mensagem></MensagemRetorno>"
+    "</ListaMensagemRetorno></EnviarLoteRpsSincronoResposta>");
+
+struct TCaso {
+  const char* nome;
+  std::string rps;                // the RPS INI's bytes
+  TCertificado certificado = TCertificado::Valido;
+  TRespostaTeste resposta;
+  bool portaFechada = false;
+  std::string mensagem;           // a text output 6 holds
+};
+
+}  // namespace
+
+TEST(PomerixEntradasRuins, CadaUmaTemResultadoEMensagemClaros) {
+  const std::string binario("\x00\xff\xfe\x01[RPS]\x00Numero=\x80\x81\r\n\x1b[0m\xff", 22);
+  const std::string rps = ReadFile(kRpsExemplo);
+  std::string codigosDesconhecidos = rps;
+  for (const char* chave : {"NaturezaOperacao=1", "Status=0", "IssRetido=1", "Tipo=0"}) {
+    const std::string k = chave;
+    codigosDesconhecidos.replace(codigosDesconhecidos.find(k), k.size(), k.substr(0, k.find('=') + 1) + "999");
+  }
+  const TCaso casos[] = {
+      {"RPS INI vazio", "", TCertificado::Valido, kRecusa, false, "Codigo: E160\rRPS recusado"},
+      {"RPS INI binário", binario, TCertificado::Valido, kRecusa, false, "Codigo: E160\rRPS recusado"},
+      {"códigos fora das enumerações", codigosDesconhecidos, TCertificado::Valido, kRecusa, false,
+       "Codigo: E160\rRPS recusado"},
+      {"certificado ausente", rps, TCertificado::Ausente, kRecusa, false, "não encontrado"},
+      {"chave com senha desconhecida", rps, TCertificado::ChaveCifrada, kRecusa, false, "não pôde ser lida"},
+      {"certificado vencido", rps, TCertificado::Vencido, kRecusa, false, "Certificado já expirou"},
+      {"servidor responde lixo", rps, TCertificado::Valido, {200, std::string("\x01\x02lixo\xff<<>", 9), "text/xml"},
+       false, "não retornou mensagens"},
+      {"página HTML de erro", rps, TCertificado::Valido,
+       {500, "<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html"}, false, "Erro HTTP: 500"},
+      {"porta fechada", rps, TCertificado::Valido, kRecusa, true, "Conexão com o Servidor falhou"},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    nfse_teste::TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("RecepcaoSincrono"), c.resposta}});
+    const std::string url = c.portaFechada ? "https://127.0.0.1:" + std::to_string(PortaFechada()) : provedor.Url();
+    pomerix_teste::THostComProvedor host(TProvedorAbrasf2(url).Texto(), "WebISSv2", false);
+    if (c.certificado != TCertificado::Ausente) {
+      WriteFile(host.store.Path() / "empresa.pem", PemDoCertificado(c.certificado));
+      fs::permissions(host.store.Path() / "empresa.pem", fs::perms::owner_read | fs::perms::owner_write);
+    }
+    WriteFile(host.pasta / "rps.ini", c.rps);
+
+    const auto r = host.Chamar("EnviarSincrono", (host.pasta / "rps.ini").string());
+    ASSERT_GE(r.size(), 6u);
+    EXPECT_EQ(r[0], "0") << r[5];
+    std::string saida6;
+    for (size_t i = 5; i < r.size(); ++i) saida6 += (i > 5 ? "\n" : "") + r[i];
+    EXPECT_FALSE(tv::Trim(saida6).empty());
+    EXPECT_NE(saida6.find(c.mensagem), std::string::npos) << saida6;
+    EXPECT_EQ(pomerix_teste::Linhas(host.Log()).size(), 1u) << host.Log();
+    EXPECT_FALSE(fs::exists(host.pasta / "rps.ini"));
+    // Only the saving folder and the log were written.
+    const std::set<std::string> doHost = {"host", "libPomerix.so", "Pomerix.ini", "Cidades.ini", "WebISSv2.ini",
+                                          "Pomerix.log", "salvar"};
+    for (const auto& e : fs::directory_iterator(host.pasta.Path()))
+      EXPECT_TRUE(doHost.count(e.path().filename().string())) << e.path();
+    EXPECT_EQ(std::distance(fs::directory_iterator(host.store.Path()), fs::directory_iterator()),
+              c.certificado == TCertificado::Ausente ? 0 : 1);
+  }
+}

@@ -1,0 +1,241 @@
+// The library's calls end to end: the C host with a copy of libPomerix.so,
+// "Pomerix.ini" and the provider files beside it, the company certificate
+// in the store, and an ABRASF version 2 provider on loopback HTTPS.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "helpers/zava_util.h"
+#include "nfse/tests/nfse_servicos_teste.h"
+#include "nfse/tests/pomerix_host_teste.h"
+#include "nfse/tests/pomerix_provedor_teste.h"
+#include "platform/certstore/certstore.h"
+#include "testing/certs/certificados_teste.h"
+#include "testing/temp_folder.h"
+
+namespace fs = std::filesystem;
+using nfse_teste::Icp;
+using nfse_teste::RespostaSoap;
+using nfse_teste::TProvedorAbrasf2;
+using nfse_teste::TProvedorLoopback;
+using pomerix_teste::THostComProvedor;
+using tv::testing::ReadFile;
+using tv::testing::WriteFile;
+
+namespace {
+
+const fs::path kRespostas = fs::path(NFSE_DADOS_TESTE) / "respostas";
+
+// The first NFS-e of the synchronous answer fixture, as the file a host keeps.
+std::string CompNfse() {
+  const std::string t = ReadFile(kRespostas / "abrasf_v2_sincrono.xml");
+  const size_t a = t.find("<CompNfse>"), b = t.find("</CompNfse>") + 11;
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + t.substr(a, b - a);
+}
+
+// The NFS-e list of the fixture under another answer element.
+std::string ListaNFSe(const std::string& raiz) {
+  std::string t = ReadFile(kRespostas / "abrasf_v2_sincrono.xml");
+  t = ZAVaUtil::SubstituirTodas(t, "EnviarLoteRpsSincronoResposta", raiz);
+  return t.substr(t.find("<" + raiz));
+}
+
+std::string ProvedorCancelamento(const std::string& url) {
+  TProvedorAbrasf2 p(url);
+  p.Extra = "[Assinar]\nCancelar=1\n";
+  std::string texto = ZAVaUtil::SubstituirTodas(p.Texto(), "[Cancelar]\n", "[Cancelar]\nInfElemento=InfPedidoCancelamento\n");
+  return ZAVaUtil::SubstituirTodas(texto, "Cancelar=CancelarNfseResposta\n", "Cancelar=\n");
+}
+
+tv::testing::TRespostaTeste RespostaCancelamento(const std::string& conteudo) {
+  return RespostaSoap("<CancelarNfseResposta>" + conteudo + "</CancelarNfseResposta>");
+}
+
+std::string Md5OpenSsl(const std::string& texto) {
+  const std::string saida = pomerix_teste::Rodar("printf %s '" + texto + "' | openssl md5");
+  std::string hex = saida.substr(saida.find("= ") + 2, 32);
+  for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return hex;
+}
+
+}  // namespace
+
+TEST(PomerixServicos, CancelarNFSeDevolveDataDigestEArquivo) {
+  TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("CancelaNFSe"),
+                               RespostaCancelamento("<RetCancelamento><NfseCancelamento><Confirmacao><DataHora>"
+                                                    "2026-12-26T10:30:00</DataHora></Confirmacao></NfseCancelamento>"
+                                                    "</RetCancelamento>")}});
+  THostComProvedor host(ProvedorCancelamento(provedor.Url()));
+  WriteFile(host.pasta / "45-nfse.xml", CompNfse());
+  const auto r = host.Chamar("CancelarNFSe", (host.pasta / "45-nfse.xml").string());
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[0], "1") << r[4];
+  EXPECT_EQ(r[1], "26/12/2026 10:30:00");
+  EXPECT_TRUE(std::regex_match(r[2], std::regex("[0-9A-F]{32}")));
+  EXPECT_EQ(r[2], Md5OpenSsl(r[1]));
+  EXPECT_EQ(fs::path(r[3]).filename(), "45-can.xml");
+  EXPECT_TRUE(fs::exists(r[3]));
+  EXPECT_EQ(r[4], "intocado");  // written only on failure
+  EXPECT_TRUE(fs::exists(host.pasta / "45-nfse.xml"));  // the host's file stays
+  EXPECT_EQ(host.Log(), "");
+}
+
+TEST(PomerixServicos, CancelamentoRecusadoDevolveAsMensagensOuAFalha) {
+  struct TCaso {
+    std::string resposta, mensagem;
+  };
+  for (const TCaso& caso :
+       {TCaso{"<ListaMensagemRetorno><MensagemRetorno><Codigo>E79</Codigo><Mensagem>NFS-e cancelada antes</Mensagem>"
+              "</MensagemRetorno></ListaMensagemRetorno>",
+              "Codigo: E79\rNFS-e cancelada antes\rCorrecao: "},
+        // Neither date nor messages: the service's summary (its first line here).
+        TCaso{"<Outra/>", "Método........ : Cancelar NFS-e\r"}}) {
+    TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("CancelaNFSe"), RespostaCancelamento(caso.resposta)}});
+    THostComProvedor host(ProvedorCancelamento(provedor.Url()));
+    WriteFile(host.pasta / "45-nfse.xml", CompNfse());
+    const auto r = host.Chamar("CancelarNFSe", (host.pasta / "45-nfse.xml").string());
+    ASSERT_GE(r.size(), 5u);
+    EXPECT_EQ(r[0], "0");
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(r[i], "intocado") << i;
+    EXPECT_EQ(r[4], caso.mensagem);
+  }
+}
+
+TEST(PomerixServicos, ConsultarNFSePorRPSDevolveANota) {
+  TProvedorLoopback provedor(
+      {{TProvedorAbrasf2::Caminho("ConsultaNFSeRPS"), RespostaSoap(ListaNFSe("ConsultarNfseRpsResposta"))}});
+  THostComProvedor host(provedor.Provedor().Texto());
+  WriteFile(host.pasta / "45-nfse.xml", CompNfse());
+  const auto r = host.Chamar("ConsultarNFSePorRPS", (host.pasta / "45-nfse.xml").string());
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(r[0], "1") << r[5];
+  EXPECT_EQ(r[1], "N45");
+  EXPECT_EQ(r[2], "17/05/2024 10:30:15");
+  EXPECT_EQ(r[3], "45");
+  EXPECT_TRUE(fs::exists(r[4])) << r[4];
+  EXPECT_EQ(r[5], "");
+  const std::string corpo = provedor.servidor.Requisicoes().back().Corpo;
+  EXPECT_NE(corpo.find("<Serie>A</Serie>"), std::string::npos) << corpo;
+}
+
+TEST(PomerixServicos, ArquivoInexistenteFalhaAsDuasChamadas) {
+  TProvedorLoopback provedor({});
+  THostComProvedor host(provedor.Provedor().Texto());
+  const std::string ausente = (host.pasta / "nada.xml").string();
+  const auto c = host.Chamar("CancelarNFSe", ausente);
+  ASSERT_EQ(c.size(), 5u);
+  EXPECT_EQ(c[0], "0");
+  EXPECT_EQ(c[4], "Arquivo não encontrado: " + ausente);
+  const auto q = host.Chamar("ConsultarNFSePorRPS", ausente);
+  ASSERT_EQ(q.size(), 6u);
+  EXPECT_EQ(q[0], "0");
+  EXPECT_EQ(q[5], "Arquivo não encontrado: " + ausente);
+  EXPECT_TRUE(provedor.servidor.Requisicoes().empty());
+}
+
+namespace {
+
+const fs::path kRpsExemplo = fs::path(POMERIX_EXEMPLOS) / "rps.ini";
+
+std::string Recibo(const std::string& grupo, const std::string& conteudo) {
+  return "<" + grupo + " xmlns=\"http://www.abrasf.org.br/nfse.xsd\">" + conteudo + "</" + grupo + ">";
+}
+
+const std::string kErroE4 =
+    "<ListaMensagemRetorno><MensagemRetorno><Codigo>E4</Codigo><Mensagem>RPS duplicado</Mensagem>"
+    "<Correcao>Mude o numero</Correcao></MensagemRetorno></ListaMensagemRetorno>";
+
+// How the provider's NFS-e files are written.
+const std::string kModeloNFSe =
+    "[RetornoNFSe]\nTexto1=<CompNfse xmlns=\"http://www.abrasf.org.br/nfse.xsd\">%DadosNFSe%</CompNfse>\n";
+
+// The host's RPS INI, copied from the bundled example.
+fs::path RpsDoHost(const THostComProvedor& host) {
+  const fs::path rps = host.pasta / "rps.ini";
+  fs::copy_file(kRpsExemplo, rps);
+  return rps;
+}
+
+}  // namespace
+
+TEST(PomerixServicos, EnviarSincronoEmiteANFSe) {
+  TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("RecepcaoSincrono"),
+                               RespostaSoap(ReadFile(kRespostas / "abrasf_v2_sincrono.xml"))}});
+  TProvedorAbrasf2 arquivo = provedor.Provedor();
+  arquivo.Extra = kModeloNFSe;
+  THostComProvedor host(arquivo.Texto());
+  const fs::path rps = RpsDoHost(host);
+  const auto r = host.Chamar("EnviarSincrono", rps.string());
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(r[0], "1") << r[5];
+  EXPECT_TRUE(fs::exists(r[1])) << r[1];
+  EXPECT_NE(ReadFile(r[1]).find("<Numero>45</Numero>"), std::string::npos);
+  EXPECT_EQ(r[2], "N45");
+  EXPECT_EQ(r[3], "17/05/2024 10:30:15");
+  EXPECT_EQ(r[4], "45");
+  EXPECT_EQ(r[5], "");
+  EXPECT_FALSE(fs::exists(rps));
+  EXPECT_EQ(host.Log(), "");
+  const std::string corpo = provedor.servidor.Requisicoes().back().Corpo;
+  EXPECT_NE(corpo.find("<Numero>12</Numero>"), std::string::npos) << corpo;
+  EXPECT_NE(corpo.find("<ValorServicos>150.00</ValorServicos>"), std::string::npos) << corpo;
+}
+
+TEST(PomerixServicos, EnviarSincronoComErroDoProvedor) {
+  TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("RecepcaoSincrono"),
+                               RespostaSoap(Recibo("EnviarLoteRpsSincronoResposta", kErroE4))}});
+  THostComProvedor host(provedor.Provedor().Texto());
+  const fs::path rps = RpsDoHost(host);
+  const auto r = host.Chamar("EnviarSincrono", rps.string());
+  ASSERT_GE(r.size(), 6u);
+  EXPECT_EQ(r[0], "0");
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(r[i], "") << i;
+  // The failure's message, then the provider's messages of both groups (the
+  // message's own line break splits the host's output line).
+  std::string saida6;
+  for (size_t i = 5; i < r.size(); ++i) saida6 += (i > 5 ? "\n" : "") + r[i];
+  EXPECT_EQ(saida6, "RPS duplicado\r\nMude o numero Codigo: E4\rRPS duplicado\rCorrecao: Mude o numero ");
+  EXPECT_FALSE(fs::exists(rps));
+  const auto log = pomerix_teste::Linhas(host.Log());
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find(" RPS duplicado Mude o numero\r"), std::string::npos) << log[0];
+}
+
+// SMARAPD and FISSLex issue in two steps: the batch send, then the batch
+// query under the protocol, whose saved list is the NFS-e file.
+TEST(PomerixServicos, EnviarSincronoEmDuasEtapas) {
+  struct TCaso {
+    std::string provedor, recibo, lista, numero;
+  };
+  const std::string lista = ListaNFSe("ConsultarLoteRpsResposta");
+  for (const TCaso& c :
+       {TCaso{"FISSLex", Recibo("EnviarLoteRpsResposta", "<NumeroLote>12</NumeroLote><Protocolo>12-34.5</Protocolo>"),
+              lista, "45"},
+        TCaso{"SMARAPD",
+              Recibo("EnviarLoteRpsResposta", "<recibo><Erro>false</Erro><codrecibo>12-34.5</codrecibo>"
+                                              "<datahora>17/05/2024</datahora></recibo>"),
+              ZAVaUtil::SubstituirTodas(lista, "<Numero>45</Numero>", "<Numero>45</Numero><NumeroNota>77</NumeroNota>"),
+              "77"}}) {
+    SCOPED_TRACE(c.provedor);
+    TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("RecepcaoLoteRPS"), RespostaSoap(c.recibo)},
+                                {TProvedorAbrasf2::Caminho("ConsultaLoteRPS"), RespostaSoap(c.lista)}});
+    THostComProvedor host(provedor.Provedor().Texto(), c.provedor);
+    const fs::path rps = RpsDoHost(host);
+    const auto r = host.Chamar("EnviarSincrono", rps.string());
+    ASSERT_GE(r.size(), 6u);
+    EXPECT_EQ(r[0], "1") << r[5];
+    EXPECT_EQ(fs::path(r[1]).filename(), "12345-lista-nfse.xml");
+    EXPECT_TRUE(fs::exists(r[1])) << r[1];
+    EXPECT_EQ(r[2], "12-34.5");
+    EXPECT_EQ(r[4], c.numero);
+    EXPECT_FALSE(fs::exists(rps));
+    const auto pedidos = provedor.servidor.Requisicoes();
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_NE(pedidos[1].Corpo.find("12-34.5"), std::string::npos) << pedidos[1].Corpo;
+  }
+}

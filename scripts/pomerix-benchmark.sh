@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Measures the library: builds and signs ABRASF version 2 RPS (1,000 by
+# default) with a 2048-bit RSA key, alone and with each RPS saved as the
+# library saves it, next to the RSA-2048 signatures per second that
+# "openssl speed" measures on the same machine in the same run; then runs
+# the example (scripts/pomerix-example.sh) for the host's peak memory.
+# Prints a Markdown table. Not a test: nothing fails on the figures.
+#   scripts/pomerix-benchmark.sh [COUNT]     (BUILD_DIR defaults to build/pomerix-exemplo)
+set -euo pipefail
+raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BUILD_DIR:-$raiz/build/pomerix-exemplo}"
+quantidade="${1:-1000}"
+
+"$raiz/scripts/setup.sh"
+cmake -S "$raiz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target pomerix_benchmark_rps -j "${JOBS:-4}" >&2
+
+medidas="$("$build/nfse/pomerix_benchmark_rps" "$quantidade")"
+valor() { printf '%s\n' "$medidas" | grep "^$1 " | sed -n "s/.*$2=\([^ ]*\).*/\1/p"; }
+assinaturas="$(openssl speed -seconds 3 rsa2048 2>/dev/null | awk '/^rsa 2048 bits/ {print $(NF-1)}')"
+memoria="$(BUILD_DIR="$build" "$raiz/scripts/pomerix-example.sh" 2>/dev/null | sed -n 's/.*pico de memória residente da emissão: \([0-9]*\) KiB.*/\1/p')"
+
+proporcao() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f%%", 100 * a / b }'; }
+echo "| medida | valor |"
+echo "|---|---|"
+echo "| RPS montados e assinados | $quantidade |"
+echo "| RPS por segundo (montar e assinar) | $(valor montando rps_por_segundo) |"
+echo "| RPS por segundo (montar, assinar e gravar) | $(valor gravando rps_por_segundo) |"
+echo "| assinaturas RSA-2048 por segundo (openssl speed) | $assinaturas |"
+echo "| RPS por segundo / assinaturas por segundo | $(proporcao "$(valor montando rps_por_segundo)" "$assinaturas") |"
+echo "| pico de memória residente do host na emissão do exemplo | ${memoria:-?} KiB |"
