@@ -79,11 +79,14 @@ void TZAVaNFSe::VerificarLote(int maximo) {
   if (n > maximo) GerarException(Montar(NFSeMensagens::Maximo50, {std::to_string(n)}));
 }
 
+// The list carries the batch number the sends are given, so that a schema
+// failure of the batch names it.
 bool TZAVaNFSe::GerarLote(const std::string& ALote, int AqMaxRps, bool ASincrono) {
   const int n = FNotasFiscais->Count();
   if (n == 0) GerarException(std::string(NFSeMensagens::NenhumRpsLote));
   if (n > AqMaxRps)
     GerarException(Montar(NFSeMensagens::MaximoLote, {std::to_string(AqMaxRps), std::to_string(n)}));
+  FNotasFiscais->NumeroLote = ALote;
   FNotasFiscais->Assinar(Configuracoes().Geral().ConfigAssinar().RPS);
   return FWebServices->GeraLote(ALote, AqMaxRps, ASincrono);
 }
@@ -91,6 +94,7 @@ bool TZAVaNFSe::GerarLote(const std::string& ALote, int AqMaxRps, bool ASincrono
 bool TZAVaNFSe::Enviar(const std::string& ALote, bool Imprimir) {
   (void)Imprimir;  // no printing component in this system
   VerificarLote(50);
+  FNotasFiscais->NumeroLote = ALote;
   FNotasFiscais->Assinar(Configuracoes().Geral().ConfigAssinar().RPS);
   return FWebServices->Envia(ALote);
 }
@@ -98,12 +102,14 @@ bool TZAVaNFSe::Enviar(const std::string& ALote, bool Imprimir) {
 bool TZAVaNFSe::EnviarSincrono(const std::string& ALote, bool Imprimir) {
   (void)Imprimir;
   VerificarLote(50);
+  FNotasFiscais->NumeroLote = ALote;
   FNotasFiscais->Assinar(Configuracoes().Geral().ConfigAssinar().RPS);
   return FWebServices->EnviaSincrono(ALote);
 }
 
 bool TZAVaNFSe::TesteEnviar(const std::string& ALote) {
   VerificarLote(50);
+  FNotasFiscais->NumeroLote = ALote;
   FNotasFiscais->Assinar(Configuracoes().Geral().ConfigAssinar().RPS);
   return FWebServices->TestaEnvio(ALote);
 }
@@ -115,6 +121,7 @@ bool TZAVaNFSe::Gerar(int ARps, int ALote, bool Imprimir) {
   const int maximo = MaximoRpsGerar(Configuracoes().Geral().Provedor());
   if (n > maximo)
     GerarException(Montar(maximo == 3 ? NFSeMensagens::Maximo3 : NFSeMensagens::Maximo1, {std::to_string(n)}));
+  FNotasFiscais->NumeroLote = std::to_string(ALote);
   FNotasFiscais->Assinar(Configuracoes().Geral().ConfigAssinar().RpsGerar);
   return FWebServices->Gera(ARps, ALote);
 }

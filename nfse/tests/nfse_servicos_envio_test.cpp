@@ -450,6 +450,23 @@ TEST(NFSeEnviarSincrono, LoteAssinadoValidoNoEsquemaEVerificadoPeloXmlsec) {
   }
 }
 
+// A batch the schema refuses is not sent, and the failure names the batch
+// number the send was given.
+TEST(NFSeEnviarSincrono, LoteRecusadoPeloEsquemaNomeiaOLote) {
+  tv::testing::TTempFolder esquemas;
+  tv::testing::WriteFile(esquemas / "nfse.xsd",
+                         "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                         "<xs:element name=\"Outro\"/></xs:schema>");
+  TEnvio e("WebISSv2", {}, [](TProvedorAbrasf2& t) {
+    t.Linhas["Schemas"] = "Validar=1\nServicoEnviarSincrono=nfse.xsd\n";
+  });
+  e.k.c->Configuracoes().Arquivos().SetPathSchemas(esquemas.Path().string());
+  const std::string erro = nfse_teste::Erro([&] { e.k.c->EnviarSincrono("7"); });
+  EXPECT_EQ(erro.rfind("Falha na validação dos dados do lote: 7\r\n", 0), 0u) << erro;
+  EXPECT_EQ(e.k.c->NotasFiscais().NumeroLote, "7");
+  EXPECT_TRUE(e.provedor.servidor.Requisicoes().empty());
+}
+
 TEST(NFSeEnviarSincrono, ActconAssinaEEnviaComoLote) {
   TCenario k("Actcon", TProvedorAbrasf2("https://127.0.0.1:1").Texto());
   Rps(k.c->NotasFiscais().Items(0), "1", 100);

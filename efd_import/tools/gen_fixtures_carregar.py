@@ -4,7 +4,7 @@ least one line of every record code of blocks 0, 1, C, D, E, G and H, each
 field holding a value that a dropped or altered field would show.  The record
 layouts come from the importer's tables (efd_import/data/import_tables.tsv);
 the values that a code list constrains are chosen below.  Run once:
-    gerar_fixtures_carregar.py <repo root>
+    gen_fixtures_carregar.py <repo root>
 writes efd_import/tests/fixtures/carregar_<layout>.txt (CP1252, CR LF).
 """
 import os
