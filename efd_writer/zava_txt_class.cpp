@@ -237,7 +237,7 @@ TLinhaTXT& TLinhaTXT::Iniciar(std::string_view ACodigo) {
   FTexto.clear();
   FTexto.append(FDono.Delimitador);
   FTexto.append(ACodigo);
-  FCodigo.assign(ACodigo);
+  if (!MesmoTexto(FCodigo, ACodigo)) FCodigo.assign(ACodigo);  // lines of one code come in runs
   FCampo = 1;
   return *this;
 }
