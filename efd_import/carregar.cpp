@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "efd_import/carregar_gerado.h"
+#include "efd_import/carregar_gen.h"
 #include "efd_import/carregar_regras.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "efd_import/c100_adiados.h"
-#include "efd_import/carregar_gerado.h"
+#include "efd_import/carregar_gen.h"
 #include "efd_import/carregar_regras.h"
 #include "efd_writer/bloco_c.h"
 

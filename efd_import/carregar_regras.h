@@ -60,10 +60,17 @@ inline constexpr bool kSemRegra = false;
 template <class D, class S>
 inline void Copia(D& d, const S& s) {
   if constexpr (std::is_same_v<S, TText>) {
-    if constexpr (std::is_enum_v<D>)
+    if constexpr (std::is_enum_v<D>) {
       d = static_cast<D>(InteiroDeTexto(s.view()));  // enumeration without converter: ordinal
-    else
+    } else if constexpr (std::is_same_v<D, std::string>) {
+      // Records are mostly new, their texts empty: appending is the cheaper copy.
+      if (d.empty())
+        d.append(s.view());
+      else
+        d.assign(s.view());
+    } else {
       d = s.str();
+    }
   } else if constexpr (std::is_same_v<S, int32_t>) {
     if constexpr (std::is_same_v<D, std::string>)
       d = std::to_string(s);

@@ -16,7 +16,7 @@
 #include "sped_model/sped_entities.h"
 #include "sped_model/tulvo_dataset.h"
 
-using TulvoDb::TDbQuery;
+using tv::db::TDbQuery;
 
 namespace {
 
@@ -24,7 +24,7 @@ namespace {
 // step and freed after it, also after a failure.
 class TQry {
  public:
-  explicit TQry(TulvoDb::TDbConnection& c) { TTulvoDataSet::CriarQry(FQ, c); }
+  explicit TQry(tv::db::TDbConnection& c) { TTulvoDataSet::CriarQry(FQ, c); }
   ~TQry() { TTulvoDataSet::FreeAndNilQuery(FQ); }
   TQry(const TQry&) = delete;
   TQry& operator=(const TQry&) = delete;
@@ -49,7 +49,7 @@ class TFechar {
 double Quatro(double v) { return static_cast<double>(std::llround(v * 10000.0)) / 10000.0; }
 int64_t DezMil(double v) { return std::llround(v * 10000.0); }
 double Dois(double v) { return ZAVaUtil::ArredondarPara(-2, v); }
-double Qtd4(const TulvoDb::TDbValue& v) { return v.AsCurrency().ToDouble(); }
+double Qtd4(const tv::db::TDbValue& v) { return v.AsCurrency().ToDouble(); }
 
 constexpr std::string_view kTiposItemK200 = "'00','01','02','03','04','05','06','10'";
 
@@ -127,7 +127,7 @@ const std::string kSqlCliente =
     "where cliente = :cliente";
 
 // A participant code held by a query row ("" for NULL).
-std::string CodPart(const TulvoDb::TDbValue& v) { return v.IsNull() ? std::string() : v.AsString(); }
+std::string CodPart(const tv::db::TDbValue& v) { return v.IsNull() ? std::string() : v.AsString(); }
 
 bool EmBranco(std::string_view s) { return tv::Trim(s).empty(); }
 
@@ -265,7 +265,7 @@ void TTulvoSpedFiscalImportarBloco_K::SepararEstoqueTerceiros() {
     qy->SQL = kSqlTerceiros;
     qy->Params.Set("efd_usa_cta_icm", "S");
     qy->Params.Set("filial", raiz.filial);
-    qy->Params.Set("dt_ini", TulvoDb::TDbValue::DateTime(r0000->dt_ini));
+    qy->Params.Set("dt_ini", tv::db::TDbValue::DateTime(r0000->dt_ini));
     qy->Open();
     for (qy->First(); !qy->Eof(); qy->Next()) {
       const double quantidade = Qtd4(qy->Field("qtd"));
@@ -351,8 +351,8 @@ void TTulvoSpedFiscalImportarBloco_K::GerarRegistroK280() {
   TQry qy(FDM.Connection);
   qy->SQL = kSqlK280;
   qy->Params.Set("filial", raiz.filial);
-  qy->Params.Set("d1", TulvoDb::TDbValue::DateTime(r0000->dt_ini));
-  qy->Params.Set("d2", TulvoDb::TDbValue::DateTime(r0000->dt_fin));
+  qy->Params.Set("d1", tv::db::TDbValue::DateTime(r0000->dt_ini));
+  qy->Params.Set("d2", tv::db::TDbValue::DateTime(r0000->dt_fin));
   qy->Open();
   if (qy->IsEmpty()) return;
   const TDateTime data = DataUltimoInventario();
@@ -386,7 +386,7 @@ TDateTime TTulvoSpedFiscalImportarBloco_K::DataUltimoInventario() {
   TQry qy(FDM.Connection);
   qy->SQL = kSqlUltimoInventario;
   qy->Params.Set("filial", raiz.filial);
-  qy->Params.Set("dt", TulvoDb::TDbValue::DateTime(r0000->dt_ini));
+  qy->Params.Set("dt", tv::db::TDbValue::DateTime(r0000->dt_ini));
   qy->Open();
   if (qy->RecordCount() == 1) return qy->Field("dt_inv").AsDateTime();
   return tv::EndOfTheMonth(tv::IncMonth(r0000->dt_ini, -1));
@@ -417,7 +417,7 @@ std::string TTulvoSpedFiscalImportarBloco_K::IncluirItem(std::string_view codigo
     raiz.SetText(r0200->cod_ncm, ncm);
     raiz.SetText(r0200->ex_ipi, qy->Field("codigo_ex_tipi").AsString());
     raiz.SetText(r0200->cod_gen, tv::Utf8Left(ncm, 2));
-    const TulvoDb::TDbValue& aliq = qy->Field("aliqicms");
+    const tv::db::TDbValue& aliq = qy->Field("aliqicms");
     if (aliq.IsNull())
       r0200->aliq_icms.Clear();
     else

@@ -58,27 +58,34 @@ void Anexar1252(std::string& out, std::string_view s) {
 // The plain "-123,45" form with at most four decimals, exactly; false for
 // anything else (the general conversion then decides).
 inline bool ValorSimples(std::string_view s, char sep, int64_t& out) {
-  size_t i = 0;
-  const bool neg = s[0] == '-';
-  if (neg) i = 1;
+  const char* p = s.data();
+  const char* const e = p + s.size();
+  const bool neg = *p == '-';
+  p += neg;
+  // Up to 15 digits before the separator: more is the general conversion's.
+  const char* const lim = e - p > 15 ? p + 15 : e;
+  const char* q = p;
   int64_t v = 0;
-  size_t digitos = 0;
-  for (; i < s.size() && digitos < 15; ++i, ++digitos) {
-    const unsigned d = static_cast<unsigned char>(s[i]) - '0';
+  for (; q < lim; ++q) {
+    const unsigned d = static_cast<unsigned char>(*q) - '0';
     if (d > 9) break;
     v = v * 10 + d;
   }
-  if (digitos == 0) return false;
+  if (q == p) return false;
   int casas = 0;
-  if (i < s.size()) {
-    if (s[i] != sep) return false;
-    ++i;
-    for (; i < s.size() && casas < 4; ++i, ++casas) {
-      const unsigned d = static_cast<unsigned char>(s[i]) - '0';
+  if (e - q == 3 && *q == sep) {
+    // The usual two decimals, without the loop.
+    const unsigned d1 = static_cast<unsigned char>(q[1]) - '0', d2 = static_cast<unsigned char>(q[2]) - '0';
+    if (d1 > 9 || d2 > 9) return false;
+    v = v * 100 + d1 * 10 + d2;
+    casas = 2;
+  } else if (q < e) {
+    if (*q != sep || e - q > 5) return false;  // at most four decimals
+    for (++q; q < e; ++q, ++casas) {
+      const unsigned d = static_cast<unsigned char>(*q) - '0';
       if (d > 9) return false;
       v = v * 10 + d;
     }
-    if (i < s.size()) return false;
   }
   static constexpr int64_t kEscala[] = {10000, 1000, 100, 10, 1};
   v *= kEscala[casas];

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "efd_writer/bloco_0_records.h"
+#include "efd_writer/bloco_0_registros.h"
 #include "efd_writer/zava_registro_list.h"
 #include "efd_writer/zava_spedfiscal_eventos.h"
 #include "efd_writer/zava_bloco_sped.h"

@@ -11,7 +11,7 @@
 
 class TBloco_0;
 
-#include "efd_writer/bloco_1_records.h"
+#include "efd_writer/bloco_1_registros.h"
 
 // 1001: opening of block 1; holds the block's lists.
 class TRegistro1001 : public TOpenBlocos {

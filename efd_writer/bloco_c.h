@@ -2,7 +2,7 @@
 // Block C: goods and service documents (C001 .. C990). The writer owns the
 // record model from C001 down, creates records under the last record of each
 // level, writes the block in layout order and frees each top-level group as
-// soon as it is written. Record classes: bloco_c_records.h (generated).
+// soon as it is written. Record classes: bloco_c_registros.h (generated).
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "efd_writer/bloco_c_records.h"
+#include "efd_writer/bloco_c_registros.h"
 #include "efd_writer/zava_spedfiscal_eventos.h"
 #include "efd_writer/zava_bloco_sped.h"
 

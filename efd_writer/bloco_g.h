@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "efd_writer/bloco_g_records.h"
+#include "efd_writer/bloco_g_registros.h"
 #include "efd_writer/zava_spedfiscal_eventos.h"
 #include "efd_writer/zava_bloco_sped.h"
 

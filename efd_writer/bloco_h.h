@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "efd_writer/bloco_h_records.h"
+#include "efd_writer/bloco_h_registros.h"
 #include "efd_writer/zava_spedfiscal_eventos.h"
 #include "efd_writer/zava_bloco_sped.h"
 

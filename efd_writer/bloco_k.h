@@ -10,7 +10,7 @@
 
 class TBloco_0;
 
-#include "efd_writer/bloco_k_records.h"
+#include "efd_writer/bloco_k_registros.h"
 
 // K001: opening of block K; holds the block's lists.
 class TRegistroK001 : public TOpenBlocos {

@@ -2,7 +2,7 @@
 // Code enumerations of the EFD writer, their conversions, the writer's
 // exceptions and the base of the block-opening records. The enumerations and
 // converters themselves are generated from data/enumeracoes.tsv and
-// data/conversoes_*.tsv (see gerador/gerar_enumeracoes.py).
+// data/conversoes_*.tsv (see tools/gen_enumeracoes.py).
 #include <cstdint>
 #include <string>
 

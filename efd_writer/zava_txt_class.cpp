@@ -21,6 +21,14 @@ namespace {
 
 bool Branco(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// Short texts compared in place: a call to memcmp costs more than the comparison.
+bool MesmoTexto(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 std::string_view Aparar(std::string_view s) {
   size_t i = 0, f = s.size();
   while (i < f && Branco(s[i])) ++i;
@@ -181,12 +189,12 @@ int TContagemRegistros::Procurar(std::string_view ACodigo) const {
   for (size_t i = Hash(ACodigo) & mascara;; i = (i + 1) & mascara) {
     int32_t e = FTabela[i];
     if (e < 0) return -1;
-    if (FEntradas[static_cast<size_t>(e)].Codigo == ACodigo) return e;
+    if (MesmoTexto(FEntradas[static_cast<size_t>(e)].Codigo, ACodigo)) return e;
   }
 }
 
 void TContagemRegistros::Contar(std::string_view ACodigo) {
-  if (FUltimo >= 0 && FEntradas[static_cast<size_t>(FUltimo)].Codigo == ACodigo) {
+  if (FUltimo >= 0 && MesmoTexto(FEntradas[static_cast<size_t>(FUltimo)].Codigo, ACodigo)) {
     ++FEntradas[static_cast<size_t>(FUltimo)].Quantidade;
     return;
   }
@@ -229,17 +237,9 @@ TLinhaTXT& TLinhaTXT::Iniciar(std::string_view ACodigo) {
   FTexto.clear();
   FTexto.append(FDono.Delimitador);
   FTexto.append(ACodigo);
-  FCodigo.assign(ACodigo);
+  if (!MesmoTexto(FCodigo, ACodigo)) FCodigo.assign(ACodigo);  // lines of one code come in runs
   FCampo = 1;
   return *this;
-}
-
-void TLinhaTXT::Delim() {
-  if (FDono.Delimitador.size() == 1)
-    FTexto.push_back(FDono.Delimitador[0]);
-  else
-    FTexto.append(FDono.Delimitador);
-  ++FCampo;
 }
 
 void TLinhaTXT::Excedeu(std::string_view AValor, int ASize) {
@@ -372,7 +372,7 @@ TLinhaTXT& TLinhaTXT::D(Currency AValue, int ADecimal, bool ANulo, int ASize) {
   if (ADecimal > 2) return DF(AValue, ADecimal);
   const std::string& m = FDono.CurMascara;
   // The writer's mask is read again only when it changes (most fields are amounts under it).
-  if (!FCurLida || m != FCurTexto) {
+  if (!FCurLida || !MesmoTexto(m, FCurTexto)) {
     FCurTexto = m;
     FCur = ZAVaEFD::LerMascaraDecimal(m);
     FCurSem = m.empty() || m == "#";
@@ -806,6 +806,7 @@ void AcrescentarMascara(std::string& AOut, Currency AValue, std::string_view AMa
 TMascaraDecimal LerMascaraDecimal(std::string_view AMascara) {
   TMascaraDecimal r = LerMascara(AMascara);
   r.Direta = !r.Milhar && r.MinInteiros <= 24;
+  r.DuasCasas = r.Direta && r.Fixas == 2 && r.Opcionais == 0 && r.MinInteiros == 1;
   return r;
 }
 
@@ -816,7 +817,7 @@ constexpr char kPares[] =
     "8081828384858687888990919293949596979899";
 
 // Digits of v (none for zero) at the end of a 20-byte buffer; returns their start.
-char* DigitosAoFim(char* AFim, uint64_t v) {
+inline char* DigitosAoFim(char* AFim, uint64_t v) {
   while (v >= 100) {
     const unsigned r = static_cast<unsigned>(v % 100);
     v /= 100;
@@ -861,6 +862,24 @@ uint64_t Arredondar(uint64_t a, int ACasas, bool APar, uint64_t& AFrac) {
 // bytes after the buffer's start); returns its start. Built in one buffer and
 // appended at once: per-character appends cost more than the formatting.
 char* EscreverMascara(char* AFim, Currency AValue, const TMascaraDecimal& m) {
+  if (m.DuasCasas) {
+    // "#0.00": halves to even on the hundredths, at least one integer digit.
+    const bool neg = AValue.raw < 0;
+    const uint64_t a = neg ? 0 - static_cast<uint64_t>(AValue.raw) : static_cast<uint64_t>(AValue.raw);
+    uint64_t q = a / 100;
+    const uint64_t resto = a % 100;
+    if (resto > 50 || (resto == 50 && (q & 1))) ++q;
+    char* o = AFim - 2;
+    std::memcpy(o, kPares + 2 * (q % 100), 2);
+    *--o = ',';
+    const uint64_t inteiro = q / 100;
+    if (inteiro == 0)
+      *--o = '0';
+    else
+      o = DigitosAoFim(o, inteiro);
+    if (neg && q != 0) *--o = '-';
+    return o;
+  }
   const int k = m.Fixas + m.Opcionais > 8 ? 8 : m.Fixas + m.Opcionais;
   const int casas = k > 4 ? 4 : k;
   const bool neg = AValue.raw < 0;
@@ -868,6 +887,26 @@ char* EscreverMascara(char* AFim, Currency AValue, const TMascaraDecimal& m) {
   uint64_t frac;
   const uint64_t inteiro = Arredondar(a, casas, true, frac);
   const bool nulo = inteiro == 0 && frac == 0;
+  char* o = AFim;
+  if (m.Opcionais == 0 && m.Fixas <= 4) {
+    // Only fixed decimals (the usual "#0.00"): every one is written, none trimmed.
+    if (casas == 2) {
+      o -= 2;
+      std::memcpy(o, kPares + 2 * frac, 2);
+      *--o = ',';
+    } else if (casas > 0) {
+      for (int i = 0; i < casas; ++i) {
+        *--o = static_cast<char>('0' + frac % 10);
+        frac /= 10;
+      }
+      *--o = ',';
+    }
+    char* const fimInteiro = o;
+    o = DigitosAoFim(o, inteiro);
+    while (fimInteiro - o < m.MinInteiros) *--o = '0';
+    if (neg && !nulo) *--o = '-';
+    return o;
+  }
   char fr[8];
   for (int i = casas - 1; i >= 0; --i) {
     fr[i] = static_cast<char>('0' + frac % 10);
@@ -877,7 +916,6 @@ char* EscreverMascara(char* AFim, Currency AValue, const TMascaraDecimal& m) {
   while (nf < k) fr[nf++] = '0';
   int mostrar = nf;
   while (mostrar > m.Fixas && fr[mostrar - 1] == '0') --mostrar;
-  char* o = AFim;
   if (mostrar > 0) {
     for (int i = mostrar - 1; i >= 0; --i) *--o = fr[i];
     *--o = ',';

@@ -34,6 +34,7 @@ struct TMascaraDecimal {
   int Opcionais = 0;  // '#' after the fixed ones
   bool Milhar = false;
   bool Direta = false;
+  bool DuasCasas = false;  // "#0.00" itself: the most frequent field of a file
 };
 TMascaraDecimal LerMascaraDecimal(std::string_view AMascara);
 }  // namespace ZAVaEFD
@@ -224,6 +225,15 @@ class TZAVaTXTClass {
   int FLinhasGravadas = 0;
   TContagemRegistros FContagem;
 };
+
+// Every field starts with one: inline, it is the most frequent call of a line.
+inline void TLinhaTXT::Delim() {
+  if (FDono.Delimitador.size() == 1)
+    FTexto.push_back(FDono.Delimitador[0]);
+  else
+    FTexto.append(FDono.Delimitador);
+  ++FCampo;
+}
 
 // Base of every block writer: the period and whether the block is written.
 class TZAVaSPED : public TZAVaTXTClass {

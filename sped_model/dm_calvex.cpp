@@ -6,9 +6,9 @@
 #include "platform/ini/ini_file.h"
 #include "sped_model/dm_calvex_tabelas.h"
 
-using TulvoDb::TDbConnection;
-using TulvoDb::TDbDriver;
-using TulvoDb::TDbQuery;
+using tv::db::TDbConnection;
+using tv::db::TDbDriver;
+using tv::db::TDbQuery;
 
 namespace {
 
@@ -170,9 +170,9 @@ void TDMCalvex::SalvarTextosBase() {
 
   // The production orders' code lists.
   for (auto* lista : {&mtOrdprod_Status, &mtOrdprod_IND_EST})
-    lista->SetFields({{"cod", TulvoDb::TDbValue::Kind::Integer}, {"desc", TulvoDb::TDbValue::Kind::Text}});
+    lista->SetFields({{"cod", tv::db::TDbValue::Kind::Integer}, {"desc", tv::db::TDbValue::Kind::Text}});
   for (const auto& c : DMCalvexTabelas::kCodigos) {
-    TulvoDb::TMemTable& lista = c.lista == "mtOrdprod_Status" ? mtOrdprod_Status : mtOrdprod_IND_EST;
+    tv::db::TMemTable& lista = c.lista == "mtOrdprod_Status" ? mtOrdprod_Status : mtOrdprod_IND_EST;
     lista.Append();
     lista.SetField("cod", c.codigo);
     lista.SetField("desc", std::string(c.texto));

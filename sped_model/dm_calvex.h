@@ -30,7 +30,7 @@ class TTulvoPGCalvex {
   // Configures pConnection (PostgreSQL) from the settings file at
   // pServidorIni, section "PGSQL"; nothing on the connection changes unless
   // every check passes. Does not open the connection.
-  static void CarregaServidorIni(TulvoDb::TDbConnection& pConnection, const std::string& pServidorIni,
+  static void CarregaServidorIni(tv::db::TDbConnection& pConnection, const std::string& pServidorIni,
                                  const TDecifrador& pDecifrar);
 };
 
@@ -56,14 +56,14 @@ class TDMCalvex {
 
   static constexpr const char* kServidorIni = "SERVIDOR.INI";
 
-  TulvoDb::TDbConnection Connection;
-  TulvoDb::TDbQuery Command{Connection};
+  tv::db::TDbConnection Connection;
+  tv::db::TDbQuery Command{Connection};
 
-  TulvoDb::TDbQuery qyCadSys{Connection}, qyCadFil{Connection}, qyCadCli{Connection}, qyCadfun{Connection},
+  tv::db::TDbQuery qyCadSys{Connection}, qyCadFil{Connection}, qyCadCli{Connection}, qyCadfun{Connection},
       qyCadNot{Connection}, qyCadOpe{Connection}, qyCadPre{Connection}, qyCadPro{Connection},
       qyCadProEstSal{Connection}, qyEstSal{Connection}, qyEstSim{Connection}, qyEstMov{Connection},
       qyEstImo{Connection}, qyPedntf{Connection};
-  TulvoDb::TDbQuery qyOrdProd{Connection}, qyOrdProd_Item{Connection}, qyOrdProd_MatPri{Connection},
+  tv::db::TDbQuery qyOrdProd{Connection}, qyOrdProd_Item{Connection}, qyOrdProd_MatPri{Connection},
       qyOrdProd_Recla{Connection}, qyOrdProd_Retra{Connection}, qyOrdprod_RegK280{Connection},
       qyOrdprod_Config{Connection}, qyRegprod_Item{Connection}, qyRegprod_Matpri{Connection};
 
@@ -91,10 +91,10 @@ class TDMCalvex {
 
   // ---- production orders (no caller in TulvoSped) ----
   // Code lists (cod, desc).
-  TulvoDb::TMemTable mtOrdprod_Status, mtOrdprod_IND_EST;
+  tv::db::TMemTable mtOrdprod_Status, mtOrdprod_IND_EST;
   // Clones of the item and raw-material rows taken when saving; their
   // Changes() are the modified, inserted and deleted rows.
-  TulvoDb::TMemTable mtOrdProd_Item, mtRegprod;
+  tv::db::TMemTable mtOrdProd_Item, mtRegprod;
   bool mtOrdProd_ItemAberto = false, mtRegprodAberto = false;
 
   // Opens the order `id` with its items and their raw materials.
@@ -141,7 +141,7 @@ class TDMCalvex {
 
  private:
   void SalvarTextosBase();
-  void Reiniciar(TulvoDb::TDbQuery& qy, const std::string& base);
+  void Reiniciar(tv::db::TDbQuery& qy, const std::string& base);
   void AbrirDetalhesOrdProd();
   int FilialOrdemAtual() const;
   std::string FUltimoErro;

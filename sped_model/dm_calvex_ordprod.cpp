@@ -5,11 +5,11 @@
 #include "sped_model/sped_mapping.h"
 #include "sped_model/tulvo_dataset.h"
 
-using TulvoDb::TDbParams;
-using TulvoDb::TDbQuery;
-using TulvoDb::TDbValue;
-using TulvoDb::TMemTable;
-using TulvoDb::TRowState;
+using tv::db::TDbParams;
+using tv::db::TDbQuery;
+using tv::db::TDbValue;
+using tv::db::TMemTable;
+using tv::db::TRowState;
 
 namespace {
 
@@ -28,7 +28,7 @@ std::vector<std::string> Colunas(std::string_view tabela) {
   return out;
 }
 
-int64_t NovoId(TulvoDb::TDbConnection& c, std::string_view tabela) {
+int64_t NovoId(tv::db::TDbConnection& c, std::string_view tabela) {
   return TTulvoDataSet::NovoID(Tabela(tabela).sequence, c);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Small fixed tables of the ERP data module and the data-set helper,
-// generated from sped_model/data/ (dm_calvex_tabelas.cpp).
+// generated from sped_model/data/ at build time (tools/gen_dm_calvex.py).
 #include <initializer_list>
 #include <string_view>
 

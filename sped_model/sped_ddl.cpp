@@ -1,4 +1,6 @@
 // PostgreSQL DDL of the SPED schema, emitted from the mapping registry.
+#include "sped_model/sped_ddl.h"
+
 #include <set>
 #include <stdexcept>
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sped_model/sped_base.h"
+#include "sped_model/sped_ddl.h"
 
 struct Tsped_fiscal;
 
@@ -94,12 +95,6 @@ template <class T>
 const TSpedClassMeta& Of() {
   return Classes()[T::kClassIndex];
 }
-
-// The SPED schema as PostgreSQL DDL: sequences, tables with their columns and
-// primary keys, then the foreign keys of the parent references. `tables`
-// limits it to those tables (foreign keys only between them); empty means all
-// 222. Every identifier is quoted.
-std::string PostgresDdl(const std::vector<std::string>& tables = {});
 
 // Table-driven creation: a fresh entity of `cls` appended to the end of its
 // list in `parent` (an entity of cls.Parent()), with its parent reference set;

@@ -7,19 +7,19 @@
 #include "helpers/utf8.h"
 #include "sped_model/dm_calvex_tabelas.h"
 
-using TulvoDb::EDatabaseError;
-using TulvoDb::TDbConnection;
-using TulvoDb::TDbDriver;
-using TulvoDb::TDbParams;
-using TulvoDb::TDbQuery;
-using TulvoDb::TDbValue;
-using TulvoDb::TMemTable;
+using tv::db::EDatabaseError;
+using tv::db::TDbConnection;
+using tv::db::TDbDriver;
+using tv::db::TDbParams;
+using tv::db::TDbQuery;
+using tv::db::TDbValue;
+using tv::db::TMemTable;
 
 namespace {
 
 // Checked and quoted; refused (EDatabaseError) before any SQL is built.
-std::string Ident(const std::string& name) { return TulvoDb::QuoteIdent(name); }
-void CheckIdent(const std::string& name) { (void)TulvoDb::QuoteIdent(name); }
+std::string Ident(const std::string& name) { return tv::db::QuoteIdent(name); }
+void CheckIdent(const std::string& name) { (void)tv::db::QuoteIdent(name); }
 // A plain name as PostgreSQL stores it (unquoted names fold to lower case).
 std::string Folded(const std::string& name) {
   CheckIdent(name);

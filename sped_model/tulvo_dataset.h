@@ -7,7 +7,7 @@
 // Every value is bound. A table, column, index, sequence or constraint name
 // that an operation splices into SQL text is checked against
 // ^[A-Za-z_][A-Za-z0-9_]*$ and quoted before anything is sent (anything else
-// raises TulvoDb::EDatabaseError); a column type must be one of the known type
+// raises tv::db::EDatabaseError); a column type must be one of the known type
 // names (TiposColunaConhecidos).
 #include <filesystem>
 #include <memory>
@@ -53,7 +53,7 @@ class TRetornoOperadorFiltro {
   static std::string OperadorToString(TFlagFiltro pFlag);
   // The value to bind for a filter: for mString the text (with '%' for the
   // like flags); other kinds converted to their number or Boolean.
-  static TulvoDb::TDbValue FlagOperadorLike(TFlagFiltro pFlag, const std::string& pValor,
+  static tv::db::TDbValue FlagOperadorLike(TFlagFiltro pFlag, const std::string& pValor,
                                             TTipoValorCampo pTipo);
 };
 
@@ -78,72 +78,72 @@ struct TColunaGrid {
 class TTulvoDataSet {
  public:
   TTulvoDataSet() = delete;
-  using TQuery = std::unique_ptr<TulvoDb::TDbQuery>;
+  using TQuery = std::unique_ptr<tv::db::TDbQuery>;
 
   // ---- used by the program ----
   // A new query on the connection; the caller owns it (FreeAndNilQuery).
-  static bool CriarQry(TQuery& pFDQry, TulvoDb::TDbConnection& pConexao, bool pCachedUpdates = false);
+  static bool CriarQry(TQuery& pFDQry, tv::db::TDbConnection& pConexao, bool pCachedUpdates = false);
   static void FreeAndNilQuery(TQuery& qy);
   // True for a table or view of that name (compared as written) in the
   // connection's search path; an index, sequence or other object answers false.
-  static bool ExisteTabela(const std::string& pTabela, TulvoDb::TDbConnection& pConexao);
+  static bool ExisteTabela(const std::string& pTabela, tv::db::TDbConnection& pConexao);
   // The next value of the sequence (PostgreSQL).
-  static int64_t NovoID(const std::string& pSeq, TulvoDb::TDbConnection& pConexao);
+  static int64_t NovoID(const std::string& pSeq, tv::db::TDbConnection& pConexao);
 
   // ---- the rest of the helper ----
-  static bool Ping(TulvoDb::TDbConnection& pConexao, std::string& pMsg);
+  static bool Ping(tv::db::TDbConnection& pConexao, std::string& pMsg);
   // MAX(campo) + 1, or 1 on an empty table; pWhere narrows the rows with
   // bound conditions (the filters' rules of GerarFiltros).
   static int64_t ProximoIDCampo(const std::string& pTabela, const std::string& pCampo,
-                                TulvoDb::TDbConnection& pConexao, const std::vector<TFiltros>& pWhere = {});
-  static bool ExisteColuna(const std::string& pTabela, const std::string& pColuna, TulvoDb::TDbConnection& pConexao);
+                                tv::db::TDbConnection& pConexao, const std::vector<TFiltros>& pWhere = {});
+  static bool ExisteColuna(const std::string& pTabela, const std::string& pColuna, tv::db::TDbConnection& pConexao);
   static bool ExisteColunaSQLite(const std::string& pTabela, const std::string& pColuna,
-                                 TulvoDb::TDbConnection& pConexao);
-  static bool ExisteProcedure(const std::string& pProcedure, TulvoDb::TDbConnection& pConexao);
-  static bool ExisteIndex(const std::string& pTabela, const std::string& pIndexNome, TulvoDb::TDbConnection& pConexao);
-  static bool ExcluirIndex(const std::string& pTabela, const std::string& pIndexNome, TulvoDb::TDbConnection& pConexao);
-  static bool ExisteForeinKey(const std::string& pNome, TulvoDb::TDbConnection& pConexao);
-  static bool RodarScript(TScriptFixo pScript, TulvoDb::TDbConnection& pConexao);
+                                 tv::db::TDbConnection& pConexao);
+  static bool ExisteProcedure(const std::string& pProcedure, tv::db::TDbConnection& pConexao);
+  static bool ExisteIndex(const std::string& pTabela, const std::string& pIndexNome, tv::db::TDbConnection& pConexao);
+  static bool ExcluirIndex(const std::string& pTabela, const std::string& pIndexNome, tv::db::TDbConnection& pConexao);
+  static bool ExisteForeinKey(const std::string& pNome, tv::db::TDbConnection& pConexao);
+  static bool RodarScript(TScriptFixo pScript, tv::db::TDbConnection& pConexao);
   // The text (not run) that adds the column when it is missing.
   static std::string SQLNovaColunaSeNaoExistir(const std::string& pTabela, const std::string& pColuna,
                                                const std::string& pTipo);
   static TTipoComando StateDataToTipoComando(TDataSetState pState);
   static bool ColunaDoTipo(const std::string& pTabela, const std::string& pColuna, const std::string& pTipoColuna,
-                           TulvoDb::TDbConnection& pConexao, TModeBusca pOperador);
-  static double ColunaTamanho(const std::string& pTabela, const std::string& pColuna, TulvoDb::TDbConnection& pConexao);
+                           tv::db::TDbConnection& pConexao, TModeBusca pOperador);
+  static double ColunaTamanho(const std::string& pTabela, const std::string& pColuna, tv::db::TDbConnection& pConexao);
   static bool ColunaEstaNotNULL(const std::string& pTabela, const std::string& pColuna,
-                                TulvoDb::TDbConnection& pConexao);
-  static bool ExcluirTabela(const std::string& pTabela, TulvoDb::TDbConnection& pConexao);
-  static bool ExcluirColuna(const std::string& pTabela, const std::string& pColuna, TulvoDb::TDbConnection& pConexao);
+                                tv::db::TDbConnection& pConexao);
+  static bool ExcluirTabela(const std::string& pTabela, tv::db::TDbConnection& pConexao);
+  static bool ExcluirColuna(const std::string& pTabela, const std::string& pColuna, tv::db::TDbConnection& pConexao);
   static bool ExcluirRegistro(const std::string& pTabela, const std::string& pColunaWhere,
-                              const std::string& pValorWhere, TulvoDb::TDbConnection& pConexao);
+                              const std::string& pValorWhere, tv::db::TDbConnection& pConexao);
   static bool ExcluirRegistro(const std::string& pTabela, const std::string& pColunaWhere, int64_t pValorWhere,
-                              TulvoDb::TDbConnection& pConexao);
+                              tv::db::TDbConnection& pConexao);
   static bool NovaColuna(const std::string& pTabela, const std::string& pColuna, const std::string& TipoColuna,
-                         TulvoDb::TDbConnection& pConexao);
+                         tv::db::TDbConnection& pConexao);
   static bool AlterarColuna(const std::string& pTabela, const std::string& pColuna, const std::string& Alteracao,
-                            TulvoDb::TDbConnection& pConexao);
+                            tv::db::TDbConnection& pConexao);
   // A new random GUID, "{XXXXXXXX-XXXX-4XXX-YXXX-XXXXXXXXXXXX}".
   static std::string GetGUID();
   // The dump tool: the configured path when that file exists, else empty.
   // Never derived from what the server answers.
-  static std::string GetPGDump(TulvoDb::TDbConnection& pConexao, const std::filesystem::path& pFerramentaConfigurada);
+  static std::string GetPGDump(tv::db::TDbConnection& pConexao, const std::filesystem::path& pFerramentaConfigurada);
   // Copies the current row of the origin into the current row of the
   // destination, by position.
-  static bool CopiarRegistroTabela(const TulvoDb::TMemTable& aDtOrigem, TulvoDb::TMemTable& aMemDest);
+  static bool CopiarRegistroTabela(const tv::db::TMemTable& aDtOrigem, tv::db::TMemTable& aMemDest);
   // The memory table's current row into the query's current row, for each
   // position whose field names agree (ignoring case), "ID" excepted.
-  static void TrazerDadosFDQuery(TulvoDb::TMemTable& pFD, const TulvoDb::TMemTable& pTbl);
+  static void TrazerDadosFDQuery(tv::db::TMemTable& pFD, const tv::db::TMemTable& pTbl);
   // Every row of the query appended to the memory table, by matching positions.
-  static bool TrazerDadosDataSet(const TulvoDb::TMemTable& pFD, TulvoDb::TMemTable& pTbl);
+  static bool TrazerDadosDataSet(const tv::db::TMemTable& pFD, tv::db::TMemTable& pTbl);
   // Every value re-read through its typed accessor (numbers and Booleans as
   // four-decimal currency, as the data layer's typed fields do).
-  static bool AcertaTypeCampos(TulvoDb::TMemTable& pDataSet);
+  static bool AcertaTypeCampos(tv::db::TMemTable& pDataSet);
   // Appends " and (<campo> <operator> (:pFiltroN))" for each filter with a
   // column and a value, each with its own bound parameter.
-  static bool GerarFiltros(TulvoDb::TDbQuery& FD, const std::vector<TFiltros>& pFiltros);
+  static bool GerarFiltros(tv::db::TDbQuery& FD, const std::vector<TFiltros>& pFiltros);
   // The fields of the table whose upper-cased name is in StringsCampos.
-  static std::vector<TColunaGrid> MontaColunaGrid(const TulvoDb::TMemTable& FDM,
+  static std::vector<TColunaGrid> MontaColunaGrid(const tv::db::TMemTable& FDM,
                                                   const std::vector<std::string>& StringsCampos);
 
   // The column type names NovaColuna, AlterarColuna and

@@ -74,8 +74,3 @@ class TPgTestServer {
 };
 
 }  // namespace tv::testing
-
-// The name the entity model's and the importer's tests still use.
-namespace TulvoPgTest {
-using tv::testing::TPgTestServer;
-}

@@ -47,7 +47,7 @@ const std::string& BancoErp() {
   static std::string banco;
   std::call_once(feito, [] {
     auto& pg = tv::testing::TPgTestServer::Shared();
-    std::string db = ErpFixture::CriarBanco(pg, {"sped_fiscal", "spedf_regh001", "spedf_regh005"});
+    std::string db = tv::testing::erp::CriarBanco(pg, {"sped_fiscal", "spedf_regh001", "spedf_regh005"});
     pg.Exec(tv::testing::ReadFile(PastaBlocoK() / "10_tabelas.sql"), db);
     pg.Exec(tv::testing::ReadFile(PastaBlocoK() / "20_dados.sql"), db);
     banco = db;

@@ -93,6 +93,3 @@ class TAmbienteErp {
 };
 
 }  // namespace tv::tools
-
-// The former name, for tools written before the layers' names were unified.
-namespace TulvoAmbiente = tv::tools;

@@ -39,14 +39,14 @@ struct TSaida {
 };
 
 // One rewrite of `entrada` by `exe` (empty: this build's) in a folder of its own.
-TSaida Rodar(const TulvoAmbiente::TAmbienteErp& amb, const fs::path& exe, const std::string& entrada,
+TSaida Rodar(const tv::tools::TAmbienteErp& amb, const fs::path& exe, const std::string& entrada,
              const fs::path& pasta, const std::string& data) {
   fs::remove_all(pasta);
   fs::create_directories(pasta);
   const fs::path arquivo = pasta / "SPED.txt";
   tv::testing::WriteFile(arquivo, entrada);
   fs::remove(amb.Resultado());
-  TulvoAmbiente::TOpcoesRodar opcoes;
+  tv::tools::TOpcoesRodar opcoes;
   opcoes.RespeitarPermissoes = false;
   opcoes.Executavel = exe;
   const auto r = amb.RodarTulvoSped({"1", data, arquivo.string()}, opcoes);
@@ -90,12 +90,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string motivo;
-  if (!TulvoAmbiente::TAmbienteErp::Disponivel(&motivo)) {
+  if (!tv::tools::TAmbienteErp::Disponivel(&motivo)) {
     std::fprintf(stderr, "tulvo_diferencial: %s\n", motivo.c_str());
     return 2;
   }
   try {
-    TulvoAmbiente::TAmbienteErp amb(pasta);
+    tv::tools::TAmbienteErp amb(pasta);
     struct TEntrada {
       std::string nome, bytes;
     };
@@ -107,9 +107,9 @@ int main(int argc, char** argv) {
         const std::vector<std::string> cmd = {TV_EFD_GERADOR_EXE, t, gerado.string(), s};
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
-        TulvoAmbiente::TOpcoesRodar o;
+        tv::tools::TOpcoesRodar o;
         o.RespeitarPermissoes = false;
-        if (TulvoAmbiente::Executar(cmd, env, o).Saida != 0) throw std::runtime_error("efd_gerador failed");
+        if (tv::tools::Executar(cmd, env, o).Saida != 0) throw std::runtime_error("efd_gerador failed");
         entradas.push_back({"gerado " + t + " MiB, semente " + s, tv::testing::ReadFile(gerado)});
       }
     }

@@ -71,7 +71,9 @@ TEST(EfdImportRules, Conversions) {
   };
   // Values: four decimals, halves to even, on the decimal text itself.
   for (const Caso& c : {Caso{"1234,5", 1234.5}, Caso{"1,23456", 1.2346}, Caso{"", 0}, Caso{"0,00005", 0},
-                        Caso{"0,00015", 0.0002}, Caso{"-1,23455", -1.2346}, Caso{"12", 12}, Caso{"1,5E2", 150}}) {
+                        Caso{"0,00015", 0.0002}, Caso{"-1,23455", -1.2346}, Caso{"12", 12}, Caso{"1,5E2", 150},
+                        Caso{"-12,3456", -12.3456}, Caso{"12,", 12}, Caso{"123456789012345", 123456789012345.0},
+                        Caso{"0000000000000001,5", 1.5}, Caso{"7,83", 7.83}, Caso{"-0,99", -0.99}}) {
     auto r = Importar(std::string("|H001|0|\r\n|H005|31122023|0|01|\r\n|H010|A|UN|1|2|") + c.campo + "|0||||0|\r\n");
     EXPECT_DOUBLE_EQ(r->spedf_regh001List[0]->spedf_regh005List[0]->spedf_regh010List[0]->vl_item, c.esperado)
         << c.campo;

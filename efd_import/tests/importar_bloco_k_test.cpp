@@ -28,7 +28,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using TulvoPgTest::TPgTestServer;
+using tv::testing::TPgTestServer;
 
 fs::path PastaFixtures() {
   const char* src = std::getenv("TV_SOURCE_DIR");
@@ -46,7 +46,7 @@ std::string Ler(const fs::path& p) {
 // The shared fixture schema, the SPED tables the build reads, and this
 // folder's tables and data.
 std::string CriarBancoErp(TPgTestServer& pg) {
-  std::string db = ErpFixture::CriarBanco(pg, {"sped_fiscal", "spedf_regh001", "spedf_regh005"});
+  std::string db = tv::testing::erp::CriarBanco(pg, {"sped_fiscal", "spedf_regh001", "spedf_regh005"});
   pg.Exec(Ler(PastaFixtures() / "10_tabelas.sql"), db);
   pg.Exec(Ler(PastaFixtures() / "20_dados.sql"), db);
   return db;
@@ -71,7 +71,7 @@ class BlocoKTest : public ::testing::Test {
   void TearDown() override { TTabelasGeraisXML::DefinirPastaErp({}); }
 
   std::shared_ptr<TDMCalvex> Modulo(const std::string& banco) {
-    return std::shared_ptr<TDMCalvex>(ErpFixture::CriarModulo(FPasta.Pasta(), TPgTestServer::Shared(), banco));
+    return std::shared_ptr<TDMCalvex>(tv::testing::erp::CriarModulo(FPasta.Pasta(), TPgTestServer::Shared(), banco));
   }
 
   // The fixture file imported for the branch, with block K from the database.
@@ -84,7 +84,7 @@ class BlocoKTest : public ::testing::Test {
   std::unique_ptr<Tsped_fiscal> Importar(int filial) { return Importar(filial, Ler(PastaFixtures() / "efd_fevereiro_2026.txt")); }
 
   static inline std::string FBanco;
-  ErpFixture::TPastaTemp FPasta;
+  tv::testing::erp::TPastaTemp FPasta;
   std::shared_ptr<TDMCalvex> FDm;
 };
 
@@ -403,7 +403,7 @@ class BlocoKProgramaTest : public BlocoKTest {
     FErp = FPasta.Pasta() / "PROGRAMS";
     fs::create_directories(FErp);
     FCfg = FPasta.Pasta() / "TulvoSped.cfg";
-    ErpFixture::Gravar(FCfg, "[Seguranca]\r\nChaveCriptografia=" + kChave + "\r\n");
+    tv::testing::erp::Gravar(FCfg, "[Seguranca]\r\nChaveCriptografia=" + kChave + "\r\n");
     fs::permissions(FCfg, fs::perms::owner_read | fs::perms::owner_write);
     GravarServidorIni(FBanco);
     fs::copy_file(PastaFixtures() / "TabelasGerais.xml", FErp / "TabelasGerais.xml");
@@ -411,7 +411,7 @@ class BlocoKProgramaTest : public BlocoKTest {
 
   void GravarServidorIni(const std::string& banco) {
     TPgTestServer& pg = TPgTestServer::Shared();
-    ErpFixture::Gravar(FErp / "SERVIDOR.INI", "[PGSQL]\r\nServer=" + pg.Host() + "\r\nPort=" +
+    tv::testing::erp::Gravar(FErp / "SERVIDOR.INI", "[PGSQL]\r\nServer=" + pg.Host() + "\r\nPort=" +
                                                   std::to_string(pg.Port()) + "\r\nDatabase=" + banco +
                                                   "\r\nUser=" + Cifrar(pg.User(), kChave) +
                                                   "\r\nPassword=" + Cifrar("senha-de-teste", kChave) + "\r\n");
@@ -526,12 +526,12 @@ TEST_F(BlocoKProgramaTest, BranchWithoutBlockKWritesK001Alone) {
 // their DDL; it must stay what the mapping registry emits
 // (TV_GRAVAR_TABELAS_MAPEADAS=1 rewrites it).
 TEST(BlocoKFixture, CommittedMappedTablesMatchTheRegistry) {
-  std::vector<std::string> tabelas = ErpFixture::TabelasProducao();
+  std::vector<std::string> tabelas = tv::testing::erp::TabelasProducao();
   for (const char* t : {"sped_fiscal", "spedf_regh001", "spedf_regh005"}) tabelas.push_back(t);
   const std::string ddl = "-- Generated from the SPED mapping registry (SpedMapping::PostgresDdl); do not edit.\n" +
                           SpedMapping::PostgresDdl(tabelas);
   const fs::path arquivo = PastaFixtures() / "tabelas_mapeadas.sql";
-  if (std::getenv("TV_GRAVAR_TABELAS_MAPEADAS")) ErpFixture::Gravar(arquivo, ddl);
+  if (std::getenv("TV_GRAVAR_TABELAS_MAPEADAS")) tv::testing::erp::Gravar(arquivo, ddl);
   EXPECT_EQ(Ler(arquivo), ddl);
 }
 

@@ -2,32 +2,29 @@
 """Writes the test fixture holding one line of every record code that the
 importer reads (with its layout's later fields), parents before children:
 
-    make_fixture.py <import_tables.tsv> <import_layout_fields.tsv> <out.efd>
+    make_fixture.py <repo root> <out.efd>
 
 Values follow the field's reader and position, so that every field of the
 expected dump tells where it came from. Run once; the output is committed.
 """
+import os
 import sys
 
 
-def read_tsv(path):
-    with open(path, encoding="utf-8") as f:
-        return [l.rstrip("\n").split("\t") for l in f if l.strip() and not l.startswith("#")]
-
-
-def main(tables, layout, out):
-    recs, order = {}, []
-    for code, _entity, parent, _created, fields in read_tsv(tables):
-        recs[code] = {"parent": parent, "fields": [f.split(":")[1].split("@")[0] for f in fields.split(",")]}
-        order.append(code)
-    for code, op, field, reader, *_ in read_tsv(layout):
-        if op == "append":
-            recs[code]["fields"].append(reader)
-        elif op == "reader":
-            pass
-        elif op == "shape" and reader.split("@")[1].isdigit():
-            # The shape of the later layouts (the fixture's 0000 is of the last one).
-            recs[code]["fields"] = [reader.split("@")[0]]
+def main(root, out):
+    sys.path.insert(0, os.path.join(root, "efd_writer/tools"))
+    import gen_importadores as gi
+    classes = gi.load_catalogue(os.path.join(root, "sped_model/data/entity_catalogue.tsv"),
+                                os.path.join(root, "sped_model/data/memory_fields.tsv"))
+    importers, order = gi.read_importers(os.path.join(root, "efd_writer/data/registros.tsv"), classes)
+    recs = {}
+    for code in order:
+        imp = importers[code]
+        fields = imp["fields"]
+        # The shape of the later layouts (the fixture's 0000 is of the last one).
+        if imp["shape"] and imp["shape"].startswith("r.VersaoLeiaute() >="):
+            fields = imp["shape_fields"]
+        recs[code] = {"parent": imp["parent"], "fields": [f.reader for f in fields]}
     children = {}
     for code in order:
         children.setdefault(recs[code]["parent"], []).append(code)
@@ -65,4 +62,4 @@ def main(tables, layout, out):
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:4])
+    main(*sys.argv[1:3])

@@ -1,6 +1,6 @@
 # Enumerations, code conversions, the 9900 entry order and the municipality
 # code ranges, generated from data/.
-set(_efd_gerado ${CMAKE_CURRENT_BINARY_DIR}/gerado)
+set(_efd_gerado ${CMAKE_CURRENT_BINARY_DIR}/gen)
 set(_efd_enum_saidas
   ${_efd_gerado}/efd_writer/zava_efd_blocos_enums.h
   ${_efd_gerado}/efd_writer/zava_efd_blocos_enums.cpp
@@ -8,9 +8,9 @@ set(_efd_enum_saidas
   ${_efd_gerado}/efd_writer/zava_municipios_dados.cpp)
 add_custom_command(
   OUTPUT ${_efd_enum_saidas}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/gerador/gerar_enumeracoes.py
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_enumeracoes.py
           ${CMAKE_CURRENT_SOURCE_DIR}/data ${_efd_gerado}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gerador/gerar_enumeracoes.py
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_enumeracoes.py
           ${CMAKE_CURRENT_SOURCE_DIR}/data/enumeracoes.tsv
           ${CMAKE_CURRENT_SOURCE_DIR}/data/conversoes_texto.tsv
           ${CMAKE_CURRENT_SOURCE_DIR}/data/conversoes_valor.tsv

@@ -76,7 +76,7 @@ std::vector<double> Reais(std::mt19937_64& g, int AQuantos) {
 TEST(FormatacaoDireta, MasksGiveTheGeneralTexts) {
   std::mt19937_64 g(20261221);
   const std::vector<int64_t> brutos = Brutos(g, 100000);
-  const char* mascaras[] = {"#0.00", "#0.000", "#0.0000", "#0.00000", "#0.000000", "#0.00##", "0.#",
+  const char* mascaras[] = {"#0.00", "#0.0", "#0.000", "#0.0000", "#0.00000", "#0.000000", "#0.00##", "0.#",
                             "#.00", "000.00", "#0", "#0.0000000000", "#0."};
   for (const char* texto : mascaras) {
     const ZAVaEFD::TMascaraDecimal m = ZAVaEFD::LerMascaraDecimal(texto);
@@ -183,7 +183,7 @@ TEST(FormatacaoDireta, LineFieldsKeepTheirTexts) {
 
   // The writer's mask changed between fields: each field follows the mask of its moment.
   TBuffer outro;
-  const char* mascaras[] = {"#0.00", "#0.000", "#0.00", "0.#", "#0.00"};
+  const char* mascaras[] = {"#0.00", "#0.0", "#0.000", "#0.00", "0.#", "#0.00"};
   for (int64_t bruto : {int64_t{0}, int64_t{12345}, int64_t{-987655}, int64_t{5}}) {
     const Currency c = Currency::FromRaw(bruto);
     std::string esperado = "|X";

@@ -64,7 +64,7 @@ static_assert(kChave.size() == 68);
 const std::string& BancoErp() {
   static const std::string banco = [] {
     TPgTestServer& pg = TPgTestServer::Shared();
-    std::string db = ErpFixture::CriarBanco(pg);
+    std::string db = tv::testing::erp::CriarBanco(pg);
     pg.Exec("INSERT INTO cadfil (filial, descricao, escriturar_k200) VALUES (1, 'MATRIZ', 'N')", db);
     return db;
   }();

@@ -9,6 +9,3 @@
 #include "platform/db/db_memtable.h"
 #include "platform/db/db_sql.h"
 #include "platform/db/db_value.h"
-
-// The name the entity model still uses.
-namespace TulvoDb = tv::db;

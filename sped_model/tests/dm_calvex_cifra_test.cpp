@@ -18,15 +18,15 @@ std::string Decifrar(std::string_view s) { return TTulvoUtil::Criptografia("D", 
 
 TEST(ServidorIniCifra, UserAndPasswordAreDecipheredWithTheInstallationKey) {
   ASSERT_EQ(kChave.size(), 68u);
-  ErpFixture::TPastaTemp tmp;
+  tv::testing::erp::TPastaTemp tmp;
   const auto cfg = tmp.Pasta() / "TulvoSped.cfg";
-  ErpFixture::Gravar(cfg, "[Seguranca]\r\nChaveCriptografia=" + kChave + "\r\n");
+  tv::testing::erp::Gravar(cfg, "[Seguranca]\r\nChaveCriptografia=" + kChave + "\r\n");
   chmod(cfg.c_str(), 0600);
   const char* antes = std::getenv("TULVOSPED_CFG");
   const std::string guardado = antes ? antes : "";
   setenv("TULVOSPED_CFG", cfg.c_str(), 1);
 
-  ErpFixture::Gravar(tmp.Pasta() / "SERVIDOR.INI",
+  tv::testing::erp::Gravar(tmp.Pasta() / "SERVIDOR.INI",
                      "[PGSQL]\r\nServer=db\r\nDatabase=calvex\r\nUser=" + TTulvoUtil::Criptografia("C", "erp_user", kChave) +
                          "\r\nPassword=" + TTulvoUtil::Criptografia("C", "s3nh@ forte", kChave) + "\r\n");
   {

@@ -5,7 +5,7 @@
 #include "testing/erp/erp_conexao.h"
 #include "testing/erp/erp_fixture.h"
 
-using TulvoPgTest::TPgTestServer;
+using tv::testing::TPgTestServer;
 
 namespace {
 
@@ -15,7 +15,7 @@ class OrdProd : public ::testing::Test {
     std::string why;
     if (!TPgTestServer::Available(&why)) GTEST_SKIP() << why;
     pg = &TPgTestServer::Shared();
-    db = ErpFixture::CriarBanco(*pg);
+    db = tv::testing::erp::CriarBanco(*pg);
     // Product 100 is made of 2 x 201 and 0.5 x 202; 203 is a substitute ("S"), not a component.
     pg->Exec(R"SQL(
       INSERT INTO cadfil (filial, descricao) VALUES (1, 'Matriz'), (2, 'Filial 2');
@@ -28,7 +28,7 @@ class OrdProd : public ::testing::Test {
       INSERT INTO estsal (filial, matricula) VALUES (1, 201), (1, 202), (1, 203), (2, 201);
     )SQL",
              db);
-    dm = ErpFixture::CriarModulo(tmp.Pasta(), *pg, db);
+    dm = tv::testing::erp::CriarModulo(tmp.Pasta(), *pg, db);
   }
 
   double Reserva(int matricula, int filial = 1) {
@@ -50,7 +50,7 @@ class OrdProd : public ::testing::Test {
 
   TPgTestServer* pg = nullptr;
   std::string db;
-  ErpFixture::TPastaTemp tmp;
+  tv::testing::erp::TPastaTemp tmp;
   std::unique_ptr<TDMCalvex> dm;
 };
 

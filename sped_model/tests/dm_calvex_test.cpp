@@ -8,9 +8,9 @@
 #include "testing/erp/erp_conexao.h"
 #include "testing/erp/erp_fixture.h"
 
-using ErpFixture::CifraTeste;
-using ErpFixture::TPastaTemp;
-using TulvoPgTest::TPgTestServer;
+using tv::testing::erp::CifraTeste;
+using tv::testing::erp::TPastaTemp;
+using tv::testing::TPgTestServer;
 
 namespace {
 
@@ -48,8 +48,8 @@ TEST(ServidorIni, ChecksInOrderWithTheLoadersMessages) {
       {"outra seção", "[MYSQL]\r\nServer=h\r\n", "Server inválido no arquivo (" + ini + ")" + fim},
   };
   for (const auto& c : casos) {
-    ErpFixture::Gravar(ini, c.conteudo);
-    TulvoDb::TDbConnection conn;
+    tv::testing::erp::Gravar(ini, c.conteudo);
+    tv::db::TDbConnection conn;
     conn.SetParam("Server", "antes");
     EXPECT_EQ(Mensagem([&] { TTulvoPGCalvex::CarregaServidorIni(conn, ini, CifraTeste); }), c.mensagem) << c.nome;
     // Nothing changed on the connection.
@@ -57,13 +57,13 @@ TEST(ServidorIni, ChecksInOrderWithTheLoadersMessages) {
   }
 
   EXPECT_EQ(Mensagem([&] {
-              TulvoDb::TDbConnection conn;
+              tv::db::TDbConnection conn;
               TTulvoPGCalvex::CarregaServidorIni(conn, "  ", CifraTeste);
             }),
             "Caminho do Servidor.Ini não informado, favor verificar.");
   const std::string falta = (tmp.Pasta() / "OUTRO.INI").string();
   EXPECT_EQ(Mensagem([&] {
-              TulvoDb::TDbConnection conn;
+              tv::db::TDbConnection conn;
               TTulvoPGCalvex::CarregaServidorIni(conn, falta, CifraTeste);
             }),
             "Arquivo " + falta + " não encontrado, favor verificar.");
@@ -72,9 +72,9 @@ TEST(ServidorIni, ChecksInOrderWithTheLoadersMessages) {
 TEST(ServidorIni, SetsTheParametersWithoutOpeningAndDefaultsThePort) {
   TPastaTemp tmp;
   const std::string ini = (tmp.Pasta() / "SERVIDOR.INI").string();
-  ErpFixture::Gravar(ini, "[PGSQL]\r\nServer= db.local \r\nDatabase=calvex\r\nUser=" + CifraTeste("erp") +
+  tv::testing::erp::Gravar(ini, "[PGSQL]\r\nServer= db.local \r\nDatabase=calvex\r\nUser=" + CifraTeste("erp") +
                               "\r\nPassword=" + CifraTeste("p;a ss='x'") + "\r\n");
-  TulvoDb::TDbConnection conn;
+  tv::db::TDbConnection conn;
   TTulvoPGCalvex::CarregaServidorIni(conn, ini, CifraTeste);
   EXPECT_FALSE(conn.Connected());
   EXPECT_EQ(conn.Param("Port"), "5432");
@@ -92,7 +92,7 @@ TEST(ServidorIni, StartUpFailureReachesTheCallerWithTheMessage) {
   const std::string ini = (tmp.Pasta() / "SERVIDOR.INI").string();
   EXPECT_EQ(Mensagem([&] { TDMCalvex dm(tmp.Pasta(), CifraTeste); }),
             "Arquivo " + ini + " não encontrado, favor verificar.");
-  ErpFixture::Gravar(ini, "[PGSQL]\r\nServer=h\r\nDatabase=d\r\nUser=" + CifraTeste("u") + "\r\nPassword=\r\n");
+  tv::testing::erp::Gravar(ini, "[PGSQL]\r\nServer=h\r\nDatabase=d\r\nUser=" + CifraTeste("u") + "\r\nPassword=\r\n");
   EXPECT_EQ(Mensagem([&] { TDMCalvex dm(tmp.Pasta(), CifraTeste); }),
             "Pass inválido no arquivo (" + ini + "), ajuste antes de continuar.");
 }
@@ -103,7 +103,7 @@ class DMCalvexPg : public ::testing::Test {
     std::string why;
     if (!TPgTestServer::Available(&why)) GTEST_SKIP() << why;
     pg = &TPgTestServer::Shared();
-    db = ErpFixture::CriarBanco(*pg);
+    db = tv::testing::erp::CriarBanco(*pg);
     pg->Exec(R"SQL(
       INSERT INTO cadfil (filial, descricao, pedido, pedido_serie, escriturar_k200, ativa) VALUES
         (1, 'Matriz', 10, 'A', 'S', 'S'), (2, 'Filial 2', 20, 'B', 'N', 'S'), (3, 'Fechada', 30, 'C', 'S', 'N');
@@ -126,7 +126,7 @@ class DMCalvexPg : public ::testing::Test {
         (2, 62, 9, 802, '55', '1', 1102, '0001-01-01');
     )SQL",
              db);
-    dm = ErpFixture::CriarModulo(tmp.Pasta(), *pg, db);
+    dm = tv::testing::erp::CriarModulo(tmp.Pasta(), *pg, db);
   }
 
   TPgTestServer* pg = nullptr;
@@ -156,7 +156,7 @@ TEST_F(DMCalvexPg, EverySearchBindsItsParameters) {
   struct Caso {
     const char* nome;
     std::function<void()> buscar;
-    TulvoDb::TDbQuery* qy;
+    tv::db::TDbQuery* qy;
     int linhas;
   } casos[] = {
       {"CadCli", [&] { dm->BuscarCadCli(true, 7); }, &dm->qyCadCli, 1},
@@ -200,7 +200,7 @@ TEST_F(DMCalvexPg, EverySearchBindsItsParameters) {
 
 TEST_F(DMCalvexPg, DatabaseErrorsReachTheCallerWithoutTheSecret) {
   TPastaTemp outra;
-  ErpFixture::GravarServidorIni(outra.Pasta(), *pg, "banco_que_nao_existe", "segredo-xyz");
+  tv::testing::erp::GravarServidorIni(outra.Pasta(), *pg, "banco_que_nao_existe", "segredo-xyz");
   TDMCalvex semBanco(outra.Pasta(), CifraTeste);
   std::string msg = Mensagem([&] { semBanco.BuscarCadSys(true); });
   EXPECT_NE(msg.find("banco_que_nao_existe"), std::string::npos) << msg;

@@ -6,7 +6,7 @@
 #include "testing/pgtest.h"
 #include "sped_model/sped_mapping.h"
 
-using TulvoPgTest::TPgTestServer;
+using tv::testing::TPgTestServer;
 
 namespace {
 TPgTestServer& Server() {

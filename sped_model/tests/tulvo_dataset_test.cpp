@@ -11,11 +11,11 @@
 #include "testing/erp/erp_conexao.h"
 #include "testing/erp/erp_fixture.h"
 
-using ErpFixture::TPastaTemp;
-using TulvoDb::TDbConnection;
-using TulvoDb::TDbValue;
-using TulvoDb::TMemTable;
-using TulvoPgTest::TPgTestServer;
+using tv::testing::erp::TPastaTemp;
+using tv::db::TDbConnection;
+using tv::db::TDbValue;
+using tv::db::TMemTable;
+using tv::testing::TPgTestServer;
 using DS = TTulvoDataSet;
 
 namespace {
@@ -67,7 +67,7 @@ TEST(TulvoDataSet, UnsafeNamesAreRefusedBeforeAnySqlIsSent) {
   }
   EXPECT_FALSE(conn.Connected());
   // A filter on an unsafe column makes GerarFiltros fail and leaves the query alone.
-  TulvoDb::TDbQuery qy(conn);
+  tv::db::TDbQuery qy(conn);
   qy.SQL = "select 1";
   EXPECT_FALSE(DS::GerarFiltros(qy, {{"a;b", "1"}}));
   EXPECT_EQ(qy.SQL, "select 1");
@@ -183,7 +183,7 @@ TEST(TulvoDataSet, DumpToolComesFromConfiguration) {
   TDbConnection conn;
   const auto ferramenta = tmp.Pasta() / "pg_dump";
   EXPECT_EQ(DS::GetPGDump(conn, ferramenta), "");
-  ErpFixture::Gravar(ferramenta, "#!/bin/sh\n");
+  tv::testing::erp::Gravar(ferramenta, "#!/bin/sh\n");
   EXPECT_EQ(DS::GetPGDump(conn, ferramenta), ferramenta.string());
   EXPECT_EQ(DS::GetPGDump(conn, ""), "");
 }
@@ -191,7 +191,7 @@ TEST(TulvoDataSet, DumpToolComesFromConfiguration) {
 TEST(TulvoDataSet, SqliteProbesOnARealFile) {
   TPastaTemp tmp;
   TDbConnection conn;
-  conn.SetDriver(TulvoDb::TDbDriver::SQLite);
+  conn.SetDriver(tv::db::TDbDriver::SQLite);
   conn.SetParam("Database", (tmp.Pasta() / "local.db").string());
   DS::RodarScript("CREATE TABLE itens (id integer primary key, nome text)", conn);
   DS::RodarScript("CREATE VIEW v_itens AS SELECT nome FROM itens", conn);
@@ -217,7 +217,7 @@ class TulvoDataSetPg : public ::testing::Test {
     std::string why;
     if (!TPgTestServer::Available(&why)) GTEST_SKIP() << why;
     pg = &TPgTestServer::Shared();
-    db = ErpFixture::CriarBanco(*pg);
+    db = tv::testing::erp::CriarBanco(*pg);
     pg->Exec(R"SQL(
       CREATE SCHEMA outro;
       CREATE TABLE outro.escondida (a integer);
@@ -317,7 +317,7 @@ TEST_F(TulvoDataSetPg, SchemaChanges) {
 TEST_F(TulvoDataSetPg, ValuesHoldingSqlAreStoredAndComparedAsText) {
   const std::string ataque = "x'); DROP TABLE cadpro; --";
   conn.Execute("INSERT INTO cadpro (matricula, descricao) VALUES (:m, :d)", [&] {
-    TulvoDb::TDbParams p;
+    tv::db::TDbParams p;
     p.Set("m", 9);
     p.Set("d", ataque);
     return p;
@@ -325,7 +325,7 @@ TEST_F(TulvoDataSetPg, ValuesHoldingSqlAreStoredAndComparedAsText) {
   auto r = conn.Execute("SELECT descricao FROM cadpro WHERE matricula = 9", {});
   EXPECT_EQ(r.rows.at(0).at(0).AsString(), ataque);
 
-  TulvoDb::TDbQuery qy(conn);
+  tv::db::TDbQuery qy(conn);
   qy.SQL = "select matricula from cadpro where 1 = 1";
   ASSERT_TRUE(DS::GerarFiltros(qy, {{"descricao", "Parafuso' OR '1'='1"}}));
   qy.Open();
@@ -357,7 +357,7 @@ TEST_F(TulvoDataSetPg, EachFilterBindsItsOwnValue) {
        {1, 2}},
   };
   for (const auto& c : casos) {
-    TulvoDb::TDbQuery qy(conn);
+    tv::db::TDbQuery qy(conn);
     qy.SQL = "select matricula from cadpro where tipo <> :tipo";
     qy.Params.Set("tipo", "9");
     ASSERT_TRUE(DS::GerarFiltros(qy, c.filtros)) << c.nome;

@@ -1,24 +1,32 @@
 #!/usr/bin/env python3
-"""Generates the block loaders' walks and plain field copies from
-efd_import/data/carregar_tabelas.tsv, the entity catalogue and the hand rules
-in efd_import/data/carregar_regras.tsv.  Output is committed:
-    gerar_carregar.py <repo root>
-writes efd_import/carregar_gerado.h and efd_import/carregar_gerado_bloco_<X>.cpp.
+"""Generates the block loaders' walks and plain field copies from the record
+table (efd_writer/data/registros.tsv) and the entity catalogue; run by CMake:
+    gen_carregar.py <repo root> <out dir>
+writes <out dir>/efd_import/carregar_gen.h and carregar_gen_bloco_<X>.cpp.
+
+Each `carrega` row names a record the loaders write, in the order of the
+generated steps, with its creator and children when they are not the writer's
+(the creator "RegistroXxxxNew" when the writer names none; ".Member" or
+"+Member": the parent record's own record or list) and its extras: "hook" (a
+hand-written step in carregar_regras.cpp) and FIELD=rule for a field without
+a `campo` row. A `campo` row's loading column says how the writer field is
+filled when it is not a plain copy of its entity field: "manual" (by the
+hook), "conv" (through ZAVaEFDBlocos::StrTo<enumeration>) or the converter's
+name; an entity field named in the reading column is copied from there.
 """
 import os
 import re
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_importadores import load_catalogue  # noqa: E402
+from gen_registros import Modelo, read_table  # noqa: E402
 
 BLOCOS = "01CDEGHK"
 # Lists handed out in batches: one function copies one entity with its
 # children, and the parent calls the hand-written Agendar<code> instead of
 # walking the list (carregar_lote.cpp).
 LOTES = ["C100"]
-
-
-def ler_tsv(caminho):
-    with open(caminho, encoding="utf-8") as f:
-        return [l.rstrip("\n").split("\t") for l in f if l.strip() and not l.startswith("#")]
 
 
 def nome_escritor(nome):
@@ -33,67 +41,51 @@ def entidade(codigo):
 
 def main():
     raiz = sys.argv[1]
-    tabela = ler_tsv(os.path.join(raiz, "efd_import/data/carregar_tabelas.tsv"))
-    regras = ler_tsv(os.path.join(raiz, "efd_import/data/carregar_regras.tsv"))
-    campos = {}
-    classe = None
-    # The mapped classes, then those carried in memory only (same rows).
-    for l in (ler_tsv(os.path.join(raiz, "sped_model/data/entity_catalogue.tsv")) +
-              ler_tsv(os.path.join(raiz, "sped_model/data/memory_entities.tsv"))):
-        if l[0] == "E":
-            classe = l[1]
-            campos[classe] = []
-        elif l[0] == "C":
-            campos[classe].append((l[1], l[2]))
-    for c, nome, tipo in ler_tsv(os.path.join(raiz, "sped_model/data/memory_fields.tsv")):
-        campos[c].append((nome, tipo))
+    saida = os.path.join(sys.argv[2], "efd_import")
+    os.makedirs(saida, exist_ok=True)
+    rows = read_table(os.path.join(raiz, "efd_writer/data/registros.tsv"))
+    modelo = Modelo(rows)
+    classes = load_catalogue(os.path.join(raiz, "sped_model/data/entity_catalogue.tsv"),
+                             os.path.join(raiz, "sped_model/data/memory_fields.tsv"))
+    campos = {nome: list(c["columns"].items()) for nome, c in classes.items()}
 
     linhas = {}
     ordem = []
-    for codigo, pai, lista, criador, filhos, especial in tabela:
-        linhas[codigo] = dict(pai=pai, lista=lista, criador=criador,
-                              filhos=[] if filhos == "-" else filhos.split(","),
-                              especial=especial)
-        ordem.append(codigo)
-
     manuais, convs, nomes, ganchos = {}, {}, {}, set()
-    for codigo, campo, regra in regras:
-        if regra == "hook":
-            ganchos.add(codigo)
-        elif regra.startswith("manual"):
+    for codigo, criador, filhos, extras in rows["carrega"]:
+        reg = modelo.recs[codigo]
+        if not criador:
+            criador = reg.creator if reg.creator != "-" else "Registro%sNew" % codigo
+        if not filhos:
+            filhos = reg.children
+        else:
+            filhos = [] if filhos == "-" else filhos.split(",")
+        linhas[codigo] = dict(pai=reg.parent or "root", lista="spedf_reg%sList" % codigo.lower(),
+                              criador=criador, filhos=filhos)
+        ordem.append(codigo)
+        for extra in filter(None, extras.split(",")):
+            if extra == "hook":
+                ganchos.add(codigo)
+            else:
+                campo, _, regra = extra.partition("=")
+                if regra == "manual":
+                    manuais.setdefault(codigo, set()).add(campo)
+                    ganchos.add(codigo)
+                else:
+                    convs.setdefault(codigo, {})[campo] = regra
+    for codigo, _pos, campo, tipo, _esc, _gate, _nota, leitura, carga in rows["campo"]:
+        if codigo not in linhas:
+            continue
+        if carga == "manual":
             manuais.setdefault(codigo, set()).add(campo)
-            if ":" in regra:
-                manuais[codigo].add(nome_escritor(regra.split(":")[1]))
             ganchos.add(codigo)
-        elif regra.startswith("conv:"):
-            convs.setdefault(codigo, {})[campo] = regra[5:]
-        elif regra.startswith("from:"):
-            nomes.setdefault(codigo, {})[campo] = regra[5:]
-        elif regra.startswith("child:"):
-            filho, lista, criador = regra[6:].split(",")
-            linhas[codigo]["filhos"].append(filho)
-            linhas[filho] = dict(pai=codigo, lista=lista, criador=criador, filhos=[], especial="-")
-            ordem.append(filho)
-
-    # Converters and renames in the tables' last column.
-    re_conv = re.compile(r"`([A-Z][A-Za-z0-9_]*)` `ZAVaEFDBlocos\.(StrTo\w+)`")
-    re_de = re.compile(r"`([A-Z][A-Za-z0-9_]*)`(?: \([^)]*\))? from (?:the integer |the floating-point |"
-                       r"the entity's two-letter text )?`([a-z][a-z0-9_]*)`(?: through `ZAVaEFDBlocos\.(StrTo\w+)`)?")
-    for codigo in ordem:
-        esp = linhas[codigo]["especial"]
-        nomes_ent = {n for n, _ in campos[entidade(codigo)]}
-        for campo, fn in re_conv.findall(esp):
-            convs.setdefault(codigo, {}).setdefault(campo, fn)
-        for campo, origem, fn in re_de.findall(esp):
-            if campo.lower() in nomes_ent and campo.lower() != origem:
-                continue  # "`DT_INI` and `DT_FIN` from `dt_ini` and `dt_fin`": namesakes
-            if campo.lower() == origem:
-                if fn:
-                    convs.setdefault(codigo, {})[campo] = fn
-                continue
-            nomes.setdefault(codigo, {}).setdefault(campo, origem)
-            if fn:
-                convs.setdefault(codigo, {})[campo] = fn
+        elif carga == "conv":
+            convs.setdefault(codigo, {})[campo] = "StrTo" + tipo[len("TZAVa"):]
+        elif carga:
+            convs.setdefault(codigo, {})[campo] = carga
+        origem = leitura.rstrip("?").partition("@")[0].partition(":")[0]
+        if origem and origem != "-":
+            nomes.setdefault(codigo, {})[campo] = origem
 
     def bloco_de(codigo):
         return codigo[0]
@@ -103,7 +95,7 @@ def main():
         return linhas[codigo]["criador"][:1] in (".", "+")
 
     saida_h = [
-        "// Generated by efd_import/tools/gerar_carregar.py from efd_import/data/carregar_*.tsv",
+        "// Generated by efd_writer/tools/gen_carregar.py from efd_writer/data/registros.tsv",
         "// and the entity catalogue; do not edit.",
         "#pragma once",
         "",
@@ -124,16 +116,16 @@ def main():
         saida_h.append("// The parent's %s list, copied now or in batches while it is written." % c)
         saida_h.append("void Agendar%s(TContextoCarga& ctx, const %s& pai);" % (c, entidade(linhas[c]["pai"])))
     saida_h += ["}  // namespace TulvoSFCarregar", ""]
-    with open(os.path.join(raiz, "efd_import/carregar_gerado.h"), "w", encoding="utf-8") as f:
+    with open(os.path.join(saida, "carregar_gen.h"), "w", encoding="utf-8") as f:
         f.write("\n".join(saida_h))
 
     total_copias = 0
     for b in BLOCOS:
         cods = [c for c in ordem if bloco_de(c) == b]
         out = [
-            "// Generated by efd_import/tools/gerar_carregar.py from efd_import/data/carregar_*.tsv",
+            "// Generated by efd_writer/tools/gen_carregar.py from efd_writer/data/registros.tsv",
             "// and the entity catalogue; do not edit.",
-            '#include "efd_import/carregar_gerado.h"',
+            '#include "efd_import/carregar_gen.h"',
             '#include "efd_import/carregar_regras.h"',
             "",
             "namespace TulvoSFCarregar {",
@@ -236,7 +228,7 @@ def main():
         out.append("")
         out.append("}  // namespace TulvoSFCarregar")
         out.append("")
-        with open(os.path.join(raiz, "efd_import/carregar_gerado_bloco_%s.cpp" % b.lower()), "w",
+        with open(os.path.join(saida, "carregar_gen_bloco_%s.cpp" % b.lower()), "w",
                   encoding="utf-8") as f:
             f.write("\n".join(out))
     print("%d codes, %d field copies" % (len(ordem), total_copias))

@@ -5,7 +5,7 @@ version a file with one line of every record code that the writer writes in
 blocks 0, C, D, E, G, H and 1, each in that version's field list, in the
 writer's order and under the writer's parents.
 
-    gerar_fixtures_escritor.py <repo root> <out dir>
+    gen_fixtures_escritor.py <repo root> <out dir>
 
 The company is an industry of Pernambuco (the writer writes C177 and 1960 to
 1980 only there). Two files per version: "zeros" fills every text field with a value that
@@ -39,6 +39,20 @@ class Registro:
         self.gate = ""    # gate of the whole record
 
 
+def chave_escrita(escrita):
+    """The write key as the values below read it: "KEY;dtini>=DATE:KEY2" gives
+    (KEY, KEY2, DATE); when it may be empty and whether the block computes
+    the code do not change the value."""
+    escrita = escrita.split("~")[0]
+    if escrita.startswith("hand:"):
+        escrita = escrita[len("hand:"):]
+    antes, _, depois = escrita.partition(";dtini>=")
+    if depois:
+        data, chave = depois.split(":", 1)
+        return (antes, chave, data)
+    return antes
+
+
 def catalogo(dados):
     regs = {}
 
@@ -49,120 +63,55 @@ def catalogo(dados):
             regs[codigo].pai = pai
         return regs[codigo]
 
-    def tipos(texto, sep):
-        return dict(a.split(":", 1) for a in texto.split(sep) if a)
-
-    # Blocks 0, G, H: records (held by), lines (pos, field, key, gate), record gates.
-    for b in "0gh":
-        for r in ler(os.path.join(dados, "bloco_%s_records.tsv" % b))[1:]:
-            held = r[2].split()[0]
-            pai = held if re.fullmatch(r"[0-9A-Z]\d{3}", held) else None
-            reg(r[0], pai).tipos = tipos(r[3], ";")
-        for r in ler(os.path.join(dados, "bloco_%s_lines.tsv" % b))[1:]:
-            reg(r[0], None).campos.append((r[2], r[3], r[4] if len(r) > 4 else ""))
-        for r in ler(os.path.join(dados, "bloco_%s_gates.tsv" % b))[1:]:
-            if r[0] in regs:
-                regs[r[0]].gate = r[1] if len(r) > 1 else ""
-    # Block C.
-    for r in ler(os.path.join(dados, "bloco_c_records.tsv")):
-        reg(r[0], r[3]).tipos = tipos(r[6], ",")
-    for r in ler(os.path.join(dados, "bloco_c_fields.tsv")):
-        chave = r[3]
-        # "N(9) from 2013-10-01": the key of later periods; "D(2,"#0.00")? before
-        # 2012-01-01": the key of earlier ones.
-        nota = r[6] if len(r) > 6 else ""
-        m = re.search(r"([A-Z]+\([^ ]*\)\??) from (\d{4}-\d\d-\d\d)", nota)
-        if m:
-            chave = (chave, m.group(1), m.group(2))
-        m = re.search(r"([A-Z]+\([^ ]*\)\??) before (\d{4}-\d\d-\d\d)", nota)
-        if m:
-            chave = (m.group(1), chave, m.group(2))
-        reg(r[0], None).campos.append((r[2], chave, "" if r[5] == "-" else r[5]))
-    # Block 1.
-    for r in ler(os.path.join(dados, "bloco_1_records.tsv"))[1:]:
-        reg(r[0], r[2] if len(r) > 2 and r[2] else None).tipos = tipos(r[3], ";") if len(r) > 3 else {}
-    for r in ler(os.path.join(dados, "bloco_1_fields.tsv"))[1:]:
-        for campo in r[1].split(";"):
-            partes = campo.split(" ")
-            reg(r[0], None).campos.append((partes[0], partes[1], partes[2] if len(partes) > 2 else ""))
-    # Blocks D and E: "rec" rows (holder), "prop" rows (types), "line" rows
-    # (variant of the line, position, field, key, note).
-    for b in "de":
-        for r in ler(os.path.join(dados, "bloco_%s_records.tsv" % b)):
-            if r[0] == "rec":
-                m = re.search(r"of (?:the last |its )?([A-Z]\d{3})", r[3])
-                reg(r[1], m.group(1) if m else None)
-            elif r[0] == "prop":
-                reg(r[1], None).tipos[r[3]] = r[4]
-            elif r[0] == "line":
-                variante, nota = r[2], r[7] if len(r) > 7 else ""
-                reg(r[1], None).campos.append((r[4], r[5], "variant:%s|%s" % (variante, nota)))
-    # The writer writes the later shape of E116 and E250 for every layout but "003".
-    for r in regs.values():
-        variantes = {g.split("|")[0] for _, _, g in r.campos if g.startswith("variant:")}
-        if 'variant:layout "003"' in variantes:
-            r.campos = [(c, k, g.replace('layout "004" and later', "other layouts")) for c, k, g in r.campos]
+    # The record table: records (parent, gate), the gates of the shapes of
+    # records written in more than one, then the fields in declaration order
+    # with their place (and gate) in each shape.
+    linha, formas = [], {}
+    tabela = ler(os.path.join(dados, "registros.tsv"))
+    for r in tabela:
+        if r[0] == "registro" and r[2] in BLOCOS:
+            reg(r[1], r[3] or None).gate = r[8]
+        elif r[0] == "linha":
+            formas.setdefault(r[1], []).append(r[3])
+    for r in tabela:
+        if r[0] == "campo" and r[1] in regs:
+            regs[r[1]].tipos[r[3]] = r[4]
+            lugares = r[2].split("/")
+            gates = r[6].split("/") if "/" in r[6] else [r[6]] * len(lugares)
+            for forma, (lugar, gate) in enumerate(zip(lugares, gates)):
+                if lugar != "-":
+                    gate = "&".join(g for g in (formas.get(r[1], [""] * len(lugares))[forma], gate) if g)
+                    linha.append((r[1], forma, int(lugar), r[3], chave_escrita(r[5]), gate))
+    for codigo, _, _, nome, chave, gate in sorted(linha, key=lambda l: (l[1], l[2])):
+        regs[codigo].campos.append((nome, chave, gate))
     # Record rules that the tables give in words only.
     for codigo in ("C191", "1960", "1970", "1975", "1980"):
-        regs[codigo].gate = "ver>=vlVersao112"
+        regs[codigo].gate = "ver>=013"
     regs["E300"].gate = "ver>=010"
     regs["E116"].gate = regs["E250"].gate = "ver>=003"
     return regs
-
-
-def data_de(texto):
-    d, m, a = texto.split("/")
-    return (int(a), int(m), int(d))
 
 
 def ativo(gate, ver, ini, fim, regs):
     """Whether a field or record gate holds for layout `ver` (1..16) and the period."""
     if not gate or gate == "-":
         return True
-    if gate.startswith("same:"):
-        return ativo(regs[gate[5:]].gate, ver, ini, fim, regs)
-    if gate.startswith("variant:"):
-        variante, nota = gate[8:].split("|")
-        ok = True
-        m = re.fullmatch(r'layout "(\d+)"', variante)
-        if m:
-            ok = ver == int(m.group(1))
-        elif variante == "other layouts":
-            ok = ver != 3
-        elif re.fullmatch(r'layout "(\d+)" and later', variante):
-            ok = ver >= int(re.search(r"\d+", variante).group())
-        elif re.fullmatch(r'up to layout "(\d+)"', variante):
-            ok = ver <= int(re.search(r"\d+", variante).group())
-        elif variante.startswith("period ending after "):
-            ok = fim > data_de(variante.split()[-1])
-        elif variante.startswith("period ending on or before "):
-            ok = fim <= data_de(variante.split()[-1])
-        elif variante:
-            raise SystemExit("unknown line variant: " + variante)
-        m = re.search(r"(\d\d/\d\d/\d{4})", nota)
-        if m and ("from" in nota or "or later" in nota):
-            ok = ok and ini >= data_de(m.group(1))
-        return ok
     for parte in re.split(r"[&,]", gate):
         if parte == "hand":
             continue  # a rule on the record's values: the values below meet it
-        m = re.fullmatch(r"(ver|dtini|dtfin|ativ)(>=|<=|==|>|<)(.+)", parte)
+        m = re.fullmatch(r"(ver|dtini|dtfin|ativ)(>=|<=|==|!=|>|<)(.+)", parte)
         if not m:
             raise SystemExit("unknown gate: " + gate)
         nome, op, valor = m.groups()
         if nome == "ativ":
             continue  # the fixtures' company is industrial
         if nome == "ver":
-            if valor.startswith("vlVersao"):
-                esq, dir_ = ver - 1, int(valor[8:]) - 100
-            elif len(valor) == 3:
-                esq, dir_ = ver, int(valor)
-            else:
-                esq, dir_ = ver - 1, int(valor)  # the enumeration's ordinal
+            esq, dir_ = ver, int(valor)  # the layout's code
         else:
             esq = ini if nome == "dtini" else fim
             dir_ = tuple(int(x) for x in valor.split("-"))
-        if not {"<": esq < dir_, ">": esq > dir_, ">=": esq >= dir_, "<=": esq <= dir_, "==": esq == dir_}[op]:
+        if not {"<": esq < dir_, ">": esq > dir_, ">=": esq >= dir_, "<=": esq <= dir_, "==": esq == dir_,
+                "!=": esq != dir_}[op]:
             return False
     return True
 

@@ -2,9 +2,10 @@
 """Writes the rewrite fixtures: one EFD file per layout ("015", "016") with at
 least one line of every record code of blocks 0, 1, C, D, E, G and H, each
 field holding a value that a dropped or altered field would show.  The record
-layouts come from the importer's tables (efd_import/data/import_tables.tsv);
+layouts are the importer's (efd_writer/data/registros.tsv, read through
+efd_writer/tools/gen_importadores.py);
 the values that a code list constrains are chosen below.  Run once:
-    gerar_fixtures_carregar.py <repo root>
+    gen_fixtures_carregar.py <repo root>
 writes efd_import/tests/fixtures/carregar_<layout>.txt (CP1252, CR LF).
 """
 import os
@@ -83,34 +84,28 @@ AUSENTES = {("G125", "vl_parc_aprop")}
 
 
 def ler_tabelas(raiz):
-    regs = []
-    with open(os.path.join(raiz, "efd_import/data/import_tables.tsv"), encoding="utf-8") as f:
-        for l in f:
-            if l.startswith("#") or not l.strip():
-                continue
-            codigo, _ent, pai, _vez, campos = l.rstrip("\n").split("\t")[:5]
-            lista = []
-            for c in campos.split(","):
-                nome, leitor = c.split(":")
-                versao = 0
-                if "@" in leitor:
-                    leitor, versao = leitor.split("@")
-                    versao = int(versao)
-                lista.append((nome, leitor, versao))
-            regs.append((codigo, pai, lista))
-    return regs
+    """The importer's records in its order: (code, parent, fields, shape) with
+    fields as (name, reader, first layout) and shape as (condition, fields)."""
+    sys.path.insert(0, os.path.join(raiz, "efd_writer/tools"))
+    import gen_importadores as gi
+    classes = gi.load_catalogue(os.path.join(raiz, "sped_model/data/entity_catalogue.tsv"),
+                                os.path.join(raiz, "sped_model/data/memory_fields.tsv"))
+    regs, ordem = gi.read_importers(os.path.join(raiz, "efd_writer/data/registros.tsv"), classes)
+
+    def campos(lista):
+        return [(f.name, f.reader, f.written_from) for f in lista]
+
+    return [(c, regs[c]["parent"], campos(regs[c]["fields"]),
+             (regs[c]["shape"], campos(regs[c].get("shape_fields", [])))) for c in ordem]
 
 
-def extras(raiz):
-    mais = {}
-    with open(os.path.join(raiz, "efd_import/data/import_layout_fields.tsv"), encoding="utf-8") as f:
-        for l in f:
-            if l.startswith("#") or not l.strip():
-                continue
-            codigo, op, campo, leitor, motivo = l.rstrip("\n").split("\t")[:5]
-            m = re.match(r"layout (\d+)$", motivo)
-            mais.setdefault(codigo, []).append((op, campo, leitor, int(m.group(1)) if m else 0))
-    return mais
+def vale(condicao, nver, fim):
+    """Whether a shape's C++ condition holds for a layout and period end."""
+    m = re.fullmatch(r"r\.VersaoLeiaute\(\) (>=|==) (\d+)", condicao)
+    if m:
+        return nver >= int(m.group(2)) if m.group(1) == ">=" else nver == int(m.group(2))
+    m = re.fullmatch(r"r\.FimDoPeriodo\(\) <= tv::EncodeDate\((\d+), (\d+), (\d+)\)", condicao)
+    return fim <= tuple(int(x) for x in m.groups())
 
 
 def valor(codigo, nome, leitor, mes, ano, n):
@@ -133,11 +128,10 @@ def valor(codigo, nome, leitor, mes, ano, n):
 def main():
     raiz = sys.argv[1]
     regs = ler_tabelas(raiz)
-    mais = extras(raiz)
     filhos = {}
-    for codigo, pai, _ in regs:
+    for codigo, pai, _, _ in regs:
         filhos.setdefault(pai, []).append(codigo)
-    campos = {c: l for c, _, l in regs}
+    campos = {c: (l, forma) for c, _, l, forma in regs}
     # C600 goes to a fixture of its own: the writer writes its consumer
     # counts with decimals, which the importer's whole-number reader refuses,
     # so its output cannot be read back.
@@ -155,16 +149,9 @@ def main():
                         "EMPRESA TESTE LTDA", "12345678000195", "", "PE", "0321418-40", "2611606",
                         "", "", "B", "0"]
             else:
-                defs = list(campos[codigo])
-                for op, campo, leitor, desde in mais.get(codigo, []):
-                    if op == "append":
-                        defs.append((campo, leitor, desde))
-                    elif op == "reader":
-                        defs = [(nm, leitor if nm == campo else lt, vr) for nm, lt, vr in defs]
-                    elif op == "shape":
-                        lt, vr = leitor.split("@")
-                        if nver >= int(vr):
-                            defs = [(campo, lt, 0)]
+                defs, (condicao, forma) = campos[codigo]
+                if condicao and vale(condicao, nver, (int(ano), int(mes), int(ult))):
+                    defs = forma
                 vals = [valor(codigo, nm, lt, mes, ano, n + i) for i, (nm, lt, vr) in enumerate(defs)
                         if vr <= nver and (codigo, nm) not in AUSENTES]
             linhas.append("|%s|%s|" % (codigo, "|".join(vals)))

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Generates the writer's enumerations and code conversions from the TSV files
-in ../data (run by CMake). Usage: gerar_enumeracoes.py <data dir> <out dir>"""
+in ../data (run by CMake). Usage: gen_enumeracoes.py <data dir> <out dir>"""
 import os
 import sys
 
@@ -37,7 +37,7 @@ def main():
 
     h = []
     h.append("#pragma once")
-    h.append("// Generated from efd_writer/data/*.tsv by gerador/gerar_enumeracoes.py. Do not edit.")
+    h.append("// Generated from efd_writer/data/*.tsv by tools/gen_enumeracoes.py. Do not edit.")
     h.append("#include <cstdint>\n#include <string>\n#include <string_view>\n")
     h.append("// Held in 32 bits: a code read from a file outside the list keeps its value.")
     for e in enums:
@@ -81,7 +81,7 @@ bool EscreverPorNome(std::string_view ARotina, int32_t AOrdinal, std::string& AT
     h.append("}  // namespace ZAVaEFDBlocos")
 
     c = []
-    c.append("// Generated from efd_writer/data/*.tsv by gerador/gerar_enumeracoes.py. Do not edit.")
+    c.append("// Generated from efd_writer/data/*.tsv by tools/gen_enumeracoes.py. Do not edit.")
     c.append('#include "efd_writer/zava_efd_blocos.h"\n')
     c.append("#include <cstring>\n")
     c.append("namespace ZAVaEFDBlocos {\nnamespace {")
@@ -201,7 +201,7 @@ bool EscreverPorNome(std::string_view ARotina, int32_t AOrdinal, std::string& AT
         if not os.path.exists(caminho) or open(caminho, encoding="utf-8").read() != texto:
             open(caminho, "w", encoding="utf-8").write(texto)
     ordem = ler(os.path.join(dados, "ordem_9900.tsv"))
-    o = ["// Generated from efd_writer/data/ordem_9900.tsv by gerador/gerar_enumeracoes.py. Do not edit.",
+    o = ["// Generated from efd_writer/data/ordem_9900.tsv by tools/gen_enumeracoes.py. Do not edit.",
          '#include "efd_writer/zava_ordem_9900.h"', "", "namespace ZAVaEFD {"]
     for bloco, codigos in ordem:
         cods = codigos.split(",")
@@ -220,7 +220,7 @@ bool EscreverPorNome(std::string_view ARotina, int32_t AOrdinal, std::string& AT
             excecoes.append(linha[1])
         elif linha[0] == "adicional":
             adicionais.append(linha[1])
-    m = ["// Generated from efd_writer/data/municipios.tsv by gerador/gerar_enumeracoes.py. Do not edit.",
+    m = ["// Generated from efd_writer/data/municipios.tsv by tools/gen_enumeracoes.py. Do not edit.",
          '#include "efd_writer/zava_municipios.h"', "", "namespace ZAVaEFD {",
          "const TFaixaMunicipios kFaixasMunicipios[] = {" + ", ".join(f"{{{a}, {b}}}" for a, b in faixas) + "};",
          f"const int kQuantidadeFaixasMunicipios = {len(faixas)};",

@@ -1,17 +1,36 @@
 #!/usr/bin/env python3
-"""Generates the record importers of blocks 0, 1, C, D, E, G and H.
+"""Generates the record importers of blocks 0, 1, C, D, E, G and H from the
+same record table as the writer (efd_writer/data/registros.tsv).
 
-    gen_importers.py <import_tables.tsv> <import_layout_fields.tsv>
-                     <entity_catalogue.tsv> <memory_fields.tsv> <out.cpp>
+    gen_importadores.py <registros.tsv> <entity_catalogue.tsv> <memory_fields.tsv> <out.cpp>
+
+Each `importa` row names a record the importer reads, in the order of the
+generated switch. Its fields are the record's `campo` rows: those of the
+record's first line shape in line order, then those not on it whose reading
+column says they are read. The reading column holds "-" (not read) or
+[entity field][:reader][@layout][?]: the entity field when it is not the
+writer's name in lower case, the reader when it is not the one the field's
+kind calls for (F: the value with all its digits) and "?" for a field that may
+be missing (read as empty). A field is read from the layout of its writer
+gate's ver>=NNN term, or of its @layout; a "?" field without @layout from
+every layout. A record read in two shapes names them in the `importa` row:
+"linha" for the writer's own shapes, or a gate that the fields of one shape
+carry. A record with no writer fields lists its fields in the `importa` row,
+as name:reader[@layout][?].
 
 Every field must name a column (or a memory field) of its entity whose kind
 fits its reader; every parent must be the entity's parent in the catalogue.
 """
 import os
+import re
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_registros import Modelo, read_table  # noqa: E402
 
 READER_KINDS = {"T": {"text"}, "D": {"dt"}, "V": {"dbl", "num"}, "F": {"dbl", "num"},
                 "I": {"int"}, "X": {"dblnull"}}
+KIND_READER = {"text": "T", "dt": "D", "dbl": "V", "num": "V", "int": "I", "dblnull": "X"}
 CALL = {"T": "Texto", "D": "Data", "V": "Valor", "F": "ValorExato", "I": "Inteiro", "X": "Variante"}
 KEYWORDS = {"compl"}
 
@@ -38,12 +57,11 @@ def load_catalogue(cat_path, mem_path):
 
 
 def shape_condition(code, cond):
-    """C++ condition of a shape: "13" from that layout on, "=3" that layout
-    only, "dtfin<=2016-12-31" periods ending on or before that date."""
-    if cond.isdigit():
-        return f"r.VersaoLeiaute() >= {int(cond)}"
-    if cond.startswith("=") and cond[1:].isdigit():
-        return f"r.VersaoLeiaute() == {int(cond[1:])}"
+    """C++ condition of a shape, a gate of the table: ver>=NNN, ver==NNN or
+    dtfin<=YYYY-MM-DD."""
+    m = re.fullmatch(r"ver(>=|==)(\d{3})", cond)
+    if m:
+        return f"r.VersaoLeiaute() {m.group(1)} {int(m.group(2))}"
     if cond.startswith("dtfin<="):
         y, m, d = (int(x) for x in cond[7:].split("-"))
         return f"r.FimDoPeriodo() <= tv::EncodeDate({y}, {m}, {d})"
@@ -53,41 +71,96 @@ def shape_condition(code, cond):
 class Field:
     def __init__(self, name, reader, gate=0, optional=False):
         self.name, self.reader, self.gate, self.optional = name, reader, gate, optional
+        self.written_from = gate
 
 
 def parse_fields(text):
     out = []
     for item in text.split(","):
         name, rest = item.split(":")
-        reader, _, gate = rest.partition("@")
-        out.append(Field(name, reader, int(gate) if gate else 0))
+        optional = rest.endswith("?")
+        reader, _, gate = rest.rstrip("?").partition("@")
+        out.append(Field(name, reader, int(gate) if gate else 0, optional))
     return out
 
 
-def main(tables, layout, cat, mem, out):
-    classes = load_catalogue(cat, mem)
-    records = {}
-    order = []
-    for code, entity, parent, created, fields in read_tsv(tables):
-        records[code] = {"entity": entity, "parent": parent, "once": created == "once",
-                         "fields": parse_fields(fields), "shape": None}
-        order.append(code)
-    for code, op, field, reader, *_ in read_tsv(layout):
-        rec = records[code]
-        names = [f.name for f in rec["fields"]]
-        if op == "reader":
-            rec["fields"][names.index(field)].reader = reader
-        elif op == "append":
-            rec["fields"].append(Field(field, reader, optional=True))
-        elif op == "optional":
-            for f in rec["fields"][names.index(field):]:
-                f.optional = True
-        elif op == "shape":
-            r, _, cond = reader.partition("@")
-            rec.setdefault("shape_fields", []).append(Field(field, r))
-            rec["shape"] = shape_condition(code, cond)
+def layout_gate(gate):
+    """The layout from which a field is read: the gate's ver>=NNN term."""
+    for term in gate.split("&"):
+        m = re.fullmatch(r"ver>=(\d{3})", term)
+        if m:
+            return int(m.group(1))
+    return 0
+
+
+def read_fields(model, rows, code, columns, shape):
+    """A record's importer fields from its writer fields and reading column:
+    (fields, shape condition, shape fields)."""
+    reg = model.recs[code]
+    campos = {c[2]: c for c in rows["campo"] if c[0] == code}
+
+    def fields(line, plain):
+        names = [name for name, _ in line]
+        out = []
+        for name, gate in line + [(n, campos[n][5]) for n, _ in reg.fields if n not in names]:
+            leitura = campos[name][7]
+            if leitura == "-" or (name not in names and not leitura):
+                continue
+            optional = leitura.endswith("?") and not plain
+            leitura, _, layout = leitura.rstrip("?").partition("@")
+            entity, _, reader = leitura.partition(":")
+            entity = entity or name.lower()
+            if not reader:
+                reader = KIND_READER.get(columns.get(entity), "T")
+            if layout:
+                from_layout = int(layout)
+            else:
+                from_layout = 0 if optional else layout_gate(gate)
+            field = Field(entity, reader, from_layout, optional)
+            # The first layout the writer writes the field in, for the fixtures.
+            field.written_from = int(m.group(1)) if (m := re.search(r"ver[>=]=(\d{3})", gate)) else 0
+            out.append(field)
+        return out
+
+    line = [(name, gate) for name, _, gate in reg.line]
+    if shape == "linha":
+        # The writer's last shape, and its first one while that one's gate holds.
+        last = [(name, gate) for name, _, gate in reg.lines[-1]]
+        return fields(last, False), reg.shapes[0][0], fields(line, True)
+    if shape:
+        # The fields gated on the shape's condition stand in for the others.
+        return (fields([f for f in line if f[1] != shape], False), shape,
+                fields([f for f in line if f[1] in ("", shape)], True))
+    return fields(line, False), None, None
+
+
+def read_importers(table, classes):
+    """The importer's records in switch order: code -> dict, order."""
+    rows = read_table(table)
+    model = Modelo(rows)
+    records, order = {}, []
+    for code, created, fields, shape in rows["importa"]:
+        reg = model.recs.get(code)
+        if reg is None:
+            raise SystemExit(f"{code}: no record {code} in the table")
+        cls = classes.get("Tspedf_reg" + code.lower(), {"columns": {}})
+        rec = {"entity": "Tspedf_reg" + code.lower(), "parent": reg.parent or "root",
+               "once": created == "once", "shape": None}
+        if fields:
+            rec["fields"] = parse_fields(fields)
         else:
-            raise SystemExit(f"{code}: unknown operation {op}")
+            rec["fields"], cond, shape_fields = read_fields(model, rows, code, cls["columns"], shape)
+            if cond:
+                rec["shape"] = shape_condition(code, cond)
+                rec["shape_fields"] = shape_fields
+        records[code] = rec
+        order.append(code)
+    return records, order
+
+
+def main(table, cat, mem, out):
+    classes = load_catalogue(cat, mem)
+    records, order = read_importers(table, classes)
 
     errors = []
     for code in order:
@@ -136,7 +209,7 @@ def main(tables, layout, cat, mem, out):
 
     lines = []
     w = lines.append
-    w("// Generated by efd_import/tools/gen_importers.py from efd_import/data/. Do not edit.")
+    w("// Generated by efd_writer/tools/gen_importadores.py from efd_writer/data/registros.tsv. Do not edit.")
     w('#include "efd_import/tulvo_efd_blocos.h"')
     w('#include "helpers/date_time.h"')
     w('#include "sped_model/sped_entities.h"')
@@ -203,4 +276,4 @@ def main(tables, layout, cat, mem, out):
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:6])
+    main(*sys.argv[1:5])
