@@ -72,7 +72,7 @@ const TCaso kCasos[] = {
      [] { return "\xEF\xBB\xBF" + TrocarPrimeira(Base(), "|PRODUTO 1 ", "|PRODUTO \xC3\x28\xFF "); }, "UTF-8 valido"},
     {"TextoQueNaoEEfd", [] { return std::string("codigo;descricao\r\n1;arroz\r\n2;feijao\r\n"); }, "nao e um arquivo EFD ICMS/IPI"},
     {"ArquivoBinario",
-     [] { return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR|\x01|\x02|", 24) + std::string(4000, '\x07'); }, "nao e um arquivo EFD ICMS/IPI"},
+     [] { return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR|\x01|\x02|", 21) + std::string(4000, '\x07'); }, "nao e um arquivo EFD ICMS/IPI"},
     {"ArquivoVazio", [] { return std::string(); }, "nao e um arquivo EFD ICMS/IPI"},
     {"ArquivoVazioFilialSemBlocoK", [] { return std::string(); }, "nao e um arquivo EFD ICMS/IPI", 2},
 };
