@@ -327,6 +327,10 @@ TEST(WebServices, CancelamentoSeguidoDaConsultaPorRps) {
   ginfes.S("ConsNFSeRps").Msg = "Consulta indisponivel";
   EXPECT_TRUE(ginfes.c->WebServices().CancelaNFSe("1", "9", "", "", ""));
   EXPECT_NE(ginfes.S("CancNFSe").Msg.find("Consulta indisponivel"), std::string::npos);
+  // A query that raises (the provider down after accepting) is no different.
+  ginfes.S("ConsNFSeRps").aoExecutar = [](TServicoDuplo&) { throw EZAVaDFeException("Falha na transmissão"); };
+  EXPECT_TRUE(ginfes.c->WebServices().CancelaNFSe("1", "9", "", "", ""));
+  EXPECT_NE(ginfes.S("CancNFSe").Msg.find("Falha na transmissão"), std::string::npos);
   TFachada issnet("ISSNet");
   issnet.c->NotasFiscais().Add();
   EXPECT_TRUE(issnet.c->WebServices().CancelaNFSe("1", "9", "", "", ""));
