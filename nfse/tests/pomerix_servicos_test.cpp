@@ -206,6 +206,24 @@ TEST(PomerixServicos, EnviarSincronoComErroDoProvedor) {
   EXPECT_NE(log[0].find(" RPS duplicado Mude o numero\r"), std::string::npos) << log[0];
 }
 
+// A receipt without the NFS-e is still an accepted send: the host asks by
+// RPS later.
+TEST(PomerixServicos, EnviarSincronoComReciboSemNFSe) {
+  TProvedorLoopback provedor(
+      {{TProvedorAbrasf2::Caminho("RecepcaoSincrono"),
+        RespostaSoap(Recibo("EnviarLoteRpsSincronoResposta",
+                            "<NumeroLote>12</NumeroLote><DataRecebimento>2024-05-17T10:30:15</DataRecebimento>"
+                            "<Protocolo>P99</Protocolo>"))}});
+  THostComProvedor host(provedor.Provedor().Texto());
+  const fs::path rps = RpsDoHost(host);
+  const auto r = host.Chamar("EnviarSincrono", rps.string());
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(r[0], "1") << r[5];
+  EXPECT_EQ(r[4], "");
+  EXPECT_EQ(r[5], " ");
+  EXPECT_FALSE(fs::exists(rps));
+}
+
 // SMARAPD and FISSLex issue in two steps: the batch send, then the batch
 // query under the protocol, whose saved list is the NFS-e file.
 TEST(PomerixServicos, EnviarSincronoEmDuasEtapas) {
