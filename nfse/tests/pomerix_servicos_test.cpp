@@ -85,6 +85,22 @@ TEST(PomerixServicos, CancelarNFSeDevolveDataDigestEArquivo) {
   EXPECT_EQ(host.Log(), "");
 }
 
+TEST(PomerixServicos, CancelamentoAceitoComConsultaSeguinteSemResposta) {
+  // The provider accepts the cancellation, then does not answer the query
+  // that follows it: the host still learns the NFS-e is cancelled.
+  TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("CancelaNFSe"),
+                               RespostaCancelamento("<RetCancelamento><NfseCancelamento><Confirmacao><DataHora>"
+                                                    "2026-12-26T10:30:00</DataHora></Confirmacao></NfseCancelamento>"
+                                                    "</RetCancelamento>")}});
+  THostComProvedor host(ProvedorCancelamento(provedor.Url()), "Pronimv2");
+  WriteFile(host.pasta / "45-nfse.xml", CompNfse());
+  const auto r = host.Chamar("CancelarNFSe", (host.pasta / "45-nfse.xml").string());
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[0], "1") << r[4];
+  EXPECT_EQ(r[1], "26/12/2026 10:30:00");
+  EXPECT_EQ(provedor.servidor.Requisicoes().size(), 2u);
+}
+
 TEST(PomerixServicos, CancelamentoRecusadoDevolveAsMensagensOuAFalha) {
   struct TCaso {
     std::string resposta, mensagem;
