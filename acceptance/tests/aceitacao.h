@@ -3,6 +3,7 @@
 // generated retailer file of the period January 2024, and the folder in
 // which the program meets its input.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,9 +69,11 @@ class TInstalacao : public ::testing::Test {
   void SetUp() override {
     std::string motivo;
     if (!tv::tools::TAmbienteErp::Disponivel(&motivo)) GTEST_SKIP() << motivo;
-    static int n = 0;
-    FAmb = std::make_unique<tv::tools::TAmbienteErp>(
-        fs::temp_directory_path() / ("tv_aceitacao_" + std::to_string(getpid()) + "_" + std::to_string(++n)));
+    // A fresh folder of its own: a name from the process number can meet a
+    // folder an earlier run left behind.
+    std::string raiz = (fs::temp_directory_path() / "tv_aceitacao_XXXXXX").string();
+    if (!::mkdtemp(raiz.data())) throw std::runtime_error("cannot create the installation's folder: " + raiz);
+    FAmb = std::make_unique<tv::tools::TAmbienteErp>(raiz);
     FPastaEfd = FAmb->Raiz() / "efd";
     fs::create_directories(FPastaEfd);
   }
