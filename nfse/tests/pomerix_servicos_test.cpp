@@ -186,24 +186,33 @@ TEST(PomerixServicos, EnviarSincronoEmiteANFSe) {
   EXPECT_NE(corpo.find("<ValorServicos>150.00</ValorServicos>"), std::string::npos) << corpo;
 }
 
+// A receipt that carries the provider's batch number is saved under that
+// number; its messages still reach the host.
 TEST(PomerixServicos, EnviarSincronoComErroDoProvedor) {
-  TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("RecepcaoSincrono"),
-                               RespostaSoap(Recibo("EnviarLoteRpsSincronoResposta", kErroE4))}});
-  THostComProvedor host(provedor.Provedor().Texto());
-  const fs::path rps = RpsDoHost(host);
-  const auto r = host.Chamar("EnviarSincrono", rps.string());
-  ASSERT_GE(r.size(), 6u);
-  EXPECT_EQ(r[0], "0");
-  for (int i = 1; i <= 4; ++i) EXPECT_EQ(r[i], "") << i;
-  // The failure's message, then the provider's messages of both groups (the
-  // message's own line break splits the host's output line).
-  std::string saida6;
-  for (size_t i = 5; i < r.size(); ++i) saida6 += (i > 5 ? "\n" : "") + r[i];
-  EXPECT_EQ(saida6, "RPS duplicado\r\nMude o numero Codigo: E4\rRPS duplicado\rCorrecao: Mude o numero ");
-  EXPECT_FALSE(fs::exists(rps));
-  const auto log = pomerix_teste::Linhas(host.Log());
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_NE(log[0].find(" RPS duplicado Mude o numero\r"), std::string::npos) << log[0];
+  for (const std::string& lote : {std::string(), std::string("<NumeroLote>31</NumeroLote><Protocolo>P-77</Protocolo>")}) {
+    SCOPED_TRACE(lote);
+    TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("RecepcaoSincrono"),
+                                 RespostaSoap(Recibo("EnviarLoteRpsSincronoResposta", lote + kErroE4))}});
+    THostComProvedor host(provedor.Provedor().Texto());
+    const fs::path rps = RpsDoHost(host);
+    const auto r = host.Chamar("EnviarSincrono", rps.string());
+    ASSERT_GE(r.size(), 6u);
+    EXPECT_EQ(r[0], "0");
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(r[i], "") << i;
+    // The failure's message, then the provider's messages of both groups (the
+    // message's own line break splits the host's output line).
+    std::string saida6;
+    for (size_t i = 5; i < r.size(); ++i) saida6 += (i > 5 ? "\n" : "") + r[i];
+    EXPECT_EQ(saida6, "RPS duplicado\r\nMude o numero Codigo: E4\rRPS duplicado\rCorrecao: Mude o numero ");
+    EXPECT_FALSE(fs::exists(rps));
+    const auto log = pomerix_teste::Linhas(host.Log());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find(" RPS duplicado Mude o numero\r"), std::string::npos) << log[0];
+    bool renomeado = false;
+    for (const auto& e : fs::recursive_directory_iterator(host.pasta.Path()))
+      renomeado |= e.path().filename() == "31-recS.xml";
+    EXPECT_EQ(renomeado, !lote.empty());
+  }
 }
 
 // SMARAPD and FISSLex issue in two steps: the batch send, then the batch
