@@ -87,17 +87,23 @@ TEST(PomerixServicos, CancelarNFSeDevolveDataDigestEArquivo) {
 
 TEST(PomerixServicos, CancelamentoRecusadoDevolveAsMensagensOuAFalha) {
   struct TCaso {
-    std::string resposta, mensagem;
+    std::string resposta, mensagem, numero = "45";
   };
+  const std::string recusa =
+      "<ListaMensagemRetorno><MensagemRetorno><Codigo>E79</Codigo><Mensagem>NFS-e cancelada antes</Mensagem>"
+      "</MensagemRetorno></ListaMensagemRetorno>";
   for (const TCaso& caso :
-       {TCaso{"<ListaMensagemRetorno><MensagemRetorno><Codigo>E79</Codigo><Mensagem>NFS-e cancelada antes</Mensagem>"
-              "</MensagemRetorno></ListaMensagemRetorno>",
-              "Codigo: E79\rNFS-e cancelada antes\rCorrecao: "},
+       {TCaso{recusa, "Codigo: E79\rNFS-e cancelada antes\rCorrecao: "},
         // Neither date nor messages: the service's summary (its first line here).
-        TCaso{"<Outra/>", "Método........ : Cancelar NFS-e\r"}}) {
+        TCaso{"<Outra/>", "Método........ : Cancelar NFS-e\r"},
+        // A number that cannot stand in a file name: the answer is saved and
+        // read back under its safe name.
+        TCaso{recusa, "Codigo: E79\rNFS-e cancelada antes\rCorrecao: ", "../45"}}) {
+    SCOPED_TRACE(caso.numero);
     TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("CancelaNFSe"), RespostaCancelamento(caso.resposta)}});
     THostComProvedor host(ProvedorCancelamento(provedor.Url()));
-    WriteFile(host.pasta / "45-nfse.xml", CompNfse());
+    WriteFile(host.pasta / "45-nfse.xml",
+              ZAVaUtil::SubstituirTodas(CompNfse(), "<Numero>45</Numero>", "<Numero>" + caso.numero + "</Numero>"));
     const auto r = host.Chamar("CancelarNFSe", (host.pasta / "45-nfse.xml").string());
     ASSERT_GE(r.size(), 5u);
     EXPECT_EQ(r[0], "0");
