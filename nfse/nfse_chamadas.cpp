@@ -123,7 +123,6 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
     }
     TNFSe& nfse = nota.NFSe();
     const std::string lote = nfse.IdentificacaoRps.Numero;
-    const fs::path pastaGravacao = c.Configuracoes().Arquivos().PathSalvar();
 
     if (provedor != TnfseProvedor::proSMARAPD && provedor != TnfseProvedor::proFISSLex) {
       servico = &c.WebServices().EnviarSincrono();
@@ -142,7 +141,7 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
       servico = &c.WebServices().ConsLote();
       esperado = prefixo + "-lista-nfse.xml";
       if (c.ConsultarLoteRps(lote, protocolo)) {
-        nota.NomeArq = (pastaGravacao / (prefixo + "-lista-nfse.xml")).string();
+        nota.NomeArq = resposta().string();
         nfse.InfID.ID = protocolo;
         nfse.Numero = NFSeRetornoTexto::ExtrairValorTag(
             nota.NomeArq, provedor == TnfseProvedor::proSMARAPD ? "NumeroNota" : "Numero");

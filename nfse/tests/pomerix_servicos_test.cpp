@@ -225,7 +225,7 @@ TEST(PomerixServicos, EnviarSincronoComErroDoProvedor) {
 // query under the protocol, whose saved list is the NFS-e file.
 TEST(PomerixServicos, EnviarSincronoEmDuasEtapas) {
   struct TCaso {
-    std::string provedor, recibo, lista, numero;
+    std::string provedor, recibo, lista, numero, protocolo = "12-34.5", arquivo = "12345-lista-nfse.xml";
   };
   const std::string lista = ListaNFSe("ConsultarLoteRpsResposta");
   for (const TCaso& c :
@@ -235,8 +235,12 @@ TEST(PomerixServicos, EnviarSincronoEmDuasEtapas) {
               Recibo("EnviarLoteRpsResposta", "<recibo><Erro>false</Erro><codrecibo>12-34.5</codrecibo>"
                                               "<datahora>17/05/2024</datahora></recibo>"),
               ZAVaUtil::SubstituirTodas(lista, "<Numero>45</Numero>", "<Numero>45</Numero><NumeroNota>77</NumeroNota>"),
-              "77"}}) {
-    SCOPED_TRACE(c.provedor);
+              "77"},
+        // A protocol that cannot stand in a file name: the list is found
+        // under the safe name it was saved by.
+        TCaso{"FISSLex", Recibo("EnviarLoteRpsResposta", "<NumeroLote>12</NumeroLote><Protocolo>12\\34.5</Protocolo>"),
+              lista, "45", "12\\34.5", "12_345-lista-nfse.xml"}}) {
+    SCOPED_TRACE(c.provedor + " " + c.protocolo);
     TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("RecepcaoLoteRPS"), RespostaSoap(c.recibo)},
                                 {TProvedorAbrasf2::Caminho("ConsultaLoteRPS"), RespostaSoap(c.lista)}});
     THostComProvedor host(provedor.Provedor().Texto(), c.provedor);
@@ -244,13 +248,13 @@ TEST(PomerixServicos, EnviarSincronoEmDuasEtapas) {
     const auto r = host.Chamar("EnviarSincrono", rps.string());
     ASSERT_GE(r.size(), 6u);
     EXPECT_EQ(r[0], "1") << r[5];
-    EXPECT_EQ(fs::path(r[1]).filename(), "12345-lista-nfse.xml");
+    EXPECT_EQ(fs::path(r[1]).filename(), c.arquivo);
     EXPECT_TRUE(fs::exists(r[1])) << r[1];
-    EXPECT_EQ(r[2], "12-34.5");
+    EXPECT_EQ(r[2], c.protocolo);
     EXPECT_EQ(r[4], c.numero);
     EXPECT_FALSE(fs::exists(rps));
     const auto pedidos = provedor.servidor.Requisicoes();
     ASSERT_EQ(pedidos.size(), 2u);
-    EXPECT_NE(pedidos[1].Corpo.find("12-34.5"), std::string::npos) << pedidos[1].Corpo;
+    EXPECT_NE(pedidos[1].Corpo.find(c.protocolo), std::string::npos) << pedidos[1].Corpo;
   }
 }
