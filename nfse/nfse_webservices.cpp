@@ -228,7 +228,13 @@ bool TWebServices::CancelaNFSe(const std::string& ACodigoCancelamento, const std
   // An accepted cancellation stays accepted when the follow-up query fails;
   // what the query said is kept with the cancellation's message.
   auto consultar = [&c](TNFSeServicoWS& consulta) {
-    if (!consulta.Executar() && !consulta.Msg.empty()) c.Msg += (c.Msg.empty() ? "" : "\r\n") + consulta.Msg;
+    std::string falha;
+    try {
+      if (!consulta.Executar()) falha = consulta.Msg;
+    } catch (const std::exception& e) {
+      falha = e.what();
+    }
+    if (!falha.empty()) c.Msg += (c.Msg.empty() ? "" : "\r\n") + falha;
     return true;
   };
   using enum TnfseProvedor;

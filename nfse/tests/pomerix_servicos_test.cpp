@@ -85,6 +85,22 @@ TEST(PomerixServicos, CancelarNFSeDevolveDataDigestEArquivo) {
   EXPECT_EQ(host.Log(), "");
 }
 
+TEST(PomerixServicos, CancelamentoAceitoComConsultaSeguinteSemResposta) {
+  // The provider accepts the cancellation, then does not answer the query
+  // that follows it: the host still learns the NFS-e is cancelled.
+  TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("CancelaNFSe"),
+                               RespostaCancelamento("<RetCancelamento><NfseCancelamento><Confirmacao><DataHora>"
+                                                    "2026-12-26T10:30:00</DataHora></Confirmacao></NfseCancelamento>"
+                                                    "</RetCancelamento>")}});
+  THostComProvedor host(ProvedorCancelamento(provedor.Url()), "Pronimv2");
+  WriteFile(host.pasta / "45-nfse.xml", CompNfse());
+  const auto r = host.Chamar("CancelarNFSe", (host.pasta / "45-nfse.xml").string());
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[0], "1") << r[4];
+  EXPECT_EQ(r[1], "26/12/2026 10:30:00");
+  EXPECT_EQ(provedor.servidor.Requisicoes().size(), 2u);
+}
+
 TEST(PomerixServicos, CancelamentoRecusadoDevolveAsMensagensOuAFalha) {
   struct TCaso {
     std::string resposta, mensagem, numero = "45";
@@ -219,6 +235,24 @@ TEST(PomerixServicos, EnviarSincronoComErroDoProvedor) {
       renomeado |= e.path().filename() == "31-recS.xml";
     EXPECT_EQ(renomeado, !lote.empty());
   }
+}
+
+// A receipt without the NFS-e is still an accepted send: the host asks by
+// RPS later.
+TEST(PomerixServicos, EnviarSincronoComReciboSemNFSe) {
+  TProvedorLoopback provedor(
+      {{TProvedorAbrasf2::Caminho("RecepcaoSincrono"),
+        RespostaSoap(Recibo("EnviarLoteRpsSincronoResposta",
+                            "<NumeroLote>12</NumeroLote><DataRecebimento>2024-05-17T10:30:15</DataRecebimento>"
+                            "<Protocolo>P99</Protocolo>"))}});
+  THostComProvedor host(provedor.Provedor().Texto());
+  const fs::path rps = RpsDoHost(host);
+  const auto r = host.Chamar("EnviarSincrono", rps.string());
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(r[0], "1") << r[5];
+  EXPECT_EQ(r[4], "");
+  EXPECT_EQ(r[5], " ");
+  EXPECT_FALSE(fs::exists(rps));
 }
 
 // SMARAPD and FISSLex issue in two steps: the batch send, then the batch

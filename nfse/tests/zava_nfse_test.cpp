@@ -279,6 +279,28 @@ TEST(WebServices, SemConsultaAposEnvioSoOsEnviosCorrem) {
   EXPECT_EQ(f.S("ConsLote").NumeroLote, "7");
 }
 
+TEST(WebServices, ConsultasAposOEnvioPorProvedor) {
+  // Version 1 providers ask the situation first, except those that skip it;
+  // some take the send as the outcome and query nothing.
+  const struct {
+    const char* provedor;
+    Diario diario;
+  } casos[] = {
+      {"Ginfes", {"EnviarLoteRPS", "ConsSitLoteRPS", "ConsLote"}},
+      {"IssDSF", {"EnviarLoteRPS", "ConsLote"}},
+      {"WebISSv2", {"EnviarLoteRPS", "ConsLote"}},
+      {"Infisc", {"EnviarLoteRPS", "ConsSitLoteRPS"}},
+      {"Governa", {"EnviarLoteRPS"}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.provedor);
+    TFachada f(caso.provedor);
+    f.c->Configuracoes().Geral().ConsultaLoteAposEnvio = true;
+    EXPECT_TRUE(f.c->WebServices().Envia("1"));
+    EXPECT_EQ(f.diario, caso.diario);
+  }
+}
+
 TEST(WebServices, SessoesDoProvedorEL) {
   TFachada f("EL");
   f.S("AbrirSessao").aoExecutar = [](TServicoDuplo& s) { s.HashIdent = "H"; };
@@ -327,6 +349,10 @@ TEST(WebServices, CancelamentoSeguidoDaConsultaPorRps) {
   ginfes.S("ConsNFSeRps").Msg = "Consulta indisponivel";
   EXPECT_TRUE(ginfes.c->WebServices().CancelaNFSe("1", "9", "", "", ""));
   EXPECT_NE(ginfes.S("CancNFSe").Msg.find("Consulta indisponivel"), std::string::npos);
+  // A query that raises (the provider down after accepting) is no different.
+  ginfes.S("ConsNFSeRps").aoExecutar = [](TServicoDuplo&) { throw EZAVaDFeException("Falha na transmissão"); };
+  EXPECT_TRUE(ginfes.c->WebServices().CancelaNFSe("1", "9", "", "", ""));
+  EXPECT_NE(ginfes.S("CancNFSe").Msg.find("Falha na transmissão"), std::string::npos);
   TFachada issnet("ISSNet");
   issnet.c->NotasFiscais().Add();
   EXPECT_TRUE(issnet.c->WebServices().CancelaNFSe("1", "9", "", "", ""));
