@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "dfe/dfe_arquivos.h"
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
@@ -37,10 +38,11 @@ bool Existe(const fs::path& arquivo) {
 }
 
 // The answer file a service saved in the saving folder, or the name the
-// call expects when the service saved none.
+// call expects when the service saved none, made safe as the service makes
+// the names it saves.
 fs::path ArquivoResposta(TZAVaNFSe& c, const TNFSeServicoWS& servico, const std::string& esperado) {
   const fs::path pasta = c.Configuracoes().Arquivos().PathSalvar();
-  return pasta / (servico.ArqRespGravado.empty() ? esperado : servico.ArqRespGravado);
+  return pasta / (servico.ArqRespGravado.empty() ? DFeArquivos::NomeArquivoSeguro(esperado) : servico.ArqRespGravado);
 }
 
 // The provider's messages of a saved answer; none when nothing was saved.
@@ -121,7 +123,6 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
     }
     TNFSe& nfse = nota.NFSe();
     const std::string lote = nfse.IdentificacaoRps.Numero;
-    const fs::path pastaGravacao = c.Configuracoes().Arquivos().PathSalvar();
 
     if (provedor != TnfseProvedor::proSMARAPD && provedor != TnfseProvedor::proFISSLex) {
       servico = &c.WebServices().EnviarSincrono();
@@ -140,7 +141,7 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
       servico = &c.WebServices().ConsLote();
       esperado = prefixo + "-lista-nfse.xml";
       if (c.ConsultarLoteRps(lote, protocolo)) {
-        nota.NomeArq = (pastaGravacao / (prefixo + "-lista-nfse.xml")).string();
+        nota.NomeArq = resposta().string();
         nfse.InfID.ID = protocolo;
         nfse.Numero = NFSeRetornoTexto::ExtrairValorTag(
             nota.NomeArq, provedor == TnfseProvedor::proSMARAPD ? "NumeroNota" : "Numero");
@@ -169,26 +170,27 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
 
 TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
   TSaidas s(4);
-  fs::path resposta;
   std::unique_ptr<TZAVaNFSe> componente;
+  // The answer's name should the cancellation save none; empty before an
+  // NFS-e is loaded.
+  std::string esperado;
+  auto resposta = [&] {
+    return esperado.empty() ? fs::path() : ArquivoResposta(*componente, componente->WebServices().CancNFSe(), esperado);
+  };
   try {
     componente = NFSeBiblioteca::CriarComponenteNFSe(pasta);
     TZAVaNFSe& c = *componente;
     TLimparLista limpar{c};
     CarregarArquivo(c, arquivoNFSe);
-    std::string esperado;
     if (c.NotasFiscais().Count() > 0) esperado = c.NotasFiscais().Items(0).NFSe().Numero + "-can.xml";
-    const fs::path nomeEsperado = fs::path(c.Configuracoes().Arquivos().PathSalvar()) / esperado;
-    if (!esperado.empty()) resposta = nomeEsperado;
     const bool ok = c.CancelarNFSe("2");
-    if (!esperado.empty()) resposta = ArquivoResposta(c, c.WebServices().CancNFSe(), esperado);
     if (ok) {
       TDateTime quando = DataHoraCancelamento(c);
       if (quando == 0) quando = tv::Now();
       const std::string texto = NFSeBiblioteca::DataHoraDoLog(quando);
       s.Textos[0] = texto;
       s.Textos[1] = Md5Hex(texto);
-      s.Textos[2] = resposta.string();
+      s.Textos[2] = resposta().string();
       s.Resultado = 1;
     }
   } catch (...) {
@@ -196,7 +198,7 @@ TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
     try {
       // The provider's own words when its answer was saved; the failure's
       // message when the answer holds none.
-      const std::string doProvedor = MensagensProvedor(resposta, "ListaMensagemRetorno");
+      const std::string doProvedor = MensagensProvedor(resposta(), "ListaMensagemRetorno");
       if (!doProvedor.empty()) mensagem = doProvedor;
     } catch (...) {
     }

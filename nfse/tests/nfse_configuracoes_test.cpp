@@ -109,6 +109,13 @@ TEST(NFSeConfiguracoes, ErrosComOCaminhoEOCodigo) {
   // A known provider without its file.
   EXPECT_EQ(Erro([&] { Carregar(*c, pasta.Path(), 3170206); }),
             "Arquivo de Parâmetro não encontrado: " + (pasta / "WebISSv2.ini").string());
+  // A provider name that reaches outside the folder names no provider, so
+  // no file is opened under it.
+  fs::create_directories(pasta / "sub");
+  fs::copy_file(fs::path(NFSE_DADOS_TESTE) / "WebISSv2.ini", pasta / "WebISSv2.ini");
+  WriteFile(pasta / "sub" / "Cidades.ini", "[3170206]\r\nProvedor=../WebISSv2\r\n");
+  auto d = Componente();
+  EXPECT_EQ(Erro([&] { Carregar(*d, pasta / "sub", 3170206); }), "Código do Municipio [3170206] não Encontrado.");
 }
 
 TEST(NFSeConfiguracoes, PastaVaziaDeCidadesEhADoPrograma) {

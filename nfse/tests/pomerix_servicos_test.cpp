@@ -103,17 +103,23 @@ TEST(PomerixServicos, CancelamentoAceitoComConsultaSeguinteSemResposta) {
 
 TEST(PomerixServicos, CancelamentoRecusadoDevolveAsMensagensOuAFalha) {
   struct TCaso {
-    std::string resposta, mensagem;
+    std::string resposta, mensagem, numero = "45";
   };
+  const std::string recusa =
+      "<ListaMensagemRetorno><MensagemRetorno><Codigo>E79</Codigo><Mensagem>NFS-e cancelada antes</Mensagem>"
+      "</MensagemRetorno></ListaMensagemRetorno>";
   for (const TCaso& caso :
-       {TCaso{"<ListaMensagemRetorno><MensagemRetorno><Codigo>E79</Codigo><Mensagem>NFS-e cancelada antes</Mensagem>"
-              "</MensagemRetorno></ListaMensagemRetorno>",
-              "Codigo: E79\rNFS-e cancelada antes\rCorrecao: "},
+       {TCaso{recusa, "Codigo: E79\rNFS-e cancelada antes\rCorrecao: "},
         // Neither date nor messages: the service's summary (its first line here).
-        TCaso{"<Outra/>", "Método........ : Cancelar NFS-e\r"}}) {
+        TCaso{"<Outra/>", "Método........ : Cancelar NFS-e\r"},
+        // A number that cannot stand in a file name: the answer is saved and
+        // read back under its safe name.
+        TCaso{recusa, "Codigo: E79\rNFS-e cancelada antes\rCorrecao: ", "../45"}}) {
+    SCOPED_TRACE(caso.numero);
     TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("CancelaNFSe"), RespostaCancelamento(caso.resposta)}});
     THostComProvedor host(ProvedorCancelamento(provedor.Url()));
-    WriteFile(host.pasta / "45-nfse.xml", CompNfse());
+    WriteFile(host.pasta / "45-nfse.xml",
+              ZAVaUtil::SubstituirTodas(CompNfse(), "<Numero>45</Numero>", "<Numero>" + caso.numero + "</Numero>"));
     const auto r = host.Chamar("CancelarNFSe", (host.pasta / "45-nfse.xml").string());
     ASSERT_GE(r.size(), 5u);
     EXPECT_EQ(r[0], "0");
@@ -202,24 +208,33 @@ TEST(PomerixServicos, EnviarSincronoEmiteANFSe) {
   EXPECT_NE(corpo.find("<ValorServicos>150.00</ValorServicos>"), std::string::npos) << corpo;
 }
 
+// A receipt that carries the provider's batch number is saved under that
+// number; its messages still reach the host.
 TEST(PomerixServicos, EnviarSincronoComErroDoProvedor) {
-  TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("RecepcaoSincrono"),
-                               RespostaSoap(Recibo("EnviarLoteRpsSincronoResposta", kErroE4))}});
-  THostComProvedor host(provedor.Provedor().Texto());
-  const fs::path rps = RpsDoHost(host);
-  const auto r = host.Chamar("EnviarSincrono", rps.string());
-  ASSERT_GE(r.size(), 6u);
-  EXPECT_EQ(r[0], "0");
-  for (int i = 1; i <= 4; ++i) EXPECT_EQ(r[i], "") << i;
-  // The failure's message, then the provider's messages of both groups (the
-  // message's own line break splits the host's output line).
-  std::string saida6;
-  for (size_t i = 5; i < r.size(); ++i) saida6 += (i > 5 ? "\n" : "") + r[i];
-  EXPECT_EQ(saida6, "RPS duplicado\r\nMude o numero Codigo: E4\rRPS duplicado\rCorrecao: Mude o numero ");
-  EXPECT_FALSE(fs::exists(rps));
-  const auto log = pomerix_teste::Linhas(host.Log());
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_NE(log[0].find(" RPS duplicado Mude o numero\r"), std::string::npos) << log[0];
+  for (const std::string& lote : {std::string(), std::string("<NumeroLote>31</NumeroLote><Protocolo>P-77</Protocolo>")}) {
+    SCOPED_TRACE(lote);
+    TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("RecepcaoSincrono"),
+                                 RespostaSoap(Recibo("EnviarLoteRpsSincronoResposta", lote + kErroE4))}});
+    THostComProvedor host(provedor.Provedor().Texto());
+    const fs::path rps = RpsDoHost(host);
+    const auto r = host.Chamar("EnviarSincrono", rps.string());
+    ASSERT_GE(r.size(), 6u);
+    EXPECT_EQ(r[0], "0");
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(r[i], "") << i;
+    // The failure's message, then the provider's messages of both groups (the
+    // message's own line break splits the host's output line).
+    std::string saida6;
+    for (size_t i = 5; i < r.size(); ++i) saida6 += (i > 5 ? "\n" : "") + r[i];
+    EXPECT_EQ(saida6, "RPS duplicado\r\nMude o numero Codigo: E4\rRPS duplicado\rCorrecao: Mude o numero ");
+    EXPECT_FALSE(fs::exists(rps));
+    const auto log = pomerix_teste::Linhas(host.Log());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find(" RPS duplicado Mude o numero\r"), std::string::npos) << log[0];
+    bool renomeado = false;
+    for (const auto& e : fs::recursive_directory_iterator(host.pasta.Path()))
+      renomeado |= e.path().filename() == "31-recS.xml";
+    EXPECT_EQ(renomeado, !lote.empty());
+  }
 }
 
 // A receipt without the NFS-e is still an accepted send: the host asks by
@@ -244,7 +259,7 @@ TEST(PomerixServicos, EnviarSincronoComReciboSemNFSe) {
 // query under the protocol, whose saved list is the NFS-e file.
 TEST(PomerixServicos, EnviarSincronoEmDuasEtapas) {
   struct TCaso {
-    std::string provedor, recibo, lista, numero;
+    std::string provedor, recibo, lista, numero, protocolo = "12-34.5", arquivo = "12345-lista-nfse.xml";
   };
   const std::string lista = ListaNFSe("ConsultarLoteRpsResposta");
   for (const TCaso& c :
@@ -254,8 +269,12 @@ TEST(PomerixServicos, EnviarSincronoEmDuasEtapas) {
               Recibo("EnviarLoteRpsResposta", "<recibo><Erro>false</Erro><codrecibo>12-34.5</codrecibo>"
                                               "<datahora>17/05/2024</datahora></recibo>"),
               ZAVaUtil::SubstituirTodas(lista, "<Numero>45</Numero>", "<Numero>45</Numero><NumeroNota>77</NumeroNota>"),
-              "77"}}) {
-    SCOPED_TRACE(c.provedor);
+              "77"},
+        // A protocol that cannot stand in a file name: the list is found
+        // under the safe name it was saved by.
+        TCaso{"FISSLex", Recibo("EnviarLoteRpsResposta", "<NumeroLote>12</NumeroLote><Protocolo>12\\34.5</Protocolo>"),
+              lista, "45", "12\\34.5", "12_345-lista-nfse.xml"}}) {
+    SCOPED_TRACE(c.provedor + " " + c.protocolo);
     TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("RecepcaoLoteRPS"), RespostaSoap(c.recibo)},
                                 {TProvedorAbrasf2::Caminho("ConsultaLoteRPS"), RespostaSoap(c.lista)}});
     THostComProvedor host(provedor.Provedor().Texto(), c.provedor);
@@ -263,13 +282,13 @@ TEST(PomerixServicos, EnviarSincronoEmDuasEtapas) {
     const auto r = host.Chamar("EnviarSincrono", rps.string());
     ASSERT_GE(r.size(), 6u);
     EXPECT_EQ(r[0], "1") << r[5];
-    EXPECT_EQ(fs::path(r[1]).filename(), "12345-lista-nfse.xml");
+    EXPECT_EQ(fs::path(r[1]).filename(), c.arquivo);
     EXPECT_TRUE(fs::exists(r[1])) << r[1];
-    EXPECT_EQ(r[2], "12-34.5");
+    EXPECT_EQ(r[2], c.protocolo);
     EXPECT_EQ(r[4], c.numero);
     EXPECT_FALSE(fs::exists(rps));
     const auto pedidos = provedor.servidor.Requisicoes();
     ASSERT_EQ(pedidos.size(), 2u);
-    EXPECT_NE(pedidos[1].Corpo.find("12-34.5"), std::string::npos) << pedidos[1].Corpo;
+    EXPECT_NE(pedidos[1].Corpo.find(c.protocolo), std::string::npos) << pedidos[1].Corpo;
   }
 }
