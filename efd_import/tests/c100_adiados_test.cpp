@@ -23,14 +23,14 @@
 #include "helpers/date_time.h"
 #include "testing/temp_folder.h"
 #include "sped_model/sped_entities.h"
+#include "testing/source_folder.h"
 
 namespace {
 
 const TDateTime kData = tv::EndOfTheMonth(ZAVaEFD::Data(2022, 3, 10));
 
 std::filesystem::path Fonte(const std::string& relativo) {
-  const char* src = std::getenv("TV_SOURCE_DIR");
-  return std::filesystem::path(src ? src : ".") / relativo;
+  return tv::testing::SourcePath(relativo);
 }
 
 std::string Texto(const std::vector<std::string>& linhas) {

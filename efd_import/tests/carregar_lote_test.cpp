@@ -18,14 +18,14 @@
 #include "efd_writer/zava_spedfiscal.h"
 #include "helpers/date_time.h"
 #include "sped_model/sped_entities.h"
+#include "testing/source_folder.h"
 
 namespace {
 
 const TDateTime kData = tv::EndOfTheMonth(ZAVaEFD::Data(2022, 3, 10));
 
 std::filesystem::path Fixture(const std::string& nome) {
-  const char* src = std::getenv("TV_SOURCE_DIR");
-  return std::filesystem::path(src ? src : ".") / "efd_import/tests/fixtures" / nome;
+  return tv::testing::SourcePath("efd_import/tests/fixtures") / nome;
 }
 
 // The fixture of layout 016 with its one C100 group repeated `n` times, each

@@ -20,12 +20,12 @@
 #include "efd_writer/zava_spedfiscal.h"
 #include "helpers/date_time.h"
 #include "sped_model/sped_entities.h"
+#include "testing/source_folder.h"
 
 namespace {
 
 std::filesystem::path Fixture(const std::string& nome) {
-  const char* src = std::getenv("TV_SOURCE_DIR");
-  return std::filesystem::path(src ? src : ".") / "efd_import/tests/fixtures" / nome;
+  return tv::testing::SourcePath("efd_import/tests/fixtures") / nome;
 }
 
 std::string Bytes(const std::filesystem::path& p) {

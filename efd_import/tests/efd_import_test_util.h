@@ -11,6 +11,7 @@
 #include "efd_import/tulvo_efd_importar.h"
 #include "efd_writer/zava_spedfiscal.h"
 #include "sped_model/sped_entities.h"
+#include "testing/source_folder.h"
 
 namespace efdtest {
 
@@ -48,8 +49,7 @@ inline void Carregar(TZAVaSPEDFiscal& escritor, Tsped_fiscal& arvore, TDateTime 
 inline std::string Dump(std::string_view bytes) { return TulvoEFDDump::Arvore(*Importar(bytes)); }
 
 inline std::filesystem::path Dados(const std::string& nome) {
-  const char* src = std::getenv("TV_SOURCE_DIR");
-  return std::filesystem::path(src ? src : ".") / "efd_import/tests/data" / nome;
+  return tv::testing::SourcePath("efd_import/tests/data") / nome;
 }
 
 inline std::string LerArquivo(const std::filesystem::path& p) {

@@ -24,17 +24,14 @@
 #include "sped_model/sped_entities.h"
 #include "testing/erp/erp_conexao.h"
 #include "testing/erp/erp_fixture.h"
+#include "testing/source_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tv::testing::TPgTestServer;
 
-fs::path PastaFixtures() {
-  const char* src = std::getenv("TV_SOURCE_DIR");
-  const fs::path testes = src ? fs::path(src) / "efd_import" / "tests" : fs::path(__FILE__).parent_path();
-  return testes / "fixtures" / "erp_k";
-}
+fs::path PastaFixtures() { return tv::testing::SourcePath("efd_import/tests/fixtures/erp_k"); }
 
 std::string Ler(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

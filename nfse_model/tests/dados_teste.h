@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "testing/source_folder.h"
+
 namespace nfsetest {
 
 using Linha = std::vector<std::string>;
 
 inline std::filesystem::path Dados(const std::string& nome) {
-  const char* src = std::getenv("TV_SOURCE_DIR");
-  return std::filesystem::path(src ? src : ".") / "nfse_model/tests/data" / nome;
+  return tv::testing::SourcePath("nfse_model/tests/data") / nome;
 }
 
 // The rows after the header, each split at the tabs; fails the test when the
