@@ -55,30 +55,6 @@ void TNFSeConsultaWS::Indisponivel() {
             ConfiguracoesNFSe().Geral().xProvedor());
 }
 
-TNFSeConsultaWS::TNFSeConsultaWS(TZAVaNFSe& owner, const TDefinicaoConsulta& definicao)
-    : TNFSeServicoWS(owner, definicao.Funcionalidade), FDefinicao(definicao) {
-  TNFSeConsultaWS::Clear();
-}
-
-void TNFSeConsultaWS::Clear() {
-  TNFSeServicoWS::Clear();
-  Status = FDefinicao.Status;
-  Layout = FDefinicao.Layout;
-  ArqEnv = FDefinicao.ArqEnv;
-  ArqResp = FDefinicao.ArqResp;
-}
-
-void TNFSeConsultaWS::DefinirURL() {
-  Layout = FDefinicao.Layout;
-  TNFSeServicoWS::DefinirURL();
-}
-
-void TNFSeConsultaWS::DefinirServicoEAction() {
-  Servico = FDefinicao.Servico;
-  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().*FDefinicao.SoapAction;
-  TNFSeServicoWS::DefinirServicoEAction();
-}
-
 bool TNFSeConsultaWS::AplicarResposta(const std::string& subGrupo) {
   Msg.clear();
   aMsg.clear();
@@ -89,7 +65,7 @@ bool TNFSeConsultaWS::AplicarResposta(const std::string& subGrupo) {
 // ---- Batch situation --------------------------------------------------------------
 
 namespace {
-const TDefinicaoConsulta kSituacao{"Consultar Situação do Lote", TStatusZAVaNFSe::stNFSeConsultaSituacao,
+const TDefinicaoServico kSituacao{"Consultar Situação do Lote", TStatusZAVaNFSe::stNFSeConsultaSituacao,
                                    TLayOutNFSe::LayNfseConsultaSitLoteRps, "con-sit", "sit", "NFSeConsSitLoteRPS",
                                    &TConfigSoapAction::ConsSit};
 }  // namespace

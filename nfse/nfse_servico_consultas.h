@@ -10,33 +10,17 @@
 #include "nfse/nfse_webservices.h"
 
 struct TParamEnvelope;
-struct TConfigSoapAction;
 class TretSitLote;
-
-// What tells one query from another in the call frame.
-struct TDefinicaoConsulta {
-  const char* Funcionalidade;  // the name in the provider-lacks-it text
-  TStatusZAVaNFSe Status;
-  TLayOutNFSe Layout;
-  const char* ArqEnv;
-  const char* ArqResp;
-  const char* Servico;
-  std::string TConfigSoapAction::*SoapAction;
-};
 
 // What the queries share: status, layout, file suffixes, service and SOAP
 // action of the call; the envelope section's element names and the schema,
 // the signature, the provider rewrites and the check that the provider
 // offers the operation at all.
-class TNFSeConsultaWS : public TNFSeServicoWS {
+class TNFSeConsultaWS : public TNFSeServicoDefinido {
  public:
-  TNFSeConsultaWS(TZAVaNFSe& owner, const TDefinicaoConsulta& definicao);
+  TNFSeConsultaWS(TZAVaNFSe& owner, const TDefinicaoServico& definicao) : TNFSeServicoDefinido(owner, definicao) {}
 
  protected:
-  void Clear() override;
-  void DefinirURL() override;
-  void DefinirServicoEAction() override;
-  std::string GerarMensagemLog() override { return aMsg; }
 
   // The section's names, `xsdServico` and the data part's preparation.
   void IniciarDadosMsg(const TParamEnvelope& secao, const std::string& xsd);
@@ -53,9 +37,6 @@ class TNFSeConsultaWS : public TNFSeServicoWS {
   void Indisponivel();
   // The answer group's content applied to the invoice list.
   bool AplicarResposta(const std::string& subGrupo);
-
- private:
-  const TDefinicaoConsulta& FDefinicao;
 };
 
 class TNFSeConsultarSituacaoLoteRPS : public TNFSeConsultaWS {

@@ -24,12 +24,12 @@ bool Um(TnfseProvedor p, std::initializer_list<TnfseProvedor> lista) {
 
 std::string Atributo(std::string_view valor) { return ZAVaUtil::ConverterEntidadesXml(valor, false); }
 
-const TDefinicaoConsulta kLote{"Consultar Lote", TStatusZAVaNFSe::stNFSeConsulta, TLayOutNFSe::LayNfseConsultaLote,
+const TDefinicaoServico kLote{"Consultar Lote", TStatusZAVaNFSe::stNFSeConsulta, TLayOutNFSe::LayNfseConsultaLote,
                                "con-lot", "lista-nfse", "NFSeConsLote", &TConfigSoapAction::ConsLote};
-const TDefinicaoConsulta kNFSeRps{"Consultar NFSe por RPS", TStatusZAVaNFSe::stNFSeConsulta,
+const TDefinicaoServico kNFSeRps{"Consultar NFSe por RPS", TStatusZAVaNFSe::stNFSeConsulta,
                                   TLayOutNFSe::LayNfseConsultaNfseRps, "con-nfse-rps", "comp-nfse",
                                   "NFSeConsNfseRPS", &TConfigSoapAction::ConsNFSeRps};
-const TDefinicaoConsulta kNFSe{"Consultar NFSe", TStatusZAVaNFSe::stNFSeConsulta, TLayOutNFSe::LayNfseConsultaNfse,
+const TDefinicaoServico kNFSe{"Consultar NFSe", TStatusZAVaNFSe::stNFSeConsulta, TLayOutNFSe::LayNfseConsultaNfse,
                                "con-nfse", "lista-nfse", "NFSeConsNfse", &TConfigSoapAction::ConsNFSe};
 
 }  // namespace

@@ -20,12 +20,15 @@ constexpr std::string_view kDeclaracaoUtf8 = "<?xml version=\"1.0\" encoding=\"U
 
 std::string Uri(std::string_view nome) { return std::string(NFSePreparacao::Uri(nome)); }
 
-const TDefinicaoEnvio kLote{"Enviar Lote", TLayOutNFSe::LayNfseRecepcaoLote, "env-lot", "rec", "EnviarLoteRPS",
-                            &TConfigSoapAction::Recepcionar};
-const TDefinicaoEnvio kGerarLote{"Gerar Lote", TLayOutNFSe::LayNfseRecepcaoLote, "lot-rps", "", "EnviarLoteRPS",
-                                 &TConfigSoapAction::Recepcionar};
-const TDefinicaoEnvio kTeste{"Teste Envio Lote", TLayOutNFSe::LayNfseRecepcaoLote, "env-lot", "rec",
-                             "TesteEnvioLoteRPS", &TConfigSoapAction::Teste};
+const TDefinicaoServico kLote{"Enviar Lote", TStatusZAVaNFSe::stNFSeRecepcao,
+                              TLayOutNFSe::LayNfseRecepcaoLote, "env-lot", "rec",
+                              "EnviarLoteRPS", &TConfigSoapAction::Recepcionar};
+const TDefinicaoServico kGerarLote{"Gerar Lote", TStatusZAVaNFSe::stNFSeRecepcao,
+                                   TLayOutNFSe::LayNfseRecepcaoLote, "lot-rps", "",
+                                   "EnviarLoteRPS", &TConfigSoapAction::Recepcionar};
+const TDefinicaoServico kTeste{"Teste Envio Lote", TStatusZAVaNFSe::stNFSeRecepcao,
+                               TLayOutNFSe::LayNfseRecepcaoLote, "env-lot", "rec",
+                               "TesteEnvioLoteRPS", &TConfigSoapAction::Teste};
 
 }  // namespace
 
@@ -33,7 +36,7 @@ const TDefinicaoEnvio kTeste{"Teste Envio Lote", TLayOutNFSe::LayNfseRecepcaoLot
 
 TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, kLote) {}
 
-TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(TZAVaNFSe& owner, const TDefinicaoEnvio& definicao)
+TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(TZAVaNFSe& owner, const TDefinicaoServico& definicao)
     : TNFSeServicoRps(owner, definicao) {}
 
 TNFSeEnviarLoteRPS::~TNFSeEnviarLoteRPS() = default;

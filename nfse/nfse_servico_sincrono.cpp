@@ -13,10 +13,12 @@ namespace {
 
 using P = TnfseProvedor;
 
-const TDefinicaoEnvio kSincrono{"Enviar Sincrono", TLayOutNFSe::LayNfseRecepcaoLoteSincrono, "env-lotS", "recS",
-                                "NFSeEnviarSincrono", &TConfigSoapAction::RecSincrono};
-const TDefinicaoEnvio kGerar{"Gerar NFSe", TLayOutNFSe::LayNfseGerar, "ger-nfse", "lista-nfse", "NFSeGerarNFSe",
-                             &TConfigSoapAction::Gerar};
+const TDefinicaoServico kSincrono{"Enviar Sincrono", TStatusZAVaNFSe::stNFSeRecepcao,
+                                  TLayOutNFSe::LayNfseRecepcaoLoteSincrono, "env-lotS", "recS",
+                                  "NFSeEnviarSincrono", &TConfigSoapAction::RecSincrono};
+const TDefinicaoServico kGerar{"Gerar NFSe", TStatusZAVaNFSe::stNFSeRecepcao,
+                               TLayOutNFSe::LayNfseGerar, "ger-nfse", "lista-nfse",
+                               "NFSeGerarNFSe", &TConfigSoapAction::Gerar};
 
 }  // namespace
 

@@ -21,30 +21,14 @@ std::string TextoMaximoRps(int maximo, int quantidade) {
 
 }  // namespace
 
-TNFSeServicoRps::TNFSeServicoRps(TZAVaNFSe& owner, const TDefinicaoEnvio& definicao)
-    : TNFSeServicoWS(owner, definicao.Funcionalidade), FDefinicao(definicao) {
+TNFSeServicoRps::TNFSeServicoRps(TZAVaNFSe& owner, const TDefinicaoServico& definicao)
+    : TNFSeServicoDefinido(owner, definicao) {
   TNFSeServicoRps::Clear();
 }
 
 void TNFSeServicoRps::Clear() {
-  TNFSeServicoWS::Clear();
-  Status = TStatusZAVaNFSe::stNFSeRecepcao;
-  Layout = FDefinicao.Layout;
-  ArqEnv = FDefinicao.ArqEnv;
-  ArqResp = FDefinicao.ArqResp;
+  TNFSeServicoDefinido::Clear();
   Protocolo.clear();
-}
-
-void TNFSeServicoRps::DefinirURL() {
-  Layout = FDefinicao.Layout;
-  TNFSeServicoWS::DefinirURL();
-}
-
-void TNFSeServicoRps::DefinirServicoEAction() {
-  Servico = FDefinicao.Servico;
-  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().*FDefinicao.SoapAction;
-  AjustarSoapAction();
-  TNFSeServicoWS::DefinirServicoEAction();
 }
 
 std::string TNFSeServicoRps::Trocar(const std::string& texto, std::string_view de, std::string_view para) {

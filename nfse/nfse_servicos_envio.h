@@ -13,33 +13,16 @@
 class TretEnvLote;
 class TNFSeG;
 struct TParamEnvelope;
-struct TConfigSoapAction;
-
-// What tells one RPS send from another in the call frame.
-struct TDefinicaoEnvio {
-  const char* Funcionalidade;  // the name in the facade's texts
-  TLayOutNFSe Layout;
-  const char* ArqEnv;
-  const char* ArqResp;
-  const char* Servico;
-  std::string TConfigSoapAction::*SoapAction;
-};
-
 // What the RPS sends share: layout, file suffixes, service and SOAP action
 // of the call, the request's element names from the provider's block, the
 // RPS texts, the builder's data part with its signature and schema check,
 // and the receipt with its messages.
-class TNFSeServicoRps : public TNFSeServicoWS {
+class TNFSeServicoRps : public TNFSeServicoDefinido {
  public:
-  TNFSeServicoRps(TZAVaNFSe& owner, const TDefinicaoEnvio& definicao);
+  TNFSeServicoRps(TZAVaNFSe& owner, const TDefinicaoServico& definicao);
 
  protected:
   void Clear() override;
-  void DefinirURL() override;
-  void DefinirServicoEAction() override;
-  std::string GerarMensagemLog() override { return aMsg; }
-  // The provider's changes of the SOAP action, before the base's.
-  virtual void AjustarSoapAction() {}
 
   static bool Um(TnfseProvedor p, std::initializer_list<TnfseProvedor> lista) {
     for (TnfseProvedor q : lista)
@@ -86,9 +69,6 @@ class TNFSeServicoRps : public TNFSeServicoWS {
   // The messages that count, into Msg and aMsg; how many there were.
   int AcrescentarMensagens(const TretEnvLote& recibo);
   std::string CabecalhoRecibo(const TretEnvLote& recibo) const;
-
- private:
-  const TDefinicaoEnvio& FDefinicao;
 };
 
 class TNFSeEnviarSincrono : public TNFSeServicoRps {
@@ -131,7 +111,7 @@ class TNFSeEnviarLoteRPS : public TNFSeServicoRps {
   const TretEnvLote* RetEnvLote() const { return FRetEnvLote.get(); }
 
  protected:
-  TNFSeEnviarLoteRPS(TZAVaNFSe& owner, const TDefinicaoEnvio& definicao);
+  TNFSeEnviarLoteRPS(TZAVaNFSe& owner, const TDefinicaoServico& definicao);
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
   std::string PrefixoNomeArquivo() override { return NumeroLote; }

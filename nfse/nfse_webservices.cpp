@@ -22,6 +22,31 @@ bool TNFSeServicoIndisponivel::Executar() {
   return false;
 }
 
+TNFSeServicoDefinido::TNFSeServicoDefinido(TZAVaNFSe& owner, const TDefinicaoServico& definicao)
+    : TNFSeServicoWS(owner, definicao.Funcionalidade), FDefinicao(definicao) {
+  TNFSeServicoDefinido::Clear();
+}
+
+void TNFSeServicoDefinido::Clear() {
+  TNFSeServicoWS::Clear();
+  Status = FDefinicao.Status;
+  Layout = FDefinicao.Layout;
+  ArqEnv = FDefinicao.ArqEnv;
+  ArqResp = FDefinicao.ArqResp;
+}
+
+void TNFSeServicoDefinido::DefinirURL() {
+  Layout = FDefinicao.Layout;
+  TNFSeServicoWS::DefinirURL();
+}
+
+void TNFSeServicoDefinido::DefinirServicoEAction() {
+  Servico = FDefinicao.Servico;
+  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().*FDefinicao.SoapAction;
+  AjustarSoapAction();
+  TNFSeServicoWS::DefinirServicoEAction();
+}
+
 TWebServices::TWebServices(TZAVaNFSe& owner) : FOwner(owner) {
   FGerarLoteRPS = std::make_unique<TNFSeGerarLoteRPS>(owner);
   FEnviarLoteRPS = std::make_unique<TNFSeEnviarLoteRPS>(owner);

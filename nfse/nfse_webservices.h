@@ -43,6 +43,36 @@ class TNFSeServicoIndisponivel : public TNFSeServicoWS {
   bool Executar() override;
 };
 
+struct TConfigSoapAction;
+
+// What tells one operation's call from another's: its name in the texts,
+// status, layout, file suffixes, service and the provider's SOAP action.
+struct TDefinicaoServico {
+  const char* Funcionalidade;
+  TStatusZAVaNFSe Status;
+  TLayOutNFSe Layout;
+  const char* ArqEnv;
+  const char* ArqResp;
+  const char* Servico;
+  std::string TConfigSoapAction::*SoapAction;
+};
+
+// An operation whose call frame comes from its definition.
+class TNFSeServicoDefinido : public TNFSeServicoWS {
+ public:
+  TNFSeServicoDefinido(TZAVaNFSe& owner, const TDefinicaoServico& definicao);
+
+ protected:
+  void Clear() override;
+  void DefinirURL() override;
+  void DefinirServicoEAction() override;
+  std::string GerarMensagemLog() override { return aMsg; }
+  // The provider's changes of the SOAP action, before the base's.
+  virtual void AjustarSoapAction() {}
+
+  const TDefinicaoServico& FDefinicao;
+};
+
 class TWebServices {
  public:
   explicit TWebServices(TZAVaNFSe& owner);
