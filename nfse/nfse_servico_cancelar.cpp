@@ -28,10 +28,14 @@ bool Um(P p, std::initializer_list<P> lista) {
 
 constexpr std::string_view CRLF = "\r\n";
 
+const TDefinicaoServico kCancelar{"Cancelar NFSe", TStatusZAVaNFSe::stNFSeCancelamento,
+                                  TLayOutNFSe::LayNfseCancelaNfse, "ped-can", "can",
+                                  "NFSeCancNfse", &TConfigSoapAction::Cancelar};
+
 }  // namespace
 
 TNFSeCancelarNFSe::TNFSeCancelarNFSe(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais)
-    : TNFSeServicoWS(AOwner, "Cancelar NFSe") {
+    : TNFSeServicoDefinido(AOwner, kCancelar) {
   NotasFiscais = &ANotasFiscais;
   TNFSeCancelarNFSe::Clear();
 }
@@ -39,23 +43,8 @@ TNFSeCancelarNFSe::TNFSeCancelarNFSe(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFis
 TNFSeCancelarNFSe::~TNFSeCancelarNFSe() = default;
 
 void TNFSeCancelarNFSe::Clear() {
-  TNFSeServicoWS::Clear();
-  Status = TStatusZAVaNFSe::stNFSeCancelamento;
-  Layout = TLayOutNFSe::LayNfseCancelaNfse;
-  ArqEnv = "ped-can";
-  ArqResp = "can";
+  TNFSeServicoDefinido::Clear();
   DataHora = 0;
-}
-
-void TNFSeCancelarNFSe::DefinirServicoEAction() {
-  Servico = "NFSeCancNfse";
-  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().Cancelar;
-  TNFSeServicoWS::DefinirServicoEAction();
-}
-
-void TNFSeCancelarNFSe::DefinirURL() {
-  Layout = TLayOutNFSe::LayNfseCancelaNfse;
-  TNFSeServicoWS::DefinirURL();
 }
 
 void TNFSeCancelarNFSe::ExigirNota() {

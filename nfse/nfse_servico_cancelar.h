@@ -12,7 +12,7 @@
 
 class TretCancNFSe;
 
-class TNFSeCancelarNFSe : public TNFSeServicoWS {
+class TNFSeCancelarNFSe : public TNFSeServicoDefinido {
  public:
   TNFSeCancelarNFSe(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais);
   ~TNFSeCancelarNFSe() override;
@@ -25,12 +25,9 @@ class TNFSeCancelarNFSe : public TNFSeServicoWS {
   void Clear() override;
 
  protected:
-  void DefinirServicoEAction() override;
-  void DefinirURL() override;
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
   void GravarArquivosResposta() override;
-  std::string GerarMensagemLog() override { return aMsg; }
   std::string PrefixoNomeArquivo() override { return NumeroNFSe; }
 
  private:

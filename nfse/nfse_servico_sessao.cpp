@@ -34,10 +34,14 @@ void MontarPedidoSessao(TNFSeServicoWS& s, TGeralConfNFSe& g, const TParamEnvelo
     falhar("A funcionalidade [" + funcionalidade + "] não foi disponibilizada pelo provedor: " + g.xProvedor());
 }
 
+const TDefinicaoServico kAbrirSessao{"Abrir Sessão", TStatusZAVaNFSe::stNFSeAbrirSessao,
+                                     TLayOutNFSe::LayNfseAbrirSessao, "abr-ses", "sesA",
+                                     "NFSeAbrirSessao", &TConfigSoapAction::AbrirSessao};
+
 }  // namespace
 
 TNFSeAbrirSessao::TNFSeAbrirSessao(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais)
-    : TNFSeServicoWS(AOwner, "Abrir Sessão") {
+    : TNFSeServicoDefinido(AOwner, kAbrirSessao) {
   NotasFiscais = &ANotasFiscais;
   TNFSeAbrirSessao::Clear();
 }
@@ -45,23 +49,8 @@ TNFSeAbrirSessao::TNFSeAbrirSessao(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFisca
 TNFSeAbrirSessao::~TNFSeAbrirSessao() = default;
 
 void TNFSeAbrirSessao::Clear() {
-  TNFSeServicoWS::Clear();
-  Status = TStatusZAVaNFSe::stNFSeAbrirSessao;
-  Layout = TLayOutNFSe::LayNfseAbrirSessao;
-  ArqEnv = "abr-ses";
-  ArqResp = "sesA";
+  TNFSeServicoDefinido::Clear();
   HashIdent.clear();
-}
-
-void TNFSeAbrirSessao::DefinirServicoEAction() {
-  Servico = "NFSeAbrirSessao";
-  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().AbrirSessao;
-  TNFSeServicoWS::DefinirServicoEAction();
-}
-
-void TNFSeAbrirSessao::DefinirURL() {
-  Layout = TLayOutNFSe::LayNfseAbrirSessao;
-  TNFSeServicoWS::DefinirURL();
 }
 
 void TNFSeAbrirSessao::DefinirDadosMsg() {
@@ -94,29 +83,16 @@ bool TNFSeAbrirSessao::TratarResposta() {
   return Msg.empty();
 }
 
+namespace {
+const TDefinicaoServico kFecharSessao{"Fechar Sessão", TStatusZAVaNFSe::stNFSeFecharSessao,
+                                      TLayOutNFSe::LayNfseFecharSessao, "fec-ses", "sesF",
+                                      "NFSeFecharSessao", &TConfigSoapAction::FecharSessao};
+
+}  // namespace
+
 TNFSeFecharSessao::TNFSeFecharSessao(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais)
-    : TNFSeServicoWS(AOwner, "Fechar Sessão") {
+    : TNFSeServicoDefinido(AOwner, kFecharSessao) {
   NotasFiscais = &ANotasFiscais;
-  TNFSeFecharSessao::Clear();
-}
-
-void TNFSeFecharSessao::Clear() {
-  TNFSeServicoWS::Clear();
-  Status = TStatusZAVaNFSe::stNFSeFecharSessao;
-  Layout = TLayOutNFSe::LayNfseFecharSessao;
-  ArqEnv = "fec-ses";
-  ArqResp = "sesF";
-}
-
-void TNFSeFecharSessao::DefinirServicoEAction() {
-  Servico = "NFSeFecharSessao";
-  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().FecharSessao;
-  TNFSeServicoWS::DefinirServicoEAction();
-}
-
-void TNFSeFecharSessao::DefinirURL() {
-  Layout = TLayOutNFSe::LayNfseFecharSessao;
-  TNFSeServicoWS::DefinirURL();
 }
 
 void TNFSeFecharSessao::DefinirDadosMsg() {

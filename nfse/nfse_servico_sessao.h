@@ -9,7 +9,7 @@
 
 class TretAbrirSessao;
 
-class TNFSeAbrirSessao : public TNFSeServicoWS {
+class TNFSeAbrirSessao : public TNFSeServicoDefinido {
  public:
   TNFSeAbrirSessao(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais);
   ~TNFSeAbrirSessao() override;
@@ -20,29 +20,21 @@ class TNFSeAbrirSessao : public TNFSeServicoWS {
   void Clear() override;
 
  protected:
-  void DefinirServicoEAction() override;
-  void DefinirURL() override;
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
-  std::string GerarMensagemLog() override { return aMsg; }
   std::string PrefixoNomeArquivo() override { return NumeroLote; }
 
  private:
   std::unique_ptr<TretAbrirSessao> FRetAbrirSessao;
 };
 
-class TNFSeFecharSessao : public TNFSeServicoWS {
+// Its Clear keeps HashIdent, which the caller sets.
+class TNFSeFecharSessao : public TNFSeServicoDefinido {
  public:
   TNFSeFecharSessao(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais);
 
-  // HashIdent, which the caller sets, stays.
-  void Clear() override;
-
  protected:
-  void DefinirServicoEAction() override;
-  void DefinirURL() override;
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
-  std::string GerarMensagemLog() override { return aMsg; }
   std::string PrefixoNomeArquivo() override { return NumeroLote; }
 };

@@ -11,33 +11,22 @@
 namespace {
 using P = TnfseProvedor;
 namespace NP = NFSePreparacao;
+const TDefinicaoServico kSubstituir{"Substituir NFSe", TStatusZAVaNFSe::stNFSeSubstituicao,
+                                    TLayOutNFSe::LayNfseSubstituiNfse, "ped-sub", "sub",
+                                    "NFSeSubNfse", &TConfigSoapAction::Substituir};
+
 }  // namespace
 
 TNFSeSubstituirNFSe::TNFSeSubstituirNFSe(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais)
-    : TNFSeServicoWS(AOwner, "Substituir NFSe") {
+    : TNFSeServicoDefinido(AOwner, kSubstituir) {
   NotasFiscais = &ANotasFiscais;
   TNFSeSubstituirNFSe::Clear();
 }
 
 void TNFSeSubstituirNFSe::Clear() {
-  TNFSeServicoWS::Clear();
-  Status = TStatusZAVaNFSe::stNFSeSubstituicao;
-  Layout = TLayOutNFSe::LayNfseSubstituiNfse;
-  ArqEnv = "ped-sub";
-  ArqResp = "sub";
+  TNFSeServicoDefinido::Clear();
   DataHora = 0;
   FSituacao.clear();
-}
-
-void TNFSeSubstituirNFSe::DefinirServicoEAction() {
-  Servico = "NFSeSubNfse";
-  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().Substituir;
-  TNFSeServicoWS::DefinirServicoEAction();
-}
-
-void TNFSeSubstituirNFSe::DefinirURL() {
-  Layout = TLayOutNFSe::LayNfseSubstituiNfse;
-  TNFSeServicoWS::DefinirURL();
 }
 
 void TNFSeSubstituirNFSe::DefinirURI() {

@@ -9,7 +9,7 @@
 
 class TretSubsNFSe;
 
-class TNFSeSubstituirNFSe : public TNFSeServicoWS {
+class TNFSeSubstituirNFSe : public TNFSeServicoDefinido {
  public:
   TNFSeSubstituirNFSe(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais);
 
@@ -22,11 +22,8 @@ class TNFSeSubstituirNFSe : public TNFSeServicoWS {
   void Clear() override;
 
  protected:
-  void DefinirServicoEAction() override;
-  void DefinirURL() override;
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
-  std::string GerarMensagemLog() override { return aMsg; }
   std::string PrefixoNomeArquivo() override { return NumeroNFSe; }
 
  private:

@@ -62,8 +62,9 @@ class TNFSeServicoDefinido : public TNFSeServicoWS {
  public:
   TNFSeServicoDefinido(TZAVaNFSe& owner, const TDefinicaoServico& definicao);
 
- protected:
   void Clear() override;
+
+ protected:
   void DefinirURL() override;
   void DefinirServicoEAction() override;
   std::string GerarMensagemLog() override { return aMsg; }
