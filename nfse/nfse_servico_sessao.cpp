@@ -37,6 +37,9 @@ void MontarPedidoSessao(TNFSeServicoWS& s, TGeralConfNFSe& g, const TParamEnvelo
 const TDefinicaoServico kAbrirSessao{"Abrir Sessão", TStatusZAVaNFSe::stNFSeAbrirSessao,
                                      TLayOutNFSe::LayNfseAbrirSessao, "abr-ses", "sesA",
                                      "NFSeAbrirSessao", &TConfigSoapAction::AbrirSessao};
+const TDefinicaoServico kFecharSessao{"Fechar Sessão", TStatusZAVaNFSe::stNFSeFecharSessao,
+                                      TLayOutNFSe::LayNfseFecharSessao, "fec-ses", "sesF",
+                                      "NFSeFecharSessao", &TConfigSoapAction::FecharSessao};
 
 }  // namespace
 
@@ -82,13 +85,6 @@ bool TNFSeAbrirSessao::TratarResposta() {
     nfseServicos::AcrescentarMensagem(Msg, aMsg, Layout, *inf.MsgRetorno.Items(i), g.xProvedor());
   return Msg.empty();
 }
-
-namespace {
-const TDefinicaoServico kFecharSessao{"Fechar Sessão", TStatusZAVaNFSe::stNFSeFecharSessao,
-                                      TLayOutNFSe::LayNfseFecharSessao, "fec-ses", "sesF",
-                                      "NFSeFecharSessao", &TConfigSoapAction::FecharSessao};
-
-}  // namespace
 
 TNFSeFecharSessao::TNFSeFecharSessao(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais)
     : TNFSeServicoDefinido(AOwner, kFecharSessao) {
