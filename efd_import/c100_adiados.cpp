@@ -52,19 +52,21 @@ bool TC100Adiados::Identificar(std::FILE* arquivo) {
 }
 
 Tsped_fiscal& TC100Adiados::Linha(std::string_view reg, uint64_t posicao, int64_t indice, Tspedf_reg0000* r0000) {
-  if (reg == "C100") {
-    ++FDocumentos;
-    // The document before is complete and no longer needed.
-    if (FRascunho->Arena().BytesUsed() > kRascunhoMaximo) Limpar();
-  }
+  // The document before is complete and no longer needed.
+  if (reg == "C100" && FRascunho->Arena().BytesUsed() > kRascunhoMaximo) Limpar();
   Versao(r0000);
+  Marcar(reg, posicao, indice, r0000);
+  return *FRascunho;
+}
+
+void TC100Adiados::Marcar(std::string_view reg, uint64_t posicao, int64_t indice, Tspedf_reg0000* r0000) {
+  if (reg == "C100") ++FDocumentos;
   if (FAberto && FTrechos.back().r0000 == r0000) {
     FTrechos.back().ultima = indice;
   } else {
     FTrechos.push_back({posicao, indice, indice, r0000});
     FAberto = true;
   }
-  return *FRascunho;
 }
 
 TC100Adiados::TIdentidade TC100Adiados::IdentidadeDe(std::FILE* arquivo) {

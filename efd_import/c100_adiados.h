@@ -40,6 +40,8 @@ class TC100Adiados : public TSpedAdiados {
   // `indice`-th line, code `reg`) is to be read; `r0000` is the tree's last
   // 0000 (the layout version the readers ask for).
   Tsped_fiscal& Linha(std::string_view reg, uint64_t posicao, int64_t indice, Tspedf_reg0000* r0000);
+  // Only where that line lies (what Linha keeps), for a line read elsewhere.
+  void Marcar(std::string_view reg, uint64_t posicao, int64_t indice, Tspedf_reg0000* r0000);
   // A line of another code came: the documents' lines are no longer
   // consecutive (the last document stays open: the tree's single C001
   // keeps its last C100 for records that come later).
