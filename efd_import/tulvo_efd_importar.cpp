@@ -4,9 +4,11 @@
 #include <filesystem>
 
 #include "efd_import/c100_adiados.h"
+#include "efd_import/c100_conferencia.h"
 #include "efd_import/tulvo_efd_blocos.h"
 #include "efd_import/tulvo_efd_leitor.h"
 #include "helpers/date_time.h"
+#include "helpers/fila_ordenada.h"
 #include "helpers/format_settings.h"
 #include "sped_model/sped_entities.h"
 
@@ -65,6 +67,12 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
       adiados = std::make_unique<TC100Adiados>(Arquivo, leitor.Ansi(), separador);
       if (!adiados->Identificar(arquivo)) adiados.reset();
     }
+    // Their lines are checked on worker threads, in chunks.
+    std::unique_ptr<TConferenciaC100> conferencia;
+    if (adiados) {
+      const unsigned n = Trabalhadores < 0 ? tv::TrabalhadoresDisponiveis(8) : static_cast<unsigned>(Trabalhadores);
+      if (n > 0) conferencia = std::make_unique<TConferenciaC100>(n, leitor.Ansi(), separador);
+    }
     TDelimitador campos;
     std::string_view linha;
     int64_t i = 0;
@@ -75,19 +83,27 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
     char blocoMostrado = 0;
     auto MostrarBloco = [&](char bloco, const char* texto) {
       if (bloco == blocoMostrado) return;
+      // A document line read before fails before the text changes.
+      if (conferencia && conferencia->Pendente()) conferencia->Concluir();
       blocoMostrado = bloco;
       Mostrar(texto);
     };
     for (; leitor.Proxima(linha); ++i) {
       try {
-        if (!campos.Dividir(linha, leitor.Ansi())) continue;
-        if (campos.Count() <= 1) throw Exception("List index out of bounds (1)");
-        const std::string_view reg = campos.Item(1);
-        if (reg.empty()) continue;  // no block to hand it to
-        if (primeiro.empty()) {
-          primeiro.assign(reg);
-          if (arquivoInteiro && primeiro != "0000")
-            throw Exception("O arquivo não é um arquivo EFD ICMS/IPI: o primeiro registro deve ser o 0000.");
+        // A document line handed to the workers needs only its code here.
+        std::string_view reg;
+        if (conferencia && !primeiro.empty() && !FSped->spedf_regc001List.empty())
+          reg = TConferenciaC100::CodigoDe(linha);
+        if (!TC100Adiados::DoDocumento(reg)) {
+          if (!campos.Dividir(linha, leitor.Ansi())) continue;
+          if (campos.Count() <= 1) throw Exception("List index out of bounds (1)");
+          reg = campos.Item(1);
+          if (reg.empty()) continue;  // no block to hand it to
+          if (primeiro.empty()) {
+            primeiro.assign(reg);
+            if (arquivoInteiro && primeiro != "0000")
+              throw Exception("O arquivo não é um arquivo EFD ICMS/IPI: o primeiro registro deve ser o 0000.");
+          }
         }
         ultimo.assign(reg);
         if (adiados) {
@@ -95,6 +111,12 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
           // (without a C001 it fails as in the tree).
           if (TC100Adiados::DoDocumento(reg) && !FSped->spedf_regc001List.empty()) {
             MostrarBloco('C', "Processando Bloco C para o banco de dados");
+            if (conferencia) {
+              Tspedf_reg0000* r0000 = FSped->spedf_reg0000List.Last();
+              adiados->Marcar(reg, leitor.Posicao(), i, r0000);
+              conferencia->Linha(reg, linha, i, r0000);
+              continue;
+            }
             TTulvoSpedFiscalImportarBloco_C importador;
             importador.SeparadorDecimal = separador;
             importador.SoConferir = true;  // read again, with their texts, while written
@@ -131,10 +153,17 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
                             " desconhecido: não faz parte do leiaute EFD ICMS/IPI.");
         }
       } catch (const std::exception& e) {
-        throw FalhaLinha(i, linha, leitor.Ansi(), e.what());
+        if (conferencia && conferencia->Falhou()) throw;  // a document line's, already of its line
+        Exception falha = FalhaLinha(i, linha, leitor.Ansi(), e.what());
+        if (conferencia) conferencia->Concluir();  // an earlier document line fails first
+        throw falha;
       }
     }
     campos.Limpar();
+    if (conferencia) {
+      conferencia->Concluir();
+      conferencia.reset();
+    }
     if (arquivoInteiro && primeiro.empty())
       throw Exception("O arquivo não é um arquivo EFD ICMS/IPI: nenhum registro foi encontrado.");
     if (arquivoInteiro && ultimo != "9999")

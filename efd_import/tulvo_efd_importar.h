@@ -41,6 +41,10 @@ class TTulvoSpedFiscalImportar {
   // file while block C is written, so the file must stay unchanged until
   // then. Only Importar of a file that is not UTF-16 does so.
   bool AdiarC100 = false;
+  // Worker threads that check those documents while the file is read on
+  // (efd_import/c100_conferencia.h): -1 as many as the machine has to spare
+  // (at most 8), 0 none (each line checked as it is read).
+  int Trabalhadores = -1;
 
   // Reads `Arquivo` into a new tree for the branch and the date (its time of
   // day dropped); the tree stays in sped_fiscal() until taken with Liberar().
