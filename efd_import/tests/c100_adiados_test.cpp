@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "efd_import/c100_adiados.h"
+#include "efd_import/c100_conferencia.h"
 #include "efd_import/carregar.h"
 #include "efd_import/tests/efd_import_test_util.h"
 #include "efd_import/tulvo_efd_importar.h"
@@ -41,15 +42,17 @@ std::string Texto(const std::vector<std::string>& linhas) {
 
 // The import, loading and writing of `entrada` as the program does them; the
 // new file's bytes, or "falha: " and the message. `ajustar` runs between the
-// import and the writing.
+// import and the writing; `trabalhadores` check the documents on the first pass.
 std::string Reescrever(const efd_teste::TPastaTemp& pasta, const std::string& entrada, bool adiar, size_t lote,
-                       bool* comAdiados = nullptr, const std::function<void()>& ajustar = nullptr) {
+                       bool* comAdiados = nullptr, const std::function<void()>& ajustar = nullptr,
+                       int trabalhadores = -1) {
   const std::filesystem::path arquivo = pasta.Caminho() / "entrada.txt";
   tv::testing::WriteFile(arquivo, entrada);
   try {
     TTulvoSpedFiscalImportar imp;
     imp.Arquivo = arquivo.string();
     imp.AdiarC100 = adiar;
+    imp.Trabalhadores = trabalhadores;
     imp.Importar(1, kData);
     std::unique_ptr<Tsped_fiscal> arvore = imp.Liberar();
     if (comAdiados) *comAdiados = arvore->Adiados != nullptr;
@@ -132,11 +135,14 @@ TEST(C100Adiados, WritesWhatTheWholeTreeWrites) {
       if (f.find("todos_registros") == std::string::npos) {
         ASSERT_EQ(inteiro.rfind("falha: ", 0), std::string::npos) << f << ": " << inteiro.substr(0, 300);
       }
-      for (size_t lote : {size_t{0}, size_t{1}, size_t{2}, size_t{1000}}) {
-        bool comAdiados = false;
-        EXPECT_EQ(Reescrever(pasta, entrada, true, lote, &comAdiados), inteiro) << f << " n=" << n << " lote=" << lote;
-        EXPECT_EQ(comAdiados, entrada.find("\n|C100|") != std::string::npos) << f;
-      }
+      // The documents checked on the reading thread, and on a few workers.
+      for (int trabalhadores : {0, 3})
+        for (size_t lote : {size_t{0}, size_t{1}, size_t{2}, size_t{1000}}) {
+          bool comAdiados = false;
+          EXPECT_EQ(Reescrever(pasta, entrada, true, lote, &comAdiados, nullptr, trabalhadores), inteiro)
+              << f << " n=" << n << " lote=" << lote << " trabalhadores=" << trabalhadores;
+          EXPECT_EQ(comAdiados, entrada.find("\n|C100|") != std::string::npos) << f;
+        }
     }
   }
 }
@@ -198,8 +204,137 @@ TEST(C100Adiados, UnusualOrdersGiveTheTreesResult) {
   for (const TCaso& c : casos) {
     const std::string entrada = Texto(c.linhas);
     const std::string inteiro = Reescrever(pasta, entrada, false, 0);
-    for (size_t lote : {size_t{1}, size_t{2}})
-      EXPECT_EQ(Reescrever(pasta, entrada, true, lote), inteiro) << c.nome << " lote=" << lote;
+    for (int trabalhadores : {0, 3})
+      for (size_t lote : {size_t{1}, size_t{2}})
+        EXPECT_EQ(Reescrever(pasta, entrada, true, lote, nullptr, nullptr, trabalhadores), inteiro)
+            << c.nome << " lote=" << lote << " trabalhadores=" << trabalhadores;
+  }
+}
+
+// The first pass with the documents checked on worker threads reports what
+// it reports with them checked as they are read: the same failure (the
+// earliest line's, with its text and number), after the same status texts.
+TEST(C100Adiados, WorkersGiveTheFirstFailureOfTheFile) {
+  // Enough documents for many chunks of lines.
+  const std::vector<std::string> base =
+      ComDocumentos(efd_teste::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt")), 400);
+  auto posicao = [&](const std::vector<std::string>& l, const std::string& codigo, size_t n = 0) {
+    for (size_t i = 0; i < l.size(); ++i)
+      if (efd_teste::CodigoDe(l[i]) == codigo && n-- == 0) return i;
+    ADD_FAILURE() << codigo << " " << n;
+    return size_t{0};
+  };
+  // The line with its field `campo` (the code being field 0) replaced.
+  auto trocar = [](std::vector<std::string>& l, size_t i, size_t campo, const std::string& valor) {
+    std::vector<std::string> campos = efd_teste::Campos(l[i]);
+    campos.at(campo) = valor;
+    l[i] = "|";
+    for (const std::string& c : campos) l[i] += c + "|";
+  };
+  struct TCaso {
+    const char* nome;
+    std::vector<std::string> linhas;
+  };
+  std::vector<TCaso> casos = {{"Inteiro", base}};
+  for (auto [nome, n] : {std::pair{"ValorNoComeco", 1}, {"ValorNoMeio", 200}, {"ValorNoFim", 399}}) {
+    std::vector<std::string> l = base;
+    trocar(l, posicao(l, "C170", n), 6, "12x,5");  // VL_ITEM
+    casos.push_back({nome, l});
+  }
+  {
+    // A document's failure and a later one of block H: the document's comes first.
+    std::vector<std::string> l = base;
+    trocar(l, posicao(l, "H010"), 3, "abc");
+    casos.push_back({"SoBlocoH", l});
+    trocar(l, posicao(l, "C190", 300), 5, "1,2,3");
+    casos.push_back({"DocumentoEBlocoH", l});
+    // And one of block 0 before both.
+    l.insert(l.begin() + 3, "|0999|x|");
+    casos.push_back({"Bloco0Antes", l});
+  }
+  {
+    // A record after block D belongs to the last document (its chunk is
+    // checked once before the text changes, then again with the record).
+    std::vector<std::string> l = base;
+    l.insert(l.begin() + static_cast<long>(posicao(l, "D100")) + 1, "|C190|000|5102|0|0|0|0|0|0|0|0||");
+    casos.push_back({"RegistroAposBlocoD", l});
+    trocar(l, posicao(l, "D100") + 1, 5, "x");
+    casos.push_back({"RegistroRuimAposBlocoD", l});
+  }
+  {
+    // A 0000 again, with another layout, between a document's records: those
+    // before it were read under the first layout (C177 has one field from
+    // layout 013 on, two before), those after it under the second.
+    std::vector<std::string> l = base;
+    std::string outro = l[0];
+    outro.replace(outro.find("|016|"), 5, "|012|");
+    l.insert(l.begin() + static_cast<long>(posicao(l, "C177", 399)) + 1, outro);
+    casos.push_back({"LeiauteTrocadoNoUltimoDocumento", l});
+    l.insert(l.begin() + static_cast<long>(posicao(l, "C177", 399)) + 2, "|C177|C177T1|");
+    casos.push_back({"RegistroDoLeiauteAnterior", l});
+  }
+  {
+    // A record before any C100; documents without C001.
+    std::vector<std::string> l = base;
+    l.insert(l.begin() + static_cast<long>(posicao(l, "C100")), "|C190|000|5102|0|0|0|0|0|0|0|0||");
+    casos.push_back({"RegistroAntesDoC100", l});
+    l = base;
+    l.erase(l.begin() + static_cast<long>(posicao(l, "C001")));
+    casos.push_back({"SemC001", l});
+    // A cut file whose last document fails.
+    l = base;
+    l.resize(posicao(l, "C990"));
+    casos.push_back({"CortadoNoBlocoC", l});
+    trocar(l, posicao(l, "C170", 399), 6, "x");
+    casos.push_back({"CortadoComFalha", l});
+  }
+  efd_teste::TPastaTemp pasta;
+  const std::filesystem::path arquivo = pasta.Caminho() / "entrada.txt";
+  // The failure (or the documents seen) and the status texts shown.
+  auto importar = [&](int trabalhadores) {
+    TTulvoSpedFiscalImportar imp;
+    imp.Arquivo = arquivo.string();
+    imp.AdiarC100 = true;
+    imp.Trabalhadores = trabalhadores;
+    std::string r;
+    imp.Progresso = [&](std::string_view t) { r.append(t).append("\n"); };
+    try {
+      imp.Importar(1, kData);
+      const auto* adiados = dynamic_cast<const TC100Adiados*>(imp.sped_fiscal()->Adiados.get());
+      r += "documentos: " + std::to_string(adiados ? adiados->Documentos() : 0);
+    } catch (const std::exception& e) {
+      r += std::string("falha: ") + e.what();
+    }
+    return r;
+  };
+  for (const TCaso& c : casos) {
+    tv::testing::WriteFile(arquivo, Texto(c.linhas));
+    const std::string sequencial = importar(0);
+    const bool aceito = c.nome == std::string_view("Inteiro") || c.nome == std::string_view("RegistroAposBlocoD");
+    EXPECT_NE(sequencial.find(aceito ? "documentos: 400" : "falha: "), std::string::npos) << c.nome << ": " << sequencial;
+    for (int trabalhadores : {1, 3, -1}) EXPECT_EQ(importar(trabalhadores), sequencial) << c.nome << " " << trabalhadores;
+  }
+}
+
+// The code of a line as the reading thread takes it without the split is
+// the split's, in both encodings, or none (and the line is split).
+TEST(C100Adiados, CodeWithoutTheSplit) {
+  for (const char* l : {"|C170|1|x|", "|C100|", "|C1\xE9\xE9|1|", "|C1\xC3\xA9|caf\xC3\xA9|", "|C170", "C170|1|",
+                        "||C170|", "|C17|0|", "|C1700|", "|C|70|", "", "|", "||||||"}) {
+    const std::string_view linha(l);
+    const std::string_view codigo = TConferenciaC100::CodigoDe(linha);
+    for (bool ansi : {true, false}) {
+      TDelimitador campos;
+      const bool dividida = campos.Dividir(linha, ansi);
+      if (!codigo.empty()) {
+        ASSERT_TRUE(dividida && campos.Count() > 1) << l;
+        EXPECT_EQ(campos.Item(1), codigo) << l;
+        EXPECT_EQ(campos.Item(0), "") << l;
+      } else {
+        // Only lines whose code is no four bytes after a leading delimiter are left to the split.
+        EXPECT_FALSE(dividida && campos.Count() > 2 && campos.Item(0).empty() && campos.Item(1).size() == 4) << l;
+      }
+    }
   }
 }
 
