@@ -57,9 +57,9 @@ void TConferenciaC100::Linha(std::string_view reg, std::string_view linha, int64
   if (reg == "C100") {
     // No line before this one is needed for what comes.
     if (FAberto.enviadas == FAberto.linhas.size())
-      FAberto = {};
+      Cortar(false);
     else if (FAberto.bytes.size() >= kLote)
-      Enviar(std::exchange(FAberto, {}));
+      Cortar(true);
   }
   TLote& a = FAberto;
   const std::string_view ver = r0000 ? r0000->cod_ver.view() : std::string_view{};
@@ -67,26 +67,43 @@ void TConferenciaC100::Linha(std::string_view reg, std::string_view linha, int64
   if (a.versoes.empty() || a.versoes.back().tem != (r0000 != nullptr) || a.versoes.back().cod_ver != ver ||
       a.versoes.back().dt_fin != fim)
     a.versoes.push_back({r0000 != nullptr, std::string(ver), fim});
-  if (a.bytes.empty()) a.bytes.reserve(kLote + kLote / 4);
   a.bytes.append(linha);
   a.linhas.push_back({a.bytes.size(), indice, static_cast<uint32_t>(a.versoes.size() - 1)});
+}
+
+void TConferenciaC100::Cortar(bool enviar) {
+  TLote novo;
+  if (!FLivres.empty()) {
+    novo = std::move(FLivres.back());
+    FLivres.pop_back();
+    novo.Limpar();
+  } else {
+    novo.bytes.reserve(kLote + kLote / 4);
+  }
+  TLote velho = std::exchange(FAberto, std::move(novo));
+  if (enviar) {
+    Enviar(std::move(velho));
+  } else if (velho.bytes.capacity() > 0) {
+    FLivres.push_back(std::move(velho));
+  }
 }
 
 void TConferenciaC100::Enviar(TLote lote) {
   // A result taken now keeps the queue from blocking, and brings a failure early.
   if (FFila.Pendentes() >= kLotesPorTrabalhador * FRascunhos.size()) Receber();
-  auto l = std::make_shared<const TLote>(std::move(lote));
+  auto l = std::make_shared<TLote>(std::move(lote));
   FFila.Enviar([this, l](unsigned trabalhador) {
     std::unique_ptr<TRascunho>& r = FRascunhos[trabalhador];
     if (!r) r = std::make_unique<TRascunho>();
     Conferir(*l, *r);
-    return true;
+    return std::move(*l);
   });
 }
 
 void TConferenciaC100::Receber() {
   try {
-    FFila.Receber();
+    TLote lote = FFila.Receber();
+    if (FLivres.size() <= kLotesPorTrabalhador * FRascunhos.size()) FLivres.push_back(std::move(lote));
   } catch (...) {
     FFalhou = true;
     throw;

@@ -71,11 +71,20 @@ class TConferenciaC100 {
     std::vector<TLinha> linhas;
     std::vector<TVersao> versoes;
     size_t enviadas = 0;  // lines already given to a worker in an earlier copy
+    // Emptied, keeping its storage for the next chunk.
+    void Limpar() {
+      bytes.clear();
+      linhas.clear();
+      versoes.clear();
+      enviadas = 0;
+    }
   };
   class TRascunho;
 
   void Enviar(TLote lote);
   void Receber();
+  // The open chunk is handed over (or dropped) and a new one begins.
+  void Cortar(bool enviar);
   void Conferir(const TLote& lote, TRascunho& rascunho) const;
 
   const bool FAnsi;
@@ -83,5 +92,8 @@ class TConferenciaC100 {
   TLote FAberto;  // since the last C100
   bool FFalhou = false;
   std::vector<std::unique_ptr<TRascunho>> FRascunhos;  // one per worker
-  tv::TFilaOrdenada<bool> FFila;  // last: its threads end before the rest goes
+  // Chunks checked come back to be filled again: their memory is reused
+  // instead of taken fresh from the system for every chunk.
+  std::vector<TLote> FLivres;
+  tv::TFilaOrdenada<TLote> FFila;  // last: its threads end before the rest goes
 };
