@@ -56,6 +56,51 @@ class TC100Adiados : public TSpedAdiados {
   size_t Ler(size_t n, const std::function<void(const Tspedf_regc100&)>& copiar);
   // Documents seen by the first pass.
   int64_t Documentos() const { return FDocumentos; }
+  // Documents Ler has handed out.
+  int64_t Lidos() const { return FLidos; }
+
+ private:
+  // A scratch tree with a single C001, its arena reused.
+  struct TRascunho {
+    TRascunho();
+    void Limpar();
+    void Versao(Tspedf_reg0000* r0000);
+    std::unique_ptr<Tsped_fiscal> raiz;
+    Tspedf_regc001* c001 = nullptr;
+    Tspedf_reg0000* r0000 = nullptr;
+  };
+
+ public:
+  // A reader of its own (one per thread) for the documents from a given one
+  // on, reading as Ler does: the same lines skipped, the same failures with
+  // the same line numbers. Only reads this object, once the first pass is over.
+  class TLeitura {
+   public:
+    explicit TLeitura(const TC100Adiados& adiados);
+    ~TLeitura();
+    TLeitura(const TLeitura&) = delete;
+    TLeitura& operator=(const TLeitura&) = delete;
+    // The next Ler starts at the `documento`-th document (from 0; at 0 with
+    // the lines before the first C100, as Ler).
+    void Posicionar(int64_t documento);
+    size_t Ler(size_t n, const std::function<void(const Tspedf_regc100&)>& copiar);
+
+   private:
+    bool ProximaLinha(std::string_view& linha, int64_t& indice);
+    void Abrir(uint64_t posicao, int64_t indice);
+
+    const TC100Adiados& FDono;
+    TRascunho FRascunho;
+    // The file, its reader, the run being read and its next line.
+    std::FILE* FEntrada = nullptr;
+    std::unique_ptr<TLeitorLinhasEFD> FLeitor;
+    size_t FTrecho = 0;
+    int64_t FIndice = 0;
+    bool FPendente = false;  // FLinha (a C100) is read and waits for the next batch
+    std::string_view FLinha;
+    int64_t FIndicePendente = 0;
+    TDelimitador FCampos;
+  };
 
  private:
   // A run of consecutive document lines: the first line's offset and index, the last one's index.
@@ -64,9 +109,12 @@ class TC100Adiados : public TSpedAdiados {
     int64_t primeira, ultima;
     Tspedf_reg0000* r0000;
   };
-  void Limpar();
-  void Versao(Tspedf_reg0000* r0000);
-  bool ProximaLinha(std::string_view& linha, int64_t& indice);
+  // Where every kDocumentosPorCorte-th document's C100 lies, and in which run.
+  struct TCorte {
+    uint64_t posicao;
+    int64_t indice;
+    size_t trecho;
+  };
   [[noreturn]] void FalhaAlterado() const;
 
   std::string FArquivo;
@@ -79,20 +127,14 @@ class TC100Adiados : public TSpedAdiados {
   } FIdentidade;
   static TIdentidade IdentidadeDe(std::FILE* arquivo);
   std::vector<TTrecho> FTrechos;
+  std::vector<TCorte> FCortes;
   bool FAberto = false;  // the last run takes the next document line
   int64_t FDocumentos = 0;
+  int64_t FLidos = 0;
 
-  std::unique_ptr<Tsped_fiscal> FRascunho;
-  Tspedf_regc001* FC001 = nullptr;
-  Tspedf_reg0000* FR0000 = nullptr;
+  // The first pass's scratch tree.
+  TRascunho FRascunho;
 
-  // Later pass: the file, its reader, the run being read and its next line.
-  std::FILE* FEntrada = nullptr;
-  std::unique_ptr<TLeitorLinhasEFD> FLeitor;
-  size_t FTrecho = 0;
-  int64_t FIndice = 0;
-  bool FPendente = false;  // FLinha (a C100) is read and waits for the next batch
-  std::string_view FLinha;
-  int64_t FIndicePendente = 0;
-  TDelimitador FCampos;
+  // The later pass's own reading.
+  std::unique_ptr<TLeitura> FSequencial;
 };
