@@ -85,9 +85,8 @@ void TC100Adiados::FalhaAlterado() const {
 
 size_t TC100Adiados::Ler(size_t n, const std::function<void(const Tspedf_regc100&)>& copiar) {
   if (!FSequencial) {
-    // The first pass is over: its scratch tree goes.
-    FRascunho.raiz.reset();
-    FSequencial = std::make_unique<TLeitura>(*this);
+    // The first pass is over: its scratch tree is the reading's.
+    FSequencial.reset(new TLeitura(*this, kBlocoLeitura, std::move(FRascunho)));
   }
   const size_t lidos = FSequencial->Ler(n, copiar);
   FLidos += static_cast<int64_t>(lidos);
@@ -96,7 +95,8 @@ size_t TC100Adiados::Ler(size_t n, const std::function<void(const Tspedf_regc100
 
 // ---------------------------------------------------------------- reading again
 
-TC100Adiados::TLeitura::TLeitura(const TC100Adiados& adiados) : FDono(adiados) {}
+TC100Adiados::TLeitura::TLeitura(const TC100Adiados& adiados, size_t bloco, TRascunho rascunho)
+    : FDono(adiados), FBloco(bloco), FRascunho(std::move(rascunho)) {}
 
 TC100Adiados::TLeitura::~TLeitura() {
   FLeitor.reset();
@@ -110,7 +110,7 @@ void TC100Adiados::TLeitura::Abrir(uint64_t posicao, int64_t indice) {
   }
   FLeitor.reset();
   if (fseeko(FEntrada, static_cast<off_t>(posicao), SEEK_SET) != 0) FDono.FalhaAlterado();
-  FLeitor = std::make_unique<TLeitorLinhasEFD>(FEntrada, FDono.FAnsi, kBlocoLeitura);
+  FLeitor = std::make_unique<TLeitorLinhasEFD>(FEntrada, FDono.FAnsi, FBloco);
   FIndice = indice;
 }
 

@@ -58,6 +58,8 @@ class TC100Adiados : public TSpedAdiados {
   int64_t Documentos() const { return FDocumentos; }
   // Documents Ler has handed out.
   int64_t Lidos() const { return FLidos; }
+  // Ler is called no more (the rest is read by TLeitura): its file, buffer and scratch tree go.
+  void EncerrarLer() { FSequencial.reset(); }
 
  private:
   // A scratch tree with a single C001, its arena reused.
@@ -76,7 +78,8 @@ class TC100Adiados : public TSpedAdiados {
   // the same line numbers. Only reads this object, once the first pass is over.
   class TLeitura {
    public:
-    explicit TLeitura(const TC100Adiados& adiados);
+    // Reads `bloco` bytes at a time.
+    TLeitura(const TC100Adiados& adiados, size_t bloco) : TLeitura(adiados, bloco, TRascunho()) {}
     ~TLeitura();
     TLeitura(const TLeitura&) = delete;
     TLeitura& operator=(const TLeitura&) = delete;
@@ -86,10 +89,13 @@ class TC100Adiados : public TSpedAdiados {
     size_t Ler(size_t n, const std::function<void(const Tspedf_regc100&)>& copiar);
 
    private:
+    friend class TC100Adiados;
+    TLeitura(const TC100Adiados& adiados, size_t bloco, TRascunho rascunho);
     bool ProximaLinha(std::string_view& linha, int64_t& indice);
     void Abrir(uint64_t posicao, int64_t indice);
 
     const TC100Adiados& FDono;
+    const size_t FBloco;
     TRascunho FRascunho;
     // The file, its reader, the run being read and its next line.
     std::FILE* FEntrada = nullptr;

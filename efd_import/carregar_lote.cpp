@@ -8,6 +8,7 @@
 // takes their lines in order, as if it had written them. The batches are the
 // ones the writer's thread would read, so a failure stops at the same
 // document with the same messages before it.
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -24,14 +25,20 @@ namespace TulvoSFCarregar {
 
 namespace {
 
-// Batches given to the workers and not yet taken, per worker: enough to keep
-// them busy while the writer appends, few enough to keep memory low.
-constexpr unsigned kLotesPorTrabalhador = 2;
+// Measured at 100 MB with 8 workers: a second batch per worker in flight
+// gains little and costs 7 MB; the records of a part of 125 documents cost
+// 7 MB more than of 32, which are as fast.
+// Batches given to the workers and not yet taken, per worker.
+constexpr unsigned kLotesPorTrabalhador = 1;
+// Documents a worker reads, copies and writes at once (a writer's batch in parts).
+constexpr size_t kDocumentosPorParte = 32;
+// A worker reads the file this much at a time (a part is about 30 KB of lines).
+constexpr size_t kBlocoLeitura = 64u << 10;
 
-// A batch written by a worker: its lines, the messages its writing gave and
-// the failure that stopped it.
+// A batch written by a worker: its lines (a piece per part, so that no buffer
+// grows to the batch), the messages its writing gave and the failure that stopped it.
 struct TLoteEscrito {
-  TZAVaTXTClass::TLinhasGravadas linhas;
+  std::vector<TZAVaTXTClass::TLinhasGravadas> partes;
   std::vector<std::string> mensagens;
   std::exception_ptr erro;
 };
@@ -41,7 +48,7 @@ struct TTrabalhador {
   TZAVaSPEDFiscal zava;
   TC100Adiados::TLeitura leitura;
   std::vector<std::string> mensagens;
-  explicit TTrabalhador(const TC100Adiados& adiados) : leitura(adiados) {}
+  explicit TTrabalhador(const TC100Adiados& adiados) : leitura(adiados, kBlocoLeitura) {}
 };
 
 }  // namespace
@@ -49,9 +56,10 @@ struct TTrabalhador {
 // The later batches on worker threads, from the document `proximo` on.
 class TParalelo {
  public:
-  TParalelo(const Tsped_fiscal& sped, TZAVaSPEDFiscal& zava, const TC100Adiados& adiados, size_t lote,
+  TParalelo(const Tsped_fiscal& sped, TZAVaSPEDFiscal& zava, TC100Adiados& adiados, size_t lote,
             unsigned trabalhadores)
-      : FSped(sped), FLote(static_cast<int64_t>(lote)), FProximo(adiados.Lidos()), FFim(adiados.Documentos()) {
+      : FSped(sped), FLote(lote), FProximo(adiados.Lidos()), FFim(adiados.Documentos()) {
+    adiados.EncerrarLer();
     const TBloco_C& principal = *zava.Bloco_C();
     const bool comMensagens = static_cast<bool>(principal.OnError);
     for (unsigned i = 0; i < trabalhadores; ++i) {
@@ -86,41 +94,68 @@ class TParalelo {
     if (FProximo < FFim) Enviar();
     for (const std::string& m : lote.mensagens) bloco.OnError(m);
     if (lote.erro) std::rethrow_exception(lote.erro);
-    bloco.AcrescentarLinhas(std::move(lote.linhas));
+    for (auto& p : lote.partes) bloco.AcrescentarLinhas(std::move(p));
     return true;
   }
 
  private:
   void Enviar() {
     const int64_t inicio = FProximo;
-    FProximo += FLote;
+    FProximo += static_cast<int64_t>(FLote);
     FFila->Enviar([this, inicio](unsigned i) { return Escrever(*FTrabalhadores[i], inicio); });
   }
 
+  // Reads, copies and writes a batch a part at a time, so that a worker holds
+  // the records of a part only; the outcome is the whole batch's as the
+  // writer's thread gives it: a reading failure before any copying failure,
+  // and that before the writing and its messages.
   TLoteEscrito Escrever(TTrabalhador& t, int64_t inicio) {
     TLoteEscrito r;
     TBloco_C& c = *t.zava.Bloco_C();
+    auto& documentos = c.RegistroC001()->RegistroC100;
+    std::exception_ptr leitura, copia, escrita;
+    documentos.Clear();  // what a failed batch may have left
+    c.LimparConteudo();
+    c.ZerarContagens();
+    t.mensagens.clear();
+    TContextoCarga ctx{FSped, t.zava, 0, nullptr};
+    const auto copiar = [&](const Tspedf_regc100& e) {
+      if (copia) return;
+      try {
+        CarregarC100(ctx, e);
+      } catch (...) {
+        copia = std::current_exception();
+      }
+    };
     try {
-      // What a failed batch may have left.
-      c.RegistroC001()->RegistroC100.Clear();
-      c.LimparConteudo();
-      c.ZerarContagens();
-      t.mensagens.clear();
       t.leitura.Posicionar(inicio);
-      TContextoCarga ctx{FSped, t.zava, 0, nullptr};
-      t.leitura.Ler(static_cast<size_t>(FLote), [&](const Tspedf_regc100& e) { CarregarC100(ctx, e); });
-      c.WriteRegistrosC100();
+      for (size_t feitos = 0; feitos < FLote;) {
+        const size_t n = std::min(kDocumentosPorParte, FLote - feitos);
+        const size_t lidos = t.leitura.Ler(n, copiar);
+        feitos += lidos;
+        if (!copia && !escrita) {
+          try {
+            c.WriteRegistrosC100();
+            r.partes.push_back(c.Entregar());
+          } catch (...) {
+            escrita = std::current_exception();
+          }
+        }
+        documentos.Clear();
+        if (lidos < n) break;  // the last document
+      }
     } catch (...) {
-      r.erro = std::current_exception();
+      leitura = std::current_exception();
     }
-    r.linhas = c.Entregar();
-    r.mensagens = std::move(t.mensagens);
+    documentos.Clear();
+    r.erro = leitura ? leitura : copia ? copia : escrita;
+    if (!leitura && !copia) r.mensagens = std::move(t.mensagens);
     t.mensagens.clear();
     return r;
   }
 
   const Tsped_fiscal& FSped;
-  const int64_t FLote;
+  const size_t FLote;
   int64_t FProximo;  // first document of the next batch to give
   const int64_t FFim;
   size_t FLimite = 1;

@@ -478,7 +478,8 @@ int TZAVaTXTClass::Add(std::string_view AString, bool AddDelimiter) {
 }
 
 TZAVaTXTClass::TLinhasGravadas TZAVaTXTClass::Entregar() {
-  TLinhasGravadas r{std::move(FConteudo), FLinhasGravadas, std::move(FContagem)};
+  // A copy of the lines' size: the buffer keeps its room for the next ones.
+  TLinhasGravadas r{std::string(FConteudo), FLinhasGravadas, std::move(FContagem)};
   FConteudo.clear();
   FContagem.Limpar();
   FPendentes = 0;
@@ -487,10 +488,7 @@ TZAVaTXTClass::TLinhasGravadas TZAVaTXTClass::Entregar() {
 }
 
 void TZAVaTXTClass::Acrescentar(TLinhasGravadas&& ALinhas) {
-  if (FConteudo.empty())
-    FConteudo.swap(ALinhas.Conteudo);
-  else
-    FConteudo.append(ALinhas.Conteudo);
+  FConteudo.append(ALinhas.Conteudo);
   FContagem.Somar(ALinhas.Contagem);
   FLinhasGravadas += ALinhas.Linhas;
   FPendentes += ALinhas.Linhas;

@@ -195,7 +195,7 @@ class TZAVaTXTClass {
     TContagemRegistros Contagem;
   };
   // The lines added since the last call (or ZerarContagens), with their
-  // counts; the buffer and the counts are then empty. LinhasBuffer 0 only.
+  // counts; the buffer (which keeps its room) and the counts are then empty.
   TLinhasGravadas Entregar();
   // Appends and counts lines another writer handed over; the buffer goes to
   // the output once it holds LinhasBuffer lines or more.
