@@ -42,7 +42,10 @@ void TC100Adiados::TRascunho::Versao(Tspedf_reg0000* v) {
 TC100Adiados::TC100Adiados(std::string arquivo, bool ansi, char separador)
     : FArquivo(std::move(arquivo)), FAnsi(ansi), FSeparador(separador) {}
 
-TC100Adiados::~TC100Adiados() = default;
+TC100Adiados::~TC100Adiados() {
+  FSequencial.reset();
+  if (FPrimeira) std::fclose(FPrimeira);
+}
 
 bool TC100Adiados::Identificar(std::FILE* arquivo) {
   struct stat st {};
@@ -83,7 +86,21 @@ void TC100Adiados::FalhaAlterado() const {
   throw Exception("O arquivo " + FArquivo + " foi alterado ou removido durante a gravação do novo arquivo.");
 }
 
+std::FILE* TC100Adiados::AbrirDeNovo() const {
+  if (FPrimeira) {
+    // What the first reading reads, checked when it opened the file.
+    if (std::FILE* f = std::fopen(("/proc/self/fd/" + std::to_string(fileno(FPrimeira))).c_str(), "rb")) return f;
+  }
+  std::FILE* f = std::fopen(FArquivo.c_str(), "rb");
+  if (!f || !(IdentidadeDe(f) == FIdentidade)) {
+    if (f) std::fclose(f);
+    FalhaAlterado();
+  }
+  return f;
+}
+
 size_t TC100Adiados::Ler(size_t n, const std::function<void(const Tspedf_regc100&)>& copiar) {
+  if (!FPrimeira) FPrimeira = AbrirDeNovo();
   if (!FSequencial) {
     // The first pass is over: its scratch tree is the reading's.
     FSequencial.reset(new TLeitura(*this, kBlocoLeitura, std::move(FRascunho)));
@@ -104,10 +121,7 @@ TC100Adiados::TLeitura::~TLeitura() {
 }
 
 void TC100Adiados::TLeitura::Abrir(uint64_t posicao, int64_t indice) {
-  if (!FEntrada) {
-    FEntrada = std::fopen(FDono.FArquivo.c_str(), "rb");
-    if (!FEntrada || !(IdentidadeDe(FEntrada) == FDono.FIdentidade)) FDono.FalhaAlterado();
-  }
+  if (!FEntrada) FEntrada = FDono.AbrirDeNovo();
   FLeitor.reset();
   if (fseeko(FEntrada, static_cast<off_t>(posicao), SEEK_SET) != 0) FDono.FalhaAlterado();
   FLeitor = std::make_unique<TLeitorLinhasEFD>(FEntrada, FDono.FAnsi, FBloco);

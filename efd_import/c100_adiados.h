@@ -122,6 +122,10 @@ class TC100Adiados : public TSpedAdiados {
     size_t trecho;
   };
   [[noreturn]] void FalhaAlterado() const;
+  // The file opened again: the one the first reading reads (through its
+  // descriptor, even when renamed or changed since: every reading sees the
+  // same bytes), or by its name, unchanged since the first pass.
+  std::FILE* AbrirDeNovo() const;
 
   std::string FArquivo;
   bool FAnsi;
@@ -141,6 +145,7 @@ class TC100Adiados : public TSpedAdiados {
   // The first pass's scratch tree.
   TRascunho FRascunho;
 
-  // The later pass's own reading.
+  // The later pass's own reading, and the file as it opened it.
   std::unique_ptr<TLeitura> FSequencial;
+  std::FILE* FPrimeira = nullptr;
 };
