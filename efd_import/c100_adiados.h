@@ -2,13 +2,15 @@
 // Block C's documents (a C100 with the records under it, codes "C1..") left
 // in the file by the importer (TTulvoSpedFiscalImportar::AdiarC100) and read
 // again, a batch at a time, while block C is written. Only one document (on
-// the first pass) or one batch (later) is in memory at once, in a scratch
-// tree whose arena is reused.
+// the first pass) or one batch per reading (later) is in memory at once, in a
+// scratch tree whose arena is reused.
 //
 // The first pass reads and checks every line as the whole import does, into
-// the scratch tree, and keeps only where the documents' lines are; the later
-// pass reads those lines once more in the same way. The tree's root holds
-// this object (Tsped_fiscal::Adiados), so it lives as long as the tree.
+// the scratch tree, and keeps only where the documents' lines are (and where
+// every few documents start, for readings that start there); the later pass
+// reads those lines once more in the same way, on the writer's thread (Ler)
+// or on others (TLeitura). The tree's root holds this object
+// (Tsped_fiscal::Adiados), so it lives as long as the tree.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
