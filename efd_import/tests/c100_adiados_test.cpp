@@ -330,6 +330,7 @@ TEST(C100Adiados, MessagesAndLateFailuresAsOnTheWritersThread) {
     std::string esperado;
     for (int trabalhadores : {0, 3}) {
       std::vector<std::string> mensagens;
+      const size_t antes = Threads();  // a sanitizer may start one of its own
       size_t threads = 0;
       const std::string r = Reescrever(pasta, Texto(c.linhas),
                                        {.lote = 40, .trabalhadores = trabalhadores, .ajustar = c.ajustar,
@@ -339,7 +340,7 @@ TEST(C100Adiados, MessagesAndLateFailuresAsOnTheWritersThread) {
                                             threads = std::max(threads, Threads());
                                           });
                                         }});
-      EXPECT_EQ(threads > 1, trabalhadores > 0) << c.nome;  // the workers wrote the later batches
+      EXPECT_EQ(threads > antes, trabalhadores > 0) << c.nome;  // the workers wrote the later batches
       if (*c.falha) {
         EXPECT_EQ(r.rfind("falha: ", 0), 0u) << c.nome << ": " << r.substr(0, 200);
         EXPECT_NE(r.find(c.falha), std::string::npos) << c.nome << ": " << r.substr(0, 300);
