@@ -13,35 +13,38 @@ namespace {
 constexpr size_t kRascunhoMaximo = 1u << 20;
 // The later pass reads in chunks of this size (only the documents' lines are read).
 constexpr size_t kBlocoLeitura = 1u << 20;
+// A reader placed anywhere starts at the cut before and skips at most this
+// many documents less one; a batch of the writer (1,000) starts on a cut.
+constexpr int64_t kDocumentosPorCorte = 8;
 }  // namespace
 
-TC100Adiados::TC100Adiados(std::string arquivo, bool ansi, char separador)
-    : FArquivo(std::move(arquivo)), FAnsi(ansi), FSeparador(separador), FRascunho(std::make_unique<Tsped_fiscal>()) {
-  Limpar();
-}
+TC100Adiados::TRascunho::TRascunho() : raiz(std::make_unique<Tsped_fiscal>()) { Limpar(); }
 
-TC100Adiados::~TC100Adiados() {
-  FLeitor.reset();
-  if (FEntrada) std::fclose(FEntrada);
-}
-
-void TC100Adiados::Limpar() {
-  Tsped_fiscal& r = *FRascunho;
+void TC100Adiados::TRascunho::Limpar() {
+  Tsped_fiscal& r = *raiz;
   r.Arena().Reset();
   r.spedf_regc001List = {};
   r.spedf_reg0000List = {};
-  FC001 = r.Append<Tspedf_regc001>(&r);
-  Tspedf_reg0000* r0000 = FR0000;
-  FR0000 = nullptr;
-  Versao(r0000);
+  c001 = r.Append<Tspedf_regc001>(&r);
+  Tspedf_reg0000* ultimo = r0000;
+  r0000 = nullptr;
+  Versao(ultimo);
 }
 
-void TC100Adiados::Versao(Tspedf_reg0000* r0000) {
-  if (r0000 == FR0000) return;
-  Tsped_fiscal& r = *FRascunho;
+void TC100Adiados::TRascunho::Versao(Tspedf_reg0000* v) {
+  if (v == r0000) return;
+  Tsped_fiscal& r = *raiz;
   r.spedf_reg0000List = {};
-  if (r0000) r.spedf_reg0000List.Add(r.Arena(), r0000);
-  FR0000 = r0000;
+  if (v) r.spedf_reg0000List.Add(r.Arena(), v);
+  r0000 = v;
+}
+
+TC100Adiados::TC100Adiados(std::string arquivo, bool ansi, char separador)
+    : FArquivo(std::move(arquivo)), FAnsi(ansi), FSeparador(separador) {}
+
+TC100Adiados::~TC100Adiados() {
+  FSequencial.reset();
+  if (FPrimeira) std::fclose(FPrimeira);
 }
 
 bool TC100Adiados::Identificar(std::FILE* arquivo) {
@@ -53,19 +56,22 @@ bool TC100Adiados::Identificar(std::FILE* arquivo) {
 
 Tsped_fiscal& TC100Adiados::Linha(std::string_view reg, uint64_t posicao, int64_t indice, Tspedf_reg0000* r0000) {
   // The document before is complete and no longer needed.
-  if (reg == "C100" && FRascunho->Arena().BytesUsed() > kRascunhoMaximo) Limpar();
-  Versao(r0000);
+  if (reg == "C100" && FRascunho.raiz->Arena().BytesUsed() > kRascunhoMaximo) FRascunho.Limpar();
+  FRascunho.Versao(r0000);
   Marcar(reg, posicao, indice, r0000);
-  return *FRascunho;
+  return *FRascunho.raiz;
 }
 
 void TC100Adiados::Marcar(std::string_view reg, uint64_t posicao, int64_t indice, Tspedf_reg0000* r0000) {
-  if (reg == "C100") ++FDocumentos;
   if (FAberto && FTrechos.back().r0000 == r0000) {
     FTrechos.back().ultima = indice;
   } else {
     FTrechos.push_back({posicao, indice, indice, r0000});
     FAberto = true;
+  }
+  if (reg == "C100") {
+    if (FDocumentos % kDocumentosPorCorte == 0) FCortes.push_back({posicao, indice, FTrechos.size() - 1});
+    ++FDocumentos;
   }
 }
 
@@ -76,43 +82,114 @@ TC100Adiados::TIdentidade TC100Adiados::IdentidadeDe(std::FILE* arquivo) {
           static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
 }
 
-bool TC100Adiados::ProximaLinha(std::string_view& linha, int64_t& indice) {
+void TC100Adiados::FalhaAlterado() const {
+  throw Exception("O arquivo " + FArquivo + " foi alterado ou removido durante a gravação do novo arquivo.");
+}
+
+std::FILE* TC100Adiados::AbrirDeNovo() const {
+  if (FPrimeira) {
+    // What the first reading reads, checked when it opened the file.
+    if (std::FILE* f = std::fopen(("/proc/self/fd/" + std::to_string(fileno(FPrimeira))).c_str(), "rb")) return f;
+  }
+  std::FILE* f = std::fopen(FArquivo.c_str(), "rb");
+  if (!f || !(IdentidadeDe(f) == FIdentidade)) {
+    if (f) std::fclose(f);
+    FalhaAlterado();
+  }
+  return f;
+}
+
+size_t TC100Adiados::Ler(size_t n, const std::function<void(const Tspedf_regc100&)>& copiar) {
+  if (!FPrimeira) FPrimeira = AbrirDeNovo();
+  if (!FSequencial) {
+    // The first pass is over: its scratch tree is the reading's.
+    FSequencial.reset(new TLeitura(*this, kBlocoLeitura, std::move(FRascunho)));
+  }
+  const size_t lidos = FSequencial->Ler(n, copiar);
+  FLidos += static_cast<int64_t>(lidos);
+  return lidos;
+}
+
+// ---------------------------------------------------------------- reading again
+
+TC100Adiados::TLeitura::TLeitura(const TC100Adiados& adiados, size_t bloco, TRascunho rascunho)
+    : FDono(adiados), FBloco(bloco), FRascunho(std::move(rascunho)) {}
+
+TC100Adiados::TLeitura::~TLeitura() {
+  FLeitor.reset();
+  if (FEntrada) std::fclose(FEntrada);
+}
+
+void TC100Adiados::TLeitura::Abrir(uint64_t posicao, int64_t indice) {
+  if (!FEntrada) FEntrada = FDono.AbrirDeNovo();
+  FLeitor.reset();
+  if (fseeko(FEntrada, static_cast<off_t>(posicao), SEEK_SET) != 0) FDono.FalhaAlterado();
+  FLeitor = std::make_unique<TLeitorLinhasEFD>(FEntrada, FDono.FAnsi, FBloco);
+  FIndice = indice;
+}
+
+bool TC100Adiados::TLeitura::ProximaLinha(std::string_view& linha, int64_t& indice) {
+  const auto& trechos = FDono.FTrechos;
   for (;;) {
-    if (FTrecho >= FTrechos.size()) return false;
-    const TTrecho& t = FTrechos[FTrecho];
+    if (FTrecho >= trechos.size()) return false;
+    const TTrecho& t = trechos[FTrecho];
     if (FLeitor && FIndice > t.ultima) {
       // The next run starts elsewhere.
       FLeitor.reset();
       ++FTrecho;
       continue;
     }
-    if (!FLeitor) {
-      if (!FEntrada) {
-        FEntrada = std::fopen(FArquivo.c_str(), "rb");
-        if (!FEntrada || !(IdentidadeDe(FEntrada) == FIdentidade)) FalhaAlterado();
-      }
-      if (fseeko(FEntrada, static_cast<off_t>(t.posicao), SEEK_SET) != 0) FalhaAlterado();
-      FLeitor = std::make_unique<TLeitorLinhasEFD>(FEntrada, FAnsi, kBlocoLeitura);
-      FIndice = t.primeira;
-    }
-    if (!FLeitor->Proxima(linha)) FalhaAlterado();
+    if (!FLeitor) Abrir(t.posicao, t.primeira);
+    if (!FLeitor->Proxima(linha)) FDono.FalhaAlterado();
     indice = FIndice++;
-    Versao(t.r0000);
+    FRascunho.Versao(t.r0000);
     return true;
   }
 }
 
-void TC100Adiados::FalhaAlterado() const {
-  throw Exception("O arquivo " + FArquivo + " foi alterado ou removido durante a gravação do novo arquivo.");
+void TC100Adiados::TLeitura::Posicionar(int64_t documento) {
+  const auto& cortes = FDono.FCortes;
+  const size_t c = static_cast<size_t>(documento / kDocumentosPorCorte);
+  FPendente = false;
+  FLeitor.reset();
+  if (documento <= 0) {
+    FTrecho = 0;  // from the first run, with the lines before the first C100
+    return;
+  }
+  if (c >= cortes.size()) {
+    FTrecho = FDono.FTrechos.size();  // past the last document: nothing to read
+    return;
+  }
+  FTrecho = cortes[c].trecho;
+  Abrir(cortes[c].posicao, cortes[c].indice);
+  // From the cut's C100 to the document's, as Ler would split them.
+  int64_t atual = static_cast<int64_t>(c) * kDocumentosPorCorte;
+  std::string_view linha;
+  int64_t indice = 0;
+  while (ProximaLinha(linha, indice)) {
+    try {
+      if (!FCampos.Dividir(linha, FDono.FAnsi) || FCampos.Count() <= 1 || FCampos.Item(1) != "C100") continue;
+    } catch (const std::exception& e) {
+      throw FalhaLinha(indice, linha, FDono.FAnsi, e.what());
+    }
+    if (atual++ == documento) {
+      FLinha = linha;
+      FIndicePendente = indice;
+      FPendente = true;
+      break;
+    }
+  }
+  FCampos.Limpar();
 }
 
-size_t TC100Adiados::Ler(size_t n, const std::function<void(const Tspedf_regc100&)>& copiar) {
+size_t TC100Adiados::TLeitura::Ler(size_t n, const std::function<void(const Tspedf_regc100&)>& copiar) {
   // The previous batch is written: its entities go.
-  Limpar();
+  FRascunho.Limpar();
   TTulvoSpedFiscalImportarBloco_C importador;
-  importador.SeparadorDecimal = FSeparador;
-  importador.sped_fiscal = FRascunho.get();
-  const auto& documentos = FC001->spedf_regc100List;
+  importador.SeparadorDecimal = FDono.FSeparador;
+  importador.sped_fiscal = FRascunho.raiz.get();
+  const auto& documentos = FRascunho.c001->spedf_regc100List;
+  const bool ansi = FDono.FAnsi;
   std::string_view linha;
   int64_t indice = 0;
   for (;;) {
@@ -125,7 +202,7 @@ size_t TC100Adiados::Ler(size_t n, const std::function<void(const Tspedf_regc100
     }
     try {
       // Lines the first pass skipped (no delimiter, no code) are skipped again.
-      if (!FCampos.Dividir(linha, FAnsi) || FCampos.Count() <= 1 || FCampos.Item(1).empty()) continue;
+      if (!FCampos.Dividir(linha, ansi) || FCampos.Count() <= 1 || FCampos.Item(1).empty()) continue;
       if (FCampos.Item(1) == "C100" && documentos.Count() >= n) {
         // The batch is complete; this line opens the next one.
         FLinha = linha;
@@ -136,7 +213,7 @@ size_t TC100Adiados::Ler(size_t n, const std::function<void(const Tspedf_regc100
       importador.Indice = 1;
       importador.AnalisaRegistro(FCampos);
     } catch (const std::exception& e) {
-      throw FalhaLinha(indice, linha, FAnsi, e.what());
+      throw FalhaLinha(indice, linha, ansi, e.what());
     }
   }
   FCampos.Limpar();

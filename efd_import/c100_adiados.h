@@ -2,13 +2,15 @@
 // Block C's documents (a C100 with the records under it, codes "C1..") left
 // in the file by the importer (TTulvoSpedFiscalImportar::AdiarC100) and read
 // again, a batch at a time, while block C is written. Only one document (on
-// the first pass) or one batch (later) is in memory at once, in a scratch
-// tree whose arena is reused.
+// the first pass) or one batch per reading (later) is in memory at once, in a
+// scratch tree whose arena is reused.
 //
 // The first pass reads and checks every line as the whole import does, into
-// the scratch tree, and keeps only where the documents' lines are; the later
-// pass reads those lines once more in the same way. The tree's root holds
-// this object (Tsped_fiscal::Adiados), so it lives as long as the tree.
+// the scratch tree, and keeps only where the documents' lines are (and where
+// every few documents start, for readings that start there); the later pass
+// reads those lines once more in the same way, on the writer's thread (Ler)
+// or on others (TLeitura). The tree's root holds this object
+// (Tsped_fiscal::Adiados), so it lives as long as the tree.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -56,6 +58,57 @@ class TC100Adiados : public TSpedAdiados {
   size_t Ler(size_t n, const std::function<void(const Tspedf_regc100&)>& copiar);
   // Documents seen by the first pass.
   int64_t Documentos() const { return FDocumentos; }
+  // Documents Ler has handed out.
+  int64_t Lidos() const { return FLidos; }
+  // Ler is called no more (the rest is read by TLeitura): its file, buffer and scratch tree go.
+  void EncerrarLer() { FSequencial.reset(); }
+
+ private:
+  // A scratch tree with a single C001, its arena reused.
+  struct TRascunho {
+    TRascunho();
+    void Limpar();
+    void Versao(Tspedf_reg0000* r0000);
+    std::unique_ptr<Tsped_fiscal> raiz;
+    Tspedf_regc001* c001 = nullptr;
+    Tspedf_reg0000* r0000 = nullptr;
+  };
+
+ public:
+  // A reader of its own (one per thread) for the documents from a given one
+  // on, reading as Ler does: the same lines skipped, the same failures with
+  // the same line numbers. Only reads this object, once the first pass is over.
+  class TLeitura {
+   public:
+    // Reads `bloco` bytes at a time.
+    TLeitura(const TC100Adiados& adiados, size_t bloco) : TLeitura(adiados, bloco, TRascunho()) {}
+    ~TLeitura();
+    TLeitura(const TLeitura&) = delete;
+    TLeitura& operator=(const TLeitura&) = delete;
+    // The next Ler starts at the `documento`-th document (from 0; at 0 with
+    // the lines before the first C100, as Ler).
+    void Posicionar(int64_t documento);
+    size_t Ler(size_t n, const std::function<void(const Tspedf_regc100&)>& copiar);
+
+   private:
+    friend class TC100Adiados;
+    TLeitura(const TC100Adiados& adiados, size_t bloco, TRascunho rascunho);
+    bool ProximaLinha(std::string_view& linha, int64_t& indice);
+    void Abrir(uint64_t posicao, int64_t indice);
+
+    const TC100Adiados& FDono;
+    const size_t FBloco;
+    TRascunho FRascunho;
+    // The file, its reader, the run being read and its next line.
+    std::FILE* FEntrada = nullptr;
+    std::unique_ptr<TLeitorLinhasEFD> FLeitor;
+    size_t FTrecho = 0;
+    int64_t FIndice = 0;
+    bool FPendente = false;  // FLinha (a C100) is read and waits for the next batch
+    std::string_view FLinha;
+    int64_t FIndicePendente = 0;
+    TDelimitador FCampos;
+  };
 
  private:
   // A run of consecutive document lines: the first line's offset and index, the last one's index.
@@ -64,10 +117,17 @@ class TC100Adiados : public TSpedAdiados {
     int64_t primeira, ultima;
     Tspedf_reg0000* r0000;
   };
-  void Limpar();
-  void Versao(Tspedf_reg0000* r0000);
-  bool ProximaLinha(std::string_view& linha, int64_t& indice);
+  // Where every kDocumentosPorCorte-th document's C100 lies, and in which run.
+  struct TCorte {
+    uint64_t posicao;
+    int64_t indice;
+    size_t trecho;
+  };
   [[noreturn]] void FalhaAlterado() const;
+  // The file opened again: the one the first reading reads (through its
+  // descriptor, even when renamed or changed since: every reading sees the
+  // same bytes), or by its name, unchanged since the first pass.
+  std::FILE* AbrirDeNovo() const;
 
   std::string FArquivo;
   bool FAnsi;
@@ -79,20 +139,15 @@ class TC100Adiados : public TSpedAdiados {
   } FIdentidade;
   static TIdentidade IdentidadeDe(std::FILE* arquivo);
   std::vector<TTrecho> FTrechos;
+  std::vector<TCorte> FCortes;
   bool FAberto = false;  // the last run takes the next document line
   int64_t FDocumentos = 0;
+  int64_t FLidos = 0;
 
-  std::unique_ptr<Tsped_fiscal> FRascunho;
-  Tspedf_regc001* FC001 = nullptr;
-  Tspedf_reg0000* FR0000 = nullptr;
+  // The first pass's scratch tree.
+  TRascunho FRascunho;
 
-  // Later pass: the file, its reader, the run being read and its next line.
-  std::FILE* FEntrada = nullptr;
-  std::unique_ptr<TLeitorLinhasEFD> FLeitor;
-  size_t FTrecho = 0;
-  int64_t FIndice = 0;
-  bool FPendente = false;  // FLinha (a C100) is read and waits for the next batch
-  std::string_view FLinha;
-  int64_t FIndicePendente = 0;
-  TDelimitador FCampos;
+  // The later pass's own reading, and the file as it opened it.
+  std::unique_ptr<TLeitura> FSequencial;
+  std::FILE* FPrimeira = nullptr;
 };

@@ -14,6 +14,7 @@ void CarregarBloco(TTulvoSpedFiscalCarregar& driver, char bloco) {
   // Freed also when the block fails; the failure goes on to the caller.
   auto carregador = std::make_unique<Carregador>(driver.sped_fiscal, driver.ZAVaSPEDFiscal);
   carregador->LoteC100 = driver.LoteC100;
+  carregador->Trabalhadores = driver.Trabalhadores;
   carregador->CarregaRegistro();
 }
 }  // namespace
@@ -35,7 +36,7 @@ void TTulvoSpedFiscalCarregar::Carregar(int, TDateTime) {
 #define TV_CARREGA_REGISTRO(X)                                                \
   void TZAVaSpedFiscalCarregarBloco_##X::CarregaRegistro() {                  \
     TTulvoSpedFiscalCarregar_Base::CarregaRegistro();                         \
-    TContextoCarga ctx{*sped_fiscal(), *ZAVaSpedFiscal(), LoteC100, nullptr}; \
+    TContextoCarga ctx{*sped_fiscal(), *ZAVaSpedFiscal(), LoteC100, nullptr, Trabalhadores}; \
     TulvoSFCarregar::CarregarBloco_##X(ctx);                                  \
   }
 TV_CARREGA_REGISTRO(0)

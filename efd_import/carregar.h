@@ -36,6 +36,12 @@ class TTulvoSpedFiscalCarregar {
   std::function<void(std::string_view texto)> Progresso;
   // C100 documents per batch; 0 copies them all during the loading.
   size_t LoteC100 = 1000;
+  // Threads that read, copy and write the batches after the first of the
+  // documents left in the file, each batch on its own, the writer taking
+  // their lines in order: -1 as many as the machine offers (at most 8), 0
+  // none (every batch on the writer's thread). Only without block C write
+  // events and C100 check; the file and the messages are the same either way.
+  int Trabalhadores = -1;
 
   // `filial` and `data` are the run's; the loading does not use them.
   void Carregar(int filial, TDateTime data);
@@ -52,6 +58,8 @@ class TTulvoSpedFiscalCarregar_Base {
   virtual void CarregaRegistro() {}
   // C100 documents per batch (block C); 0: all during the loading.
   size_t LoteC100 = 1000;
+  // Threads writing block C's later batches (TTulvoSpedFiscalCarregar::Trabalhadores).
+  int Trabalhadores = -1;
 
  private:
   Tsped_fiscal* FSped;

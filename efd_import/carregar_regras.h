@@ -26,6 +26,8 @@ struct TContextoCarga {
   size_t loteC100;
   // The C100 entities left for the writer to fetch (carregar_lote.cpp).
   std::shared_ptr<TulvoSFCarregar::TCursorC100> cursorC100;
+  // Threads for block C's later batches (TTulvoSpedFiscalCarregar::Trabalhadores).
+  int trabalhadores = 0;
 };
 
 namespace TulvoSFCarregar {

@@ -55,6 +55,16 @@ class TBloco_C : public TBlocoSPED {
   // LimpaRegistros. Without it the list holds every group.
   std::function<bool(TRegistroC001&)> FonteC100;
 
+  // ---- C100 groups written by other block writers (one per thread), whose
+  // lines this block takes in their order
+  // No write event and no C100 check is attached: nothing sees how a group is written.
+  bool SemEventos() const;
+  // Writes and frees the C001's C100 groups as WriteRegistroC001 writes a
+  // batch, the context taken from block 0 and DT_INI first; no C001 line.
+  void WriteRegistrosC100();
+  // Lines of another block C of the same settings, as if written here.
+  void AcrescentarLinhas(TLinhasGravadas&& ALinhas);
+
 #include "efd_writer/bloco_c_members.inc"
 
  private:

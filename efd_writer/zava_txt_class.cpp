@@ -193,9 +193,9 @@ int TContagemRegistros::Procurar(std::string_view ACodigo) const {
   }
 }
 
-void TContagemRegistros::Contar(std::string_view ACodigo) {
+void TContagemRegistros::Contar(std::string_view ACodigo, int AQuantidade) {
   if (FUltimo >= 0 && MesmoTexto(FEntradas[static_cast<size_t>(FUltimo)].Codigo, ACodigo)) {
-    ++FEntradas[static_cast<size_t>(FUltimo)].Quantidade;
+    FEntradas[static_cast<size_t>(FUltimo)].Quantidade += AQuantidade;
     return;
   }
   int e = Procurar(ACodigo);
@@ -216,8 +216,12 @@ void TContagemRegistros::Contar(std::string_view ACodigo) {
     while (FTabela[i] >= 0) i = (i + 1) & mascara;
     FTabela[i] = e;
   }
-  ++FEntradas[static_cast<size_t>(e)].Quantidade;
+  FEntradas[static_cast<size_t>(e)].Quantidade += AQuantidade;
   FUltimo = e;
+}
+
+void TContagemRegistros::Somar(const TContagemRegistros& AOutra) {
+  for (const TEntrada& e : AOutra.FEntradas) Contar(e.Codigo, e.Quantidade);
 }
 
 int TContagemRegistros::Quantidade(std::string_view ACodigo) const {
@@ -471,6 +475,24 @@ int TZAVaTXTClass::Add(std::string_view AString, bool AddDelimiter) {
   int indice = FPendentes++;
   if (FLinhasBuffer > 0 && FPendentes >= FLinhasBuffer) WriteBuffer();
   return indice;
+}
+
+TZAVaTXTClass::TLinhasGravadas TZAVaTXTClass::Entregar() {
+  // A copy of the lines' size: the buffer keeps its room for the next ones.
+  TLinhasGravadas r{std::string(FConteudo), FLinhasGravadas, std::move(FContagem)};
+  FConteudo.clear();
+  FContagem.Limpar();
+  FPendentes = 0;
+  FLinhasGravadas = 0;
+  return r;
+}
+
+void TZAVaTXTClass::Acrescentar(TLinhasGravadas&& ALinhas) {
+  FConteudo.append(ALinhas.Conteudo);
+  FContagem.Somar(ALinhas.Contagem);
+  FLinhasGravadas += ALinhas.Linhas;
+  FPendentes += ALinhas.Linhas;
+  if (FLinhasBuffer > 0 && FPendentes >= FLinhasBuffer) WriteBuffer();
 }
 
 int TZAVaTXTClass::GravaLinha(const TWriteRegistroEvent& AEvento) {

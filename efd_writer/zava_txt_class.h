@@ -46,7 +46,9 @@ class TContagemRegistros {
     std::string Codigo;
     int Quantidade = 0;
   };
-  void Contar(std::string_view ACodigo);
+  void Contar(std::string_view ACodigo, int AQuantidade = 1);
+  // Another count's lines after this one's (codes new here in its order).
+  void Somar(const TContagemRegistros& AOutra);
   int Quantidade(std::string_view ACodigo) const;
   const std::vector<TEntrada>& Entradas() const { return FEntradas; }
   void Limpar();
@@ -184,6 +186,20 @@ class TZAVaTXTClass {
   // Lines not yet written, as UTF-8 text without line ends.
   std::vector<std::string> Conteudo() const;
   int LinhasPendentes() const { return FPendentes; }
+
+  // Lines added, taken out of one writer and added to another of the same
+  // settings as if added there (a block written on several threads).
+  struct TLinhasGravadas {
+    std::string Conteudo;  // Windows-1252 lines, each ending in CR LF
+    int Linhas = 0;
+    TContagemRegistros Contagem;
+  };
+  // The lines added since the last call (or ZerarContagens), with their
+  // counts; the buffer (which keeps its room) and the counts are then empty.
+  TLinhasGravadas Entregar();
+  // Appends and counts lines another writer handed over; the buffer goes to
+  // the output once it holds LinhasBuffer lines or more.
+  void Acrescentar(TLinhasGravadas&& ALinhas);
 
   // ---- counting: every line added since the last ZerarContagens
   int LinhasGravadas() const { return FLinhasGravadas; }

@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     }
     utsname u{};
     uname(&u);
-    std::printf("\nMachine: %s, %ld CPUs online, Linux %s; TulvoSped runs on one thread.\n", Cpu().c_str(),
+    std::printf("\nMachine: %s, %ld CPUs online, Linux %s.\n", Cpu().c_str(),
                 sysconf(_SC_NPROCESSORS_ONLN), u.release);
     std::printf("Load average (1, 5, 15 min): %s before, %s after; median of %s runs per size.\n",
                 cargaAntes.c_str(), Carga().c_str(), repeticoes > 0 ? std::to_string(repeticoes).c_str() : "5 (3 above 100 MiB)");

@@ -3,9 +3,13 @@
 // tree gives, for every record code under C100 and for the orders of lines
 // the tree accepts.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <stdexcept>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -40,36 +44,51 @@ std::string Texto(const std::vector<std::string>& linhas) {
   return t;
 }
 
+// How Reescrever runs: the documents left in the file (`adiar`) and read
+// again in batches of `lote` (0: all during the loading), the first pass's
+// checks and the later batches on `trabalhadores` threads; `ajustar` runs between the import and the
+// loading, `antesDeGravar` between the loading and the writing.
+struct TOpcoes {
+  bool adiar = true;
+  size_t lote = 0;
+  int trabalhadores = 0;
+  bool* comAdiados = nullptr;
+  std::function<void()> ajustar = nullptr;
+  std::function<void(TZAVaSPEDFiscal&)> antesDeGravar = nullptr;
+};
+
 // The import, loading and writing of `entrada` as the program does them; the
-// new file's bytes, or "falha: " and the message. `ajustar` runs between the
-// import and the writing; `trabalhadores` check the documents on the first pass.
-std::string Reescrever(const efd_teste::TPastaTemp& pasta, const std::string& entrada, bool adiar, size_t lote,
-                       bool* comAdiados = nullptr, const std::function<void()>& ajustar = nullptr,
-                       int trabalhadores = -1) {
+// new file's bytes, or "falha: " and the message.
+std::string Reescrever(const efd_teste::TPastaTemp& pasta, const std::string& entrada, const TOpcoes& o) {
   const std::filesystem::path arquivo = pasta.Caminho() / "entrada.txt";
   tv::testing::WriteFile(arquivo, entrada);
   try {
     TTulvoSpedFiscalImportar imp;
     imp.Arquivo = arquivo.string();
-    imp.AdiarC100 = adiar;
-    imp.Trabalhadores = trabalhadores;
+    imp.AdiarC100 = o.adiar;
+    imp.Trabalhadores = o.trabalhadores;
     imp.Importar(1, kData);
     std::unique_ptr<Tsped_fiscal> arvore = imp.Liberar();
-    if (comAdiados) *comAdiados = arvore->Adiados != nullptr;
-    if (adiar && arvore->Adiados) {
+    if (o.comAdiados) *o.comAdiados = arvore->Adiados != nullptr;
+    if (o.adiar && arvore->Adiados) {
       // The tree holds no document.
       for (const Tspedf_regc001* c001 : arvore->spedf_regc001List) EXPECT_EQ(c001->spedf_regc100List.Count(), 0u);
     }
-    if (ajustar) ajustar();
+    if (o.ajustar) o.ajustar();
     TZAVaSPEDFiscal escritor;
-    efdtest::Carregar(escritor, *arvore, kData, lote);
+    efdtest::Carregar(escritor, *arvore, kData, o.lote, o.trabalhadores);
     escritor.SetPath(pasta.Caminho().string());
     escritor.SetArquivo("saida.txt");
+    if (o.antesDeGravar) o.antesDeGravar(escritor);
     escritor.SaveFileTXT();
     return efd_teste::LerBytes(pasta.Caminho() / "saida.txt");
   } catch (const std::exception& e) {
     return std::string("falha: ") + e.what();
   }
+}
+
+std::string Inteiro(const efd_teste::TPastaTemp& pasta, const std::string& entrada) {
+  return Reescrever(pasta, entrada, {.adiar = false});
 }
 
 // The fixture's lines with its C100 groups repeated `n` times (document numbers of their own).
@@ -125,9 +144,12 @@ TEST(C100Adiados, WritesWhatTheWholeTreeWrites) {
   for (const std::string& f : fixtures) {
     std::vector<std::string> linhas = f == "completo" ? completo : efd_teste::LerLinhas(Fonte(f));
     if (efd_teste::CodigoDe(linhas.back()) != "9999") linhas.push_back("|9999|1|");  // an import fixture
-    for (int n : {1, 5}) {
+    // 70 documents: batches that start between the places the reading keeps
+    // (13) and batches that workers write in more than one part (40).
+    for (int n : {1, 5, 70}) {
+      if (n == 70 && f != "completo") continue;
       const std::string entrada = Texto(ComDocumentos(linhas, n));
-      const std::string inteiro = Reescrever(pasta, entrada, false, 0);
+      const std::string inteiro = Inteiro(pasta, entrada);
       if (f == "completo") {
         for (const char* c : {"|C180|", "|C181|", "|C185|", "|C186|"}) EXPECT_NE(inteiro.find(c), std::string::npos) << c;
       }
@@ -135,11 +157,13 @@ TEST(C100Adiados, WritesWhatTheWholeTreeWrites) {
       if (f.find("todos_registros") == std::string::npos) {
         ASSERT_EQ(inteiro.rfind("falha: ", 0), std::string::npos) << f << ": " << inteiro.substr(0, 300);
       }
-      // The documents checked on the reading thread, and on a few workers.
-      for (int trabalhadores : {0, 3})
-        for (size_t lote : {size_t{0}, size_t{1}, size_t{2}, size_t{1000}}) {
+      const std::vector<size_t> lotes =
+          n == 70 ? std::vector<size_t>{13, 40} : std::vector<size_t>{0, 1, 2, 1000};
+      for (size_t lote : lotes)
+        for (int trabalhadores : {0, 3}) {
           bool comAdiados = false;
-          EXPECT_EQ(Reescrever(pasta, entrada, true, lote, &comAdiados, nullptr, trabalhadores), inteiro)
+          EXPECT_EQ(Reescrever(pasta, entrada, {.lote = lote, .trabalhadores = trabalhadores, .comAdiados = &comAdiados}),
+                    inteiro)
               << f << " n=" << n << " lote=" << lote << " trabalhadores=" << trabalhadores;
           EXPECT_EQ(comAdiados, entrada.find("\n|C100|") != std::string::npos) << f;
         }
@@ -203,12 +227,31 @@ TEST(C100Adiados, UnusualOrdersGiveTheTreesResult) {
   efd_teste::TPastaTemp pasta;
   for (const TCaso& c : casos) {
     const std::string entrada = Texto(c.linhas);
-    const std::string inteiro = Reescrever(pasta, entrada, false, 0);
-    for (int trabalhadores : {0, 3})
-      for (size_t lote : {size_t{1}, size_t{2}})
-        EXPECT_EQ(Reescrever(pasta, entrada, true, lote, nullptr, nullptr, trabalhadores), inteiro)
+    const std::string inteiro = Inteiro(pasta, entrada);
+    for (size_t lote : {size_t{1}, size_t{2}})
+      for (int trabalhadores : {0, 3})
+        EXPECT_EQ(Reescrever(pasta, entrada, {.lote = lote, .trabalhadores = trabalhadores}), inteiro)
             << c.nome << " lote=" << lote << " trabalhadores=" << trabalhadores;
   }
+}
+
+std::vector<std::string> Documentos016(int n) {
+  return ComDocumentos(efd_teste::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt")), n);
+}
+
+// The line of the `n`-th record `codigo` (from 0).
+std::string& LinhaDe(std::vector<std::string>& linhas, const std::string& codigo, int n) {
+  for (std::string& l : linhas)
+    if (efd_teste::CodigoDe(l) == codigo && n-- == 0) return l;
+  throw std::runtime_error("sem " + codigo);
+}
+
+// Replaces field `campo` of a line.
+void Trocar(std::string& linha, size_t campo, const std::string& valor) {
+  std::vector<std::string> campos = efd_teste::Campos(linha);
+  campos.at(campo) = valor;
+  linha = "|";
+  for (const std::string& c : campos) linha += c + "|";
 }
 
 // The first pass with the documents checked on worker threads reports what
@@ -216,20 +259,12 @@ TEST(C100Adiados, UnusualOrdersGiveTheTreesResult) {
 // earliest line's, with its text and number), after the same status texts.
 TEST(C100Adiados, WorkersGiveTheFirstFailureOfTheFile) {
   // Enough documents for many chunks of lines.
-  const std::vector<std::string> base =
-      ComDocumentos(efd_teste::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt")), 400);
+  const std::vector<std::string> base = Documentos016(400);
   auto posicao = [&](const std::vector<std::string>& l, const std::string& codigo, size_t n = 0) {
     for (size_t i = 0; i < l.size(); ++i)
       if (efd_teste::CodigoDe(l[i]) == codigo && n-- == 0) return i;
     ADD_FAILURE() << codigo << " " << n;
     return size_t{0};
-  };
-  // The line with its field `campo` (the code being field 0) replaced.
-  auto trocar = [](std::vector<std::string>& l, size_t i, size_t campo, const std::string& valor) {
-    std::vector<std::string> campos = efd_teste::Campos(l[i]);
-    campos.at(campo) = valor;
-    l[i] = "|";
-    for (const std::string& c : campos) l[i] += c + "|";
   };
   struct TCaso {
     const char* nome;
@@ -238,15 +273,15 @@ TEST(C100Adiados, WorkersGiveTheFirstFailureOfTheFile) {
   std::vector<TCaso> casos = {{"Inteiro", base}};
   for (auto [nome, n] : {std::pair{"ValorNoComeco", 1}, {"ValorNoMeio", 200}, {"ValorNoFim", 399}}) {
     std::vector<std::string> l = base;
-    trocar(l, posicao(l, "C170", n), 6, "12x,5");  // VL_ITEM
+    Trocar(LinhaDe(l, "C170", n), 6, "12x,5");  // VL_ITEM
     casos.push_back({nome, l});
   }
   {
     // A document's failure and a later one of block H: the document's comes first.
     std::vector<std::string> l = base;
-    trocar(l, posicao(l, "H010"), 3, "abc");
+    Trocar(LinhaDe(l, "H010", 0), 3, "abc");
     casos.push_back({"SoBlocoH", l});
-    trocar(l, posicao(l, "C190", 300), 5, "1,2,3");
+    Trocar(LinhaDe(l, "C190", 300), 5, "1,2,3");
     casos.push_back({"DocumentoEBlocoH", l});
     // And one of block 0 before both.
     l.insert(l.begin() + 3, "|0999|x|");
@@ -258,7 +293,7 @@ TEST(C100Adiados, WorkersGiveTheFirstFailureOfTheFile) {
     std::vector<std::string> l = base;
     l.insert(l.begin() + static_cast<long>(posicao(l, "D100")) + 1, "|C190|000|5102|0|0|0|0|0|0|0|0||");
     casos.push_back({"RegistroAposBlocoD", l});
-    trocar(l, posicao(l, "D100") + 1, 5, "x");
+    Trocar(l[posicao(l, "D100") + 1], 5, "x");
     casos.push_back({"RegistroRuimAposBlocoD", l});
   }
   {
@@ -285,7 +320,7 @@ TEST(C100Adiados, WorkersGiveTheFirstFailureOfTheFile) {
     l = base;
     l.resize(posicao(l, "C990"));
     casos.push_back({"CortadoNoBlocoC", l});
-    trocar(l, posicao(l, "C170", 399), 6, "x");
+    Trocar(LinhaDe(l, "C170", 399), 6, "x");
     casos.push_back({"CortadoComFalha", l});
   }
   efd_teste::TPastaTemp pasta;
@@ -338,17 +373,131 @@ TEST(C100Adiados, CodeWithoutTheSplit) {
   }
 }
 
-// A file changed between the import and the writing of block C cannot be
-// read again: the writing fails instead of writing other documents.
-TEST(C100Adiados, AFileChangedBeforeTheWritingFails) {
+// A file changed after the first pass is read as the first reading of the
+// documents found it: changed before the loading it fails; changed after
+// (the first batch read), every later batch reads what the first reading
+// reads, on workers too.
+TEST(C100Adiados, AFileChangedBetweenThePasses) {
   efd_teste::TPastaTemp pasta;
-  const std::string entrada =
-      Texto(ComDocumentos(efd_teste::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt")), 3));
-  const std::string r = Reescrever(pasta, entrada, true, 1, nullptr, [&] {
-    tv::testing::WriteFile(pasta.Caminho() / "entrada.txt", entrada + "|9999|1|\r\n");
-  });
-  EXPECT_EQ(r.rfind("falha: O arquivo ", 0), 0u) << r.substr(0, 200);
-  EXPECT_NE(r.find("foi alterado ou removido"), std::string::npos) << r.substr(0, 200);
+  const std::string entrada = Texto(Documentos016(20));
+  const std::filesystem::path arquivo = pasta.Caminho() / "entrada.txt";
+  const std::function<void()> acrescentar = [&] { tv::testing::WriteFile(arquivo, entrada + "|9999|1|\r\n"); };
+  const std::function<void()> substituir = [&] {
+    tv::testing::WriteFile(pasta.Caminho() / "outro.txt", Texto(Documentos016(3)));
+    std::filesystem::rename(pasta.Caminho() / "outro.txt", arquivo);
+  };
+  for (int trabalhadores : {0, 3}) {
+    const std::string r = Reescrever(pasta, entrada, {.lote = 1, .trabalhadores = trabalhadores, .ajustar = acrescentar});
+    EXPECT_EQ(r.rfind("falha: O arquivo ", 0), 0u) << r.substr(0, 200);
+    EXPECT_NE(r.find("foi alterado ou removido"), std::string::npos) << r.substr(0, 200);
+  }
+  const std::string inteiro = Inteiro(pasta, entrada);
+  for (const auto& mudar : {acrescentar, substituir})
+    for (int trabalhadores : {0, 3})
+      EXPECT_EQ(Reescrever(pasta, entrada,
+                           {.lote = 2, .trabalhadores = trabalhadores, .antesDeGravar = [&](TZAVaSPEDFiscal&) { mudar(); }}),
+                inteiro)
+          << trabalhadores;
+}
+
+// Threads of this process now.
+size_t Threads() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                           std::filesystem::directory_iterator()));
+}
+
+// Block C's messages (a key missing in every document) come in document order,
+// and a failure in a later batch, in the reading or in the copying, stops
+// at the same place: the same message after the same messages, with workers
+// or without.
+TEST(C100Adiados, MessagesAndLateFailuresAsOnTheWritersThread) {
+  efd_teste::TPastaTemp pasta;
+  // Batches of 40 (workers write them in two parts); the failures are in the
+  // second part of the third batch.
+  std::vector<std::string> base = Documentos016(120);
+  for (int i = 0; i < 120; ++i) Trocar(LinhaDe(base, "C100", i), 8, "");  // "(C-C100) Nota: ..."
+  std::vector<std::string> conversao = base;
+  Trocar(LinhaDe(conversao, "C140", 115), 2, "77");  // no such title type
+  const std::filesystem::path arquivo = pasta.Caminho() / "entrada.txt";
+  // The same bytes, size and time, but a damaged amount in a late document.
+  const auto danificar = [&] {
+    struct stat st {};
+    ASSERT_EQ(stat(arquivo.c_str(), &st), 0);
+    std::string bytes = efd_teste::LerBytes(arquivo);
+    std::vector<std::string> l = base;
+    const std::string antes = Texto(l);
+    std::string& c170 = LinhaDe(l, "C170", 118);
+    const size_t p = c170.find("|17,5|");
+    ASSERT_NE(p, std::string::npos);
+    c170[p + 2] = 'x';
+    bytes = Texto(l);
+    ASSERT_EQ(bytes.size(), antes.size());
+    tv::testing::WriteFile(arquivo, bytes);
+    const timespec tempos[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, arquivo.c_str(), tempos, 0), 0);
+  };
+  struct TCaso {
+    const char* nome;
+    std::vector<std::string> linhas;
+    std::function<void()> ajustar;
+    const char* falha;  // part of the failure, "" for none
+    size_t notas;       // C100 messages: the documents of the batches before the failing one
+  };
+  const std::vector<TCaso> casos = {{"mensagens", base, nullptr, "", 120},
+                                    {"conversao", conversao, nullptr, "Valor informado [77]", 80},
+                                    {"leitura", base, danificar, "1x,5", 80}};
+  for (const TCaso& c : casos) {
+    std::vector<std::string> esperadas;
+    std::string esperado;
+    for (int trabalhadores : {0, 3}) {
+      std::vector<std::string> mensagens;
+      const size_t antes = Threads();  // a sanitizer may start one of its own
+      size_t threads = 0;
+      const std::string r = Reescrever(pasta, Texto(c.linhas),
+                                       {.lote = 40, .trabalhadores = trabalhadores, .ajustar = c.ajustar,
+                                        .antesDeGravar = [&](TZAVaSPEDFiscal& e) {
+                                          e.SetOnError([&](const std::string& m) {
+                                            mensagens.push_back(m);
+                                            threads = std::max(threads, Threads());
+                                          });
+                                        }});
+      EXPECT_EQ(threads > antes, trabalhadores > 0) << c.nome;  // the workers wrote the later batches
+      if (*c.falha) {
+        EXPECT_EQ(r.rfind("falha: ", 0), 0u) << c.nome << ": " << r.substr(0, 200);
+        EXPECT_NE(r.find(c.falha), std::string::npos) << c.nome << ": " << r.substr(0, 300);
+      } else {
+        EXPECT_EQ(r, Inteiro(pasta, Texto(c.linhas))) << c.nome;
+      }
+      if (trabalhadores == 0) {
+        esperadas = mensagens;
+        esperado = r;
+        EXPECT_EQ(std::count_if(mensagens.begin(), mensagens.end(),
+                                [](const std::string& m) { return m.rfind("(C-C100) Nota: ", 0) == 0; }),
+                  static_cast<long>(c.notas))
+            << c.nome;
+      } else {
+        EXPECT_EQ(mensagens, esperadas) << c.nome;
+        EXPECT_EQ(r, esperado) << c.nome;
+      }
+    }
+  }
+}
+
+// A write event or a C100 check sees every document written on the writer's
+// thread: with workers asked for, the file is the one they give without.
+TEST(C100Adiados, EventsAndChecksKeepTheWritersThread) {
+  efd_teste::TPastaTemp pasta;
+  const std::string entrada = Texto(Documentos016(30));
+  const std::vector<std::function<void(TZAVaSPEDFiscal&)>> ajustes = {
+      [](TZAVaSPEDFiscal& e) { e.EventsBloco_C().OnWriteRegistroC170 = [](std::string& l) { l += "|X"; }; },
+      [](TZAVaSPEDFiscal& e) {
+        e.ChecksBloco_C().OnCheckRegistroC100 = [](TRegistroC100& r, bool& abortar) { abortar = r.NUM_DOC == "1017"; };
+      }};
+  for (const auto& ajuste : ajustes) {
+    const std::string sem = Reescrever(pasta, entrada, {.lote = 2, .trabalhadores = 0, .antesDeGravar = ajuste});
+    EXPECT_NE(sem, Inteiro(pasta, entrada));
+    EXPECT_EQ(Reescrever(pasta, entrada, {.lote = 2, .trabalhadores = 3, .antesDeGravar = ajuste}), sem);
+  }
 }
 
 // A UTF-8 file (its mark before the first line) is read again past the mark;
@@ -359,7 +508,7 @@ TEST(C100Adiados, MarkedFilesByTheirEncoding) {
       Texto(ComDocumentos(efd_teste::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt")), 3));
   const std::string utf8 = "\xEF\xBB\xBF" + texto;
   bool comAdiados = false;
-  EXPECT_EQ(Reescrever(pasta, utf8, true, 2, &comAdiados), Reescrever(pasta, utf8, false, 0));
+  EXPECT_EQ(Reescrever(pasta, utf8, {.lote = 2, .trabalhadores = 3, .comAdiados = &comAdiados}), Inteiro(pasta, utf8));
   EXPECT_TRUE(comAdiados);
 
   std::string utf16 = "\xFF\xFE";
@@ -368,8 +517,8 @@ TEST(C100Adiados, MarkedFilesByTheirEncoding) {
     utf16.push_back('\0');
   }
   comAdiados = true;
-  const std::string inteiro = Reescrever(pasta, utf16, false, 0);
-  EXPECT_EQ(Reescrever(pasta, utf16, true, 1, &comAdiados), inteiro);
+  const std::string inteiro = Inteiro(pasta, utf16);
+  EXPECT_EQ(Reescrever(pasta, utf16, {.lote = 1, .comAdiados = &comAdiados}), inteiro);
   EXPECT_FALSE(comAdiados);
 }
 

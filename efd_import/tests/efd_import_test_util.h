@@ -32,8 +32,10 @@ inline std::string Falha(std::string_view bytes) {
 }
 
 // The writer set as the program sets it, its records discarded, then loaded
-// from the tree with block C's documents in batches of `lote` (0: all at once).
-inline void Carregar(TZAVaSPEDFiscal& escritor, Tsped_fiscal& arvore, TDateTime data, size_t lote = 1000) {
+// from the tree with block C's documents in batches of `lote` (0: all at once),
+// the later ones written by `trabalhadores` threads (-1: the machine's choice).
+inline void Carregar(TZAVaSPEDFiscal& escritor, Tsped_fiscal& arvore, TDateTime data, size_t lote = 1000,
+                     int trabalhadores = -1) {
   escritor.SetDelimitador("|");
   escritor.SetReplaceDelimitador(false);
   escritor.SetTrimString(true);
@@ -43,6 +45,7 @@ inline void Carregar(TZAVaSPEDFiscal& escritor, Tsped_fiscal& arvore, TDateTime 
   carga.sped_fiscal = &arvore;
   carga.ZAVaSPEDFiscal = &escritor;
   carga.LoteC100 = lote;
+  carga.Trabalhadores = trabalhadores;
   carga.Carregar(1, data);
 }
 
