@@ -1,9 +1,9 @@
 #pragma once
 // Block C's document lines (a C100 and the records under it) checked on
 // worker threads while the first pass reads on: the reading thread hands each
-// such line over and goes on with the next; the lines travel in chunks that
-// start at a C100, each checked by block C's importer, line by line, in a
-// scratch tree of its worker's own.
+// such line over and goes on with the next; the lines travel in chunks cut
+// at a C100, each checked by block C's importer, line by line, in a scratch
+// tree of its worker's own.
 //
 // A record that comes after other lines still belongs to the last C100 (as
 // in the one scratch tree of the sequential pass): a chunk ends at a C100

@@ -46,8 +46,9 @@ std::string Texto(const std::vector<std::string>& linhas) {
 
 // How Reescrever runs: the documents left in the file (`adiar`) and read
 // again in batches of `lote` (0: all during the loading), the first pass's
-// checks and the later batches on `trabalhadores` threads; `ajustar` runs between the import and the
-// loading, `antesDeGravar` between the loading and the writing.
+// checks and the later batches on `trabalhadores` threads; `ajustar` runs
+// between the import and the loading, `antesDeGravar` between the loading
+// and the writing.
 struct TOpcoes {
   bool adiar = true;
   size_t lote = 0;
