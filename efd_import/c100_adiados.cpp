@@ -86,11 +86,20 @@ void TC100Adiados::FalhaAlterado() const {
   throw Exception("O arquivo " + FArquivo + " foi alterado ou removido durante a gravação do novo arquivo.");
 }
 
+std::FILE* TC100Adiados::AbrirDescritor() const {
+  if (!FPrimeira) return nullptr;
+  return std::fopen(("/proc/self/fd/" + std::to_string(fileno(FPrimeira))).c_str(), "rb");
+}
+
+bool TC100Adiados::OutrasLeituras() const {
+  std::FILE* f = AbrirDescritor();
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
 std::FILE* TC100Adiados::AbrirDeNovo() const {
-  if (FPrimeira) {
-    // What the first reading reads, checked when it opened the file.
-    if (std::FILE* f = std::fopen(("/proc/self/fd/" + std::to_string(fileno(FPrimeira))).c_str(), "rb")) return f;
-  }
+  // What the first reading reads, checked when it opened the file.
+  if (std::FILE* f = AbrirDescritor()) return f;
   std::FILE* f = std::fopen(FArquivo.c_str(), "rb");
   if (!f || !(IdentidadeDe(f) == FIdentidade)) {
     if (f) std::fclose(f);

@@ -62,6 +62,10 @@ class TC100Adiados : public TSpedAdiados {
   int64_t Lidos() const { return FLidos; }
   // Ler is called no more (the rest is read by TLeitura): its file, buffer and scratch tree go.
   void EncerrarLer() { FSequencial.reset(); }
+  // Other readings can open what Ler reads, through its descriptor. Without
+  // that (no /proc) they would open the file by its name, which fails once it
+  // has changed where Ler reads on through its own opening.
+  bool OutrasLeituras() const;
 
  private:
   // A scratch tree with a single C001, its arena reused.
@@ -128,6 +132,7 @@ class TC100Adiados : public TSpedAdiados {
   // descriptor, even when renamed or changed since: every reading sees the
   // same bytes), or by its name, unchanged since the first pass.
   std::FILE* AbrirDeNovo() const;
+  std::FILE* AbrirDescritor() const;
 
   std::string FArquivo;
   bool FAnsi;

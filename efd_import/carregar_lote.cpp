@@ -211,12 +211,13 @@ struct TCursorC100 {
   }
 
   // Workers for the rest, when nothing can tell: no write event or check, the
-  // tree's documents copied, the file's documents begun and not all read.
+  // tree's documents copied, the file's documents begun and not all read, and
+  // the file open to them as the writer's thread reads it.
   unsigned Workers() const {
     const unsigned n = trabalhadores < 0 ? tv::TrabalhadoresDisponiveis(8) : static_cast<unsigned>(trabalhadores);
     const TC100Adiados* adiados = Adiados();
     if (n == 0 || lote == 0 || !adiados || adiados->Lidos() == 0 || adiados->Lidos() >= adiados->Documentos() ||
-        !ListasCopiadas() || !zava.Bloco_C()->SemEventos())
+        !ListasCopiadas() || !zava.Bloco_C()->SemEventos() || !adiados->OutrasLeituras())
       return 0;
     return n;
   }

@@ -4,7 +4,11 @@
 // the tree accepts.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -378,6 +382,21 @@ TEST(C100Adiados, CodeWithoutTheSplit) {
 // documents found it: changed before the loading it fails; changed after
 // (the first batch read), every later batch reads what the first reading
 // reads, on workers too.
+// `f` run in a child process whose own mount namespace has no /proc: 0 when
+// it gives true, 1 when false, 2 when this system allows no such namespace.
+int SemProc(const std::function<bool()>& f) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        umount2("/proc", MNT_DETACH) != 0)
+      _exit(2);
+    _exit(f() ? 0 : 1);
+  }
+  int estado = 0;
+  if (pid < 0 || waitpid(pid, &estado, 0) != pid || !WIFEXITED(estado)) return 1;
+  return WEXITSTATUS(estado);
+}
+
 TEST(C100Adiados, AFileChangedBetweenThePasses) {
   efd_teste::TPastaTemp pasta;
   const std::string entrada = Texto(Documentos016(20));
@@ -399,6 +418,17 @@ TEST(C100Adiados, AFileChangedBetweenThePasses) {
                            {.lote = 2, .trabalhadores = trabalhadores, .antesDeGravar = [&](TZAVaSPEDFiscal&) { mudar(); }}),
                 inteiro)
           << trabalhadores;
+  // Without /proc the workers could only open the file by its name: the
+  // writer's thread reads on alone, through its own opening.
+  const int semProc = SemProc([&] {
+    for (const auto& mudar : {acrescentar, substituir})
+      if (Reescrever(pasta, entrada, {.lote = 2, .trabalhadores = 3, .antesDeGravar = [&](TZAVaSPEDFiscal&) { mudar(); }}) !=
+          inteiro)
+        return false;
+    return true;
+  });
+  if (semProc == 2) GTEST_SKIP() << "no mount namespace of its own here";
+  EXPECT_EQ(semProc, 0);
 }
 
 // Threads of this process now.
