@@ -118,7 +118,7 @@ TEST_F(ProgramaAtualizacao, RefusedDownloadsLeaveTheProgramAndTheRunGoesOn) {
   };
   for (const auto& c : casos) {
     w.Publicar(kNome, zip, c.assinatura);
-    w.versoes = "[" + TMundoAtualizacao::Registro(kNome, c.caminho) + "]";
+    w.Oferecer("[" + TMundoAtualizacao::Registro(kNome, c.caminho) + "]");
     w.Configurar(TPkiTeste::Obter().EdPub.string(), "", "S");
     EXPECT_EQ(Rodar(), 0);
     EXPECT_TRUE(Contem("Não foi possível baixar a atualização: ")) << c.caso << "\n" << erros;

@@ -89,6 +89,13 @@ struct TMundoAtualizacao {
     versoes = "[" + Registro(nome) + "]";
   }
 
+  // The service's answer from now on (the server's thread reads it under the lock).
+  void Oferecer(const std::string& resposta, int status = 200) {
+    std::lock_guard l(m);
+    versoes = resposta;
+    statusServico = status;
+  }
+
   std::vector<std::string> Baixados() const {
     std::vector<std::string> r;
     for (const auto& q : srv->Requisicoes())

@@ -106,8 +106,7 @@ TEST_F(Atualizacao, ServiceAnswers) {
        200, true, true},
   };
   for (const auto& c : casos) {
-    w.versoes = c.versoes;
-    w.statusServico = c.status;
+    w.Oferecer(c.versoes, c.status);
     if (c.configurado) w.Configurar(TPkiTeste::Obter().EdPub.string());
     else EscreverArquivo(w.cfg, "");
     *ui = tv::ui::TScriptedUI();
@@ -231,7 +230,7 @@ TEST_F(Atualizacao, FailedDownloadsChangeNothing) {
       w.arquivos.clear();
     }
     w.Publicar(nome, zip, c.assinatura, true);
-    w.versoes = "[" + TMundoAtualizacao::Registro(c.nomeExe, c.caminho) + "]";
+    w.Oferecer("[" + TMundoAtualizacao::Registro(c.nomeExe, c.caminho) + "]");
     *ui = tv::ui::TScriptedUI();
     ui->Responder({TResposta::OK});
     if (c.cancelar) ui->CancelarProgressoApos(c.cancelar);
