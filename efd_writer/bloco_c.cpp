@@ -146,19 +146,7 @@ void TBloco_C::WriteRegistroC001() {
   WriteRegistroC860(c001);
 }
 
-bool TBloco_C::SemEventos() const {
-  const TEventsBloco_C& e = *FEventos;
-  static_assert(sizeof(TEventsBloco_C) == 19 * sizeof(TWriteRegistroEvent), "every event is in the list below");
-  for (const TWriteRegistroEvent* ev :
-       {&e.OnBeforeWriteRegistroC111, &e.OnBeforeWriteRegistroC120, &e.OnBeforeWriteRegistroC170,
-        &e.OnBeforeWriteRegistroC470, &e.OnBeforeWriteRegistroC465, &e.OnBeforeWriteRegistroC510,
-        &e.OnWriteRegistroC111, &e.OnWriteRegistroC120, &e.OnWriteRegistroC170, &e.OnWriteRegistroC460,
-        &e.OnWriteRegistroC465, &e.OnWriteRegistroC470, &e.OnWriteRegistroC510, &e.OnAfterWriteRegistroC111,
-        &e.OnAfterWriteRegistroC120, &e.OnAfterWriteRegistroC170, &e.OnAfterWriteRegistroC465,
-        &e.OnAfterWriteRegistroC470, &e.OnAfterWriteRegistroC510})
-    if (*ev) return false;
-  return !FChecks->OnCheckRegistroC100;
-}
+bool TBloco_C::SemEventos() const { return FEventos->Nenhum() && !FChecks->OnCheckRegistroC100; }
 
 void TBloco_C::WriteRegistrosC100() {
   if (!FRegistroC001) return;

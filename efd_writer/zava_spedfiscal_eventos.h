@@ -31,7 +31,22 @@ struct TEventsBloco_C {
       OnWriteRegistroC465, OnWriteRegistroC470, OnWriteRegistroC510;
   TWriteRegistroEvent OnAfterWriteRegistroC111, OnAfterWriteRegistroC120, OnAfterWriteRegistroC170,
       OnAfterWriteRegistroC465, OnAfterWriteRegistroC470, OnAfterWriteRegistroC510;
+
+  // No event is attached.
+  bool Nenhum() const {
+    for (const TWriteRegistroEvent* e :
+         {&OnBeforeWriteRegistroC111, &OnBeforeWriteRegistroC120, &OnBeforeWriteRegistroC170,
+          &OnBeforeWriteRegistroC470, &OnBeforeWriteRegistroC465, &OnBeforeWriteRegistroC510, &OnWriteRegistroC111,
+          &OnWriteRegistroC120, &OnWriteRegistroC170, &OnWriteRegistroC460, &OnWriteRegistroC465,
+          &OnWriteRegistroC470, &OnWriteRegistroC510, &OnAfterWriteRegistroC111, &OnAfterWriteRegistroC120,
+          &OnAfterWriteRegistroC170, &OnAfterWriteRegistroC465, &OnAfterWriteRegistroC470,
+          &OnAfterWriteRegistroC510})
+      if (*e) return false;
+    return true;
+  }
 };
+// An event added above must be in Nenhum too.
+static_assert(sizeof(TEventsBloco_C) == 19 * sizeof(TWriteRegistroEvent));
 
 struct TEventsBloco_D {
   TWriteRegistroEvent OnBeforeWriteRegistroD100, OnBeforeWriteRegistroD110, OnBeforeWriteRegistroD510;

@@ -56,8 +56,6 @@ class TFilaOrdenada {
   TFilaOrdenada(const TFilaOrdenada&) = delete;
   TFilaOrdenada& operator=(const TFilaOrdenada&) = delete;
 
-  unsigned Trabalhadores() const { return static_cast<unsigned>(FThreads.size()); }
-
   // Gives the next job; waits while `limite` jobs are waiting or running.
   void Enviar(TTarefa tarefa) {
     auto item = std::make_shared<TItem>();
