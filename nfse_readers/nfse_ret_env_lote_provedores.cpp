@@ -185,12 +185,17 @@ bool TretEnvLote::LerXml_proSP() {
 }
 
 bool TretEnvLote::LerXML_proSmarapd() {
-  // The protocol only for a receipt whose "Erro" is "false"; any other
-  // answer is a refusal and carries the whole answer as its message.
+  // The protocol for a receipt whose "Erro" is "false", or that has no
+  // "Erro" and carries its codrecibo; any other answer is a refusal and
+  // carries the whole answer as its message.
   const bool temRecibo = !Leitor.rExtrai(1, "recibo").empty();
-  const bool aceito = temRecibo && Texto(Leitor, "Erro") == "false";
+  const std::string erro = Texto(Leitor, "Erro");
+  const std::string codrecibo = Texto(Leitor, "codrecibo");
+  const bool semErro = temRecibo && Leitor.rExtrai(2, "Erro").empty();
+  const bool aceito = temRecibo && (semErro ? !codrecibo.empty() : erro == "false");
   if (aceito) {
-    InfRec.Protocolo = Texto(Leitor, "codrecibo");
+    InfRec.Protocolo = codrecibo;
+    Leitor.rExtrai(1, "recibo");  // back from the search for "Erro"
     InfRec.DataRecebimento = Leitor.rCampo(TDFeTipoCampo::tcDatVcto, "datahora").AsDateTime();
   } else {
     NovaMsg()->Mensagem = Leitor.Arquivo;
