@@ -15,14 +15,15 @@ namespace {
 
 std::string Digitos(std::string_view s) { return ZAVaUtil::SomenteDigitos(s); }
 
-// The kind of taker; lengths are of the document as stored.
+// The kind of taker, by the digits of the document: a CPF typed with its
+// punctuation is still a CPF.
 std::string TipoTomador(const TNFSe& n) {
   const TIdentificacaoTomador& i = n.Tomador.IdentificacaoTomador;
   if (!i.Tipo.empty()) return i.Tipo;
-  const size_t tamanho = tv::Utf8Length(i.CpfCnpj);
-  if (tamanho == 0) return "1";
-  if (tamanho == 11) return "2";
-  if (tamanho == 14)
+  if (i.CpfCnpj.empty()) return "1";
+  const size_t digitos = Digitos(i.CpfCnpj).size();
+  if (digitos == 11) return "2";
+  if (digitos == 14)
     return Digitos(n.Prestador.Endereco.CodigoMunicipio) ==
                    Digitos(n.Tomador.Endereco.CodigoMunicipio)
                ? "3"
