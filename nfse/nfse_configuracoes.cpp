@@ -1,14 +1,20 @@
 #include "nfse/nfse_configuracoes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
+#include "dfe/zava_dfe_exception.h"
+#include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_arquivos.h"
 #include "nfse/nfse_ini.h"
 #include "nfse/nfse_tabelas.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_writers/nfsew.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +51,21 @@ void TGeralConfNFSe::Assign(const TGeralConf& de) {
 namespace {
 
 const std::string kNaoEncontrado = "Arquivo de Parâmetro não encontrado: ";
+
+// The file of that name, or else the one file of its folder whose name
+// differs from it only in case (provider names match without case); empty
+// when there is none.
+fs::path ArquivoSemCaixa(const fs::path& arquivo) {
+  std::error_code ec;
+  if (fs::is_regular_file(arquivo, ec)) return arquivo;
+  const std::string nome = tv::UpperLatin(arquivo.filename().string());
+  std::vector<fs::path> achados;
+  for (fs::directory_iterator it(arquivo.parent_path(), ec), fim; !ec && it != fim; it.increment(ec))
+    if (tv::UpperLatin(it->path().filename().string()) == nome && fs::is_regular_file(it->path(), ec))
+      achados.push_back(it->path());
+  std::sort(achados.begin(), achados.end());
+  return achados.empty() ? fs::path() : achados.front();
+}
 
 // The provider file in reading: its sections, the municipality's code suffix
 // and its names for the URL placeholders.
@@ -103,7 +124,7 @@ void TGeralConfNFSe::SetConfigMunicipio() {
   const std::string secao = std::to_string(FCodigoMunicipio);
   {
     TMemIniFile ini;
-    NFSeIni::Carregar(ini, cidades);
+    NFSeIni::Carregar(ini, cidades, NFSeIni::TAspas::Manter);
     for (size_t i = 0; i < NFSeTabelas::kCidadesCount; ++i) {
       const NFSeTabelas::TChaveCidade& c = NFSeTabelas::kCidades[i];
       FMunicipio.*c.campo = ini.ReadString(secao, c.chave, c.padrao);
@@ -123,18 +144,25 @@ void TGeralConfNFSe::SetConfigMunicipio() {
   const std::string provedor = (PathIniProvedor.empty() ? ZAVaUtil::PastaDoExecutavel()
                                                          : ZAVaUtil::IncluiBarraFinal(PathIniProvedor)) +
                                FMunicipio.xProvedor + ".ini";
-  if (!fs::exists(provedor)) throw Exception(kNaoEncontrado + provedor);
+  const fs::path encontrado = ArquivoSemCaixa(provedor);
+  if (encontrado.empty()) throw Exception(kNaoEncontrado + provedor);
   TMemIniFile ini;
-  NFSeIni::Carregar(ini, provedor);
-  LerProvedor(ini);
+  NFSeIni::Carregar(ini, encontrado, NFSeIni::TAspas::Manter);
+  LerProvedor(ini, encontrado.string());
 }
 
-void TGeralConfNFSe::LerProvedor(const TCustomIniFile& ini) {
+void TGeralConfNFSe::LerProvedor(const TCustomIniFile& ini, const std::string& arquivo) {
   using namespace NFSeTabelas;
   const TLeitura l{ini, "_" + std::to_string(FCodigoMunicipio), FMunicipio};
 
   for (size_t i = 0; i < kGeralTextosCount; ++i)
     FConfigGeral.*kGeralTextos[i].campo = l.Texto("Geral", kGeralTextos[i].chave);
+  // Prefixes and the identifier become element and attribute names.
+  try {
+    TNFSeWClass::ValidarConfiguracao(FConfigGeral.Prefixo3, FConfigGeral.Prefixo4, FConfigGeral.Identificador);
+  } catch (const EZAVaDFeException& e) {
+    throw EZAVaDFeException::CreateDef(std::string(e.what()) + " em " + arquivo);
+  }
   LerFlags(l, "Geral", FConfigGeral, kGeralFlags, kGeralFlagsCount);
   if (FConfigGeral.QuebradeLinha == "ENTER") FConfigGeral.QuebradeLinha = "\r\n";
 
@@ -154,6 +182,7 @@ void TGeralConfNFSe::LerProvedor(const TCustomIniFile& ini) {
   FConfigXML.NameSpace = nsMunicipio.empty() ? l.Texto("XML", "NameSpace") : nsMunicipio;
   FConfigXML.CabecalhoStr = l.Flag("XML", "Cabecalho", false);
   FConfigXML.DadosStr = l.Flag("XML", "Dados", false);
+  FConfigXML.NameSpaceWs = l.Texto("XML", "NameSpaceWs");
   if (FConfigXML.Layout == "ABRASF") FConfigXML.Layout = FConfigXML.VersaoXML == "1.00" ? "ABRASFv1" : "ABRASFv2";
 
   FConfigSchemas.Validar = l.Flag("Schemas", "Validar", true);
@@ -212,6 +241,15 @@ void TGeralConfNFSe::LerProvedor(const TCustomIniFile& ini) {
   FConfigGeral.DadosSenha = l.Numerado("DadosSenha");
   for (size_t i = 0; i < kGrupoMsgRetCount; ++i)
     FConfigGrupoMsgRet.*kGrupoMsgRet[i].campo = l.Texto("GrupoMsgRet", kGrupoMsgRet[i].chave);
+  FConfigTeste = {};
+  if (FProvedor == TnfseProvedor::proWebFisco) {
+    auto credencial = [&](const char* secao, TCredencialTeste& c) {
+      c = {l.Texto(secao, "Usuario"), l.Texto(secao, "Senha"), l.Texto(secao, "CNPJPrefeitura"),
+           l.Texto(secao, "CNPJ")};
+    };
+    credencial("TesteSimplesNacional", FConfigTeste.SimplesNacional);
+    credencial("TesteDemais", FConfigTeste.Demais);
+  }
 }
 
 // ---- NFS-e folders --------------------------------------------------------------

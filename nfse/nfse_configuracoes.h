@@ -39,6 +39,21 @@ struct TConfigXML {
   std::string Layout, VersaoDados, VersaoXML, NameSpace;
   bool CabecalhoStr = false, DadosStr = false;
   std::string VersaoAtrib;
+  // The web-service namespace that a batch binds to the prefix "ws".
+  std::string NameSpaceWs;
+};
+
+// One set of test credentials that a provider publishes for its test
+// environment (a section of the provider file: Usuario, Senha,
+// CNPJPrefeitura, CNPJ).
+struct TCredencialTeste {
+  std::string Usuario, Senha, CNPJPrefeitura, CNPJ;
+};
+
+// The provider's test credential sets, for issuers in the Simples Nacional
+// and for the others; read for WebFisco only.
+struct TConfigTeste {
+  TCredencialTeste SimplesNacional, Demais;
 };
 
 struct TConfigSchemas {
@@ -147,6 +162,7 @@ class TGeralConfNFSe : public TGeralConf {
   const TConfigEnvelope& ConfigEnvelope() const { return FConfigEnvelope; }
   const TConfigGrupoMsgRet& ConfigGrupoMsgRet() const { return FConfigGrupoMsgRet; }
   const TConfigRemover& ConfigRemover() const { return FConfigRemover; }
+  const TConfigTeste& ConfigTeste() const { return FConfigTeste; }
 
   int CodigoMunicipio() const { return FCodigoMunicipio; }
   // Stores the code; any code but 0 then loads the municipality and provider
@@ -180,7 +196,9 @@ class TGeralConfNFSe : public TGeralConf {
   void Assign(const TGeralConf& de) override;
 
  private:
-  void LerProvedor(const TCustomIniFile& ini);
+  // Fills the provider configuration from its file; a prefix or identifier
+  // that cannot stand in XML is refused, naming the key and `arquivo`.
+  void LerProvedor(const TCustomIniFile& ini, const std::string& arquivo);
 
   TConfigGeral FConfigGeral;
   TConfigNameSpace FConfigNameSpace;
@@ -192,6 +210,7 @@ class TGeralConfNFSe : public TGeralConf {
   TConfigEnvelope FConfigEnvelope;
   TConfigGrupoMsgRet FConfigGrupoMsgRet;
   TConfigRemover FConfigRemover;
+  TConfigTeste FConfigTeste;
   TDadosMunicipio FMunicipio;
   int FCodigoMunicipio = 0;
   TnfseProvedor FProvedor = TnfseProvedor::proNenhum;

@@ -61,7 +61,9 @@ std::vector<std::string> LinhasDoArquivo(const std::filesystem::path& arquivo) {
   return linhas;
 }
 
-void Carregar(TMemIniFile& ini, const std::filesystem::path& arquivo) { ini.SetStrings(LinhasDoArquivo(arquivo)); }
+void Carregar(TMemIniFile& ini, const std::filesystem::path& arquivo, TAspas aspas) {
+  ini.SetStrings(LinhasDoArquivo(arquivo), aspas == TAspas::Retirar);
+}
 
 }  // namespace NFSeIni
 

@@ -14,9 +14,13 @@ namespace NFSeIni {
 // The file's text as UTF-8 lines; no lines for a file that cannot be read.
 std::vector<std::string> LinhasDoArquivo(const std::filesystem::path& arquivo);
 
+// Whether a value loses one pair of enclosing quotes. The municipality and
+// provider files keep their values as written (trimmed only).
+enum class TAspas { Retirar, Manter };
+
 // An INI file read whole into memory by the rules above; a missing file
 // reads as empty.
-void Carregar(TMemIniFile& ini, const std::filesystem::path& arquivo);
+void Carregar(TMemIniFile& ini, const std::filesystem::path& arquivo, TAspas aspas = TAspas::Retirar);
 
 }  // namespace NFSeIni
 

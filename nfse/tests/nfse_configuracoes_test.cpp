@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "helpers/zava_util_arquivos.h"
 #include "nfse/nfse_tabelas.h"
@@ -116,6 +117,60 @@ TEST(NFSeConfiguracoes, ErrosComOCaminhoEOCodigo) {
   WriteFile(pasta / "sub" / "Cidades.ini", "[3170206]\r\nProvedor=../WebISSv2\r\n");
   auto d = Componente();
   EXPECT_EQ(Erro([&] { Carregar(*d, pasta / "sub", 3170206); }), "Código do Municipio [3170206] não Encontrado.");
+}
+
+// The provider file is found whatever the case of the name in Cidades.ini,
+// the exact name first; values keep their quotes; a prefix or identifier
+// that cannot stand in XML is refused naming the key and the file.
+TEST(NFSeConfiguracoes, ArquivoDoProvedorSemCaixaValoresComAspasEPrefixosConferidos) {
+  TTempFolder pasta;
+  WriteFile(pasta / "Cidades.ini", "[1111111]\r\nProvedor=webissv2\r\nNome=\"Sao Paulo\"\r\n");
+  WriteFile(pasta / "WebISSv2.ini", "[Geral]\r\nPrefixo3= ns3: \r\n[XML]\r\nNameSpace=\"urn:x\"\r\n");
+  auto c = Componente();
+  Carregar(*c, pasta.Path());
+  const TGeralConfNFSe& g = c->Configuracoes().Geral();
+  EXPECT_EQ(g.Provedor(), TnfseProvedor::proWebISSv2);
+  EXPECT_EQ(g.xMunicipio(), "\"Sao Paulo\"");
+  EXPECT_EQ(g.ConfigGeral().Prefixo3, "ns3:");  // trimmed
+  EXPECT_EQ(g.ConfigXML().NameSpace, "\"urn:x\"");
+  // The exact name wins over one that differs in case.
+  WriteFile(pasta / "webissv2.ini", "[Geral]\r\nPrefixo3=exato:\r\n");
+  Carregar(*c, pasta.Path());
+  EXPECT_EQ(c->Configuracoes().Geral().ConfigGeral().Prefixo3, "exato:");
+
+  for (const auto& [linha, chave] : {std::pair<std::string, std::string>{"Prefixo4=ns 4:", "Prefixo4 \"ns 4:\""},
+                                     {"Prefixo3=ns3", "Prefixo3 \"ns3\""},
+                                     {"Identificador=Id\"x", "Identificador \"Id\"x\""}}) {
+    WriteFile(pasta / "webissv2.ini", "[Geral]\r\n" + linha + "\r\n");
+    auto d = Componente();
+    EXPECT_EQ(Erro([&] { Carregar(*d, pasta.Path()); }),
+              "Configuração inválida do provedor: " + chave + " em " + (pasta / "webissv2.ini").string());
+  }
+}
+
+// Settings of the provider file that the writers and messages take: the
+// batch's web-service namespace and WebFisco's test credential sets.
+TEST(NFSeConfiguracoes, NameSpaceWsECredenciaisDeTeste) {
+  TTempFolder pasta;
+  const std::string secoes =
+      "[XML]\nNameSpaceWs=http://ws.example.test\n[TesteSimplesNacional]\nUsuario=901\nSenha=s1\n"
+      "CNPJPrefeitura=111\nCNPJ=222\n[TesteDemais]\nUsuario=902\nSenha=s2\n";
+  EscreverArquivos(pasta.Path(), "WebFisco", secoes);
+  auto c = Componente();
+  Carregar(*c, pasta.Path());
+  const TGeralConfNFSe& g = c->Configuracoes().Geral();
+  EXPECT_EQ(g.ConfigXML().NameSpaceWs, "http://ws.example.test");
+  EXPECT_EQ(g.ConfigTeste().SimplesNacional.Usuario, "901");
+  EXPECT_EQ(g.ConfigTeste().SimplesNacional.Senha, "s1");
+  EXPECT_EQ(g.ConfigTeste().SimplesNacional.CNPJPrefeitura, "111");
+  EXPECT_EQ(g.ConfigTeste().SimplesNacional.CNPJ, "222");
+  EXPECT_EQ(g.ConfigTeste().Demais.Usuario, "902");
+  EXPECT_EQ(g.ConfigTeste().Demais.CNPJ, "");
+  // Another provider's file holds no credentials for it.
+  EscreverArquivos(pasta.Path(), "Infisc", secoes);
+  Carregar(*c, pasta.Path());
+  EXPECT_EQ(c->Configuracoes().Geral().ConfigTeste().SimplesNacional.Usuario, "");
+  EXPECT_EQ(c->Configuracoes().Geral().ConfigXML().NameSpaceWs, "http://ws.example.test");
 }
 
 TEST(NFSeConfiguracoes, PastaVaziaDeCidadesEhADoPrograma) {
@@ -258,11 +313,11 @@ TEST(NFSeConfiguracoes, ArquivoComMarcaUtf16) {
   std::string bytes = "\xFF\xFE";
   for (char16_t u : texto) bytes += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
   WriteFile(pasta / "Cidades.ini", bytes);
-  WriteFile(pasta / "WebISSv2.ini", "\xEF\xBB\xBF[Geral]\r\nPrefixo3=ção\r\n");
+  WriteFile(pasta / "WebISSv2.ini", "\xEF\xBB\xBF[Geral]\r\nVersaoSoap=ção\r\n");
   auto c = Componente();
   Carregar(*c, pasta.Path());
   EXPECT_EQ(c->Configuracoes().Geral().xMunicipio(), "São João");
-  EXPECT_EQ(c->Configuracoes().Geral().ConfigGeral().Prefixo3, "ção");
+  EXPECT_EQ(c->Configuracoes().Geral().ConfigGeral().VersaoSoap, "ção");
 }
 
 TEST(NFSeConfiguracoes, AssignCopiaApenasOQueDeve) {

@@ -37,7 +37,8 @@ std::string Chave(std::string_view nome) { return tv::UpperLatin(tv::Trim(nome))
 
 // What one line of INI text is: a section header, a key with its value, or
 // anything else (blank, comment, garbage).
-TTipoLinha AnalisarLinha(std::string_view texto, std::string& original, std::string& valor) {
+TTipoLinha AnalisarLinha(std::string_view texto, std::string& original, std::string& valor,
+                         bool retirarAspas = true) {
   const std::string_view t = tv::Trim(texto);
   if (!t.empty() && t[0] == '[') {
     const size_t f = t.find(']');
@@ -49,7 +50,7 @@ TTipoLinha AnalisarLinha(std::string_view texto, std::string& original, std::str
   if (igual == std::string_view::npos) return TTipoLinha::Outra;
   original = std::string(tv::Trim(t.substr(0, igual)));
   std::string_view v = tv::Trim(t.substr(igual + 1));
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+  if (retirarAspas && v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
     v = v.substr(1, v.size() - 2);
   valor = std::string(v);
   return TTipoLinha::Chave;
@@ -382,12 +383,12 @@ const TMemIniFile::TChave* TMemIniFile::Chave(const TSecao* s, std::string_view 
   return nullptr;
 }
 
-void TMemIniFile::SetStrings(const std::vector<std::string>& lines) {
+void TMemIniFile::SetStrings(const std::vector<std::string>& lines, bool removeQuotes) {
   FSecoes.clear();
   TSecao* atual = nullptr;
   for (const std::string& linha : lines) {
     std::string original, valor;
-    switch (AnalisarLinha(linha, original, valor)) {
+    switch (AnalisarLinha(linha, original, valor, removeQuotes)) {
       case TTipoLinha::Secao:
         atual = Secao(original);
         if (!atual) {

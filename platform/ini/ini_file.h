@@ -89,8 +89,9 @@ class TMemIniFile : public TCustomIniFile {
  public:
   TMemIniFile() = default;
 
-  // Replaces the whole content by these lines.
-  void SetStrings(const std::vector<std::string>& lines);
+  // Replaces the whole content by these lines; `removeQuotes` off keeps a
+  // value's enclosing quotes (values are still trimmed).
+  void SetStrings(const std::vector<std::string>& lines, bool removeQuotes = true);
   // The content as lines: each section header followed by its keys.
   std::vector<std::string> GetStrings() const;
   void Clear() { FSecoes.clear(); }

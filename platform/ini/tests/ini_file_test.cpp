@@ -171,6 +171,15 @@ TEST_F(IniFile, Utf8FileWithByteOrderMarkStaysUtf8) {
 
 }  // namespace
 
+TEST(MemIniFile, QuotesKeptWhenAsked) {
+  TMemIniFile ini;
+  ini.SetStrings({"[S]", "A= \"x\" ", "B='y'"}, false);
+  EXPECT_EQ(ini.ReadString("S", "A", ""), "\"x\"");
+  EXPECT_EQ(ini.ReadString("S", "B", ""), "'y'");
+  ini.SetStrings({"[S]", "A= \"x\" "});
+  EXPECT_EQ(ini.ReadString("S", "A", ""), "x");
+}
+
 TEST(MemIniFile, ReadsWritesAndListsLikeTheFileForm) {
   TMemIniFile ini;
   ini.SetStrings({"; comentário", "[NFSe_SP_P]", "Usar = NFSe_SVAN_P", "[Outra]", "A=\"1\"", "b=x",
