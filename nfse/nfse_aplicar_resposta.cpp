@@ -2,6 +2,7 @@
 // finds the invoice of its RPS (or a new one), takes the answer's fields and
 // is saved as its NFS-e file; the call's protocol, receipt time, message
 // summaries and success follow from the answer.
+#include <algorithm>
 #include <memory>
 
 #include "dfe/dfe_arquivos.h"
@@ -58,10 +59,16 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
   RetornoNFSe->LerXml();
   TListaNFSe& lista = RetornoNFSe->ListaNFSe;
   TNotasFiscais& notas = *NotasFiscais;
+  NotasAtualizadas.clear();
+  auto atualizada = [this](int i) {
+    if (std::find(NotasAtualizadas.begin(), NotasAtualizadas.end(), i) == NotasAtualizadas.end())
+      NotasAtualizadas.push_back(i);
+  };
 
   for (int i = 0; i < lista.CompNFSe.Count(); ++i) {
     TNFSe& r = lista.CompNFSe[i]->NFSe;
     if (Provedor == P::proEgoverneISS) {
+      if (notas.Count() > 0) atualizada(0);
       TNFSe& n = PrimeiraNota(notas).NFSe();
       n.Autenticador = r.Autenticador;
       n.Link = r.Link;
@@ -69,6 +76,7 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
       break;
     }
     if (Provedor == P::proIPM) {
+      if (notas.Count() > 0) atualizada(0);
       TNFSe& n = PrimeiraNota(notas).NFSe();
       n.Autenticador = r.Autenticador;
       n.Link = r.Link;
@@ -92,7 +100,10 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
         n.IdentificacaoRps.Numero = "14";
         n.IdentificacaoRps.Serie = "UNICA";
       }
-      if (Corresponde(Provedor, n, r)) nota = &notas.Items(j);
+      if (Corresponde(Provedor, n, r)) {
+        nota = &notas.Items(j);
+        atualizada(j);
+      }
     }
     if (!nota) nota = &notas.Add();
     TNFSe& n = nota->NFSe();

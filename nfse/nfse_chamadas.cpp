@@ -2,11 +2,11 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <system_error>
 
-#include "dfe/dfe_arquivos.h"
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
@@ -37,24 +37,35 @@ bool Existe(const fs::path& arquivo) {
   return !arquivo.empty() && fs::is_regular_file(arquivo, ec);
 }
 
-// The answer file a service saved in the saving folder, or the name the
-// call expects when the service saved none, made safe as the service makes
-// the names it saves.
-fs::path ArquivoResposta(TZAVaNFSe& c, const TNFSeServicoWS& servico, const std::string& esperado) {
-  const fs::path pasta = c.Configuracoes().Arquivos().PathSalvar();
-  return pasta / (servico.ArqRespGravado.empty() ? DFeArquivos::NomeArquivoSeguro(esperado) : servico.ArqRespGravado);
-}
+// The answer of this call's service: the file it saved, else the answer it
+// holds in memory. A service that got no answer has none, so the answer of
+// an earlier call left in the folder is never read.
+struct TResposta {
+  fs::path arquivo;   // empty when the service saved none
+  std::string texto;  // the answer in memory
 
-// The provider's messages of a saved answer; none when nothing was saved.
-std::string MensagensProvedor(const fs::path& arquivo, const std::string& grupo) {
-  return Existe(arquivo) ? NFSeRetornoTexto::ExtrairMensagensRetorno(arquivo, grupo) : std::string();
-}
+  std::string Mensagens(const std::string& grupo) const {
+    return Existe(arquivo) ? NFSeRetornoTexto::ExtrairMensagensRetorno(arquivo, grupo)
+                           : NFSeRetornoTexto::MensagensDoTexto(texto, grupo);
+  }
+  std::string Valor(const std::string& nome) const {
+    return Existe(arquivo) ? NFSeRetornoTexto::ExtrairValorTag(arquivo, nome)
+                           : NFSeRetornoTexto::ValorDoTexto(texto, nome);
+  }
+  // Both message groups of the synchronous answer after a text.
+  std::string ComMensagens(std::string inicio) const {
+    for (const char* grupo : {"ListaMensagemRetorno", "ListaMensagemRetornoLote"})
+      inicio = std::string(tv::Trim(inicio)) + " " + Mensagens(grupo);
+    return inicio;
+  }
+};
 
-// Both message groups of the synchronous answer after a text.
-std::string ComMensagensDoRetorno(std::string texto, const fs::path& arquivo) {
-  for (const char* grupo : {"ListaMensagemRetorno", "ListaMensagemRetornoLote"})
-    texto = std::string(tv::Trim(texto)) + " " + MensagensProvedor(arquivo, grupo);
-  return texto;
+TResposta RespostaDaChamada(TZAVaNFSe& c, const TNFSeServicoWS& servico) {
+  TResposta r;
+  if (!servico.ArqRespGravado.empty())
+    r.arquivo = fs::path(c.Configuracoes().Arquivos().PathSalvar()) / servico.ArqRespGravado;
+  r.texto = servico.RetWS;
+  return r;
 }
 
 // The invoice list cleared whatever way the call ends.
@@ -93,11 +104,9 @@ std::string Md5Hex(const std::string& texto) {
 TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) {
   TSaidas s(5);
   std::unique_ptr<TZAVaNFSe> componente;
-  // The service whose answer holds the provider's messages, and the answer
-  // file's name should it have saved none.
+  // The service whose answer holds the provider's messages.
   TNFSeServicoWS* servico = nullptr;
-  std::string esperado;
-  auto resposta = [&] { return ArquivoResposta(*componente, *servico, esperado); };
+  auto resposta = [&] { return RespostaDaChamada(*componente, *servico); };
   try {
     componente = NFSeBiblioteca::CriarComponenteNFSe(pasta);
     TZAVaNFSe& c = *componente;
@@ -126,30 +135,26 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
 
     if (provedor != TnfseProvedor::proSMARAPD && provedor != TnfseProvedor::proFISSLex) {
       servico = &c.WebServices().EnviarSincrono();
-      esperado = lote + "-recS.xml";
       s.Resultado = c.EnviarSincrono(lote, true) ? 1 : 0;
     } else {
       servico = &c.WebServices().EnviarLoteRPS();
-      esperado = lote + "-rec.xml";
       c.Enviar(lote, false);
       std::string protocolo;
       if (provedor == TnfseProvedor::proFISSLex)
         protocolo = c.WebServices().ConsLote().Protocolo;
-      else if (Existe(resposta()))
-        protocolo = NFSeRetornoTexto::ExtrairCodRecibo(resposta());
-      const std::string prefixo = ZAVaUtil::RetirarSinaisFormatacao(protocolo);
+      else
+        protocolo = resposta().Valor("codrecibo");
       servico = &c.WebServices().ConsLote();
-      esperado = prefixo + "-lista-nfse.xml";
       if (c.ConsultarLoteRps(lote, protocolo)) {
-        nota.NomeArq = resposta().string();
+        const TResposta lista = resposta();
+        nota.NomeArq = lista.arquivo.string();
         nfse.InfID.ID = protocolo;
-        nfse.Numero = NFSeRetornoTexto::ExtrairValorTag(
-            nota.NomeArq, provedor == TnfseProvedor::proSMARAPD ? "NumeroNota" : "Numero");
+        nfse.Numero = lista.Valor(provedor == TnfseProvedor::proSMARAPD ? "NumeroNota" : "Numero");
         s.Resultado = 1;
       }
     }
     std::string mensagens;
-    if (!Existe(nota.NomeArq)) mensagens = ComMensagensDoRetorno("", resposta());
+    if (!Existe(nota.NomeArq)) mensagens = resposta().ComMensagens("");
     s.Textos = {nota.NomeArq, nfse.InfID.ID, NFSeBiblioteca::DataHoraDoLog(nfse.DataEmissao), nfse.Numero, mensagens};
   } catch (...) {
     std::string mensagem = Mensagem(std::current_exception());
@@ -158,7 +163,7 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
       if (tv::Trim(mensagem).empty() && servico) mensagem = servico->aMsg;
       if (tv::Trim(mensagem).empty()) mensagem = "O provedor não retornou mensagens nem a NFS-e";
       NFSeBiblioteca::EscreverLogDll(mensagem, pasta);
-      if (servico && Existe(resposta())) mensagem = ComMensagensDoRetorno(mensagem, resposta());
+      if (servico) mensagem = resposta().ComMensagens(mensagem);
     } catch (...) {
       // the failure's own message stays
     }
@@ -171,18 +176,12 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
 TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
   TSaidas s(4);
   std::unique_ptr<TZAVaNFSe> componente;
-  // The answer's name should the cancellation save none; empty before an
-  // NFS-e is loaded.
-  std::string esperado;
-  auto resposta = [&] {
-    return esperado.empty() ? fs::path() : ArquivoResposta(*componente, componente->WebServices().CancNFSe(), esperado);
-  };
+  auto resposta = [&] { return RespostaDaChamada(*componente, componente->WebServices().CancNFSe()); };
   try {
     componente = NFSeBiblioteca::CriarComponenteNFSe(pasta);
     TZAVaNFSe& c = *componente;
     TLimparLista limpar{c};
     CarregarArquivo(c, arquivoNFSe);
-    if (c.NotasFiscais().Count() > 0) esperado = c.NotasFiscais().Items(0).NFSe().Numero + "-can.xml";
     const bool ok = c.CancelarNFSe("2");
     if (ok) {
       TDateTime quando = DataHoraCancelamento(c);
@@ -190,7 +189,7 @@ TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
       const std::string texto = NFSeBiblioteca::DataHoraDoLog(quando);
       s.Textos[0] = texto;
       s.Textos[1] = Md5Hex(texto);
-      s.Textos[2] = resposta().string();
+      s.Textos[2] = resposta().arquivo.string();
       s.Resultado = 1;
     }
   } catch (...) {
@@ -198,8 +197,10 @@ TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
     try {
       // The provider's own words when its answer was saved; the failure's
       // message when the answer holds none.
-      const std::string doProvedor = MensagensProvedor(resposta(), "ListaMensagemRetorno");
-      if (!doProvedor.empty()) mensagem = doProvedor;
+      if (componente) {
+        const std::string doProvedor = resposta().Mensagens("ListaMensagemRetorno");
+        if (!doProvedor.empty()) mensagem = doProvedor;
+      }
     } catch (...) {
     }
     // An answer with neither date nor messages fails without words: the
@@ -222,6 +223,12 @@ TSaidas ConsultarNFSePorRPS(const std::string& arquivoRps, const std::string& pa
     const TNFSe& rps = c.NotasFiscais().Items(0).NFSe();
     if (c.ConsultarNFSeporRps(rps.IdentificacaoRps.Numero, rps.IdentificacaoRps.Serie,
                               nfseConversao::TipoRPSParaCodigo(rps.IdentificacaoRps.Tipo), "", 0)) {
+      // Only the loaded RPS's own invoice answers the query: an NFS-e of
+      // another RPS was added beside it and is not this one.
+      const std::vector<int>& atualizadas = c.WebServices().ConsNFSeRps().NotasAtualizadas;
+      if (std::find(atualizadas.begin(), atualizadas.end(), 0) == atualizadas.end())
+        throw EZAVaNFSeException("A resposta do provedor não trouxe a NFS-e do RPS " + rps.IdentificacaoRps.Numero +
+                                 (rps.IdentificacaoRps.Serie.empty() ? "" : " série " + rps.IdentificacaoRps.Serie));
       NotaFiscal& nota = c.NotasFiscais().Items(0);
       const TNFSe& n = nota.NFSe();
       s.Textos = {n.InfID.ID, NFSeBiblioteca::DataHoraDoLog(n.DataEmissao), n.Numero, nota.NomeArq, ""};

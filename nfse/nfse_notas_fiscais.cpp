@@ -16,6 +16,7 @@
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_writers/nfsew_sp.h"
+#include "nfse_writers/nfsew_webfisco.h"
 
 namespace {
 
@@ -84,6 +85,19 @@ std::string NotaFiscal::GerarXML() {
   w.Gerador.Opcoes.RetirarEspacos = g.RetirarEspacos;
   w.Gerador.Opcoes.IdentarXML = g.IdentarXML;
   dfeAuxiliar::InstanciaTimeZoneConf().Assign(cfg.WebServices().TimeZoneConf());
+  if (auto* webfisco = dynamic_cast<TNFSeW_WebFisco*>(&w)) {
+    auto copiar = [](const TCredencialTeste& de, TCredencialTesteWebFisco& para) {
+      para = {de.Usuario, de.Senha, de.CNPJPrefeitura, de.CNPJ};
+    };
+    copiar(g.ConfigTeste().SimplesNacional, webfisco->TesteSimplesNacional);
+    copiar(g.ConfigTeste().Demais, webfisco->TesteDemais);
+  }
+  // What the issuer settings say of the provider, where the RPS leaves it out.
+  TIdentificacaoPrestador& prestador = FNFSe.PrestadorServico.IdentificacaoPrestador;
+  if (prestador.Cnpj.empty()) prestador.Cnpj = g.Emitente().CNPJ;
+  if (prestador.InscricaoMunicipal.empty()) prestador.InscricaoMunicipal = g.Emitente().InscMun;
+  if (FNFSe.Prestador.Endereco.CodigoMunicipio.empty() && g.CodigoMunicipio() != 0)
+    FNFSe.Prestador.Endereco.CodigoMunicipio = std::to_string(g.CodigoMunicipio());
 
   FNFSeW.GerarXml();
   SetXMLOriginal(w.Gerador.ArquivoFormatoXML);

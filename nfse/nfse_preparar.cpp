@@ -294,21 +294,30 @@ void TNFSeWebService::AcrescentarRpsAssinado(const std::string& S) {
 
 void TNFSeWebService::AcrescentarRpsOriginal(const std::string& S) {
   const std::string& P4 = Prefixo4;
+  // An RPS without the element it is cut from would go out as empty
+  // wrappers; the text after a missing end marker is kept as it is.
+  auto exigir = [&](const std::string& marca) {
+    if (S.find(marca) == std::string::npos) GerarErro("Elemento não encontrado no RPS: " + marca);
+  };
   if (VersaoNFSe == TVersaoNFSe::ve200) {
     const std::string_view f = NP::Forma("RpsOriginal.ve200", Provedor);
     const std::string inf = P4 + "InfDeclaracaoPrestacaoServico";
     if (f == "Tecnos") {
       const std::string t = P4 + "tcDeclaracaoPrestacaoServico";
+      exigir("<" + t);
       vNotas += "<" + P4 + "Rps><" + t + Entre(S, "<" + t, "</" + t + ">") + "</" + t + "></" + P4 + "Rps>";
     } else if (f == "CONAM") {
       vNotas += S;
     } else if (f == "Agiliv2") {
+      exigir("<" + inf);
       vNotas += "<" + P4 + "DeclaracaoPrestacaoServico" + Entre(S, "<" + inf, "</" + inf + ">") + "</" + P4 +
                 "DeclaracaoPrestacaoServico>";
     } else if (f == "Sigep") {
+      exigir("<" + P4 + "credenciais>");
       vNotas += "<" + P4 + "credenciais>" + Entre(S, "<" + P4 + "credenciais>", "</" + inf + ">") + "</" + inf +
                 "></" + P4 + "Rps>";
     } else {
+      exigir("<" + inf);
       vNotas += "<" + P4 + "Rps><" + inf + Entre(S, "<" + inf, "</" + inf + ">") + "</" + inf + "></" + P4 + "Rps>";
     }
     return;
@@ -318,13 +327,16 @@ void TNFSeWebService::AcrescentarRpsOriginal(const std::string& S) {
     vNotas += ZAVaUtil::SubstituirTodas(S, kDeclaracao, "");
   } else if (f == "Agili") {
     const std::string inf = P4 + "InfDeclaracaoPrestacaoServico";
+    exigir("<" + inf);
     vNotas += "<" + P4 + "DeclaracaoPrestacaoServico" + Entre(S, "<" + inf, "</" + inf + ">") + "</" + P4 +
               "DeclaracaoPrestacaoServico>";
   } else if (f == "EL") {
     vNotas += S;
   } else if (f == "EgoverneISS") {
+    exigir("<rgm:NotaFiscal>");
     vNotas += "<rgm:NotaFiscal>" + Entre(S, "<rgm:NotaFiscal>", "</rgm:NotaFiscal>") + "</rgm:NotaFiscal>";
   } else if (f == "Infisc") {
+    exigir("<NFS-e");
     vNotas += "<NFS-e" + Entre(S, "<NFS-e", "</NFS-e>") + "</NFS-e>";
   } else if (f == "NFSeBrasil") {
     std::string t = ZAVaUtil::SubstituirTodas(S, "</Rps>", "");
@@ -332,10 +344,12 @@ void TNFSeWebService::AcrescentarRpsOriginal(const std::string& S) {
     t = ZAVaUtil::SubstituirTodas(t, "<InfRps>", "");
     vNotas += "<Rps>" + t + "</Rps>";
   } else if (f == "SP") {
+    exigir("<RPS");
     vNotas += "<RPS xmlns=\"\"" + Entre(S, "<RPS", "</RPS>") + "</RPS>";
   } else if (f == "SMARAPD") {
     vNotas = S;
   } else {
+    exigir("<" + P4 + "InfRps");
     vNotas += "<" + P4 + "Rps><" + P4 + "InfRps" + Entre(S, "<" + P4 + "InfRps", "</Rps>") + "</" + P4 + "Rps>";
   }
 }

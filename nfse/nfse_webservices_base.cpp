@@ -70,6 +70,7 @@ TNFSeWebService::~TNFSeWebService() = default;
 void TNFSeWebService::Clear() {
   TDFeWebService::Clear();
   RetornoNFSe.reset();
+  NotasAtualizadas.clear();
 }
 
 TConfiguracoesNFSe& TNFSeWebService::ConfiguracoesNFSe() { return FOwner.Configuracoes(); }
@@ -219,6 +220,7 @@ void TNFSeWebService::ConfigurarGeradorDadosMsg(TNFSeG& G) {
   G.CodMunicipio = g.CodigoMunicipio();
   G.Identificador = g.ConfigGeral().Identificador;
   G.VersaoDados = g.ConfigXML().VersaoDados;
+  G.NameSpaceWs = g.ConfigXML().NameSpaceWs;
   G.IdCanc = URI;
   G.SetCNPJPrefeitura(ZAVaUtil::SomenteDigitos(g.CNPJPrefeitura));
   G.SetCNPJ(em.CNPJ);

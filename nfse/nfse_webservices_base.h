@@ -45,6 +45,10 @@ class TNFSeWebService : public TDFeWebService {
   std::string NameSpaceCan, Integridade;
   // The reader of the last NFS-e answer, made anew by AplicarRespostaNasNotas.
   std::unique_ptr<TRetornoNFSe> RetornoNFSe;
+  // The positions in the invoice list of the invoices that the last answer's
+  // NFS-e updated (matched by RPS, or the first one for the providers that
+  // write into it); invoices the answer added are not among them.
+  std::vector<int> NotasAtualizadas;
 
   // ---- Request preparation by provider
   void PrepararDadosMsg(bool IncluiEncodingCab);

@@ -10,6 +10,7 @@
 #include "helpers/date_time.h"
 #include "helpers/win1252.h"
 #include "nfse/zava_nfse.h"
+#include "nfse_model/nfse_conversao.h"
 #include "testing/temp_folder.h"
 
 namespace nfse_teste {
@@ -20,13 +21,27 @@ inline std::unique_ptr<TZAVaNFSe> Componente() { return TZAVaDFe::Criar<TZAVaNFS
 
 // "Cidades.ini" with municipality kCodigo served by the provider, and the
 // provider's file with that text (Windows-1252, as the host keeps them).
+// The ABRASF version 2 file of the loopback scenarios (its "[XML]" lines
+// below) served for a provider whose RPS are of another layout declares
+// version 1.00: the RPS is cut from the request by its layout's own
+// element, and a version 2 element is missing from the others' RPS.
+inline std::string ComVersaoDoLayout(const std::string& provedor, std::string texto) {
+  static const std::string kXmlV2 = "VersaoXML=2.00\nNameSpace=http://www.abrasf.org.br/nfse.xsd\n";
+  bool ok = false;
+  const TnfseProvedor p = nfseConversao::NomeParaProvedor(ok, provedor);
+  if (!ok || nfseConversao::ProvedorParaLayOutXML(p) == TLayOutXML::loABRASFv2) return texto;
+  const size_t linha = texto.find(kXmlV2);
+  if (linha != std::string::npos) texto.replace(linha, 15, "VersaoXML=1.00\n");
+  return texto;
+}
+
 inline void EscreverArquivos(const std::filesystem::path& pasta, const std::string& provedor,
                              const std::string& textoProvedor, const std::string& extraCidade = {}) {
   tv::testing::WriteFile(pasta / "Cidades.ini", tv::Utf8ToWin1252("[" + std::to_string(kCodigo) +
                                                                   "]\r\nProvedor=" + provedor +
                                                                   "\r\nNomeURL_H=cidadeh\r\nNomeURL_P=cidadep\r\n" +
                                                                   extraCidade));
-  tv::testing::WriteFile(pasta / (provedor + ".ini"), tv::Utf8ToWin1252(textoProvedor));
+  tv::testing::WriteFile(pasta / (provedor + ".ini"), tv::Utf8ToWin1252(ComVersaoDoLayout(provedor, textoProvedor)));
 }
 
 inline void Carregar(TZAVaNFSe& c, const std::filesystem::path& pasta, int codigo = kCodigo) {
