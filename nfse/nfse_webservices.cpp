@@ -17,11 +17,6 @@
 TNFSeServicoWS::TNFSeServicoWS(TZAVaNFSe& owner, std::string funcionalidade)
     : TNFSeWebService(owner, &owner.NotasFiscais()), FFuncionalidade(std::move(funcionalidade)) {}
 
-bool TNFSeServicoIndisponivel::Executar() {
-  Msg = "A funcionalidade [" + Funcionalidade() + "] ainda não está disponível nesta versão da biblioteca";
-  return false;
-}
-
 TNFSeServicoDefinido::TNFSeServicoDefinido(TZAVaNFSe& owner, const TDefinicaoServico& definicao)
     : TNFSeServicoWS(owner, definicao.Funcionalidade), FDefinicao(definicao) {
   TNFSeServicoDefinido::Clear();

@@ -35,14 +35,6 @@ class TNFSeServicoWS : public TNFSeWebService {
   std::string FFuncionalidade;
 };
 
-// The slot of an operation this version does not offer: fails with a clear
-// message, sends nothing.
-class TNFSeServicoIndisponivel : public TNFSeServicoWS {
- public:
-  using TNFSeServicoWS::TNFSeServicoWS;
-  bool Executar() override;
-};
-
 struct TConfigSoapAction;
 
 // What tells one operation's call from another's: its name in the texts,

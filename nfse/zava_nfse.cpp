@@ -44,7 +44,30 @@ int MaximoRpsGerar(TnfseProvedor provedor) {
   }
 }
 
+TZAVaNFSeDANFSeClass::~TZAVaNFSeDANFSeClass() {
+  // Each holder clears its property; the list shrinks as they let go.
+  while (!FObservadores.empty()) FObservadores.back()->Notification(this);
+}
+
+void TZAVaNFSe::SetDANFSE(TZAVaNFSeDANFSeClass* valor) {
+  if (valor == FDANFSE) return;
+  if (TZAVaNFSeDANFSeClass* antigo = FDANFSE) {
+    std::erase(antigo->FObservadores, this);
+    if (antigo->FZAVaNFSe == this) antigo->FZAVaNFSe = nullptr;
+  }
+  FDANFSE = valor;
+  if (valor) {
+    valor->FObservadores.push_back(this);
+    valor->FZAVaNFSe = this;
+  }
+}
+
+void TZAVaNFSe::Notification(TZAVaNFSeDANFSeClass* removido) {
+  if (removido && removido == FDANFSE) SetDANFSE(nullptr);
+}
+
 TZAVaNFSe::~TZAVaNFSe() {
+  SetDANFSE(nullptr);
   FNotasFiscais.reset();
   FWebServices.reset();
 }
@@ -92,7 +115,7 @@ bool TZAVaNFSe::GerarLote(const std::string& ALote, int AqMaxRps, bool ASincrono
 }
 
 bool TZAVaNFSe::Enviar(const std::string& ALote, bool Imprimir) {
-  (void)Imprimir;  // no printing component in this system
+  (void)Imprimir;  // printing is the host's: the library never assigns a DANFSE
   VerificarLote(50);
   FNotasFiscais->NumeroLote = ALote;
   FNotasFiscais->Assinar(Configuracoes().Geral().ConfigAssinar().RPS);

@@ -7,6 +7,7 @@
 // key, the public link of an NFS-e, the integrity digest).
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dfe/zava_dfe.h"
 #include "nfse/nfse_configuracoes.h"
@@ -23,6 +24,27 @@ class EZAVaNFSeException : public EZAVaDFeException {
 // serves the component's check and the generate service's.
 int MaximoRpsGerar(TnfseProvedor provedor);
 
+class TZAVaNFSe;
+
+// The printing component of the auxiliary NFS-e document. The library never
+// assigns one; a host that does attaches it with TZAVaNFSe::SetDANFSE, and
+// every component that holds it is told when it goes, so none keeps it.
+class TZAVaNFSeDANFSeClass {
+ public:
+  TZAVaNFSeDANFSeClass() = default;
+  virtual ~TZAVaNFSeDANFSeClass();
+  TZAVaNFSeDANFSeClass(const TZAVaNFSeDANFSeClass&) = delete;
+  TZAVaNFSeDANFSeClass& operator=(const TZAVaNFSeDANFSeClass&) = delete;
+
+  // The component it prints for; nullptr when detached.
+  TZAVaNFSe* ZAVaNFSe() const { return FZAVaNFSe; }
+
+ private:
+  friend class TZAVaNFSe;
+  TZAVaNFSe* FZAVaNFSe = nullptr;
+  std::vector<TZAVaNFSe*> FObservadores;  // the components that hold it
+};
+
 class TZAVaNFSe : public TZAVaDFe {
  public:
   TZAVaNFSe() = default;
@@ -32,6 +54,14 @@ class TZAVaNFSe : public TZAVaDFe {
   TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
   TWebServices& WebServices() { return *FWebServices; }
   TStatusZAVaNFSe Status() const { return FStatus; }
+  // The printing component (not owned); nullptr when none is assigned.
+  TZAVaNFSeDANFSeClass* DANFSE() const { return FDANFSE; }
+  // Nothing for the current one; otherwise the old one is no longer watched
+  // and is detached when it pointed here, and the new one is watched and
+  // attached to this component.
+  void SetDANFSE(TZAVaNFSeDANFSeClass* valor);
+  // A watched printing component is going: the property no longer holds it.
+  void Notification(TZAVaNFSeDANFSeClass* removido);
   // Stores a new status and tells OnStatusChange; an unchanged one calls nothing.
   void SetStatus(TStatusZAVaNFSe valor);
 
@@ -105,4 +135,5 @@ class TZAVaNFSe : public TZAVaDFe {
   std::unique_ptr<TNotasFiscais> FNotasFiscais;
   std::unique_ptr<TWebServices> FWebServices;
   TStatusZAVaNFSe FStatus = TStatusZAVaNFSe::stNFSeIdle;
+  TZAVaNFSeDANFSeClass* FDANFSE = nullptr;
 };

@@ -366,9 +366,49 @@ TEST(WebServices, CancelamentoSeguidoDaConsultaPorRps) {
   EXPECT_EQ(issnet.S("SubNFSe").NumeroNFSe, "2");
 }
 
-TEST(WebServices, OperacaoAindaNaoConstruidaFalhaComMensagemClara) {
+namespace {
+
+// A service in a slot that fails with its own message and sends nothing.
+class TServicoRecusado : public TNFSeServicoWS {
+ public:
+  using TNFSeServicoWS::TNFSeServicoWS;
+  bool Executar() override {
+    Msg = "A funcionalidade [" + Funcionalidade() + "] recusada";
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST(WebServices, ServicoQueFalhaLevantaASuaMensagem) {
   auto c = Componente();
-  *c->WebServices().Servico("ConsSitLoteRPS") = std::make_unique<TNFSeServicoIndisponivel>(*c, "Consultar Situação");
-  EXPECT_EQ(Erro([&] { c->ConsultarSituacao("p"); }),
-            "A funcionalidade [Consultar Situação] ainda não está disponível nesta versão da biblioteca");
+  *c->WebServices().Servico("ConsSitLoteRPS") = std::make_unique<TServicoRecusado>(*c, "Consultar Situação");
+  EXPECT_EQ(Erro([&] { c->ConsultarSituacao("p"); }), "A funcionalidade [Consultar Situação] recusada");
+}
+
+// The printing component is watched: whichever side goes first, no pointer
+// to it or to the component is left behind.
+TEST(ZAVaNFSe, DANFSEAnexadoEDesanexado) {
+  auto a = Componente();
+  auto b = Componente();
+  auto impressao = std::make_unique<TZAVaNFSeDANFSeClass>();
+  TZAVaNFSeDANFSeClass outra;
+  a->SetDANFSE(impressao.get());
+  EXPECT_EQ(a->DANFSE(), impressao.get());
+  EXPECT_EQ(impressao->ZAVaNFSe(), a.get());
+  a->SetDANFSE(impressao.get());  // the same one: nothing changes
+  EXPECT_EQ(impressao->ZAVaNFSe(), a.get());
+  b->SetDANFSE(impressao.get());  // now printing for b, still held by a
+  EXPECT_EQ(impressao->ZAVaNFSe(), b.get());
+  a->SetDANFSE(&outra);
+  EXPECT_EQ(impressao->ZAVaNFSe(), b.get());  // a did not point it here any more
+  EXPECT_EQ(outra.ZAVaNFSe(), a.get());
+  a->SetDANFSE(impressao.get());
+  EXPECT_EQ(outra.ZAVaNFSe(), nullptr);
+  impressao.reset();  // both holders are told
+  EXPECT_EQ(a->DANFSE(), nullptr);
+  EXPECT_EQ(b->DANFSE(), nullptr);
+  a->SetDANFSE(&outra);
+  a.reset();  // the component goes first: the printing component is detached
+  EXPECT_EQ(outra.ZAVaNFSe(), nullptr);
 }
