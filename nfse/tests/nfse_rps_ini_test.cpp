@@ -47,7 +47,7 @@ TEST(RpsIni, ValoresComSeusPadroes) {
   EXPECT_EQ(n.Tomador.Endereco.xPais, "BRASIL");
   EXPECT_DOUBLE_EQ(n.Servico.Valores.Aliquota, 2.5);
   EXPECT_EQ(n.Tomador.RazaoSocial, "Ação Ltda");
-  // Missing codes: the Part's defaults, which are not the providers' codes.
+  // Missing codes: the keys' own defaults, which are not the providers' codes.
   EXPECT_EQ(n.OptanteSimplesNacional, TnfseSimNao::snSim);
   EXPECT_EQ(n.Servico.Valores.IssRetido, TnfseSituacaoTributaria::stNormal);
   EXPECT_EQ(n.NaturezaOperacao, TnfseNaturezaOperacao::no0);
