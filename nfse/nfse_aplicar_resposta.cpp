@@ -208,6 +208,7 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
       nota.NFSe().SeriePrestacao = k.SerieRPS;
       nota.NFSe().NumeroLote = k.NumeroRPS;
       nota.Confirmada = true;
+      atualizada(0);
       Protocolo = k.CodigoVerificacao;
     }
     // MegaSoft reports every message, whatever its code, and each once.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "helpers/date_time.h"
 #include "nfse/nfse_notas_fiscais.h"
@@ -81,6 +82,7 @@ TEST(AplicarRespostaNasNotas, AbrasfAtualizaUmaNotaAcrescentaOutraEGravaONFSe) {
   EXPECT_EQ(nova.NFSe().IdentificacaoRps.Numero, "99");
   EXPECT_EQ(nova.NFSe().Numero, "46");
   EXPECT_EQ(nova.NFSe().Tomador.RazaoSocial, "Cliente Dois");
+  EXPECT_EQ(t.s->NotasAtualizadas, std::vector<int>{1});  // the added one is no update
 
   // The long key: state 35, "2405", the CNPJ, model 56, number in 15 digits.
   const std::string nome = "3524051122233300018156000000000000045-nfse.xml";
@@ -218,6 +220,7 @@ TEST(AplicarRespostaNasNotas, SPConfirmaAPrimeiraNotaPelaChave) {
     EXPECT_EQ(n.NFSe().SeriePrestacao, "A");
     EXPECT_EQ(n.NFSe().NumeroLote, "12");
     EXPECT_EQ(t.s->Protocolo, "XYZ9");
+    EXPECT_EQ(t.s->NotasAtualizadas, std::vector<int>{0});
   }
 }
 
