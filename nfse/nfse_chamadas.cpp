@@ -44,6 +44,9 @@ struct TResposta {
   fs::path arquivo;   // empty when the service saved none
   std::string texto;  // the answer in memory
 
+  // Whether the service got an answer at all.
+  bool Recebida() const { return Existe(arquivo) || !texto.empty(); }
+
   std::string Mensagens(const std::string& grupo) const {
     return Existe(arquivo) ? NFSeRetornoTexto::ExtrairMensagensRetorno(arquivo, grupo)
                            : NFSeRetornoTexto::MensagensDoTexto(texto, grupo);
@@ -163,7 +166,7 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
       if (tv::Trim(mensagem).empty() && servico) mensagem = servico->aMsg;
       if (tv::Trim(mensagem).empty()) mensagem = "O provedor não retornou mensagens nem a NFS-e";
       NFSeBiblioteca::EscreverLogDll(mensagem, pasta);
-      if (servico) mensagem = resposta().ComMensagens(mensagem);
+      if (servico && resposta().Recebida()) mensagem = resposta().ComMensagens(mensagem);
     } catch (...) {
       // the failure's own message stays
     }
