@@ -140,7 +140,7 @@ int PosicaoEnesimaOcorrencia(std::string_view substring, std::string_view texto,
 int PosicaoUltimaOcorrencia(std::string_view substring, std::string_view texto);
 // First of `candidatos` (";,|" when empty) found in the text; ' ' when none.
 char DetectarSeparador(std::string_view texto, std::string_view candidatos = {});
-// Parts appended to `lista` (quoted parts may hold the delimiter; blanks do
+// Pieces appended to `lista` (quoted pieces may hold the delimiter; blanks do
 // not split); returns their count, 0 for an empty text.
 int DividirTexto(std::string_view texto, char delimitador, std::vector<std::string>& lista,
                  char aspas = '"');
