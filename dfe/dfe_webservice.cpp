@@ -204,13 +204,11 @@ void TDFeWebService::TransmitirEnvelope() {
   RetWS.clear();
   RetornoWS.clear();
   const TCertificadosConf& cert = FPConfiguracoes->Certificados();
-  if ((!cert.NumeroSerie().empty() || !cert.DadosPFX().empty() || !cert.ArquivoPFX().empty()) &&
-      cert.VerificarValidade) {
-    const TDateTime vencimento = FPOwner->SSL().CertDataVenc();
-    if (vencimento < Agora())
-      throw EZAVaDFeException::CreateDef("Data de Validade do Certificado já expirou: " +
-                                         ZAVaUtil::FormatarData(vencimento));
-  }
+  // Both dates, whichever source the certificate came from.
+  if ((!cert.NumeroSerie().empty() || !cert.DadosPFX().empty() || !cert.ArquivoPFX().empty() ||
+       !cert.URLPFX().empty()) &&
+      cert.VerificarValidade)
+    FPOwner->SSL().VerificarValidadeCertificado(Agora());
   const std::string tipo = tv::LowerLatin(MimeType);
   if ((tipo.empty() || tipo.find("xml") != std::string::npos) && !ZAVaDFeUtil::ContemAssinatura(EnvelopeSoap))
     EnvelopeSoap = ZAVaUtil::GarantirDeclaracaoUtf8(EnvelopeSoap).bytes;
