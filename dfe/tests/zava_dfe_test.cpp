@@ -59,11 +59,15 @@ TEST(ZAVaDFeGravar, WritesUnderTheSaveFolderWithOneDeclaration) {
   EXPECT_TRUE(fs::exists(t.pasta / "salvar" / "2024" / "03" / "z.xml"));
   ASSERT_TRUE(t.dfe->Gravar("sub\\w.xml", "<a/>"));
   EXPECT_TRUE(fs::exists(t.pasta / "salvar" / "sub" / "w.xml"));
-  // A file that can hold credentials is private.
-  ASSERT_TRUE(t.dfe->Gravar("cred.xml", "<a/>", "", true, true));
-  struct stat st {};
-  ASSERT_EQ(stat((t.Salvar() + "cred.xml").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Every saved file is private, also one that replaces a wider file.
+  tv::testing::WriteFile(t.Salvar() + "cred.xml", "antigo");
+  fs::permissions(t.Salvar() + "cred.xml", fs::perms(0644));
+  ASSERT_TRUE(t.dfe->Gravar("cred.xml", "<a/>"));
+  for (const std::string& f : {t.Salvar() + "x.xml", t.Salvar() + "cred.xml", (t.pasta / "outra" / "y.xml").string()}) {
+    struct stat st {};
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+  }
   EXPECT_TRUE(t.log.empty());
 }
 
