@@ -376,3 +376,19 @@ TEST(PomerixServicos, SenhaEcoadaPeloProvedorNaoChegaAoLog) {
   EXPECT_EQ(log.find("segredo"), std::string::npos) << log;
   EXPECT_EQ(unsigned(fs::status(host.pasta / "Pomerix.log").permissions()) & 0777u, 0600u);
 }
+
+// A signed group whose first Id belongs to an element inside it: the
+// signature could never verify, so the cancellation fails before sending.
+TEST(PomerixServicos, GrupoAssinadoComIdDeOutroElementoNaoEnvia) {
+  TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("CancelaNFSe"), RespostaCancelamento("")}});
+  THostComProvedor host(ZAVaUtil::SubstituirTodas(ProvedorCancelamento(provedor.Url()),
+                                                  "InfElemento=InfPedidoCancelamento", "InfElemento=Pedido"));
+  WriteFile(host.pasta / "45-nfse.xml", CompNfse());
+  const auto r = host.Chamar("CancelarNFSe", (host.pasta / "45-nfse.xml").string());
+  ASSERT_GE(r.size(), 5u);
+  EXPECT_EQ(r[0], "0");
+  std::string saida;
+  for (size_t i = 4; i < r.size(); ++i) saida += r[i];
+  EXPECT_NE(saida.find("do elemento \"Pedido\" não é o"), std::string::npos) << saida;
+  EXPECT_TRUE(provedor.servidor.Requisicoes().empty());
+}
