@@ -17,9 +17,12 @@ std::string NomeArquivoSeguro(std::string_view nome);
 // normalised ("..", "." and links that exist resolved).
 bool DentroDaPasta(const std::filesystem::path& caminho, const std::filesystem::path& pasta);
 
-// The content of every element whose local name (the part after a prefix)
-// equals one of `elementos`, ignoring case, replaced by "***"; attributes
-// and the rest of the text unchanged.
+// The saved copy of a request: the value of every credential named in
+// `elementos` (compared without prefix, ignoring case) replaced by "***" in
+// each form a request carries it: an element's simple content or CDATA
+// section, the same element inside escaped XML ("&lt;Senha&gt;"), a
+// form-data part and a JSON member. Nothing else changes, so data that merely
+// equals a credential stays.
 std::string MascararCredenciais(std::string_view xml, const std::vector<std::string>& elementos);
 
 }  // namespace DFeArquivos

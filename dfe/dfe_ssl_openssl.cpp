@@ -61,7 +61,9 @@ TDateTime TempoLocal(const ASN1_TIME* t) {
   return tv::UnixToDateTimeLocal(int64_t(timegm(&tm)));
 }
 
-// Length-prefixed value after the pattern; an OCTET STRING inside is unwrapped.
+// Length-prefixed value after the pattern; the ASN.1 string inside (OCTET
+// STRING, PrintableString, UTF8String, IA5String or BMPString) is unwrapped
+// to its text, so that character positions count characters, not headers.
 std::string GetTaggedValue(const unsigned char* p, size_t n) {
   if (n == 0) return {};
   size_t len = p[0], ini = 1;
@@ -71,11 +73,21 @@ std::string GetTaggedValue(const unsigned char* p, size_t n) {
   }
   if (ini + len > n) len = n - ini;
   std::string v(reinterpret_cast<const char*>(p + ini), len);
-  if (v.size() >= 2 && v[0] == 4) {
-    size_t l = uint8_t(v[1]);
-    v = v.substr(2, std::min(l, v.size() - 2));
+  constexpr unsigned char kOctet = 0x04, kUtf8 = 0x0C, kPrintable = 0x13, kIa5 = 0x16, kBmp = 0x1E;
+  const unsigned char tag = v.empty() ? 0 : uint8_t(v[0]);
+  if (v.size() < 2 || (tag != kOctet && tag != kUtf8 && tag != kPrintable && tag != kIa5 && tag != kBmp)) return v;
+  size_t l = uint8_t(v[1]), dados = 2;
+  if (l == 0x81 && v.size() > 2) {
+    l = uint8_t(v[2]);
+    dados = 3;
   }
-  return v;
+  v = v.substr(dados, std::min(l, v.size() - dados));
+  if (tag != kBmp) return v;
+  // UCS-2, big-endian.
+  std::string utf8;
+  for (size_t i = 0; i + 1 < v.size(); i += 2)
+    tv::AppendCodePoint(utf8, char32_t(uint8_t(v[i]) << 8 | uint8_t(v[i + 1])));
+  return utf8;
 }
 
 std::string FindX509ExtensionValue(const X509* x, const unsigned char (&padrao)[4]) {

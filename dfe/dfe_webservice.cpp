@@ -175,11 +175,12 @@ std::string TDFeWebService::GravarPar(const std::string& sufixo, const std::stri
                                bool envio) {
   const std::string prefixo = PrefixoNomeArquivo();
   // Names made from the call's data: sanitised, into the configured folder.
-  // Request files may carry the provider's user and password: masked, 0600.
+  // Request copies have their credentials masked; answers are kept as
+  // received, since calls read their receipts back from them.
   const std::vector<std::string> credenciais = envio ? ElementosCredenciais() : std::vector<std::string>{};
   auto gravar = [&](const std::string& nome, const std::string& conteudo) {
     FPOwner->Gravar(DFeArquivos::NomeArquivoSeguro(nome), DFeArquivos::MascararCredenciais(conteudo, credenciais),
-                    {}, !envio || ZAVaDFeUtil::ContemAssinatura(conteudo), envio);
+                    {}, !envio || ZAVaDFeUtil::ContemAssinatura(conteudo));
   };
   std::string gravado;
   if (FPConfiguracoes->Geral().Salvar) {
@@ -204,13 +205,11 @@ void TDFeWebService::TransmitirEnvelope() {
   RetWS.clear();
   RetornoWS.clear();
   const TCertificadosConf& cert = FPConfiguracoes->Certificados();
-  if ((!cert.NumeroSerie().empty() || !cert.DadosPFX().empty() || !cert.ArquivoPFX().empty()) &&
-      cert.VerificarValidade) {
-    const TDateTime vencimento = FPOwner->SSL().CertDataVenc();
-    if (vencimento < Agora())
-      throw EZAVaDFeException::CreateDef("Data de Validade do Certificado já expirou: " +
-                                         ZAVaUtil::FormatarData(vencimento));
-  }
+  // Both dates, whichever source the certificate came from.
+  if ((!cert.NumeroSerie().empty() || !cert.DadosPFX().empty() || !cert.ArquivoPFX().empty() ||
+       !cert.URLPFX().empty()) &&
+      cert.VerificarValidade)
+    FPOwner->SSL().VerificarValidadeCertificado(Agora());
   const std::string tipo = tv::LowerLatin(MimeType);
   if ((tipo.empty() || tipo.find("xml") != std::string::npos) && !ZAVaDFeUtil::ContemAssinatura(EnvelopeSoap))
     EnvelopeSoap = ZAVaUtil::GarantirDeclaracaoUtf8(EnvelopeSoap).bytes;

@@ -73,11 +73,12 @@ class TDFeWebService {
   virtual std::string GerarVersaoDadosSoap();
   virtual std::string MontarTagUF();
   virtual std::string PrefixoNomeArquivo();
-  // Elements whose content is masked in the saved request files (user and
-  // password elements of the providers that send them in the request).
+  // The names of the credentials whose values are masked in the saved
+  // request files: elements (also in CDATA or escaped), form parts and JSON
+  // members.
   virtual std::vector<std::string> ElementosCredenciais();
-  // The current local date and time (the certificate's expiry is compared
-  // with it).
+  // The current local date and time (the certificate's validity dates are
+  // compared with it).
   virtual TDateTime Agora();
   // The class name of the running object, for the messages.
   std::string NomeClasse() const;

@@ -8,8 +8,10 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "dfe/dfe_ssl.h"
 #include "dfe/dfe_ssl_openssl.h"
@@ -209,6 +211,52 @@ xmlNode* AcharPorId(xmlNode* n, const std::string& attr, const std::string& valo
   return nullptr;
 }
 
+bool EhDSig(const xmlNode* n, const char* nome) {
+  return NomeIgual(n, nome) && n->ns && n->ns->href &&
+         std::string(reinterpret_cast<const char*>(n->ns->href)) == kNsDSig;
+}
+
+// The first child element of `pai` that is the signature element `nome`.
+xmlNode* FilhoDSig(xmlNode* pai, const char* nome) {
+  for (xmlNode* c = pai ? pai->children : nullptr; c; c = c->next)
+    if (EhDSig(c, nome)) return c;
+  return nullptr;
+}
+
+// How many signature elements `nome` lie under `n` (itself included).
+int ContarDSig(const xmlNode* n, const char* nome) {
+  int total = EhDSig(n, nome) ? 1 : 0;
+  for (const xmlNode* c = n->children; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE) total += ContarDSig(c, nome);
+  return total;
+}
+
+// Whether every Reference and DigestValue of the document lies in a
+// SignedInfo that is a child of a Signature: one outside would be a digest
+// no signature value covers.
+bool ReferenciasCobertas(const xmlNode* n) {
+  for (; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (EhDSig(n, "SignedInfo") && n->parent && EhAssinatura(n->parent)) continue;
+    if (EhDSig(n, "Reference") || EhDSig(n, "DigestValue")) return false;
+    if (!ReferenciasCobertas(n->children)) return false;
+  }
+  return true;
+}
+
+// The URIs of the references of every other signature of the document.
+void UrisDeOutrasAssinaturas(const xmlNode* n, const xmlNode* esta, std::vector<std::string>& uris) {
+  for (; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (n != esta && EhAssinatura(n)) {
+      xmlNode* si = FilhoDSig(const_cast<xmlNode*>(n), "SignedInfo");
+      for (xmlNode* r = si ? si->children : nullptr; r; r = r->next)
+        if (EhDSig(r, "Reference")) uris.push_back(Atributo(r, "URI"));
+    }
+    UrisDeOutrasAssinaturas(n->children, esta, uris);
+  }
+}
+
 std::string SemQuebras(const std::string& s) {
   std::string out;
   out.reserve(s.size());
@@ -296,6 +344,12 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& conteudoXML, const
   if (!docModelo) throw EZAVaDFeException("Erro ao selecionar os elementos do XML.");
   xmlNode* destino = AcharDestino(raiz, docElement);
   if (!destino) throw EZAVaDFeException("Nenhum elemento encontrado");
+  // The first Id after the group's start may belong to another element: a
+  // reference to it over this element's digest would never verify.
+  if (const std::string atributo = idAttr.empty() ? "Id" : idAttr; apice && Atributo(apice, atributo) != uri)
+    throw EZAVaDFeException::CreateDef("O " + atributo + " \"" + Atributo(apice, atributo) + "\" do elemento \"" +
+                                       NomeLocal(infElement) + "\" não é o \"" + uri +
+                                       "\" que a referência da assinatura nomeia");
   xmlNode* assinatura = nullptr;
   for (xmlNode* c = xmlDocGetRootElement(docModelo.get())->children; c; c = c->next) {
     xmlNode* copia = xmlDocCopyNode(c, doc.get(), 1);
@@ -394,20 +448,29 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& conteudoXML, 
   xmlNode* raiz = xmlDocGetRootElement(doc.get());
   if (!raiz) return falha(TFalhaVerificacao::Leitura, "Erro: Falha ao localizar o nó Raiz");
   xmlNode* assinatura = AcharAssinatura(doc.get(), infElement);
-  xmlNode* reference = assinatura ? AcharDSig(assinatura, "Reference") : nullptr;
-  xmlNode* digestValue = assinatura ? AcharDSig(assinatura, "DigestValue") : nullptr;
-  xmlNode* signedInfo = assinatura ? AcharDSig(assinatura, "SignedInfo") : nullptr;
-  xmlNode* signatureValue = assinatura ? AcharDSig(assinatura, "SignatureValue") : nullptr;
+  // Only what the signature value covers counts: the SignedInfo child of
+  // the signature, its one Reference and that Reference's DigestValue.
+  xmlNode* signedInfo = FilhoDSig(assinatura, "SignedInfo");
+  xmlNode* reference = FilhoDSig(signedInfo, "Reference");
+  xmlNode* digestValue = FilhoDSig(reference, "DigestValue");
+  xmlNode* signatureValue = FilhoDSig(assinatura, "SignatureValue");
   if (!reference || !digestValue || !signedInfo || !signatureValue)
     return falha(TFalhaVerificacao::Assinatura, "Erro: Falha ao localizar o nó de Assinatura");
+  const std::string uri = Atributo(reference, "URI");
+  std::vector<std::string> outrasUris;
+  UrisDeOutrasAssinaturas(raiz, assinatura, outrasUris);
+  if (ContarDSig(signedInfo, "Reference") != 1 || ContarDSig(signedInfo, "DigestValue") != 1 ||
+      ContarDSig(assinatura, "SignedInfo") != 1 || ContarDSig(assinatura, "Signature") != 1 ||
+      !ReferenciasCobertas(raiz) || std::find(outrasUris.begin(), outrasUris.end(), uri) != outrasUris.end())
+    return falha(TFalhaVerificacao::Conteudo,
+                 "Assinatura com Reference, DigestValue ou Signature fora do seu SignedInfo");
 
   xmlBufferPtr buf = xmlBufferCreate();
-  xmlNodeDump(buf, doc.get(), assinatura, 0, 0);
-  const std::string textoAssinatura(reinterpret_cast<const char*>(xmlBufferContent(buf)),
+  xmlNodeDump(buf, doc.get(), signedInfo, 0, 0);
+  const std::string textoSignedInfo(reinterpret_cast<const char*>(xmlBufferContent(buf)),
                                     size_t(xmlBufferLength(buf)));
   xmlBufferFree(buf);
-  const TSSLDgst digest = DigestDaAssinatura(textoAssinatura);
-  const std::string uri = Atributo(reference, "URI");
+  const TSSLDgst digest = DigestDaAssinatura(textoSignedInfo);
 
   // The reference must point at the element that is digested, and only at it.
   const xmlNode* apice = nullptr;

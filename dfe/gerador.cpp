@@ -171,8 +171,8 @@ void TGerador::wCampo(TDFeTipoCampo Tipo, std::string_view ID, std::string_view 
       break;
     case TDFeTipoCampo::tcInt: {
       int64_t numero = 0;
-      if (!ValorEmBranco(valor) &&
-          (!valor.TentarInteiro(numero) || numero < INT32_MIN || numero > INT32_MAX)) {
+      // The whole 64-bit range: some layouts number RPS with 15 digits.
+      if (!ValorEmBranco(valor) && !valor.TentarInteiro(numero)) {
         numero = 0;
         wAlerta(id, nome, Descricao, kInvalido);
       }

@@ -88,7 +88,7 @@ void TZAVaDFe::CopiarParaSSL(TPropriedadeSSL propriedade) {
 // ---- Saving -------------------------------------------------------------------
 
 bool TZAVaDFe::Gravar(const std::string& NomeArquivo, const std::string& ConteudoXML, const std::string& aPath,
-                      bool ConteudoEhUTF8, bool protegido) {
+                      bool ConteudoEhUTF8) {
   (void)ConteudoEhUTF8;  // the text is UTF-8 inside either way
   try {
     const size_t barra = NomeArquivo.find_last_of("/\\");
@@ -120,9 +120,7 @@ bool TZAVaDFe::Gravar(const std::string& NomeArquivo, const std::string& Conteud
     std::error_code ec;
     fs::create_directories(arquivo.parent_path(), ec);
     if (ec) throw Exception("Não foi possível criar a pasta \"" + arquivo.parent_path().string() + "\": " + ec.message());
-    tv::files::TReplacementOptions opcoes;
-    if (protegido) opcoes = {.Mode = 0600, .ExactMode = true, .KeepTargetMode = false};
-    tv::files::ReplaceFile(arquivo, bytes.bytes, opcoes);
+    tv::files::ReplaceFile(arquivo, bytes.bytes, {.Mode = 0600, .ExactMode = true, .KeepTargetMode = false});
     return true;
   } catch (const std::exception& e) {
     try {

@@ -91,9 +91,10 @@ class TZAVaDFe {
 
   // Saves one XML text under the configured folders; true on success. The
   // name is sanitised; a folder in it must lie under aPath or a configured
-  // folder. `protegido`: the file may hold credentials and is created 0600.
+  // folder. Every file is 0600: requests, answers and documents all carry
+  // credentials, tokens or the taker's personal data.
   bool Gravar(const std::string& NomeArquivo, const std::string& ConteudoXML, const std::string& aPath = {},
-              bool ConteudoEhUTF8 = true, bool protegido = false);
+              bool ConteudoEhUTF8 = true);
 
   void LerServicoDeParams(const std::string& ModeloDFe, const std::string& UF, TDFeTipoAmbiente TipoAmbiente,
                           const std::string& NomeServico, double& Versao, std::string& URL,

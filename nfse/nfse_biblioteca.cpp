@@ -1,16 +1,21 @@
 #include "nfse/nfse_biblioteca.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "helpers/date_time.h"
 #include "helpers/format_settings.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
+#include "helpers/zava_util.h"
 #include "helpers/zava_util_arquivos.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_ini.h"
+#include "nfse/nfse_webservices.h"
 
 namespace NFSeBiblioteca {
 
@@ -88,22 +93,50 @@ std::string DataHoraDoLog(TDateTime agora) {
   return texto;
 }
 
-void EscreverLogDll(const std::string& mensagem, const std::string& pasta) {
+std::vector<std::string> CredenciaisConfiguradas(TZAVaNFSe& componente) {
+  TConfiguracoesNFSe& c = componente.Configuracoes();
+  TEmitenteConfNFSe& e = c.Geral().Emitente();
+  std::vector<std::string> r = {std::string(c.Geral().SenhaWeb()),
+                                e.WebSenha,
+                                e.WebFraseSecr,
+                                e.WebChaveAcesso,
+                                std::string(c.Certificados().Senha()),
+                                c.WebServices().ProxyPass(),
+                                componente.WebServices().AbrirSessao().HashIdent};
+  for (int i = 0; i < e.DadosSenhaParams().Count(); ++i) r.push_back(e.DadosSenhaParams().Items(i).Conteudo);
+  return r;
+}
+
+void EscreverLogDll(const std::string& mensagem, const std::string& pasta,
+                    const std::vector<std::string>& credenciais) {
   try {
+    // The longer forms first, so a shorter credential never leaves part of one.
+    std::vector<std::string> formas;
+    for (const std::string& c : credenciais) {
+      const std::string aparada(tv::Trim(c));
+      for (const std::string& f : {c, aparada, ZAVaUtil::ConverterEntidadesXml(std::string_view(aparada), false)})
+        if (tv::Utf8Length(f) >= 4) formas.push_back(f);
+    }
+    std::sort(formas.begin(), formas.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::string mascarada = mensagem;
+    for (const std::string& f : formas) mascarada = ZAVaUtil::SubstituirTodas(mascarada, f, "***");
     // A message of several lines stays one log line: each line break is a blank.
     std::string texto;
-    for (size_t i = 0; i < mensagem.size(); ++i) {
-      const char ch = mensagem[i];
+    for (size_t i = 0; i < mascarada.size(); ++i) {
+      const char ch = mascarada[i];
       if (ch != '\r' && ch != '\n') {
         texto += ch;
-      } else if (ch == '\n' || i + 1 >= mensagem.size() || mensagem[i + 1] != '\n') {
+      } else if (ch == '\n' || i + 1 >= mascarada.size() || mascarada[i + 1] != '\n') {
         texto += ' ';
       }
     }
     const std::string linha = tv::Utf8ToWin1252(DataHoraDoLog(tv::Now()) + " " + std::string(tv::Trim(texto)) + "\r\n");
     const std::string arquivo = pasta + "Pomerix.log";
-    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;
+    // A log made wider before is narrowed, when it is ours to change.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 0077) != 0 && st.st_uid == ::geteuid()) (void)!::fchmod(fd, 0600);
     (void)!::write(fd, linha.data(), linha.size());
     ::close(fd);
   } catch (...) {

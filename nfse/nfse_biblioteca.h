@@ -4,6 +4,7 @@
 // frame that turns every failure into a result and a message.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "nfse/zava_nfse.h"
 
@@ -25,7 +26,16 @@ std::string DataHoraDoLog(TDateTime agora);
 // Appends one line (date-time, a blank, the message with its line breaks
 // as blanks, CR LF) to
 // "Pomerix.log" in the folder in one append write, so that concurrent calls
-// never mix their lines. A line that cannot be written is dropped.
-void EscreverLogDll(const std::string& mensagem, const std::string& pasta = PastaDoHost());
+// never mix their lines. A line that cannot be written is dropped. The file
+// is owner-only, and every occurrence of one of `credenciais` of at least
+// four characters (or of its XML-escaped form) becomes "***": a provider
+// may echo a password in its message.
+void EscreverLogDll(const std::string& mensagem, const std::string& pasta = PastaDoHost(),
+                    const std::vector<std::string>& credenciais = {});
+
+// The credentials the component is configured with: the web password, the
+// secret phrase, the access key and the credentials template's values, the
+// certificate password, the proxy password and the session token.
+std::vector<std::string> CredenciaisConfiguradas(TZAVaNFSe& componente);
 
 }  // namespace NFSeBiblioteca

@@ -165,7 +165,9 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
       // A failure without words: the service's summary says what it got.
       if (tv::Trim(mensagem).empty() && servico) mensagem = servico->aMsg;
       if (tv::Trim(mensagem).empty()) mensagem = "O provedor não retornou mensagens nem a NFS-e";
-      NFSeBiblioteca::EscreverLogDll(mensagem, pasta);
+      NFSeBiblioteca::EscreverLogDll(mensagem, pasta,
+                                     componente ? NFSeBiblioteca::CredenciaisConfiguradas(*componente)
+                                                : std::vector<std::string>{});
       if (servico && resposta().Recebida()) mensagem = resposta().ComMensagens(mensagem);
     } catch (...) {
       // the failure's own message stays

@@ -280,6 +280,6 @@ void TNFSeCancelarNFSe::GravarArquivosResposta() {
   TNFSeServicoWS::GravarArquivosResposta();
   TArquivosConfNFSe& arquivos = FOwner.Configuracoes().Arquivos();
   if (arquivos.Salvar)
-    FOwner.Gravar(PrefixoNomeArquivo() + "-can.xml", MascararSegredos(RetWS),
+    FOwner.Gravar(PrefixoNomeArquivo() + "-can.xml", RetWS,
                   ZAVaUtil::IncluiBarraFinal(arquivos.GetPathNFSe()));
 }

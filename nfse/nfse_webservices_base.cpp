@@ -1,6 +1,7 @@
 #include "nfse/nfse_webservices_base.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -297,65 +298,32 @@ void TNFSeWebService::PrepararNoAssinatura(const std::string& Grupo) {
 
 // ---- Saved copies -----------------------------------------------------------------
 
-std::vector<std::string> TNFSeWebService::Segredos() const {
-  const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
-  std::vector<std::string> s;
-  for (const std::string& senha : {SenhaWeb(), Aparado(g.SenhaWeb()), std::string(g.SenhaWeb())}) {
-    if (senha.empty()) continue;
-    s.push_back(senha);
-    s.push_back(ZAVaUtil::ConverterEntidadesXml(std::string_view(senha), false));
-    s.push_back(TextoJson(senha));
-    s.push_back(FOwner.SSL().CalcHash(tv::ToAnsi(senha).bytes, TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64));
-  }
-  s.push_back(Aparado(g.Emitente().WebFraseSecr));
-  s.push_back(g.Emitente().WebChaveAcesso);
-  TEmitenteConfNFSe& em = const_cast<TGeralConfNFSe&>(g).Emitente();
-  for (int i = 0; i < em.DadosSenhaParams().Count(); ++i) s.push_back(em.DadosSenhaParams().Items(i).Conteudo);
-  if (NotasFiscais)
-    for (int i = 0; i < NotasFiscais->Count(); ++i) s.push_back(NotasFiscais->Items(i).NFSe().Prestador.Senha);
-  s.erase(std::remove(s.begin(), s.end(), std::string()), s.end());
-  // The longer forms first, so a shorter secret never leaves part of one.
-  std::sort(s.begin(), s.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-  return s;
-}
-
-std::string TNFSeWebService::MascararSegredos(const std::string& texto) const {
-  std::string r = texto;
-  for (const std::string& segredo : Segredos())
-    r = ZAVaUtil::SubstituirTodas(r, segredo, std::string(tv::Utf8Length(segredo), '*'));
-  return r;
-}
-
-namespace {
-
-// Runs `gravar` with both texts masked, and puts them back whatever happens.
-template <class F>
-void ComTextosMascarados(std::string& a, std::string& b, const std::function<std::string(const std::string&)>& mascarar,
-                         F gravar) {
-  const std::string originalA = a, originalB = b;
-  a = mascarar(originalA);
-  b = mascarar(originalB);
-  struct TRestaurar {
-    std::string &a, &b;
-    const std::string &oa, &ob;
-    ~TRestaurar() {
-      a = oa;
-      b = ob;
+std::vector<std::string> TNFSeWebService::ElementosCredenciais() {
+  std::vector<std::string> nomes = TDFeWebService::ElementosCredenciais();
+  // The elements the message builders fill with a password or key.
+  for (const char* n : {"FraseSecreta", "ChaveDigital", "ChaveAutenticacao", "CodigoContribuinte", "chavePrivada",
+                        "TokenEnvio", "ChvAcs"})
+    nomes.emplace_back(n);
+  // The elements of the provider's credentials template that hold a secret.
+  TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
+  std::vector<std::string> marcas = {"%Senha%", "%WebChaveAcesso%"};
+  for (int i = 0; i < g.Emitente().DadosSenhaParams().Count(); ++i)
+    marcas.push_back("%" + g.Emitente().DadosSenhaParams().Items(i).Param + "%");
+  const std::string& modelo = g.ConfigGeral().DadosSenha;
+  for (const std::string& marca : marcas)
+    for (size_t p = modelo.find(marca); p != std::string::npos; p = modelo.find(marca, p + 1)) {
+      size_t lt = modelo.rfind('<', p);
+      if (lt != std::string::npos && modelo.compare(lt, 9, "<![CDATA[") == 0 && lt > 0) lt = modelo.rfind('<', lt - 1);
+      if (lt == std::string::npos || modelo.find('>', lt) > p) continue;
+      size_t fim = lt + 1;
+      while (fim < modelo.size() && !std::isspace(static_cast<unsigned char>(modelo[fim])) && modelo[fim] != '>' &&
+             modelo[fim] != '/')
+        ++fim;
+      if (fim > lt + 1 && modelo[lt + 1] != '/' && modelo[lt + 1] != '!' && modelo[lt + 1] != '?') {
+        const std::string nome = modelo.substr(lt + 1, fim - lt - 1);
+        nomes.push_back(nome.substr(nome.find(':') == std::string::npos ? 0 : nome.find(':') + 1));
+      }
     }
-  } restaurar{a, b, originalA, originalB};
-  gravar();
+  return nomes;
 }
 
-}  // namespace
-
-void TNFSeWebService::GravarArquivosEnvio() {
-  // The request that is sent keeps its credentials; the copies on disk do not.
-  ComTextosMascarados(DadosMsg, EnvelopeSoap, [this](const std::string& t) { return MascararSegredos(t); },
-                      [this] { TDFeWebService::GravarArquivosEnvio(); });
-}
-
-void TNFSeWebService::GravarArquivosResposta() {
-  // Some faults echo the request back.
-  ComTextosMascarados(RetWS, RetornoWS, [this](const std::string& t) { return MascararSegredos(t); },
-                      [this] { TDFeWebService::GravarArquivosResposta(); });
-}

@@ -81,15 +81,11 @@ class TNFSeWebService : public TDFeWebService {
   void DefinirURL() override;
   void DefinirServicoEAction() override;
   void MontarEnvelopeSoap() override;
-  void GravarArquivosEnvio() override;
-  void GravarArquivosResposta() override;
   void EncerrarExecucao() override;
+  std::vector<std::string> ElementosCredenciais() override;
   std::string MontarCabecalhoSoap() override { return CabMsg; }
   std::string GerarVersaoDadosSoap() override;
 
-  // The secrets of this call in every form the request carries them.
-  std::vector<std::string> Segredos() const;
-  std::string MascararSegredos(const std::string& texto) const;
   std::string UsuarioWeb() const;
   std::string SenhaWeb() const;
   void FaltaPropriedade(const std::string& propriedade);

@@ -253,6 +253,26 @@ TEST(ConfiguracoesIni, RoundTripGivesBackEveryValueButTheSecrets) {
   EXPECT_EQ(d.RespTec().IdCSRT, 4);
 }
 
+// Texts the INI reader would trim or unquote survive writing and reading.
+TEST(ConfiguracoesIni, TextsWithEdgeBlanksOrQuotesSurvive) {
+  tv::testing::TTempFolder pasta("tv_conf_ini");
+  for (const std::string valor : {" ", "\"a\"", "  %MSG% em %TAG%  ", "'x"}) {
+    auto origem = TZAVaDFe::Criar();
+    origem->Configuracoes().SessaoIni = "NFSe";
+    origem->Configuracoes().WebServices().QuebradeLinha = valor;
+    // The alert format needs a marker to count.
+    const std::string alerta = valor + "%MSG%" + valor;
+    origem->Configuracoes().Geral().SetFormatoAlerta(alerta);
+    TIniFile ini(pasta / "conf.ini");
+    origem->Configuracoes().GravarIni(ini);
+    auto destino = TZAVaDFe::Criar();
+    destino->Configuracoes().SessaoIni = "NFSe";
+    destino->Configuracoes().LerIni(TIniFile(pasta / "conf.ini"));
+    EXPECT_EQ(destino->Configuracoes().WebServices().QuebradeLinha, valor);
+    EXPECT_EQ(destino->Configuracoes().Geral().FormatoAlerta(), alerta);
+  }
+}
+
 TEST(ConfiguracoesIni, WithoutSessionOnlyTheSharedSectionsAreWritten) {
   auto dfe = TZAVaDFe::Criar();
   TMemIniFile ini;

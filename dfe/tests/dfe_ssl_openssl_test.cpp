@@ -91,6 +91,28 @@ TEST(DFeOpenSSL, CpfDoTitularNoOtherName) {
   EXPECT_NE(log[0].find("e-CPF"), std::string::npos);
 }
 
+// The holder's and the company's numbers whatever ASN.1 string carries them.
+TEST(DFeOpenSSL, OtherNameInEveryStringEncoding) {
+  const auto& icp = TCertificadosIcp::Obter();
+  const std::string folha = "basicConstraints=CA:FALSE\nsubjectAltName=otherName:";
+  for (const char* tipo : {"OCTETSTRING", "PRINTABLESTRING", "UTF8STRING", "IA5STRING", "BMPSTRING"}) {
+    const std::string t = tipo;
+    const tv::testing::TCertificadoTeste cpf =
+        icp.Emitir("cpf-" + t, "/CN=TITULAR " + t,
+                   folha + "2.16.76.1.3.1;" + t + ":0101198011144477735000000000000000000000000000000000\n");
+    const tv::testing::TCertificadoTeste cnpj =
+        icp.Emitir("cnpj-" + t, "/CN=EMPRESA " + t, folha + "2.16.76.1.3.3;" + t + ":11222333000181\n");
+    TDFeSSL ssl;
+    ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+    CarregarPfx(ssl, cpf);
+    EXPECT_EQ(ssl.CertCNPJ(), "11144477735") << t;
+    TDFeSSL outro;
+    outro.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+    CarregarPfx(outro, cnpj);
+    EXPECT_EQ(outro.CertCNPJ(), "11222333000181") << t;
+  }
+}
+
 TEST(DFeOpenSSL, ValidarCNPJCertificado) {
   const auto& icp = TCertificadosIcp::Obter();
   TDFeSSL ssl;

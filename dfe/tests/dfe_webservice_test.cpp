@@ -279,6 +279,13 @@ TEST(DFeWebService, AnExpiredCertificateIsRefusedUnlessTheCheckIsOff) {
   t.ws.AgoraTeste = vencimento - 1.0 / 1440;
   c.Certificados().VerificarValidade = true;
   EXPECT_TRUE(t.ws.Executar());
+  // A certificate that only becomes valid tomorrow is refused the same way.
+  const TDateTime inicio = t.dfe->SSL().DadosCertificado().DataInicio;
+  t.ws.AgoraTeste = inicio - 1;
+  const size_t enviados = t.enviados.size();
+  EXPECT_EQ(tv::testing::MensagemDaExcecao([&] { t.ws.Executar(); }),
+            "Falha no envio\r\nCertificado Digital ainda não é válido: " + ZAVaUtil::FormatarData(inicio));
+  EXPECT_EQ(t.enviados.size(), enviados);
 }
 
 TEST(DFeWebService, WriterOptionsComeFromTheSettings) {

@@ -151,6 +151,65 @@ TEST(XmlSignLibXml2, AlteracoesSaoDetectadas) {
   EXPECT_NE(msg.find("não corresponde"), std::string::npos) << msg;
 }
 
+// Signature wrapping: only what the signature value covers counts, and the
+// reference must name the one element digested. Each variant carries the
+// RPS altered to 99, with that content's true digest where one is needed.
+TEST(XmlSignLibXml2, AssinaturaEnvolvidaERecusada) {
+  TPasta pasta;
+  TAssinador a;
+  const std::string assinado = a.ssl.Assinar(kRps, "Rps", "InfRps");
+  std::string alteradoRps = kRps;
+  alteradoRps.replace(alteradoRps.find(">10<"), 4, ">99<");
+  const std::string outro = a.ssl.Assinar(alteradoRps, "Rps", "InfRps");
+  auto entre = [](const std::string& s, const std::string& a, const std::string& b) {
+    const size_t i = s.find(a);
+    return s.substr(i, s.find(b, i) + b.size() - i);
+  };
+  const std::string digestAlterado = entre(outro, "<DigestValue>", "</DigestValue>");
+  const std::string infOriginal = entre(assinado, "<InfRps ", "</InfRps>");
+  std::string infAlterado = infOriginal;
+  infAlterado.replace(infAlterado.find(">10<"), 4, ">99<");
+  auto trocar = [](std::string s, const std::string& de, const std::string& para) {
+    return s.replace(s.find(de), de.size(), para);
+  };
+  std::string semId = infAlterado;
+  semId = trocar(semId, " Id=\"R1\"", "");
+  const struct {
+    const char* nome;
+    std::string xml;
+    bool xmlsecAceita;
+  } casos[] = {
+      {"intocado", assinado, true},
+      {"Reference sem assinatura antes do SignedInfo",
+       trocar(trocar(assinado, infOriginal, infAlterado), "<SignedInfo>",
+              "<Reference URI=\"#R1\">" + digestAlterado + "</Reference><SignedInfo>"),
+       false},
+      {"segundo elemento com o Id assinado",
+       trocar(assinado, "</Rps>", "</Rps><Rps>" + infAlterado + "</Rps>"), false},
+      {"elemento assinado movido",
+       trocar(trocar(assinado, infOriginal, semId), "</Signature>", "<Object>" + infOriginal + "</Object></Signature>"),
+       false},
+      // xmlsec1 checks the first signature only, which is intact.
+      {"segunda Signature sobre o mesmo Id",
+       trocar(assinado, "</ListaRps>", entre(assinado, "<Signature ", "</Signature>") + "</ListaRps>"), true},
+  };
+  for (const auto& c : casos) {
+    std::string msg, saida;
+    const bool intocado = std::string(c.nome) == "intocado";
+    EXPECT_EQ(a.ssl.VerificarAssinatura(c.xml, msg, "InfRps"), intocado) << c.nome << ": " << msg;
+    EXPECT_EQ(Xmlsec(pasta, c.xml, "InfRps", saida) == 0, c.xmlsecAceita) << c.nome << ": " << saida;
+  }
+}
+
+// The group's first Id belongs to an enclosing element: the signer refuses
+// rather than write a signature no one can verify.
+TEST(XmlSignLibXml2, IdDeOutroElementoERecusado) {
+  TAssinador a;
+  const std::string doc = "<Lote><Rps Id=\"P\"><InfRps Id=\"R1\"><Numero>1</Numero></InfRps></Rps></Lote>";
+  EXPECT_EQ(MensagemDaExcecao([&] { a.ssl.Assinar(doc, "Rps", "InfRps"); }),
+            "O Id \"R1\" do elemento \"InfRps\" não é o \"P\" que a referência da assinatura nomeia");
+}
+
 TEST(XmlSignLibXml2, DocElementRepetidoRecebeNoPrimeiro) {
   TAssinador a;
   const std::string doc =

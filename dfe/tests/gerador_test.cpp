@@ -100,7 +100,7 @@ TEST(GeradorTest, NumberFields) {
       {tcInt, 3, 9, 0, -5, "<X>-05</X>", ""},
       {tcInt, 1, 9, 1, "12", "<X>12</X>", ""},
       {tcInt, 2, 9, 1, "abc", "<X>00</X>", "TAG: ID:/X() - Conteúdo inválido."},
-      {tcInt, 1, 9, 1, int64_t{5000000000}, "<X>0</X>", "TAG: ID:/X() - Conteúdo inválido."},
+      {tcInt, 1, 15, 1, int64_t{123456789012345}, "<X>123456789012345</X>", ""},  // past 32 bits
       {tcDe2, 1, 15, 1, 1234.5, "<X>1234.50</X>", ""},
       {tcDe2, 1, 15, 1, 0.125, "<X>0.13</X>",
        "TAG: ID:/X() - Numero máximo de casas decimais permitidas 2."},

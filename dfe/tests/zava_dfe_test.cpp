@@ -59,11 +59,15 @@ TEST(ZAVaDFeGravar, WritesUnderTheSaveFolderWithOneDeclaration) {
   EXPECT_TRUE(fs::exists(t.pasta / "salvar" / "2024" / "03" / "z.xml"));
   ASSERT_TRUE(t.dfe->Gravar("sub\\w.xml", "<a/>"));
   EXPECT_TRUE(fs::exists(t.pasta / "salvar" / "sub" / "w.xml"));
-  // A file that can hold credentials is private.
-  ASSERT_TRUE(t.dfe->Gravar("cred.xml", "<a/>", "", true, true));
-  struct stat st {};
-  ASSERT_EQ(stat((t.Salvar() + "cred.xml").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Every saved file is private, also one that replaces a wider file.
+  tv::testing::WriteFile(t.Salvar() + "cred.xml", "antigo");
+  fs::permissions(t.Salvar() + "cred.xml", fs::perms(0644));
+  ASSERT_TRUE(t.dfe->Gravar("cred.xml", "<a/>"));
+  for (const std::string& f : {t.Salvar() + "x.xml", t.Salvar() + "cred.xml", (t.pasta / "outra" / "y.xml").string()}) {
+    struct stat st {};
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+  }
   EXPECT_TRUE(t.log.empty());
 }
 
@@ -221,8 +225,22 @@ TEST(DFeArquivos, CredentialElementsAreMaskedInSavedCopies) {
       {"<a><Senha>x1</Senha><b>x2</b></a>", "<a><Senha>***</Senha><b>x2</b></a>"},
       {"<ns:senha xmlns:ns=\"u\">x</ns:senha>", "<ns:senha xmlns:ns=\"u\">***</ns:senha>"},
       {"<Token id=\"1\">abc</Token><Senha/><Senha></Senha>", "<Token id=\"1\">***</Token><Senha/><Senha></Senha>"},
-      {"<Senha><Nova>x</Nova></Senha>", "<Senha><Nova>x</Nova></Senha>"},  // only simple content
+      {"<Senha>s3nh@<Secreta></Senha>", "<Senha>***</Senha>"},  // a password that looks like markup
       {"<SenhaWeb>x</SenhaWeb>", "<SenhaWeb>x</SenhaWeb>"},
+      // Every form a request carries a credential in.
+      {"<Senha><![CDATA[a<b]]></Senha>", "<Senha><![CDATA[***]]></Senha>"},
+      {"<d>&lt;p:Senha a=\"1\"&gt;x&amp;y&lt;/p:Senha&gt;&lt;Dado&gt;x&lt;/Dado&gt;</d>",
+       "<d>&lt;p:Senha a=\"1\"&gt;***&lt;/p:Senha&gt;&lt;Dado&gt;x&lt;/Dado&gt;</d>"},
+      {"&lt;Senha&gt;&lt;![CDATA[x]]&gt;&lt;/Senha&gt;", "&lt;Senha&gt;&lt;![CDATA[***]]&gt;&lt;/Senha&gt;"},
+      {"<m><![CDATA[<Lote><Senha>x</Senha></Lote>]]></m>", "<m><![CDATA[<Lote><Senha>***</Senha></Lote>]]></m>"},
+      {"--B\r\nContent-Disposition: form-data; name=\"senha\"\r\n\r\nx y\r\n"
+       "--B\r\nContent-Disposition: form-data; name=\"login\"\r\n\r\nu\r\n--B--\r\n",
+       "--B\r\nContent-Disposition: form-data; name=\"senha\"\r\n\r\n***\r\n"
+       "--B\r\nContent-Disposition: form-data; name=\"login\"\r\n\r\nu\r\n--B--\r\n"},
+      {"{\"xml\": \"<a senha='1'/>\", \"usuario\": \"u\", \"senha\" : \"x\\\"y\"}",
+       "{\"xml\": \"<a senha='1'/>\", \"usuario\": \"u\", \"senha\" : \"***\"}"},
+      // Text that merely holds the credential's value is not touched.
+      {"<Data>2026-12-20</Data><Obs>Senha 2026</Obs>", "<Data>2026-12-20</Data><Obs>Senha 2026</Obs>"},
   };
   for (const auto& [xml, esperado] : casos) EXPECT_EQ(DFeArquivos::MascararCredenciais(xml, elementos), esperado);
   EXPECT_TRUE(DFeArquivos::DentroDaPasta("/tmp/a/b/../c.xml", "/tmp/a/"));

@@ -126,6 +126,25 @@ TEST(EscreverLogDll, LinhasEmWindows1252) {
   EXPECT_NO_THROW(NFSeBiblioteca::EscreverLogDll("x", Pasta(pasta) + "nao/existe/"));
 }
 
+TEST(EscreverLogDll, CredenciaisNuncaChegamAoLogQueEhPrivado) {
+  TTempFolder pasta;
+  // A log left readable by others is narrowed on the next line.
+  WriteFile(pasta / "Pomerix.log", "");
+  fs::permissions(pasta / "Pomerix.log", fs::perms(0644));
+  const std::vector<std::string> credenciais = {"s3nh@<x>", "abc", "", "  token-de-sessao  ", "frase"};
+  NFSeBiblioteca::EscreverLogDll("Senha s3nh@<x> e s3nh@&lt;x&gt; recusada; token-de-sessao; abc; frasefrase",
+                                 Pasta(pasta), credenciais);
+  const std::string log = ReadFile(pasta / "Pomerix.log");
+  EXPECT_TRUE(log.ends_with(" Senha *** e *** recusada; ***; abc; ******\r\n")) << log;
+  struct stat st {};
+  ASSERT_EQ(stat((pasta / "Pomerix.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  TTempFolder nova;
+  NFSeBiblioteca::EscreverLogDll("x", Pasta(nova));
+  ASSERT_EQ(stat((nova / "Pomerix.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST(ChamadasConcorrentes, FusoHorarioEhDaPropriaThread) {
   // The time-zone setting that a call writes for its generation is its own
   // thread's: a call on another thread neither sees nor changes it.

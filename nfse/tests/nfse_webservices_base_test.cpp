@@ -152,7 +152,7 @@ TEST(NFSeWebService, EnvelopePostadoComCertificadoECopiasSemSegredo) {
     EXPECT_NE(req.Corpo.find("<im>123</im>"), std::string::npos);
     EXPECT_NE(req.Corpo.find(kSenha), std::string::npos);  // the request keeps its credentials
 
-    for (const char* nome : {"lote1-env-lotS.xml", "lote1-env-lotS-soap.xml", "lote1-recS.xml"}) {
+    for (const char* nome : {"lote1-env-lotS.xml", "lote1-env-lotS-soap.xml"}) {
       const fs::path f = k.pasta / "salvar" / nome;
       ASSERT_TRUE(fs::exists(f)) << nome;
       const std::string salvo = ReadFile(f);
@@ -160,8 +160,87 @@ TEST(NFSeWebService, EnvelopePostadoComCertificadoECopiasSemSegredo) {
          {kSenha, kFrase, kChave, nfse_teste::kParamSecreto, nfse_teste::kSenhaPrestador})
         EXPECT_EQ(Contar(salvo, segredo), 0) << nome << " " << segredo;
     }
-    EXPECT_NE(ReadFile(k.pasta / "salvar" / "lote1-env-lotS.xml").find("<Chave>******************</Chave>"),
-              std::string::npos);
+    EXPECT_NE(ReadFile(k.pasta / "salvar" / "lote1-env-lotS.xml").find("<Chave>***</Chave>"), std::string::npos);
+    // The answer is kept as it came.
+    EXPECT_EQ(ReadFile(k.pasta / "salvar" / "lote1-recS.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Protocolo>99</Protocolo>");
+  }
+}
+
+// A short web password: every form the request carries it in is masked in
+// the saved copies, and the answers, which hold the same digits as data, are
+// saved as they came.
+TEST(NFSeWebService, SenhaCurtaMascaradaSoNosPedidosSalvos) {
+  TConfianca confianca;
+  const std::string respostaXml = "<Protocolo>2026</Protocolo><DataRecebimento>2026-12-20T10:01:00"
+                                  "</DataRecebimento><Codigo>E1</Codigo><Numero>1</Numero>";
+  const std::string corpoResposta = "<soap:Envelope><soap:Body><outputXML>" +
+                                    ZAVaUtil::ConverterEntidadesXml(std::string_view(respostaXml), false) +
+                                    "</outputXML></soap:Body></soap:Envelope>";
+  tv::testing::TServidorHttpsTeste servidor(
+      Icp().Servidor.Crt, Icp().Servidor.Key,
+      [&](const tv::testing::TRequisicaoTeste&) { return tv::testing::TRespostaTeste{200, corpoResposta, "text/xml"}; });
+  const std::string modelo =
+      "[DadosSenha]\nTexto1=<Credenciais><Usuario>%Usuario%</Usuario><Senha>%Senha%</Senha>"
+      "<Acesso><![CDATA[%Senha%]]></Acesso></Credenciais>\n";
+  struct TForma {
+    const char* nome;
+    std::string provedor;
+    std::function<void(nfse_teste::TProvedorAbrasf2&)> ajustar;
+    int municipio;
+    std::function<std::string(const std::string&)> marcado;  // the password as this form carries it
+  };
+  const TForma formas[] = {
+      {"texto", "WebISSv2", [&](auto& p) { p.Extra += modelo; }, 0,
+       [](const std::string& s) { return "<Senha>" + s + "</Senha>"; }},
+      {"CDATA", "WebISSv2", [&](auto& p) { p.Extra += modelo; }, 0,
+       [](const std::string& s) { return "[CDATA[" + s + "]]"; }},
+      {"escapado", "WebISSv2", [&](auto& p) { p.Extra += modelo; p.Linhas["RecSincrono"] = "DadosStr=1\n"; }, 0,
+       [](const std::string& s) { return "&gt;" + s + "&lt;"; }},
+      {"formulario", "IPM", [](auto&) {}, 0, [](const std::string& s) { return "\r\n\r\n" + s + "\r\n"; }},
+      {"JSON", "Centi", [](auto&) {}, 5218805, [](const std::string& s) { return "\"" + s + "\""; }},
+  };
+  for (const std::string senha : {"2026", "1"}) {
+    for (const TForma& f : formas) {
+      SCOPED_TRACE(senha + " " + f.nome);
+      nfse_teste::TProvedorAbrasf2 p(servidor.Base("127.0.0.1"), "1.1");
+      p.Linhas["GrupoMsgRet"] = "RecSincrono=\n";
+      f.ajustar(p);
+      TCenario k(f.provedor, p.Texto());
+      if (f.municipio) {
+        WriteFile(k.pasta / "Cidades.ini", "[" + std::to_string(f.municipio) + "]\r\nProvedor=" + f.provedor +
+                                               "\r\nNomeURL_H=cidadeh\r\nNomeURL_P=cidadep\r\n");
+        nfse_teste::Carregar(*k.c, k.pasta.Path(), f.municipio);
+        k.c->Configuracoes().Arquivos().SetPathSalvar((k.pasta / "salvar").string());
+      }
+      k.c->Configuracoes().WebServices().Salvar = true;
+      k.c->Configuracoes().Geral().Emitente().WebSenha = senha;
+      k.c->Configuracoes().Geral().SetSenhaWeb(senha);
+      k.c->NotasFiscais().Items(0).NFSe().Prestador.Senha = senha;
+      TServicoTeste s(*k.c, &k.c->NotasFiscais());
+      s.SemEnvelope = f.provedor == "IPM";
+      ASSERT_TRUE(s.Executar());
+      // The request that went out carries the password in this form.
+      EXPECT_NE(servidor.Requisicoes().back().Corpo.find(f.marcado(senha)), std::string::npos)
+          << servidor.Requisicoes().back().Corpo;
+      EXPECT_EQ(s.RetWS, respostaXml);
+      int pedidos = 0, respostas = 0;
+      for (const auto& e : fs::directory_iterator(k.pasta / "salvar")) {
+        const std::string nome = e.path().filename().string(), salvo = ReadFile(e.path());
+        if (nome.find("-env-") != std::string::npos) {
+          ++pedidos;
+          EXPECT_EQ(Contar(salvo, f.marcado(senha)), 0) << nome << "\n" << salvo;
+        } else {
+          ++respostas;
+          // The call's own texts, unmasked: the data part and the whole answer.
+          const std::string recebido = nome.find("-soap") != std::string::npos ? s.RetornoWS : s.RetWS;
+          EXPECT_EQ(salvo, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + recebido) << nome;
+          EXPECT_NE(salvo.find(respostaXml), std::string::npos) << nome;
+        }
+      }
+      EXPECT_EQ(pedidos, 2);
+      EXPECT_EQ(respostas, 2);
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "helpers/date_time.h"
 #include "helpers/utf8.h"
 #include "nfse/tests/nfse_servicos_teste.h"
 #include "nfse/tests/pomerix_provedor_teste.h"
@@ -46,8 +47,9 @@ int PortaFechada() {
 
 // The company certificate and key written into a store as one PEM file:
 // unchanged, with the key enciphered under a password the library is never
-// given, or re-issued by the CA with a validity that ended yesterday.
-enum class TCertificado { Valido, ChaveCifrada, Vencido, Ausente };
+// given, or re-issued by the CA with a validity that ended yesterday or that
+// begins tomorrow.
+enum class TCertificado { Valido, ChaveCifrada, Vencido, Futuro, Ausente };
 
 std::string PemDoCertificado(TCertificado tipo) {
   const auto& e = Icp().Empresa;
@@ -59,11 +61,12 @@ std::string PemDoCertificado(TCertificado tipo) {
   };
   X509* x = ler(e.Crt, PEM_read_X509);
   EVP_PKEY* k = ler(e.Key, PEM_read_PrivateKey);
-  if (tipo == TCertificado::Vencido) {
+  if (tipo == TCertificado::Vencido || tipo == TCertificado::Futuro) {
     X509* ca = ler(Icp().Ca, PEM_read_X509);
     EVP_PKEY* caKey = ler(Icp().CaKey, PEM_read_PrivateKey);
-    X509_gmtime_adj(X509_getm_notBefore(x), -3 * 86400);
-    X509_gmtime_adj(X509_getm_notAfter(x), -86400);
+    const bool vencido = tipo == TCertificado::Vencido;
+    X509_gmtime_adj(X509_getm_notBefore(x), vencido ? -3 * 86400 : 86400);
+    X509_gmtime_adj(X509_getm_notAfter(x), vencido ? -86400 : 365 * 86400);
     X509_set_issuer_name(x, X509_get_subject_name(ca));
     X509_sign(x, caKey, EVP_sha256());
     X509_free(ca);
@@ -117,6 +120,8 @@ TEST(PomerixEntradasRuins, CadaUmaTemResultadoEMensagemClaros) {
       {"certificado ausente", rps, TCertificado::Ausente, kRecusa, false, "não encontrado"},
       {"chave com senha desconhecida", rps, TCertificado::ChaveCifrada, kRecusa, false, "não pôde ser lida"},
       {"certificado vencido", rps, TCertificado::Vencido, kRecusa, false, "Certificado já expirou"},
+      {"certificado válido só a partir de amanhã", rps, TCertificado::Futuro, kRecusa, false,
+       "Certificado Digital ainda não é válido: " + tv::FormatDateTime("dd/mm/yyyy", tv::Now() + 1)},
       {"servidor responde lixo", rps, TCertificado::Valido, {200, std::string("\x01\x02lixo\xff<<>", 9), "text/xml"},
        false, "não retornou mensagens"},
       {"página HTML de erro", rps, TCertificado::Valido,
@@ -143,6 +148,10 @@ TEST(PomerixEntradasRuins, CadaUmaTemResultadoEMensagemClaros) {
     EXPECT_NE(saida6.find(c.mensagem), std::string::npos) << saida6;
     EXPECT_EQ(pomerix_teste::Linhas(host.Log()).size(), 1u) << host.Log();
     EXPECT_FALSE(fs::exists(host.pasta / "rps.ini"));
+    // A certificate the library refuses sends nothing.
+    if (c.certificado != TCertificado::Valido) {
+      EXPECT_TRUE(provedor.servidor.Requisicoes().empty());
+    }
     // Only the saving folder and the log were written.
     const std::set<std::string> doHost = {"host", "libPomerix.so", "Pomerix.ini", "Cidades.ini", "WebISSv2.ini",
                                           "Pomerix.log", "salvar"};

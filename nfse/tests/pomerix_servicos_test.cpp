@@ -292,3 +292,103 @@ TEST(PomerixServicos, EnviarSincronoEmDuasEtapas) {
     EXPECT_NE(pedidos[1].Corpo.find(c.protocolo), std::string::npos) << pedidos[1].Corpo;
   }
 }
+
+namespace {
+
+void TrocarSenha(const THostComProvedor& host, const std::string& senha) {
+  const fs::path ini = host.pasta / "Pomerix.ini";
+  WriteFile(ini, ZAVaUtil::SubstituirTodas(ReadFile(ini), "WebSenha=segredo", "WebSenha=" + senha));
+}
+
+// Every file under the host's folder that the library wrote, with its rights.
+std::vector<std::pair<std::string, unsigned>> Gravados(const THostComProvedor& host) {
+  std::vector<std::pair<std::string, unsigned>> r;
+  for (const auto& e : fs::recursive_directory_iterator(host.pasta / "salvar"))
+    if (e.is_regular_file()) r.emplace_back(e.path().filename().string(), unsigned(e.status().permissions()) & 0777u);
+  if (fs::exists(host.pasta / "Pomerix.log"))
+    r.emplace_back("Pomerix.log", unsigned(fs::status(host.pasta / "Pomerix.log").permissions()) & 0777u);
+  return r;
+}
+
+}  // namespace
+
+// A short web password whose digits also stand in the answers changes
+// nothing the calls read back from them; what the library saves is private.
+TEST(PomerixServicos, SenhaCurtaNaoAlteraOQueAsChamadasLeem) {
+  const std::string lista = ZAVaUtil::SubstituirTodas(ListaNFSe("ConsultarLoteRpsResposta"), "<Numero>45</Numero>",
+                                                      "<Numero>12026</Numero>");
+  for (const std::string senha : {"2026", "1"}) {
+    SCOPED_TRACE(senha);
+    {
+      TProvedorLoopback provedor(
+          {{TProvedorAbrasf2::Caminho("RecepcaoSincrono"),
+            RespostaSoap(Recibo("EnviarLoteRpsSincronoResposta",
+                                "<ListaMensagemRetorno><MensagemRetorno><Codigo>E12026</Codigo><Mensagem>Emitida em "
+                                "20/12/2026</Mensagem></MensagemRetorno></ListaMensagemRetorno>"))}});
+      THostComProvedor host(provedor.Provedor().Texto());
+      TrocarSenha(host, senha);
+      const auto r = host.Chamar("EnviarSincrono", RpsDoHost(host).string());
+      ASSERT_GE(r.size(), 6u);
+      EXPECT_EQ(r[0], "0");
+      std::string saida6;
+      for (size_t i = 5; i < r.size(); ++i) saida6 += r[i];
+      EXPECT_NE(saida6.find("Codigo: E12026"), std::string::npos) << saida6;
+      EXPECT_NE(saida6.find("Emitida em 20/12/2026"), std::string::npos) << saida6;
+      EXPECT_EQ(saida6.find('*'), std::string::npos) << saida6;
+      for (const auto& [nome, modo] : Gravados(host)) EXPECT_EQ(modo, 0600u) << nome;
+    }
+    {
+      // Two steps: the receipt's protocol and the list's number are read
+      // back from the saved answers.
+      TProvedorLoopback provedor(
+          {{TProvedorAbrasf2::Caminho("RecepcaoLoteRPS"),
+            RespostaSoap(Recibo("EnviarLoteRpsResposta", "<NumeroLote>12</NumeroLote><Protocolo>2026-1</Protocolo>"))},
+           {TProvedorAbrasf2::Caminho("ConsultaLoteRPS"), RespostaSoap(lista)}});
+      THostComProvedor host(provedor.Provedor().Texto(), "FISSLex");
+      TrocarSenha(host, senha);
+      const auto r = host.Chamar("EnviarSincrono", RpsDoHost(host).string());
+      ASSERT_GE(r.size(), 6u);
+      EXPECT_EQ(r[0], "1") << r[5];
+      EXPECT_EQ(r[2], "2026-1");
+      EXPECT_EQ(r[4], "12026");
+      EXPECT_NE(ReadFile(r[1]).find("<Numero>12026</Numero>"), std::string::npos);
+      const auto gravados = Gravados(host);
+      EXPECT_GE(gravados.size(), 4u);
+      for (const auto& [nome, modo] : gravados) EXPECT_EQ(modo, 0600u) << nome;
+    }
+  }
+}
+
+// A provider that echoes the web password in its message: the log line
+// holds the message without it.
+TEST(PomerixServicos, SenhaEcoadaPeloProvedorNaoChegaAoLog) {
+  TProvedorLoopback provedor(
+      {{TProvedorAbrasf2::Caminho("RecepcaoSincrono"),
+        RespostaSoap(Recibo("EnviarLoteRpsSincronoResposta",
+                            "<ListaMensagemRetorno><MensagemRetorno><Codigo>E9</Codigo><Mensagem>Senha segredo "
+                            "recusada</Mensagem></MensagemRetorno></ListaMensagemRetorno>"))}});
+  THostComProvedor host(provedor.Provedor().Texto());
+  const auto r = host.Chamar("EnviarSincrono", RpsDoHost(host).string());
+  ASSERT_GE(r.size(), 6u);
+  EXPECT_EQ(r[0], "0");
+  const std::string log = host.Log();
+  EXPECT_NE(log.find("Senha *** recusada"), std::string::npos) << log;
+  EXPECT_EQ(log.find("segredo"), std::string::npos) << log;
+  EXPECT_EQ(unsigned(fs::status(host.pasta / "Pomerix.log").permissions()) & 0777u, 0600u);
+}
+
+// A signed group whose first Id belongs to an element inside it: the
+// signature could never verify, so the cancellation fails before sending.
+TEST(PomerixServicos, GrupoAssinadoComIdDeOutroElementoNaoEnvia) {
+  TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("CancelaNFSe"), RespostaCancelamento("")}});
+  THostComProvedor host(ZAVaUtil::SubstituirTodas(ProvedorCancelamento(provedor.Url()),
+                                                  "InfElemento=InfPedidoCancelamento", "InfElemento=Pedido"));
+  WriteFile(host.pasta / "45-nfse.xml", CompNfse());
+  const auto r = host.Chamar("CancelarNFSe", (host.pasta / "45-nfse.xml").string());
+  ASSERT_GE(r.size(), 5u);
+  EXPECT_EQ(r[0], "0");
+  std::string saida;
+  for (size_t i = 4; i < r.size(); ++i) saida += r[i];
+  EXPECT_NE(saida.find("do elemento \"Pedido\" não é o"), std::string::npos) << saida;
+  EXPECT_TRUE(provedor.servidor.Requisicoes().empty());
+}

@@ -43,6 +43,14 @@ TEST(EquiplanoTest, NumberWithoutDigitsIsZeroWithAnAlert) {
   EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/nrRps() - Número do RPS sem dígitos: escrito 0"));
 }
 
+TEST(EquiplanoTest, FifteenDigitNumberIsWritten) {
+  TGeracao g(P::proEquiplano);
+  g.nfse.IdentificacaoRps.Numero = "123456789012345";
+  g.Gerar();
+  EXPECT_EQ(TDoc(g.xml).Texto("/rps/nrRps"), "123456789012345");
+  EXPECT_FALSE(nfsewTeste::TemAlertaCom(g.e(), "/nrRps()"));
+}
+
 TEST(EquiplanoTest, ServiceCodeSplit) {
   struct Caso {
     const char* codigo;

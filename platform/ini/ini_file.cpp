@@ -60,6 +60,10 @@ std::string UmaLinha(std::string_view value) {
   std::string v(value);
   for (char& c : v)
     if (c == '\r' || c == '\n') c = ' ';  // one value, one line
+  // The reader trims blanks and strips one pair of quotes: a value that
+  // begins or ends with either is quoted so that it reads back as written.
+  auto protege = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '"' || c == '\''; };
+  if (!v.empty() && (protege(v.front()) || protege(v.back()))) v = '"' + v + '"';
   return v;
 }
 
@@ -409,7 +413,7 @@ std::vector<std::string> TMemIniFile::GetStrings() const {
   std::vector<std::string> out;
   for (const TSecao& s : FSecoes) {
     out.push_back("[" + s.nome + "]");
-    for (const TChave& c : s.chaves) out.push_back(c.nome + "=" + c.valor);
+    for (const TChave& c : s.chaves) out.push_back(c.nome + "=" + UmaLinha(c.valor));
   }
   return out;
 }

@@ -194,9 +194,34 @@ TEST(MemIniFile, ReadsWritesAndListsLikeTheFileForm) {
 
   ini.WriteString("Outra", "b", "linha\r\nnova ");
   ini.WriteBool("Nova", "Flag", true);
-  EXPECT_EQ(ini.ReadString("Outra", "B", ""), "linha  nova");
+  EXPECT_EQ(ini.ReadString("Outra", "B", ""), "linha  nova ");
   EXPECT_TRUE(ini.ReadBool("nova", "flag", false));
   ini.DeleteKey("Outra", "A");
   ini.EraseSection("nfse_sp_p");
-  EXPECT_EQ(ini.GetStrings(), (std::vector<std::string>{"[Outra]", "b=linha  nova", "[Nova]", "Flag=1"}));
+  EXPECT_EQ(ini.GetStrings(), (std::vector<std::string>{"[Outra]", "b=\"linha  nova \"", "[Nova]", "Flag=1"}));
+}
+
+// Values that the reader's trimming or quote stripping would change are
+// written inside quotes; the rest as they are.
+TEST_F(IniFile, ValuesWithEdgeBlanksOrQuotesReadBackAsWritten) {
+  const struct {
+    const char* valor;
+    const char* linha;
+  } casos[] = {{" ", "\" \""},       {"\"a\"", "\"\"a\"\""}, {"  x  ", "\"  x  \""},
+               {"'b'", "\"'b'\""},   {"'", "\"'\""},         {"\tt", "\"\tt\""},
+               {"a \"b\" c", "a \"b\" c"}, {"", ""},          {"plano", "plano"}};
+  const fs::path arquivo = pasta / "valores.ini";
+  TIniFile ini(arquivo);
+  TMemIniFile mem;
+  for (const auto& c : casos) {
+    ini.WriteString("S", "k", c.valor);
+    EXPECT_EQ(ini.ReadString("S", "k", "?"), c.valor) << c.valor;
+    EXPECT_NE(Ler(arquivo).find(std::string("k=") + c.linha + "\r\n"), std::string::npos) << c.valor;
+    mem.WriteString("S", "k", c.valor);
+    EXPECT_EQ(mem.ReadString("S", "k", "?"), c.valor) << c.valor;
+    // The memory form's lines read back the same through a new instance.
+    TMemIniFile outra;
+    outra.SetStrings(mem.GetStrings());
+    EXPECT_EQ(outra.ReadString("S", "k", "?"), c.valor) << c.valor;
+  }
 }
