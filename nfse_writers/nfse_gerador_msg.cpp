@@ -84,6 +84,7 @@ void TNFSeG::PrepararAtributos() {
 }
 
 void TNFSeG::Iniciar() {
+  Notas = SemDeclaracoesXml(Notas);
   PrepararAtributos();
   FGerador.ArquivoFormatoXML.clear();
   // The alerts' tag path starts afresh, so that a group an earlier message

@@ -6,7 +6,8 @@
 //
 // Every value written into a message is escaped, raw elements and attribute
 // values included; only the RPS texts of Notas (the system's own, possibly
-// signed, XML) go in byte for byte. Credentials (UserWeb, SenhaWeb,
+// signed, XML) go in as they are, less any XML declaration (one is allowed
+// only at the start of a document, so a batch embedding it would not parse). Credentials (UserWeb, SenhaWeb,
 // FraseSecreta, ChaveAcessoPrefeitura, HashIdent) go into the messages the
 // providers ask for, but no alert line ever repeats their values.
 #include <functional>

@@ -3,7 +3,8 @@
 // provider, validated against the schema the provider publishes: by libxml2
 // and, independently, by xmllint. A row that does not validate yet carries
 // its cause in the table and is skipped with it; once such a row validates
-// the test fails, so that the list of what is left never goes stale.
+// the test fails, so that the list of what is left never goes stale. A signed
+// batch of RPS texts that begin with their XML declaration goes out whole.
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -159,9 +160,11 @@ bool ValidoXmllint(const fs::path& xsd, const std::string& xml) {
 const char* const kServicos[] = {"Recepcionar", "Teste",     "ConsSit",     "ConsLote",     "ConsNFSeRps", "ConsNFSe",
                                  "Cancelar",    "Gerar",     "RecSincrono", "Substituir",   "AbrirSessao", "FecharSessao"};
 
-std::string TextoProvedor(const std::string& url, const std::string& provedor) {
+std::string TextoProvedor(const std::string& url, const std::string& provedor,
+                          const std::map<std::string, std::string>& extras) {
   nfse_teste::TProvedorAbrasf2 p(url);
   p.Linhas = LinhasDoProvedor(provedor);
+  for (const auto& [secao, linhas] : extras) p.Linhas[secao] = linhas + p.Linhas[secao];
   p.Linhas.erase("Municipio");
   p.Linhas.erase("Rps");
   for (const char* s : kServicos) p.Linhas[s] += "Texto1=<dados><![CDATA[%DadosMsg%]]></dados>\n";
@@ -245,7 +248,8 @@ std::string RpsDoProvedor(const std::string& linhas) {
 // call runs as the library runs it and gives back the data parts it sent.
 class THostEsquemas {
  public:
-  explicit THostEsquemas(const std::string& provedor)
+  // `extras`: provider file lines over the test data's, by section.
+  explicit THostEsquemas(const std::string& provedor, const std::map<std::string, std::string>& extras = {})
       : FServidor(nfse_teste::Icp().Servidor.Crt, nfse_teste::Icp().Servidor.Key,
                   [](const tv::testing::TRequisicaoTeste&) { return Resposta(); }) {
     setenv("POMERIX_CERT_STORE", FStore.Path().c_str(), 1);
@@ -264,7 +268,7 @@ class THostEsquemas {
     tv::testing::WriteFile(FPasta / "Cidades.ini",
                            "[" + FMunicipio + "]\r\nProvedor=" + provedor + "\r\nNomeURL_H=cidadeh\r\nNomeURL_P=cidadep\r\n");
     tv::testing::WriteFile(FPasta / (provedor + ".ini"),
-                           tv::Utf8ToWin1252(TextoProvedor(FServidor.Base("127.0.0.1"), provedor)));
+                           tv::Utf8ToWin1252(TextoProvedor(FServidor.Base("127.0.0.1"), provedor, extras)));
     const std::string p = FPasta.Path().string();
     tv::testing::WriteFile(FPasta / "Pomerix.ini",
                            "[Certificado]\r\nNumeroSerie=" + serial +
@@ -362,6 +366,18 @@ TEST_P(TEsquemaDoProvedor, MensagemValidaNoEsquemaDoProvedor) {
     GTEST_SKIP() << m.Pendente << "\n" << erros;
   }
   EXPECT_EQ(erros, "") << xml;
+}
+
+// A batch whose RPS texts begin with their XML declaration still parses
+// when the batch is signed: the signer reads the batch whole.
+TEST(LoteAssinado, RpsEmbutidosSemDeclaracaoNoLoteAssinado) {
+  THostEsquemas host("GeisWeb", {{"Assinar", "Lote=1\n"}});
+  const std::string retorno = host.Chamar("EnviarSincrono");
+  const std::vector<std::string> dados = host.DadosEnviados();
+  ASSERT_EQ(dados.size(), 1u) << retorno;
+  EXPECT_EQ(Raiz(dados[0]), "EnviaLoteRps") << dados[0];
+  EXPECT_NE(dados[0].find("<Signature"), std::string::npos) << dados[0];
+  EXPECT_EQ(dados[0].find("<?xml", 1), std::string::npos) << dados[0];
 }
 
 std::string NomeDaLinha(const ::testing::TestParamInfo<TMensagem>& info) {

@@ -1,7 +1,7 @@
 // The request-message generator: the data part of each provider form, the
 // shared attribute texts, the providers whose result is empty, escaping of
 // outside values, credentials kept out of alerts, and a signed RPS that stays
-// verifiable inside a batch.
+// verifiable inside a batch, and embedded RPS without their XML declaration.
 #include "nfse_writers/nfse_gerador_msg.h"
 
 #include <gtest/gtest.h>
@@ -889,6 +889,26 @@ TEST(GeradorMensagens, ValoresEscapadosECredenciaisForaDosAlertas) {
   EXPECT_NE(Gerar(P::proSMARAPD, "CancelarNFSe", [](TNFSeG& g) { g.MotivoCanc = "<&"; })
                 .find("<motivocancelamento>&lt;&amp;</motivocancelamento>"),
             std::string::npos);
+}
+
+// The RPS texts come with the XML declaration the system's RPS files begin
+// with; embedded in a batch it would make the batch unparsable (and a signed
+// batch unsignable), so the batch carries the RPS without it.
+TEST(GeradorMensagens, RpsEmbutidosSemDeclaracaoXml) {
+  const std::string declaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  for (const P p : {P::proEL, P::proGeisWeb, P::proGoverna, P::proABRASFv2}) {
+    for (const char* mensagem : {"EnviarLote", "EnviarSincrono"}) {
+      const std::string texto = Gerar(p, mensagem, [&](TNFSeG& g) {
+        g.QtdeNotas = 2;
+        g.Notas = declaracao + "<Rps>R</Rps>" + declaracao + "\n<Rps>S<?xml-stylesheet href=\"a\"?></Rps>";
+      });
+      if (texto.empty()) continue;  // no synchronous message
+      SCOPED_TRACE(std::string(mensagem) + " " + std::to_string(static_cast<int>(p)));
+      EXPECT_EQ(texto.find("<?xml "), std::string::npos) << texto;
+      EXPECT_NE(texto.find("<Rps>R</Rps>\n<Rps>S<?xml-stylesheet href=\"a\"?></Rps>"), std::string::npos) << texto;
+      EXPECT_TRUE(BemFormado(texto)) << texto;
+    }
+  }
 }
 
 // An RPS signed by the libxml2 signer keeps a valid signature once the batch
