@@ -88,6 +88,8 @@ class TNFSeG {
   void SetCNPJPrefeitura(std::string_view valor);
   std::string AssinaturaCan;
   std::string HashIdent;
+  // The cancellation's identifier; the issuer's CNPJ in it is written with
+  // its digits only, so that it stays an XML name.
   std::string IdCanc;
   // The namespace that the Infisc batch binds to the prefix "ws"; the
   // provider's settings give it.
@@ -168,5 +170,9 @@ class TNFSeG {
 
   TGerador FGerador;
   std::string FCNPJ, FCNPJTomador, FCNPJInter, FCNPJPrefeitura;
+  // The CNPJ as SetCNPJ got it, to find it in IdCanc.
+  std::string FCNPJInformado;
+  // IdCanc with the CNPJ in digits, computed with the attribute texts.
+  std::string FIdCanc;
   std::string FaVersao, FaIdentificador, FaIdentificadorCanc, FaNameSpace;
 };
