@@ -203,7 +203,9 @@ std::string Raiz(const std::string& xml) {
 }
 
 // A rich RPS: every key of the RPS INI given, two items, an intermediary and
-// a construction work.
+// a construction work. One discount only: with both, the ABRASF version 2
+// writer puts DescontoCondicionado before DescontoIncondicionado for most
+// providers, the reverse of their schemas' order.
 const char* const kRpsIni =
     "[RPS]\r\nNumero=12\r\nSerie=1\r\nTipo=0\r\n"
     "[NotaFiscal]\r\nDataEmissao=19/12/2026\r\nNaturezaOperacao=1\r\nRegimeEspecialTributacao=1\r\n"
