@@ -15,7 +15,10 @@
 
 using namespace nfseMensagem;
 
-void TNFSeG::SetCNPJ(std::string_view valor) { FCNPJ = ZAVaUtil::SomenteDigitos(valor); }
+void TNFSeG::SetCNPJ(std::string_view valor) {
+  FCNPJInformado = valor;
+  FCNPJ = ZAVaUtil::SomenteDigitos(valor);
+}
 void TNFSeG::SetCNPJTomador(std::string_view valor) {
   FCNPJTomador = ZAVaUtil::SomenteDigitos(valor);
 }
@@ -76,14 +79,21 @@ void TNFSeG::PrepararAtributos() {
   if (!Identificador.empty() &&
       !Em(Provedor, {P::proGovBR, P::proPronim, P::proElotech, P::proSiapSistemas}))
     FaIdentificador = " " + Identificador + "=\"" + Escapar(IdLote) + "\"";
+  // The caller builds the cancellation's identifier from the CNPJ as the
+  // settings give it; its punctuation ('/') is no part of an XML name, which
+  // the identifier must be for a signature to reference it.
+  FIdCanc = FCNPJInformado.empty() || FCNPJInformado == FCNPJ
+                ? IdCanc
+                : ZAVaUtil::SubstituirTodas(IdCanc, FCNPJInformado, FCNPJ);
   FaIdentificadorCanc.clear();
   if (!Identificador.empty())
-    FaIdentificadorCanc = " " + Identificador + "=\"" + Escapar(IdCanc) + "\"";
+    FaIdentificadorCanc = " " + Identificador + "=\"" + Escapar(FIdCanc) + "\"";
 
   if (Em(Provedor, {P::proBetha, P::proBethav2})) Prefixo3.clear();
 }
 
 void TNFSeG::Iniciar() {
+  Notas = SemDeclaracoesXml(Notas);
   PrepararAtributos();
   FGerador.ArquivoFormatoXML.clear();
   // The alerts' tag path starts afresh, so that a group an earlier message

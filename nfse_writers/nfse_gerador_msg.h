@@ -6,7 +6,8 @@
 //
 // Every value written into a message is escaped, raw elements and attribute
 // values included; only the RPS texts of Notas (the system's own, possibly
-// signed, XML) go in byte for byte. Credentials (UserWeb, SenhaWeb,
+// signed, XML) go in as they are, less any XML declaration (one is allowed
+// only at the start of a document, so a batch embedding it would not parse). Credentials (UserWeb, SenhaWeb,
 // FraseSecreta, ChaveAcessoPrefeitura, HashIdent) go into the messages the
 // providers ask for, but no alert line ever repeats their values.
 #include <functional>
@@ -87,6 +88,8 @@ class TNFSeG {
   void SetCNPJPrefeitura(std::string_view valor);
   std::string AssinaturaCan;
   std::string HashIdent;
+  // The cancellation's identifier; the issuer's CNPJ in it is written with
+  // its digits only, so that it stays an XML name.
   std::string IdCanc;
   // The namespace that the Infisc batch binds to the prefix "ws"; the
   // provider's settings give it.
@@ -167,5 +170,9 @@ class TNFSeG {
 
   TGerador FGerador;
   std::string FCNPJ, FCNPJTomador, FCNPJInter, FCNPJPrefeitura;
+  // The CNPJ as SetCNPJ got it, to find it in IdCanc.
+  std::string FCNPJInformado;
+  // IdCanc with the CNPJ in digits, computed with the attribute texts.
+  std::string FIdCanc;
   std::string FaVersao, FaIdentificador, FaIdentificadorCanc, FaNameSpace;
 };

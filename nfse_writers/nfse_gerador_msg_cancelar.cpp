@@ -203,7 +203,7 @@ void TNFSeG::GerarCancelamentoPasso1() {
   const bool sigep = Provedor == P::proSigep;
   g.Prefixo = Prefixo4;
   g.wGrupo("IdentificacaoNfse");
-  if (Provedor == P::proCenti) g.wCampo(K::tcStr, "#4", "Id", 1, 36, 1, IdCanc);
+  if (Provedor == P::proCenti) g.wCampo(K::tcStr, "#4", "Id", 1, 36, 1, FIdCanc);
   g.wCampo(K::tcStr, "#3", "Numero", 1, 15, 1, NumeroNFSe);
   GerarCPFCNPJ(FCNPJ, VersaoNFSe != TVersaoNFSe::ve100 || Em(Provedor, {P::pro4R, P::proActcon}));
   if (!(Provedor == P::proBetha && IM.empty()))

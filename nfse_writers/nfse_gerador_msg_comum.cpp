@@ -18,6 +18,24 @@ std::string UltimosCaracteres(std::string_view texto, int n) {
   return std::string(texto.substr(pos));
 }
 
+std::string SemDeclaracoesXml(std::string_view xml) {
+  std::string out;
+  out.reserve(xml.size());
+  size_t de = 0;
+  for (size_t p = xml.find("<?xml"); p != std::string_view::npos; p = xml.find("<?xml", p + 1)) {
+    // "<?xml-stylesheet" and the like are other instructions.
+    const char depois = p + 5 < xml.size() ? xml[p + 5] : '\0';
+    if (depois != ' ' && depois != '\t' && depois != '\r' && depois != '\n') continue;
+    const size_t fim = xml.find("?>", p + 5);
+    if (fim == std::string_view::npos) break;
+    out.append(xml.substr(de, p - de));
+    de = fim + 2;
+    p = fim;
+  }
+  out.append(xml.substr(de));
+  return out;
+}
+
 std::string DataBarras(TDateTime valor) { return ZAVaUtil::FormatarData(valor, "DD/MM/YYYY"); }
 
 }  // namespace nfseMensagem

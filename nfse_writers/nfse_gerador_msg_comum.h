@@ -19,6 +19,8 @@ std::string Escapar(std::string_view valor);
 std::string UltimosCaracteres(std::string_view texto, int n);
 // DD/MM/YYYY, whatever the format settings.
 std::string DataBarras(TDateTime valor);
+// The text without its XML declarations ("<?xml" and a blank up to "?>").
+std::string SemDeclaracoesXml(std::string_view xml);
 // "true" or "false".
 inline const char* TextoBooleano(bool v) { return v ? "true" : "false"; }
 

@@ -1,7 +1,8 @@
 // The request-message generator: the data part of each provider form, the
 // shared attribute texts, the providers whose result is empty, escaping of
 // outside values, credentials kept out of alerts, and a signed RPS that stays
-// verifiable inside a batch.
+// verifiable inside a batch, embedded RPS without their XML declaration, and
+// the cancellation identifier's CNPJ in digits.
 #include "nfse_writers/nfse_gerador_msg.h"
 
 #include <gtest/gtest.h>
@@ -889,6 +890,44 @@ TEST(GeradorMensagens, ValoresEscapadosECredenciaisForaDosAlertas) {
   EXPECT_NE(Gerar(P::proSMARAPD, "CancelarNFSe", [](TNFSeG& g) { g.MotivoCanc = "<&"; })
                 .find("<motivocancelamento>&lt;&amp;</motivocancelamento>"),
             std::string::npos);
+}
+
+// The RPS texts come with the XML declaration the system's RPS files begin
+// with; embedded in a batch it would make the batch unparsable (and a signed
+// batch unsignable), so the batch carries the RPS without it.
+TEST(GeradorMensagens, RpsEmbutidosSemDeclaracaoXml) {
+  const std::string declaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  for (const P p : {P::proEL, P::proGeisWeb, P::proGoverna, P::proABRASFv2}) {
+    for (const char* mensagem : {"EnviarLote", "EnviarSincrono"}) {
+      const std::string texto = Gerar(p, mensagem, [&](TNFSeG& g) {
+        g.QtdeNotas = 2;
+        g.Notas = declaracao + "<Rps>R</Rps>" + declaracao + "\n<Rps>S<?xml-stylesheet href=\"a\"?></Rps>";
+      });
+      if (texto.empty()) continue;  // no synchronous message
+      SCOPED_TRACE(std::string(mensagem) + " " + std::to_string(static_cast<int>(p)));
+      EXPECT_EQ(texto.find("<?xml "), std::string::npos) << texto;
+      EXPECT_NE(texto.find("<Rps>R</Rps>\n<Rps>S<?xml-stylesheet href=\"a\"?></Rps>"), std::string::npos) << texto;
+      EXPECT_TRUE(BemFormado(texto)) << texto;
+    }
+  }
+}
+
+// The cancellation's identifier, built by the caller from the CNPJ as the
+// settings write it, names the CNPJ by its digits: "/" is no part of an XML
+// name, and a signature references the identifier.
+TEST(GeradorMensagens, IdDoCancelamentoComCnpjEmDigitos) {
+  const auto id = [](TNFSeG& g) { g.IdCanc = "pedidoCancelamento_12.345.678/0001-9512342"; };
+  const std::string comum = Gerar(P::proGovBR, "CancelarNFSe", id);
+  EXPECT_NE(comum.find("<InfPedidoCancelamento Id=\"pedidoCancelamento_" + kCnpj + "12342\">"), std::string::npos)
+      << comum;
+  const std::string centi = Gerar(P::proCenti, "CancelarNFSe", id);
+  EXPECT_NE(centi.find("<Id>pedidoCancelamento_" + kCnpj + "12342</Id>"), std::string::npos) << centi;
+  // A CNPJ given in digits leaves the identifier as the caller built it.
+  const std::string digitos = Gerar(P::proGovBR, "CancelarNFSe", [](TNFSeG& g) {
+    g.SetCNPJ(kCnpj);
+    g.IdCanc = "Cancelamento_12.345.678/0001-95";
+  });
+  EXPECT_NE(digitos.find("Id=\"Cancelamento_12.345.678/0001-95\""), std::string::npos) << digitos;
 }
 
 // An RPS signed by the libxml2 signer keeps a valid signature once the batch
