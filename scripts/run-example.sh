@@ -13,7 +13,11 @@ raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$raiz/build/example}"
 
 "$raiz/scripts/setup.sh"
-cmake -S "$raiz" -B "$build" -G Ninja -DTV_TESTS=OFF >/dev/null
+# A new folder is configured without the tests; a folder shared with
+# scripts/test.sh (BUILD_DIR) keeps its own setting.
+testes=()
+[ -f "$build/CMakeCache.txt" ] || testes=(-DTV_TESTS=OFF)
+cmake -S "$raiz" -B "$build" -G Ninja "${testes[@]}" >/dev/null
 cmake --build "$build" --target tulvo_rodar -j "${JOBS:-4}"
 
 saida="$(mktemp -d "${TMPDIR:-/tmp}/tulvosped_exemplo.XXXXXX")"
