@@ -1,0 +1,169 @@
+// The certificate dialog as the library shows it on a desktop: a GTK window
+// on a throw-away X server, driven through the toolkit as a user would (the
+// "..." button opens the store's list, a row is selected and confirmed, OK
+// closes the window); and, without a desktop, the console's cancellation.
+// The library's own installation of the windows is linked in.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "nfse/nfse_chamadas.h"
+#include "platform/certstore/certstore.h"
+#include "platform/ini/ini_file.h"
+#include "testing/certs/certificados_teste.h"
+#include "testing/temp_folder.h"
+#include "testing/xvfb.h"
+
+namespace fs = std::filesystem;
+using tv::testing::ReadFile;
+using tv::testing::TCertificadosIcp;
+using tv::testing::TTempFolder;
+using tv::testing::WriteFile;
+
+namespace {
+
+constexpr const char* kTitulo = "Selecione o Certificado Digital";
+
+struct FrmCertificadoJanela : ::testing::Test {
+  TTempFolder pasta{"frm_certificado_janela"};
+  TTempFolder store{"frm_certificado_janela_store"};
+  std::string serial;
+
+  void SetUp() override {
+    const auto& icp = TCertificadosIcp::Obter();
+    setenv("POMERIX_CERT_STORE", store.Path().c_str(), 1);
+    tv::certstore::ImportarPFX(store.Path(), ReadFile(icp.Empresa.Pfx), icp.Empresa.Senha.c_str());
+    serial = tv::testing::ValorOpenSsl(
+        tv::testing::SaidaOpenSsl({"x509", "-in", icp.Empresa.Crt.string(), "-noout", "-serial"}));
+    WriteFile(pasta / "Pomerix.ini", "[Certificado]\r\nNumeroSerie=\r\n");
+    setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus on the throw-away server
+  }
+  void TearDown() override { unsetenv("POMERIX_CERT_STORE"); }
+  std::string Dir() const { return pasta.Path().string() + "/"; }
+};
+
+// "notAfter=Dec 26 20:00:00 2027 GMT" as dd/mm/yyyy.
+std::string ValidadeOpenSsl(const fs::path& crt) {
+  std::istringstream in(
+      tv::testing::ValorOpenSsl(tv::testing::SaidaOpenSsl({"x509", "-in", crt.string(), "-noout", "-enddate"})));
+  std::string mes, hora;
+  int dia = 0, ano = 0;
+  in >> mes >> dia >> hora >> ano;
+  const std::string meses = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  char texto[16];
+  std::snprintf(texto, sizeof texto, "%02d/%02d/%04d", dia, static_cast<int>(meses.find(mes) / 3 + 1), ano);
+  return texto;
+}
+
+// ---- what the user does, through the toolkit --------------------------------
+
+GtkWidget* PorNome(GtkWidget* w, const char* nome) {
+  if (g_strcmp0(gtk_widget_get_name(w), nome) == 0) return w;
+  if (!GTK_IS_CONTAINER(w)) return nullptr;
+  GList* filhos = gtk_container_get_children(GTK_CONTAINER(w));
+  GtkWidget* achado = nullptr;
+  for (GList* l = filhos; l && !achado; l = l->next) achado = PorNome(GTK_WIDGET(l->data), nome);
+  g_list_free(filhos);
+  return achado;
+}
+
+// A visible top-level window holding a widget of that name.
+GtkWidget* NaTela(const char* nome, GtkWidget** janela = nullptr) {
+  GList* todas = gtk_window_list_toplevels();
+  GtkWidget* achado = nullptr;
+  for (GList* l = todas; l && !achado; l = l->next) {
+    GtkWidget* w = GTK_WIDGET(l->data);
+    if (!gtk_widget_get_visible(w)) continue;
+    achado = PorNome(w, nome);
+    if (achado && janela) *janela = w;
+  }
+  g_list_free(todas);
+  return achado;
+}
+
+struct TUsuario {
+  std::string Titulo;           // of the dialog's window
+  int LinhasNaLista = -1;       // the store's list as offered
+  std::string TextoEscolhido;   // the edit after the choice
+  bool Esgotado = false;        // the watchdog had to close it
+  guint Dialogo = 0, Lista = 0;  // the pending steps' sources
+};
+
+// The list is open: select the first certificate and confirm it.
+gboolean EscolherNaLista(gpointer dados) {
+  auto* u = static_cast<TUsuario*>(dados);
+  GtkWidget* dialogo = nullptr;
+  GtkWidget* lista = NaTela("lista", &dialogo);
+  if (!lista) return G_SOURCE_CONTINUE;
+  u->Lista = 0;
+  u->LinhasNaLista = gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(lista)), nullptr);
+  GtkTreePath* primeira = gtk_tree_path_new_first();
+  gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(lista)), primeira);
+  gtk_tree_path_free(primeira);
+  gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialogo), GTK_RESPONSE_OK)));
+  return G_SOURCE_REMOVE;
+}
+
+// The dialog is open: "..." (the list then runs its own loop), then OK.
+gboolean UsarDialogo(gpointer dados) {
+  auto* u = static_cast<TUsuario*>(dados);
+  GtkWidget* janela = nullptr;
+  GtkWidget* seletor = NaTela("tBtnCertificado", &janela);
+  if (!seletor) return G_SOURCE_CONTINUE;
+  u->Dialogo = 0;
+  u->Titulo = gtk_window_get_title(GTK_WINDOW(janela));
+  u->Lista = g_timeout_add(50, EscolherNaLista, u);
+  gtk_button_clicked(GTK_BUTTON(seletor));
+  u->TextoEscolhido = gtk_entry_get_text(GTK_ENTRY(PorNome(janela, "EdtCertificado")));
+  gtk_button_clicked(GTK_BUTTON(PorNome(janela, "BtnOK")));
+  return G_SOURCE_REMOVE;
+}
+
+// Nothing may keep the test waiting: whatever is open is cancelled.
+gboolean Esgotar(gpointer dados) {
+  static_cast<TUsuario*>(dados)->Esgotado = true;
+  GtkWidget* dialogo = nullptr;
+  if (NaTela("lista", &dialogo)) gtk_dialog_response(GTK_DIALOG(dialogo), GTK_RESPONSE_CANCEL);
+  if (GtkWidget* cancelar = NaTela("BtnCancel")) gtk_button_clicked(GTK_BUTTON(cancelar));
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+// Headless first: GTK, once open, stays open for the process.
+TEST_F(FrmCertificadoJanela, SemDesktopOConsoleCancela) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  ::testing::internal::CaptureStderr();
+  const auto s = NFSeChamadas::SelecionarCertificado(Dir());
+  const std::string erro = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(s.Resultado, 1);
+  EXPECT_EQ(*s.Textos[0], "");
+  EXPECT_EQ(*s.Textos[1], "");
+  EXPECT_NE(erro.find(kTitulo), std::string::npos) << erro;
+}
+
+TEST_F(FrmCertificadoJanela, EscolhidoNaJanelaEConfirmado) {
+  tv::testing::TXvfb x;
+  std::string porque;
+  if (!x.Iniciar(&porque)) GTEST_SKIP() << porque;
+  unsetenv("WAYLAND_DISPLAY");
+  TUsuario u;
+  u.Dialogo = g_timeout_add(50, UsarDialogo, &u);
+  const guint vigia = g_timeout_add_seconds(30, Esgotar, &u);
+  const auto s = NFSeChamadas::SelecionarCertificado(Dir());
+  g_source_remove(vigia);
+  for (guint fonte : {u.Dialogo, u.Lista})
+    if (fonte) g_source_remove(fonte);
+  EXPECT_FALSE(u.Esgotado);
+  EXPECT_EQ(u.Titulo, kTitulo);
+  EXPECT_EQ(u.LinhasNaLista, 1);
+  EXPECT_EQ(u.TextoEscolhido, serial);
+  EXPECT_EQ(s.Resultado, 0);
+  EXPECT_EQ(*s.Textos[0], serial);
+  EXPECT_EQ(*s.Textos[1], ValidadeOpenSsl(TCertificadosIcp::Obter().Empresa.Crt));
+  EXPECT_EQ(TIniFile(pasta / "Pomerix.ini").ReadString("Certificado", "NumeroSerie", ""), serial);
+}
