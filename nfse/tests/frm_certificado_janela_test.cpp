@@ -90,6 +90,7 @@ struct TUsuario {
   std::string TextoEscolhido;   // the edit after the choice
   bool Esgotado = false;        // the watchdog had to close it
   guint Dialogo = 0, Lista = 0;  // the pending steps' sources
+  bool AbertoAposFechar = false;  // still open after the window manager's close
 };
 
 // The list is open: select the first certificate and confirm it.
@@ -122,6 +123,23 @@ gboolean UsarDialogo(gpointer dados) {
   return G_SOURCE_REMOVE;
 }
 
+// The window manager's close, refused by the dialog; then Cancelar.
+gboolean FecharECancelar(gpointer dados) {
+  auto* u = static_cast<TUsuario*>(dados);
+  GtkWidget* janela = nullptr;
+  GtkWidget* cancelar = NaTela("BtnCancel", &janela);
+  if (!cancelar) return G_SOURCE_CONTINUE;
+  u->Dialogo = 0;
+  u->Titulo = gtk_window_get_title(GTK_WINDOW(janela));
+  GdkEvent* fechar = gdk_event_new(GDK_DELETE);
+  fechar->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(janela)));
+  gtk_main_do_event(fechar);
+  gdk_event_free(fechar);
+  u->AbertoAposFechar = gtk_widget_get_visible(janela);
+  gtk_button_clicked(GTK_BUTTON(cancelar));
+  return G_SOURCE_REMOVE;
+}
+
 // Nothing may keep the test waiting: whatever is open is cancelled.
 gboolean Esgotar(gpointer dados) {
   static_cast<TUsuario*>(dados)->Esgotado = true;
@@ -146,18 +164,24 @@ TEST_F(FrmCertificadoJanela, SemDesktopOConsoleCancela) {
   EXPECT_NE(erro.find(kTitulo), std::string::npos) << erro;
 }
 
+// The call with the user's steps run in the window's own loop.
+NFSeChamadas::TSaidas ComUsuario(const std::string& pasta, TUsuario& u, GSourceFunc passos) {
+  u.Dialogo = g_timeout_add(50, passos, &u);
+  const guint vigia = g_timeout_add_seconds(30, Esgotar, &u);
+  auto s = NFSeChamadas::SelecionarCertificado(pasta);
+  g_source_remove(vigia);
+  for (guint fonte : {u.Dialogo, u.Lista})
+    if (fonte) g_source_remove(fonte);
+  return s;
+}
+
 TEST_F(FrmCertificadoJanela, EscolhidoNaJanelaEConfirmado) {
   tv::testing::TXvfb x;
   std::string porque;
   if (!x.Iniciar(&porque)) GTEST_SKIP() << porque;
   unsetenv("WAYLAND_DISPLAY");
   TUsuario u;
-  u.Dialogo = g_timeout_add(50, UsarDialogo, &u);
-  const guint vigia = g_timeout_add_seconds(30, Esgotar, &u);
-  const auto s = NFSeChamadas::SelecionarCertificado(Dir());
-  g_source_remove(vigia);
-  for (guint fonte : {u.Dialogo, u.Lista})
-    if (fonte) g_source_remove(fonte);
+  const auto s = ComUsuario(Dir(), u, UsarDialogo);
   EXPECT_FALSE(u.Esgotado);
   EXPECT_EQ(u.Titulo, kTitulo);
   EXPECT_EQ(u.LinhasNaLista, 1);
@@ -166,4 +190,20 @@ TEST_F(FrmCertificadoJanela, EscolhidoNaJanelaEConfirmado) {
   EXPECT_EQ(*s.Textos[0], serial);
   EXPECT_EQ(*s.Textos[1], ValidadeOpenSsl(TCertificadosIcp::Obter().Empresa.Crt));
   EXPECT_EQ(TIniFile(pasta / "Pomerix.ini").ReadString("Certificado", "NumeroSerie", ""), serial);
+}
+
+TEST_F(FrmCertificadoJanela, SoOkECancelarFecham) {
+  tv::testing::TXvfb x;
+  std::string porque;
+  if (!x.Iniciar(&porque)) GTEST_SKIP() << porque;
+  unsetenv("WAYLAND_DISPLAY");
+  WriteFile(pasta / "Pomerix.ini", "[Certificado]\r\nNumeroSerie=ABC\r\n");
+  TUsuario u;
+  const auto s = ComUsuario(Dir(), u, FecharECancelar);
+  EXPECT_FALSE(u.Esgotado);
+  EXPECT_EQ(u.Titulo, kTitulo);
+  EXPECT_TRUE(u.AbertoAposFechar);
+  EXPECT_EQ(s.Resultado, 1);
+  EXPECT_EQ(*s.Textos[0], "");
+  EXPECT_EQ(ReadFile(pasta / "Pomerix.ini"), "[Certificado]\r\nNumeroSerie=ABC\r\n");
 }
