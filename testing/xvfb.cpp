@@ -39,8 +39,10 @@ bool TXvfb::Iniciar(std::string* motivo) {
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&fa, tubo[1], 3);
+  // -terminate: the server ends with its last client, so that a test
+  // process that dies leaves no server behind once it has connected.
   std::vector<std::string> args = {kXvfb, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                                    "-noreset"};
+                                    "-terminate"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -1,8 +1,9 @@
 #pragma once
 // A throw-away X server (Debian's xvfb) for tests that open windows: Xvfb
 // picks a free display itself (-displayfd), listens on no TCP port, and is
-// stopped with the instance. DISPLAY is set to it while the instance lives
-// (and restored after), so that the code under test finds it as a desktop.
+// stopped with the instance, or ends with its last client. DISPLAY is set
+// to it while the instance lives (and restored after), so that the code
+// under test finds it as a desktop.
 //
 //   std::string why;
 //   tv::testing::TXvfb x;

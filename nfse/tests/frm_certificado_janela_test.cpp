@@ -149,6 +149,18 @@ gboolean Esgotar(gpointer dados) {
   return G_SOURCE_CONTINUE;
 }
 
+// One X server for the process: GTK keeps the display it first opened, and
+// would end the process if that server went away.
+bool Desktop(std::string* porque) {
+  static tv::testing::TXvfb x;
+  static std::string motivo;
+  static const bool iniciado = x.Iniciar(&motivo);
+  *porque = motivo;
+  unsetenv("WAYLAND_DISPLAY");
+  if (iniciado) setenv("DISPLAY", x.Display().c_str(), 1);
+  return iniciado;
+}
+
 }  // namespace
 
 // Headless first: GTK, once open, stays open for the process.
@@ -176,10 +188,8 @@ NFSeChamadas::TSaidas ComUsuario(const std::string& pasta, TUsuario& u, GSourceF
 }
 
 TEST_F(FrmCertificadoJanela, EscolhidoNaJanelaEConfirmado) {
-  tv::testing::TXvfb x;
   std::string porque;
-  if (!x.Iniciar(&porque)) GTEST_SKIP() << porque;
-  unsetenv("WAYLAND_DISPLAY");
+  if (!Desktop(&porque)) GTEST_SKIP() << porque;
   TUsuario u;
   const auto s = ComUsuario(Dir(), u, UsarDialogo);
   EXPECT_FALSE(u.Esgotado);
@@ -193,10 +203,8 @@ TEST_F(FrmCertificadoJanela, EscolhidoNaJanelaEConfirmado) {
 }
 
 TEST_F(FrmCertificadoJanela, SoOkECancelarFecham) {
-  tv::testing::TXvfb x;
   std::string porque;
-  if (!x.Iniciar(&porque)) GTEST_SKIP() << porque;
-  unsetenv("WAYLAND_DISPLAY");
+  if (!Desktop(&porque)) GTEST_SKIP() << porque;
   WriteFile(pasta / "Pomerix.ini", "[Certificado]\r\nNumeroSerie=ABC\r\n");
   TUsuario u;
   const auto s = ComUsuario(Dir(), u, FecharECancelar);
