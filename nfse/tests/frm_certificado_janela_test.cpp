@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "nfse/nfse_chamadas.h"
 #include "platform/certstore/certstore.h"
 #include "platform/ini/ini_file.h"
+#include "platform/ui/gtk_ui.h"
 #include "testing/certs/certificados_teste.h"
 #include "testing/temp_folder.h"
 #include "testing/xvfb.h"
@@ -214,4 +216,21 @@ TEST_F(FrmCertificadoJanela, SoOkECancelarFecham) {
   EXPECT_EQ(s.Resultado, 1);
   EXPECT_EQ(*s.Textos[0], "");
   EXPECT_EQ(ReadFile(pasta / "Pomerix.ini"), "[Certificado]\r\nNumeroSerie=ABC\r\n");
+}
+
+// GTK stays with the thread that opened it: another thread's call gets the
+// console's cancellation instead of a window GTK could not run.
+TEST_F(FrmCertificadoJanela, OutraThreadRecebeOConsole) {
+  std::string porque;
+  if (!Desktop(&porque)) GTEST_SKIP() << porque;
+  ASSERT_TRUE(tv::ui::TGtkUI::JanelaDisponivel());
+  bool janelaNaOutra = true;
+  int resultado = -1;
+  std::thread outra([&] {
+    janelaNaOutra = tv::ui::TGtkUI::JanelaDisponivel();
+    resultado = NFSeChamadas::SelecionarCertificado(Dir()).Resultado;
+  });
+  outra.join();
+  EXPECT_FALSE(janelaNaOutra);
+  EXPECT_EQ(resultado, 1);
 }
