@@ -2,7 +2,8 @@
 // on a throw-away X server, driven through the toolkit as a user would (the
 // "..." button opens the store's list, a row is selected and confirmed, OK
 // closes the window); and, without a desktop, the console's cancellation.
-// The library's own installation of the windows is linked in.
+// The library's own loading of the GTK module is linked in; the module is
+// found beside the test program, as beside the library.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -14,7 +15,6 @@
 #include "nfse/nfse_chamadas.h"
 #include "platform/certstore/certstore.h"
 #include "platform/ini/ini_file.h"
-#include "platform/ui/gtk_ui.h"
 #include "testing/certs/certificados_teste.h"
 #include "testing/temp_folder.h"
 #include "testing/xvfb.h"
@@ -218,19 +218,22 @@ TEST_F(FrmCertificadoJanela, SoOkECancelarFecham) {
   EXPECT_EQ(ReadFile(pasta / "Pomerix.ini"), "[Certificado]\r\nNumeroSerie=ABC\r\n");
 }
 
-// GTK stays with the thread that opened it: another thread's call gets the
-// console's cancellation instead of a window GTK could not run.
+// GTK stays with the thread that first opened a window: another thread's
+// call gets the console's cancellation instead of a window GTK could not run.
 TEST_F(FrmCertificadoJanela, OutraThreadRecebeOConsole) {
   std::string porque;
   if (!Desktop(&porque)) GTEST_SKIP() << porque;
-  ASSERT_TRUE(tv::ui::TGtkUI::JanelaDisponivel());
-  bool janelaNaOutra = true;
+  TUsuario u;
+  EXPECT_EQ(ComUsuario(Dir(), u, FecharECancelar).Resultado, 1);
+  ASSERT_EQ(u.Titulo, kTitulo);  // a window, on this thread
+  std::string erro;
   int resultado = -1;
   std::thread outra([&] {
-    janelaNaOutra = tv::ui::TGtkUI::JanelaDisponivel();
+    ::testing::internal::CaptureStderr();
     resultado = NFSeChamadas::SelecionarCertificado(Dir()).Resultado;
+    erro = ::testing::internal::GetCapturedStderr();
   });
   outra.join();
-  EXPECT_FALSE(janelaNaOutra);
   EXPECT_EQ(resultado, 1);
+  EXPECT_NE(erro.find(kTitulo), std::string::npos) << erro;  // the console's status line
 }

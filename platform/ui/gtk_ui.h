@@ -14,7 +14,9 @@
 // toolkit's event loop (Qt, GTK 2 or 4, ...). A GTK 3 host is fine: the
 // window runs its own loop nested in the host's.
 //
-// Only the shared library links it, so that GTK never reaches TulvoSped.
+// Only the module libPomerixJanelas.so links it, which the shared library
+// loads when a form opens on a desktop: GTK never reaches TulvoSped, nor a
+// headless host of the library.
 #include <memory>
 
 #include "platform/ui/ui.h"
