@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "nfse/nfse_chamadas.h"
 #include "platform/certstore/certstore.h"
@@ -93,6 +94,8 @@ struct TUsuario {
   bool Esgotado = false;        // the watchdog had to close it
   guint Dialogo = 0, Lista = 0;  // the pending steps' sources
   bool AbertoAposFechar = false;  // still open after the window manager's close
+  std::vector<std::string> Caixas; // the message boxes' texts, in order
+  bool AbertoAposOk = false;       // still open after an OK that failed
 };
 
 // The list is open: select the first certificate and confirm it.
@@ -142,11 +145,50 @@ gboolean FecharECancelar(gpointer dados) {
   return G_SOURCE_REMOVE;
 }
 
+// A message box is open: note its text and close it.
+gboolean FecharCaixa(gpointer dados) {
+  auto* u = static_cast<TUsuario*>(dados);
+  GList* todas = gtk_window_list_toplevels();
+  for (GList* l = todas; l; l = l->next) {
+    GtkWidget* w = GTK_WIDGET(l->data);
+    if (!GTK_IS_MESSAGE_DIALOG(w) || !gtk_widget_get_visible(w)) continue;
+    gchar* texto = nullptr;
+    g_object_get(w, "text", &texto, nullptr);
+    u->Caixas.emplace_back(texto ? texto : "");
+    g_free(texto);
+    gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_OK);
+    break;
+  }
+  g_list_free(todas);
+  if (u->Caixas.size() < 2) return G_SOURCE_CONTINUE;
+  u->Lista = 0;
+  return G_SOURCE_REMOVE;
+}
+
+// OK and then Cancelar, each failing to store the choice.
+gboolean OkECancelarQueFalham(gpointer dados) {
+  auto* u = static_cast<TUsuario*>(dados);
+  GtkWidget* janela = nullptr;
+  GtkWidget* ok = NaTela("BtnOK", &janela);
+  if (!ok) return G_SOURCE_CONTINUE;
+  u->Dialogo = 0;
+  u->Titulo = gtk_window_get_title(GTK_WINDOW(janela));
+  u->Lista = g_timeout_add(50, FecharCaixa, u);
+  gtk_button_clicked(GTK_BUTTON(ok));
+  u->AbertoAposOk = gtk_widget_get_visible(janela);
+  gtk_button_clicked(GTK_BUTTON(PorNome(janela, "BtnCancel")));
+  return G_SOURCE_REMOVE;
+}
+
 // Nothing may keep the test waiting: whatever is open is cancelled.
 gboolean Esgotar(gpointer dados) {
   static_cast<TUsuario*>(dados)->Esgotado = true;
   GtkWidget* dialogo = nullptr;
   if (NaTela("lista", &dialogo)) gtk_dialog_response(GTK_DIALOG(dialogo), GTK_RESPONSE_CANCEL);
+  GList* todas = gtk_window_list_toplevels();
+  for (GList* l = todas; l; l = l->next)
+    if (GTK_IS_MESSAGE_DIALOG(l->data)) gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
+  g_list_free(todas);
   if (GtkWidget* cancelar = NaTela("BtnCancel")) gtk_button_clicked(GTK_BUTTON(cancelar));
   return G_SOURCE_CONTINUE;
 }
@@ -216,6 +258,22 @@ TEST_F(FrmCertificadoJanela, SoOkECancelarFecham) {
   EXPECT_EQ(s.Resultado, 1);
   EXPECT_EQ(*s.Textos[0], "");
   EXPECT_EQ(ReadFile(pasta / "Pomerix.ini"), "[Certificado]\r\nNumeroSerie=ABC\r\n");
+}
+
+// A settings file that cannot be written, even by root (in /proc): the
+// failures are message boxes on the desktop, OK keeps the window open and
+// Cancelar still closes it.
+TEST_F(FrmCertificadoJanela, FalhasEmCaixasSemPrenderODialogo) {
+  std::string porque;
+  if (!Desktop(&porque)) GTEST_SKIP() << porque;
+  TUsuario u;
+  const auto s = ComUsuario("/proc/", u, OkECancelarQueFalham);
+  EXPECT_FALSE(u.Esgotado);
+  EXPECT_EQ(u.Titulo, kTitulo);
+  EXPECT_TRUE(u.AbertoAposOk);
+  ASSERT_EQ(u.Caixas.size(), 2u);
+  for (const auto& c : u.Caixas) EXPECT_NE(c.find("Pomerix.ini"), std::string::npos) << c;
+  EXPECT_EQ(s.Resultado, 1);
 }
 
 // GTK stays with the thread that first opened a window: another thread's
