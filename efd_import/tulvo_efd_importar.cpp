@@ -37,6 +37,18 @@ void TTulvoSpedFiscalImportar::ExecutarImportador(TTulvoSpedFiscalImportar_Base&
   importador.AnalisaRegistro(campos);
 }
 
+namespace {
+
+// Four letters or digits, as every record code of the layout.
+bool CodigoDeRegistro(std::string_view reg) {
+  if (reg.size() != 4) return false;
+  for (char c : reg)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
+}
+
+}  // namespace
+
 void TTulvoSpedFiscalImportar::Importar(int filial, TDateTime data) {
   if (Arquivo.empty()) throw Exception("Nome do arquivo de importação não foi informado.");
   std::error_code ec;
@@ -100,6 +112,10 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
           reg = campos.Item(1);
           if (reg.empty()) continue;  // no block to hand it to
           if (primeiro.empty()) {
+            // Before the first record, a "|" line without a record code (a
+            // table in some text) is no EFD line either: skipped like the
+            // lines that do not begin with "|".
+            if (arquivoInteiro && !CodigoDeRegistro(reg)) continue;
             primeiro.assign(reg);
             if (arquivoInteiro && primeiro != "0000")
               throw Exception("O arquivo não é um arquivo EFD ICMS/IPI: o primeiro registro deve ser o 0000.");
@@ -165,7 +181,7 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
       conferencia.reset();
     }
     if (arquivoInteiro && primeiro.empty())
-      throw Exception("O arquivo não é um arquivo EFD ICMS/IPI: nenhum registro foi encontrado.");
+      throw Exception("O arquivo não é um arquivo EFD ICMS/IPI: nenhuma linha é um registro EFD.");
     if (arquivoInteiro && ultimo != "9999")
       throw Exception("O arquivo está incompleto: o último registro deve ser o 9999, e é o " +
                       TextoUtf8(ultimo, leitor.Ansi()) + ".");

@@ -63,11 +63,11 @@ int TFrmPrincipal::Executar() {
     std::cerr << "Erro: " << e.what() << std::endl;
     sped_fiscal.reset();
     TTelaAguarde::ReleaseInstance();
-    return 1;
+    return kSaidaSemResultado;
   }
   sped_fiscal.reset();
   TTelaAguarde::ReleaseInstance();
-  return 0;
+  return FSaida;
 }
 
 void TFrmPrincipal::FormCreate() {
@@ -83,7 +83,6 @@ void TFrmPrincipal::FormCreate() {
     falhouInicio = true;
     erroInicio = "Erro desconhecido";
   }
-  if (falhouInicio) std::cerr << "Erro: " << erroInicio << std::endl;
 
   const fs::path marcador = FOpcoes.Executavel.parent_path() / "Atualiza.bat";
   std::error_code ec;
@@ -93,7 +92,10 @@ void TFrmPrincipal::FormCreate() {
       TManipularArquivos::Renomear(marcador.string(), NomeOld(marcador).string());
     // The restarted instance has no arguments and writes nothing; a call with
     // arguments that meets a leftover marker still does its work.
-    if (FOpcoes.Argumentos.empty()) return;
+    if (FOpcoes.Argumentos.empty()) {
+      if (falhouInicio) std::cerr << "Erro: " << erroInicio << std::endl;
+      return;
+    }
   }
   // Before anything is done, the result file takes "not completed": a run that
   // cannot report its outcome stops here (exit status 1, the reason on standard
@@ -136,6 +138,7 @@ bool TFrmPrincipal::ValidarParametros() {
     return true;
   } catch (const std::exception& e) {
     GravarRetorno("1", e.what());
+    FSaida = kSaidaArgumentos;
     return false;
   }
 }
@@ -148,6 +151,7 @@ void TFrmPrincipal::ValidarFilial(int filial) {
 
 void TFrmPrincipal::ValidarArquivo(const std::string& caminho) {
   std::error_code ec;
+  if (fs::is_directory(caminho, ec)) throw Exception("O arquivo (" + caminho + ") é uma pasta, não um arquivo");
   if (!fs::is_regular_file(caminho, ec)) throw Exception("O arquivo (" + caminho + ") não exite");
   Farquivo = caminho;
 }
@@ -200,7 +204,14 @@ void TFrmPrincipal::CarregarESalvar() {
 void TFrmPrincipal::GravarRetorno(const std::string& codigo, const std::string& motivo) {
   std::string c(tv::Trim(codigo));
   if (c == "0") c = "-1";
-  GravarRetornoBruto(c, MotivoParaRetorno(TTelaAguarde::GetInstance().Msg(), motivo));
+  const std::string texto = MotivoParaRetorno(TTelaAguarde::GetInstance().Msg(), motivo);
+  // A reason means a failure, except the update's restart; it is said before
+  // the result file is written, so that it is seen even when that fails.
+  if (!texto.empty() && c != "-2") {
+    std::cerr << "Erro: " << texto << std::endl;
+    FSaida = kSaidaFalha;
+  }
+  GravarRetornoBruto(c, texto);
 }
 
 void TFrmPrincipal::GravarRetornoBruto(const std::string& codigo, const std::string& motivo) {

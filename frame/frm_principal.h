@@ -25,8 +25,12 @@ class TFrmPrincipal {
   TFrmPrincipal(TTulvoRunSteps passos, TOpcoesExecucao opcoes);
   ~TFrmPrincipal();
 
-  // The whole run. 0, or 1 when the result file itself could not be written
-  // (the failure then goes to standard error).
+  // The whole run; its exit status (the reason of a failure also goes to
+  // standard error, as "Erro: " and the text of "Motivo").
+  static constexpr int kSaidaConcluida = 0;     // completed, updated and restarted, or the restarted instance
+  static constexpr int kSaidaSemResultado = 1;  // the result file itself could not be written
+  static constexpr int kSaidaArgumentos = 2;    // a missing or bad argument ("Codigo" 1)
+  static constexpr int kSaidaFalha = 3;         // any other failure of the run
   int Executar();
 
   int Ffilial = 0;
@@ -46,6 +50,7 @@ class TFrmPrincipal {
 
   TTulvoRunSteps FPassos;
   TOpcoesExecucao FOpcoes;
+  int FSaida = kSaidaConcluida;
   std::unique_ptr<TZAVaSPEDFiscal> ZAVaSPEDFiscal1;
   std::shared_ptr<void> FModuloDados;
   TArvoreSped sped_fiscal;

@@ -2,8 +2,10 @@
 // The certificate dialog: the user picks the company's certificate and the
 // cryptographic back-ends, and the dialog keeps the choice in the
 // [Certificado] section of "Pomerix.ini", where every later call finds it.
-// It goes through the user interface layer (platform/ui), which a host
-// without a window system answers by cancelling and tests script.
+// It goes through the user interface layer (platform/ui): the shared
+// library shows it in a GTK window where a desktop is present (its module,
+// loaded by pomerix_janela.cpp), a host without one gets it cancelled, and
+// tests script it.
 #include <cstddef>
 #include <string>
 

@@ -18,6 +18,8 @@ cmake --build "$build" --target Pomerix pomerix_host pomerix_provedor_exemplo -j
 pasta="$(mktemp -d "${TMPDIR:-/tmp}/pomerix_exemplo.XXXXXX")"
 # The library finds its files beside the host's executable: both are copied in.
 cp "$build/nfse/libPomerix.so" "$build/nfse/pomerix_host" "$pasta/"
+# With it, the certificate dialog is a window on a desktop.
+[ ! -f "$build/nfse/libPomerixJanelas.so" ] || cp "$build/nfse/libPomerixJanelas.so" "$pasta/"
 "$build/nfse/pomerix_provedor_exemplo" "$pasta" &
 provedor=$!
 trap 'kill "$provedor" 2>/dev/null || true; wait "$provedor" 2>/dev/null || true' EXIT

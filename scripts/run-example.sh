@@ -13,9 +13,16 @@ raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$raiz/build/example}"
 
 "$raiz/scripts/setup.sh"
-cmake -S "$raiz" -B "$build" -G Ninja -DTV_TESTS=OFF >/dev/null
+# A new folder is configured without the tests; a folder shared with
+# scripts/test.sh (BUILD_DIR) keeps its own setting.
+testes=()
+[ -f "$build/CMakeCache.txt" ] || testes=(-DTV_TESTS=OFF)
+cmake -S "$raiz" -B "$build" -G Ninja "${testes[@]}" >/dev/null
 cmake --build "$build" --target tulvo_rodar -j "${JOBS:-4}"
 
+# The tool finds the fixture files here also in a build (a shared BUILD_DIR)
+# whose compiler cache names the sources relatively.
+export TV_SOURCE_DIR="${TV_SOURCE_DIR:-$raiz}"
 saida="$(mktemp -d "${TMPDIR:-/tmp}/tulvosped_exemplo.XXXXXX")"
 echo "== TulvoSped 1 2022-03-31 efd_exemplo.txt"
 status=0

@@ -50,7 +50,9 @@ TSaida Rodar(const tv::tools::TAmbienteErp& amb, const fs::path& exe, const std:
   opcoes.RespeitarPermissoes = false;
   opcoes.Executavel = exe;
   const auto r = amb.RodarTulvoSped({"1", data, arquivo.string()}, opcoes);
-  if (r.Saida != 0) throw std::runtime_error("TulvoSped ended with status " + std::to_string(r.Saida) + ": " + r.Erro);
+  // A failed run (status 2 or 3) is an outcome to compare; an older build reports it with 0.
+  if (r.Saida != 0 && r.Saida != 2 && r.Saida != 3)
+    throw std::runtime_error("TulvoSped ended with status " + std::to_string(r.Saida) + ": " + r.Erro);
   return {amb.Codigo(), amb.Motivo(), tv::testing::ReadFile(arquivo)};
 }
 

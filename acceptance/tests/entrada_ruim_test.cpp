@@ -73,6 +73,11 @@ const TCaso kCasos[] = {
     {"TextoQueNaoEEfd", [] { return std::string("codigo;descricao\r\n1;arroz\r\n2;feijao\r\n"); }, "nao e um arquivo EFD ICMS/IPI"},
     {"ArquivoBinario",
      [] { return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR|\x01|\x02|", 21) + std::string(4000, '\x07'); }, "nao e um arquivo EFD ICMS/IPI"},
+    // A text whose only "|" lines are a table's: no line of it is an EFD record.
+    {"TextoComTabela",
+     [] {
+       return std::string("# Notas\n\nTexto qualquer.\n\n| Coluna | Outra |\n|---|---|\n| 1 | 2 |\n");
+     }, "nao e um arquivo EFD ICMS/IPI: nenhuma linha e um registro EFD"},
     {"ArquivoVazio", [] { return std::string(); }, "nao e um arquivo EFD ICMS/IPI"},
     {"ArquivoVazioFilialSemBlocoK", [] { return std::string(); }, "nao e um arquivo EFD ICMS/IPI", 2},
 };
@@ -94,9 +99,13 @@ TEST_P(EntradaRuim, NadaSePerdeEOMotivoEClaro) {
   const TCaso& c = GetParam();
   const std::string entrada = c.conteudo();
   const auto r = Rodar(entrada, {}, c.filial);
-  ASSERT_EQ(r.Saida, 0) << r.Erro;
   const std::string motivo = FAmb->Motivo();
   ASSERT_NE(motivo, "<nada>") << "no result file";
+  // A failure's status and its reason on standard error, as in the result file.
+  EXPECT_EQ(r.Saida, motivo.empty() ? 0 : 3) << r.Erro;
+  if (!motivo.empty()) {
+    EXPECT_NE(r.Erro.find("Erro: " + motivo + "\n"), std::string::npos) << r.Erro;
+  }
 
   // The input, byte for byte, whatever happened.
   if (motivo.empty()) {
@@ -124,7 +133,7 @@ TEST_F(Ambiente, PastaSomenteLeitura) {
   fs::permissions(FPastaEfd, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
   const auto r = FAmb->RodarTulvoSped({"1", "2024-01-31", Entrada().string()});
   fs::permissions(FPastaEfd, fs::perms::owner_all, fs::perm_options::replace);
-  ASSERT_EQ(r.Saida, 0) << r.Erro;
+  ASSERT_EQ(r.Saida, 3) << r.Erro;
   EXPECT_EQ(FAmb->Motivo(),
             "Exportando arquivo: SPED.txt: Nao foi possivel criar arquivo temporario em " + FPastaEfd.string());
   EXPECT_EQ(Ler(Entrada()), Base());
@@ -157,7 +166,7 @@ TEST_F(Ambiente, PastaDoErpSomenteLeituraComResultadoGravavel) {
   fs::permissions(erp, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
   const auto r = FAmb->RodarTulvoSped({"1", "2024-01-31", Entrada().string()});
   fs::permissions(erp, fs::perms::owner_all, fs::perm_options::replace);
-  EXPECT_EQ(r.Saida, 0) << r.Erro;
+  EXPECT_EQ(r.Saida, 3) << r.Erro;
   EXPECT_NE(FAmb->Motivo().find("nao e um arquivo EFD ICMS/IPI"), std::string::npos) << FAmb->Motivo();
   EXPECT_EQ(Ler(Entrada()), std::string());
 }
@@ -168,7 +177,7 @@ TEST_F(Ambiente, DiscoCheioDuranteAGravacao) {
   tv::tools::TOpcoesRodar o;
   o.LimiteArquivo = Base().size() / 2;
   const auto r = Rodar(Base(), o);
-  ASSERT_EQ(r.Saida, 0) << r.Erro;
+  ASSERT_EQ(r.Saida, 3) << r.Erro;
   const std::string motivo = FAmb->Motivo();
   EXPECT_EQ(motivo.rfind("Exportando arquivo: SPED.txt: Nao foi possivel gravar o arquivo \"" + FPastaEfd.string() +
                              "/.SPED.txt.tulvo-",
@@ -180,3 +189,24 @@ TEST_F(Ambiente, DiscoCheioDuranteAGravacao) {
 }
 
 }  // namespace
+
+// Bad arguments: the reason on standard error as in the result file, and the
+// status that tells them from a failed run.
+TEST_F(Ambiente, ArgumentosRuinsDizemPorQue) {
+  Gravar(Entrada(), Base());
+  const struct {
+    std::vector<std::string> argumentos;
+    std::string motivo;
+  } casos[] = {
+      {{}, "Filial nao informada"},
+      {{"1", "2024-01-31", FPastaEfd.string()}, "O arquivo (" + FPastaEfd.string() + ") e uma pasta, nao um arquivo"},
+  };
+  for (const auto& c : casos) {
+    const auto r = FAmb->RodarTulvoSped(c.argumentos);
+    EXPECT_EQ(r.Saida, 2) << r.Erro;
+    EXPECT_EQ(FAmb->Codigo(), "1");
+    EXPECT_EQ(FAmb->Motivo(), c.motivo);
+    EXPECT_NE(r.Erro.find("Erro: " + c.motivo + "\n"), std::string::npos) << r.Erro;
+  }
+  EXPECT_EQ(Ler(Entrada()), Base());
+}

@@ -430,7 +430,8 @@ class BlocoKProgramaTest : public BlocoKTest {
     if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ) == 0) waitpid(pid, &st, 0);
     unsetenv("TULVOSPED_CFG");
     unsetenv("CALVEX_PROGRAMS_DIR");
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    // A failed run says so in its status too.
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == (motivo.empty() ? 0 : 3)) << st;
     TIniFile resultado(FErp / "Tulvo_Sped.ini");
     EXPECT_EQ(resultado.ReadString("Geral", "Codigo", ""), "-1");
     EXPECT_EQ(resultado.ReadString("Geral", "Motivo", "<nada>"), motivo);

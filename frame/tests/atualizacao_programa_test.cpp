@@ -94,7 +94,7 @@ TEST_F(ProgramaAtualizacao, DeclinedUpdateGoesOnToTheArguments) {
   const std::string zip = Lancamento();
   w.Publicar(kNome, zip, AssinarEd(zip));
   w.Configurar(TPkiTeste::Obter().EdPub.string(), "", "N");
-  EXPECT_EQ(Rodar(), 0);
+  EXPECT_EQ(Rodar(), 2);  // the arguments, checked after the update, are missing
   EXPECT_TRUE(Contem("Existe uma nova versão do sistema, deseja atualizar agora?")) << erros;
   EXPECT_EQ(Codigo(), "1");
   EXPECT_EQ(Motivo(), "Filial nao informada");
@@ -120,7 +120,7 @@ TEST_F(ProgramaAtualizacao, RefusedDownloadsLeaveTheProgramAndTheRunGoesOn) {
     w.Publicar(kNome, zip, c.assinatura);
     w.Oferecer("[" + TMundoAtualizacao::Registro(kNome, c.caminho) + "]");
     w.Configurar(TPkiTeste::Obter().EdPub.string(), "", "S");
-    EXPECT_EQ(Rodar(), 0);
+    EXPECT_EQ(Rodar(), 2);  // the arguments, checked after the update, are missing
     EXPECT_TRUE(Contem("Não foi possível baixar a atualização: ")) << c.caso << "\n" << erros;
     EXPECT_TRUE(Contem("Falha ao baixar atualização o aplicativo.")) << c.caso;
     EXPECT_EQ(Codigo(), "1") << c.caso;

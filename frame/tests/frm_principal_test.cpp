@@ -113,7 +113,11 @@ TEST_F(Run, FailuresLeaveTheInputAndTheOldBackupAsTheyWere) {
     Preparar();
     TPastaRun::Escrever(d.efd / "SPED.old", "backup anterior");
     c.preparar();
-    EXPECT_EQ(Executar(), 0);
+    // The reason also goes to standard error, and the status says it failed.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Executar(), TFrmPrincipal::kSaidaFalha);
+    const std::string erro = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(erro.find("Erro: " + c.motivo + "\n"), std::string::npos) << erro;
     EXPECT_EQ(d.Codigo(), c.codigo);
     EXPECT_EQ(d.Motivo(), c.motivo);
     EXPECT_EQ(TPastaRun::Ler(d.efd / "SPED.txt"), kEntrada);
@@ -142,7 +146,7 @@ TEST_F(Run, StartUpFailureEndsTheRunBeforeTheInputIsTouched) {
   passos.CriarModuloDados = [](const fs::path&) -> std::shared_ptr<void> {
     throw Exception("Server inválido");
   };
-  Executar();
+  EXPECT_EQ(Executar(), TFrmPrincipal::kSaidaFalha);
   EXPECT_EQ(d.Codigo(), "-1");
   EXPECT_EQ(d.Motivo(), "Server invalido");
   EXPECT_TRUE(chamadas.empty());
@@ -152,7 +156,7 @@ TEST_F(Run, StartUpFailureEndsTheRunBeforeTheInputIsTouched) {
 TEST_F(Run, UpdateRestartIsReportedBeforeTheArgumentsAreChecked) {
   passos.AtualizarVersao = [](const fs::path&) { return true; };
   opcoes.Argumentos.clear();
-  Executar();
+  EXPECT_EQ(Executar(), TFrmPrincipal::kSaidaConcluida);  // no failure: the new version takes over
   EXPECT_EQ(d.Codigo(), "-2");
   EXPECT_EQ(d.Motivo(), "Aplicativo atualzado");
 }

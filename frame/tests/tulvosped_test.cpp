@@ -134,10 +134,10 @@ TEST_F(Programa, ArgumentChecks) {
       {{"1", "2024-02-10"}, "Arquivo nao informado"},
       {{"1", "2024-02-10", (d.efd / "falta.txt").string()},
        "O arquivo (" + (d.efd / "falta.txt").string() + ") nao exite"},
-      {{"1", "2024-02-10", d.efd.string()}, "O arquivo (" + d.efd.string() + ") nao exite"},
+      {{"1", "2024-02-10", d.efd.string()}, "O arquivo (" + d.efd.string() + ") e uma pasta, nao um arquivo"},
   };
   for (const auto& c : casos) {
-    EXPECT_EQ(Rodar(c.args), 0);
+    EXPECT_EQ(Rodar(c.args), 2);
     EXPECT_EQ(d.Codigo(), "1") << c.motivo;
     EXPECT_EQ(d.Motivo(), c.motivo);
   }
@@ -180,7 +180,7 @@ TEST_F(Programa, FailureAfterTheNewFileWasStarted) {
       {"desconhecida", "-1", "Exportando arquivo: SPED.txt: Erro desconhecido"},
   };
   for (const auto& c : casos) {
-    EXPECT_EQ(Rodar({"1", "2024-02-10", Sped()}, c.falha), 0);
+    EXPECT_EQ(Rodar({"1", "2024-02-10", Sped()}, c.falha), 3);
     EXPECT_EQ(d.Codigo(), c.codigo);
     EXPECT_EQ(d.Motivo(), c.motivo);
     EXPECT_EQ(TPastaRun::Ler(Sped()), kEntrada);
@@ -193,7 +193,7 @@ TEST_F(Programa, FailureAfterTheNewFileWasStarted) {
 TEST_F(Programa, BadServerSettingsEndTheRunAtStartUp) {
   const fs::path ini = d.erp / TDMCalvex::kServidorIni;
   TPastaRun::Escrever(ini, "[PGSQL]\r\nServer=   \r\nDatabase=x\r\n");
-  EXPECT_EQ(Rodar({"1", "2024-02-10", Sped()}), 0);
+  EXPECT_EQ(Rodar({"1", "2024-02-10", Sped()}), 3);
   EXPECT_EQ(d.Codigo(), "-1");
   EXPECT_EQ(d.Motivo(), "Server invalido no arquivo (" + ini.string() + "), ajuste antes de continuar.");
   EXPECT_EQ(TPastaRun::Ler(Sped()), kEntrada);

@@ -90,7 +90,9 @@ TEST(PomerixBiblioteca, AsOutrasChamadasRespondemPeloQuadroComum) {
   EXPECT_EQ(q[5], "Código do Municipio [1234567] não Encontrado.");
   // Only the issue call writes the log.
   EXPECT_EQ(host.Log(), "");
-  // Nobody can click in a host without a window system: the dialog cancels.
+  // Nobody can click in a host without a desktop: the dialog cancels.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   const auto s = host.Chamar("SelecionarCertificado");
   ASSERT_EQ(s.size(), 3u);
   EXPECT_EQ(s[0], "1");

@@ -11,6 +11,7 @@
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_conversao.h"
 #include "platform/process/process.h"
+#include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace nfseConversao;
@@ -24,17 +25,11 @@ std::string LerArquivo(const fs::path& p) {
   return ss.str();
 }
 
-fs::path PastaTemporaria(const std::string& nome) {
-  fs::path p = fs::temp_directory_path() / ("nfse_model_" + nome + "_" + std::to_string(::getpid()));
-  fs::remove_all(p);
-  fs::create_directories(p);
-  return p;
-}
-
 // xmllint's exit status and output for the arguments and the document.
 int Xmllint(std::vector<std::string> args, const std::string& xml, std::string& saida) {
-  const fs::path arq = PastaTemporaria("xmllint") / "doc.xml";
-  std::ofstream(arq, std::ios::binary) << xml;
+  const tv::testing::TTempFolder pasta("nfse_model_xmllint");
+  const fs::path arq = pasta / "doc.xml";
+  tv::testing::WriteFile(arq, xml);
   args.insert(args.begin(), "xmllint");
   args.push_back(arq.string());
   tv::process::TOpcoesInicio op;
@@ -199,7 +194,8 @@ TEST(MontarChaveNFSe, FieldsInOrderNeverCut) {
 }
 
 TEST(DescricaoDaTabServicos, LeadingCodeTokenMatchesWholly) {
-  const fs::path pasta = PastaTemporaria("tabservicos");
+  const tv::testing::TTempFolder temporaria("nfse_model_tabservicos");
+  const fs::path& pasta = temporaria.Path();
   // Windows-1252 text, CR LF line ends.
   std::ofstream(pasta / "TabServicos.txt", std::ios::binary)
       << "1010 Servico de mil e dez\r\n"
@@ -223,5 +219,4 @@ TEST(DescricaoDaTabServicos, LeadingCodeTokenMatchesWholly) {
   };
   for (const Caso& c : casos) EXPECT_EQ(DescricaoDaTabServicos(c.codigo, pasta), c.esperado) << c.codigo;
   EXPECT_EQ(DescricaoDaTabServicos("101", pasta / "nenhuma"), "");
-  fs::remove_all(pasta);
 }

@@ -4,6 +4,7 @@
 // TConsoleUI writes to standard error and answers questions from the
 // installation's default answer, or asks when a person sits at a terminal;
 // TScriptedUI (tests) records everything shown and answers from a script.
+// The shared library draws forms as windows on a desktop (gtk_ui.h).
 #include <deque>
 #include <functional>
 #include <memory>
