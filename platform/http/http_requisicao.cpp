@@ -266,6 +266,7 @@ TResposta Executar(const TRequisicao& req) {
   curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &e);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   if (req.MsConexao > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, req.MsConexao);
+  if (req.MsTotal > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, req.MsTotal);
   if (!req.AgenteUsuario.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, req.AgenteUsuario.c_str());
   if (!req.Proxy.empty()) {
     curl_easy_setopt(h, CURLOPT_PROXY, req.Proxy.c_str());
@@ -312,7 +313,11 @@ TResposta Executar(const TRequisicao& req) {
   const CURLcode r = curl_easy_perform(h);
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &resp.Status);
   if (r != CURLE_OK) {
-    std::string m = e.ctxFalhou ? e.erroCtx : *erro ? std::string(erro) : curl_easy_strerror(r);
+    std::string m = e.ctxFalhou ? e.erroCtx
+                    : e.grande  ? "a resposta do servidor passa do limite de " +
+                                     std::to_string(req.LimiteCorpo >> 20) + " MB"
+                    : *erro     ? std::string(erro)
+                                : curl_easy_strerror(r);
     throw EFalhaHttp(TipoDaFalha(r, h, e), FaseDaFalha(h, req), m);
   }
   return resp;
