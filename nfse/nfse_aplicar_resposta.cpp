@@ -50,6 +50,7 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
   TArquivosConfNFSe& arquivos = cfg.Arquivos();
   const std::string& xProvedor = cfg.Geral().xProvedor();
 
+  FalhaGravacaoNFSe.clear();
   RetornoNFSe = std::make_unique<TRetornoNFSe>();
   RetornoNFSe->Leitor.Arquivo = RetWS;
   RetornoNFSe->Provedor = Provedor;
@@ -132,10 +133,16 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
                                                                  tv::StrToInt64Def(r.Numero, 0), 56)
                                 : r.Numero + r.IdentificacaoRps.Serie) +
         "-nfse.xml");
-    const std::string pasta = ZAVaUtil::IncluiBarraFinal(arquivos.GetPathNFSe(data, C, E));
-    nota->NomeArq = pasta + nome;
     nota->XMLNFSe = X;
-    if (arquivos.Salvar) FOwner.Gravar(nome, X, pasta, true);
+    try {
+      const std::string pasta = ZAVaUtil::IncluiBarraFinal(arquivos.GetPathNFSe(data, C, E));
+      nota->NomeArq = pasta + nome;
+      if (arquivos.Salvar) FOwner.Gravar(nome, X, pasta, true);
+    } catch (const std::exception& e) {
+      // An issued NFS-e stays issued whatever its local copy does.
+      if (Layout != TLayOutNFSe::LayNfseRecepcaoLoteSincrono) throw;
+      FalhaGravacaoNFSe = e.what();
+    }
   }
 
   const int qtdNFSe = lista.CompNFSe.Count();
