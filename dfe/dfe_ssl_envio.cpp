@@ -118,7 +118,8 @@ std::string TDFeSSLHttpClass::Enviar(const std::string& conteudoXML, const std::
                                        "\r\nErro HTTP: " + std::to_string(HTTPResultCode) +
                                        "\r\nURL: " + URL + "\r\n" + desc);
   }
-  return DataResp;
+  // Handed over, not copied: an answer may be tens of megabytes.
+  return std::move(DataResp);
 }
 
 void TDFeSSLCryptClass::CarregarCertificadoDeURLPFX() {

@@ -64,6 +64,17 @@ size_t AoReceberCorpo(char* p, size_t t, size_t n, void* u) {
     }
     return tam;
   }
+  if (e->resp->Corpo.empty()) {
+    // An announced size is taken at once: refused above the limit, and the
+    // body's room made once instead of doubling towards it.
+    curl_off_t anunciado = -1;
+    curl_easy_getinfo(e->h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &anunciado);
+    if (anunciado > 0 && size_t(anunciado) > e->req->LimiteCorpo) {
+      e->grande = true;
+      return 0;
+    }
+    if (anunciado > 0) e->resp->Corpo.reserve(size_t(anunciado));
+  }
   if (e->resp->Corpo.size() + tam > e->req->LimiteCorpo) {
     e->grande = true;
     return 0;
