@@ -10,9 +10,31 @@
 
    Outputs a call does not write keep what the caller put in them.
 
-   Every call first reads "Pomerix.ini" beside the host's executable; when it
-   is missing the call writes only its message ("Arquivo de configuração não
-   encontrado: <path>") and reads, writes and deletes nothing else.
+   Every call first looks for "Pomerix.ini" beside the host's executable;
+   when it is missing the call writes only its message ("Arquivo de
+   configuração não encontrado: <path>"; SelecionarCertificado returns 1
+   with both outputs empty) and reads, writes and deletes nothing else.
+   Its keys ([section] key = default):
+     [Certificado] NumeroSerie = "" (the store certificate's serial),
+       SSLType = 5, SSLLib = 4, CryptLib = 3, HttpLib = 2, XmlSignLib = 2
+       (back-end ordinals), Validade = "", Cancel = N (both written by
+       SelecionarCertificado)
+     [Emitente] CNPJ, InscMun, RazSocial = ""
+     [Geral] UserWeb = "", PathIniCidades = "", PathIniProvedor = ""
+       (folders of Cidades.ini and the provider file; "": beside the
+       host), CodigoMunicipio = 0, GerarLog = 0
+     [WebService] WebSenha = "", Ambiente = 0 (1: homologation), UF = "",
+       TimeOut = 0 (ms for connecting and for a wait without a byte,
+       twice that for the whole exchange; 0: 60 s, 30 s, 120 s)
+     [Arquivos] PathGer = "" (saving folder; "": Docs beside the host),
+       PathSchemas = ""
+
+   Refused before anything is sent, result 0 and the reason in the
+   message: an RPS INI naming one of the library's settings files (kept),
+   an RPS INI without a positive [RPS] Numero or without [Servico]
+   ValorServicos, an NFS-e file missing, empty, without a number or above
+   32 MB, an NFS-e number that cannot name a file, a saving folder that
+   cannot be written. An answer above 32 MB fails the call.
 
    EnviarSincrono(rps INI path) -> 1 issued or accepted, 0 not.
      caminhoNFSe  POMERIX_TAM_TEXTO     the NFS-e file ("" when not saved)
@@ -24,9 +46,10 @@
                                         locally after an issue, or the
                                         protocol of an accepted RPS whose
                                         NFS-e is to be queried
-     All five are written on every path (0: the first four empty). The RPS
-     INI is deleted once read, unless it names one of the library's own
-     settings files (then it is refused and kept).
+     All five are written on every path (0: the first four empty). 1 with a
+     number and no file: issued, but its file could not be saved (do not
+     send again); 1 with only a message: accepted, query the NFS-e by RPS.
+     The RPS INI is deleted once opened.
 
    CancelarNFSe(NFS-e XML path) -> 1 cancelled, 0 not.
      dataHora     POMERIX_TAM_TEXTO     "DD/MM/YYYY hh:nn:ss" of the
