@@ -9,7 +9,6 @@
 
 #include "dfe/dfe_arquivos.h"
 #include "helpers/date_time.h"
-#include "helpers/number_parse.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_arquivos.h"
