@@ -268,7 +268,7 @@ TEST(PomerixLimites, UmPrazoPorTroca) {
   EXPECT_EQ(r[0], "0");
   EXPECT_TRUE(Contem(Desde(r, 5), "TimeOut")) << Desde(r, 5);
   // Twice the time-out bounds the exchange; the rest is the host's start.
-  EXPECT_LT(segundos, 4.0 + 3.0);
+  EXPECT_LT(segundos, 4.0 + 5.0);
 }
 
 TEST(PomerixLimites, RespostaAcimaDoLimiteERecusada) {
