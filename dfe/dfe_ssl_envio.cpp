@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cctype>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 #include "dfe/dfe_send_thread.h"
@@ -28,6 +30,39 @@ bool ComecaComHttps(std::string_view url) {
   std::string p(url.substr(0, 8));
   for (char& c : p) c = char(std::tolower(static_cast<unsigned char>(c)));
   return p == "https://";
+}
+
+// The text of the first element of that local name (any prefix), or nothing.
+std::optional<std::string> ElementoLocal(std::string_view texto, std::string_view nome) {
+  for (size_t i = texto.find(nome); i != std::string_view::npos; i = texto.find(nome, i + 1)) {
+    size_t a = i;
+    while (a > 0 && texto[a - 1] != '<' && texto[a - 1] != '/' && texto[a - 1] != '>' &&
+           !std::isspace(static_cast<unsigned char>(texto[a - 1])))
+      --a;
+    if (a == 0 || texto[a - 1] != '<') continue;
+    const size_t depois = i + nome.size();
+    if (depois >= texto.size() || (texto[depois] != '>' && texto[depois] != ' ' && texto[depois] != '/')) continue;
+    const size_t inicio = texto.find('>', depois);
+    if (inicio == std::string_view::npos || texto[inicio - 1] == '/') return std::string();
+    const size_t fim = texto.find("</", inicio);
+    if (fim == std::string_view::npos) return std::nullopt;
+    return std::string(texto.substr(inicio + 1, fim - inicio - 1));
+  }
+  return std::nullopt;
+}
+
+// "Falha SOAP: code - text" of a SOAP 1.1 or 1.2 fault in the body; empty
+// when the body holds none.
+std::string MensagemFalhaSoap(std::string_view corpo) {
+  const size_t falha = corpo.find("Fault>");
+  if (falha == std::string_view::npos) return {};
+  const std::string_view resto = corpo.substr(corpo.rfind('<', falha));
+  auto codigo = ElementoLocal(resto, "faultcode");
+  if (!codigo) codigo = ElementoLocal(resto, "Value");
+  auto texto = ElementoLocal(resto, "faultstring");
+  if (!texto) texto = ElementoLocal(resto, "Text");
+  if (!codigo && !texto) return {};
+  return "Falha SOAP: " + codigo.value_or("") + " - " + texto.value_or("");
 }
 
 // UseCertificateHTTP off for the duration, restored also after a failure.
@@ -71,6 +106,10 @@ std::string TDFeSSLHttpClass::Enviar(const std::string& conteudoXML, const std::
     falhou = true;
     causa = e.what();
   }
+  if (!falhou && (HTTPResultCode < 200 || HTTPResultCode > 202)) {
+    std::string falha = MensagemFalhaSoap(DataResp);
+    if (!falha.empty()) throw EZAVaDFeFalhaSoap(std::move(falha), DataResp);
+  }
   if (falhou || HTTPResultCode < 200 || HTTPResultCode > 202) {
     std::string desc = LastErrorDesc();
     // Without a transport text the caught failure says what went wrong.
@@ -79,7 +118,8 @@ std::string TDFeSSLHttpClass::Enviar(const std::string& conteudoXML, const std::
                                        "\r\nErro HTTP: " + std::to_string(HTTPResultCode) +
                                        "\r\nURL: " + URL + "\r\n" + desc);
   }
-  return DataResp;
+  // Handed over, not copied: an answer may be tens of megabytes.
+  return std::move(DataResp);
 }
 
 void TDFeSSLCryptClass::CarregarCertificadoDeURLPFX() {

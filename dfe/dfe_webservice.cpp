@@ -65,6 +65,16 @@ bool TDFeWebService::Executar() {
       GravarArquivosResposta();
     } catch (const EZAVaDFeTratada&) {
       throw;  // reported already
+    } catch (const EZAVaDFeFalhaSoap& f) {
+      // The server's own fault is the message, and its answer is kept.
+      RetornoWS = f.Resposta;
+      RetWS = f.Resposta;
+      try {
+        GravarArquivosResposta();
+      } catch (const std::exception&) {
+        // the fault stays the message
+      }
+      GerarErro(f.Message());
     } catch (const std::exception& e) {
       resultado = false;
       GerarErro(GerarMensagemErro(e), &e);

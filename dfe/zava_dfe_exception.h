@@ -22,6 +22,15 @@ class EZAVaDFeException : public Exception {
   EZAVaDFeException(std::string msg, Definida) : Exception(std::move(msg)) {}
 };
 
+// A SOAP fault the server answered with: the message is its code and text,
+// and the answer is kept for its saved copy.
+class EZAVaDFeFalhaSoap : public EZAVaDFeException {
+ public:
+  EZAVaDFeFalhaSoap(std::string msg, std::string resposta)
+      : EZAVaDFeException(std::move(msg), Definida{}), Resposta(std::move(resposta)) {}
+  std::string Resposta;
+};
+
 // A certificate whose private key cannot be exported.
 class EZAVaDFeExceptionNoPrivateKey : public EZAVaDFeException {
  public:

@@ -1,5 +1,6 @@
 #include "dfe/zava_win_req_resp.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -283,9 +284,12 @@ tv::http::TRequisicao TZAVaWinReqResp::MontarRequisicao(const std::string& corpo
   r.SomenteHttps = false;
   r.AgenteUsuario = UserAgent;
   r.CaExtra = CaFile;
+  // The time-out bounds each stage, and twice the longer stage the whole
+  // exchange, so that a peer trickling bytes cannot hold the call.
   r.MsConexao = TimeOut > 0 ? TimeOut : 60000;
   r.MsParado = TimeOut > 0 ? TimeOut : 30000;
-  r.LimiteCorpo = size_t(256) << 20;
+  r.MsTotal = 2 * std::max(r.MsConexao, r.MsParado);
+  r.LimiteCorpo = ZAVaWinReqResp::LimiteResposta;
   r.Abortar = &FAbortado;
   if (UseSSL()) r.Cliente = CertContext;
   switch (SSLType) {

@@ -38,6 +38,8 @@ constexpr uint32_t ErroTimeOut = 12002, ErroOperacaoCancelada = 12017, ErroInter
                    ErroConexaoRedefinida = 12031, ErroRaizNaoConfiavel = 12045,
                    ErroCanalSeguro = 12157, ErroCertificadoServidor = 12175,
                    ErroCertificadoCliente = 12185;
+// The largest answer body taken; a longer one fails the exchange.
+constexpr size_t LimiteResposta = size_t(32) << 20;
 // The code of a failure of the request layer.
 uint32_t CodigoDaFalha(tv::http::TFalha falha);
 }  // namespace ZAVaWinReqResp
@@ -94,7 +96,7 @@ class TZAVaWinReqResp {
   std::string Data;  // request body, bytes
   std::string ProxyHost, ProxyPort, ProxyUser, ProxyPass;
   TSSLType SSLType = TSSLType::LT_all;
-  int TimeOut = 10000;  // milliseconds
+  int TimeOut = 10000;  // milliseconds: connecting, and no byte moving; twice the exchange
   std::string UserAgent;
   std::filesystem::path CaFile;  // trust anchors added to the system's
 

@@ -51,6 +51,7 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
   TArquivosConfNFSe& arquivos = cfg.Arquivos();
   const std::string& xProvedor = cfg.Geral().xProvedor();
 
+  FalhaGravacaoNFSe.clear();
   RetornoNFSe = std::make_unique<TRetornoNFSe>();
   RetornoNFSe->Leitor.Arquivo = RetWS;
   RetornoNFSe->Provedor = Provedor;
@@ -127,10 +128,15 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
     if (Provedor == P::proInfiscv11) n.ChaveNFSe = r.ChaveNFSe;
     nfseResposta::CopiarCamposDaResposta(r, n);
 
-    const std::string xmlResposta = tv::FromAnsi(r.XML);
-    std::string X = Provedor == P::proSigIss ? tv::FromAnsi(n.XML) : AplicarModeloRetornoNFSe(xmlResposta);
-    if (Provedor == P::proEquiplano) X = MontarNFSeEquiplano(nota->XMLAssinado, xmlResposta);
-    if (Provedor == P::proEL) X = MontarNFSeEL(nota->XMLAssinado, xmlResposta);
+    // The NFS-e text is built once and kept by the invoice, which saves it:
+    // an NFS-e may be as large as the answer.
+    std::string X;
+    {
+      const std::string xmlResposta = tv::FromAnsi(r.XML);
+      X = Provedor == P::proSigIss ? tv::FromAnsi(n.XML) : AplicarModeloRetornoNFSe(xmlResposta);
+      if (Provedor == P::proEquiplano) X = MontarNFSeEquiplano(nota->XMLAssinado, xmlResposta);
+      if (Provedor == P::proEL) X = MontarNFSeEL(nota->XMLAssinado, xmlResposta);
+    }
 
     const TDateTime data = arquivos.EmissaoPathNFSe ? r.DataEmissao : tv::Now();
     const TIdentificacaoPrestador& ip = r.PrestadorServico.IdentificacaoPrestador;
@@ -143,10 +149,16 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
                                                                  tv::StrToInt64Def(r.Numero, 0), 56)
                                 : r.Numero + r.IdentificacaoRps.Serie) +
         "-nfse.xml");
-    const std::string pasta = ZAVaUtil::IncluiBarraFinal(arquivos.GetPathNFSe(data, C, E));
-    nota->NomeArq = pasta + nome;
-    nota->XMLNFSe = X;
-    if (arquivos.Salvar) FOwner.Gravar(nome, X, pasta, true);
+    nota->XMLNFSe = std::move(X);
+    try {
+      const std::string pasta = ZAVaUtil::IncluiBarraFinal(arquivos.GetPathNFSe(data, C, E));
+      nota->NomeArq = pasta + nome;
+      if (arquivos.Salvar) FOwner.Gravar(nome, nota->XMLNFSe, pasta, true);
+    } catch (const std::exception& e) {
+      // An issued NFS-e stays issued whatever its local copy does.
+      if (Layout != TLayOutNFSe::LayNfseRecepcaoLoteSincrono) throw;
+      FalhaGravacaoNFSe = e.what();
+    }
   }
 
   const int qtdNFSe = lista.CompNFSe.Count();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "helpers/date_time.h"
 #include "helpers/format_settings.h"
@@ -29,6 +30,13 @@ E Enumeracao(int valor, int ultimo, E padrao) {
 }
 
 }  // namespace
+
+std::optional<std::string> ConfiguracaoAusente(const std::string& pasta) {
+  const std::string arquivo = pasta + "Pomerix.ini";
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(arquivo, ec)) return std::nullopt;
+  return "Arquivo de configuração não encontrado: " + arquivo;
+}
 
 std::unique_ptr<TZAVaNFSe> CriarComponenteNFSe(const std::string& pasta) {
   auto componente = TZAVaDFe::Criar<TZAVaNFSe>();
@@ -118,19 +126,25 @@ void EscreverLogDll(const std::string& mensagem, const std::string& pasta,
         if (tv::Utf8Length(f) >= 4) formas.push_back(f);
     }
     std::sort(formas.begin(), formas.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    // Masked whole before the cut, so the cut can never leave part of a credential.
     std::string mascarada = mensagem;
     for (const std::string& f : formas) mascarada = ZAVaUtil::SubstituirTodas(mascarada, f, "***");
-    // A message of several lines stays one log line: each line break is a blank.
+    // A message of several lines stays one log line: each line break is a
+    // blank. Line breaks only shorten the text, so twice the maximum is
+    // enough to look at.
+    const std::string_view inicio = tv::Utf8Left(mascarada, 2 * kMaximoMensagemLog);
     std::string texto;
-    for (size_t i = 0; i < mascarada.size(); ++i) {
-      const char ch = mascarada[i];
+    for (size_t i = 0; i < inicio.size(); ++i) {
+      const char ch = inicio[i];
       if (ch != '\r' && ch != '\n') {
         texto += ch;
-      } else if (ch == '\n' || i + 1 >= mascarada.size() || mascarada[i + 1] != '\n') {
+      } else if (ch == '\n' || i + 1 >= inicio.size() || inicio[i + 1] != '\n') {
         texto += ' ';
       }
     }
-    const std::string linha = tv::Utf8ToWin1252(DataHoraDoLog(tv::Now()) + " " + std::string(tv::Trim(texto)) + "\r\n");
+    texto = std::string(tv::Trim(texto));
+    if (tv::Utf8Length(texto) > kMaximoMensagemLog) texto = std::string(tv::Utf8Left(texto, kMaximoMensagemLog - 3)) + "...";
+    const std::string linha = tv::Utf8ToWin1252(DataHoraDoLog(tv::Now()) + " " + texto + "\r\n");
     const std::string arquivo = pasta + "Pomerix.log";
     const int fd = ::open(arquivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;

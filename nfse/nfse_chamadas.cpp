@@ -1,6 +1,7 @@
 #include "nfse/nfse_chamadas.h"
 
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <exception>
@@ -10,10 +11,12 @@
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
+#include "helpers/zava_util_arquivos.h"
 #include "nfse/frm_certificado.h"
 #include "nfse/nfse_retorno_texto.h"
 #include "nfse/nfse_rps_ini.h"
 #include "nfse/nfse_servico_cancelar.h"
+#include "nfse/nfse_webservices.h"
 #include "nfse_model/nfse_conversao.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +24,9 @@ namespace fs = std::filesystem;
 namespace NFSeChamadas {
 
 namespace {
+
+// The largest NFS-e file a call reads.
+constexpr uintmax_t kMaximoArquivoNFSe = uintmax_t(32) << 20;
 
 std::string Mensagem(const std::exception_ptr& erro) {
   try {
@@ -86,7 +92,96 @@ TDateTime DataHoraCancelamento(TZAVaNFSe& c) {
 void CarregarArquivo(TZAVaNFSe& c, const std::string& arquivo) {
   c.NotasFiscais().Clear();
   if (!Existe(arquivo)) throw EZAVaNFSeException("Arquivo não encontrado: " + arquivo);
+  std::error_code ec;
+  if (fs::file_size(arquivo, ec) > kMaximoArquivoNFSe)
+    throw EZAVaNFSeException("Arquivo da NFS-e maior que " + std::to_string(kMaximoArquivoNFSe >> 20) +
+                             " MB: " + arquivo);
   c.NotasFiscais().LoadFromFile(arquivo, false);
+}
+
+// The settings files this call has read: a host file naming one of them is
+// refused before it is opened, and so is never deleted.
+void RecusarArquivoDaBiblioteca(TZAVaNFSe& c, const std::string& pasta, const std::string& arquivo) {
+  const TGeralConfNFSe& g = c.Configuracoes().Geral();
+  auto pastaDe = [](const std::string& p) {
+    return fs::path(p.empty() ? ZAVaUtil::PastaDoExecutavel() : ZAVaUtil::IncluiBarraFinal(p));
+  };
+  const fs::path proprios[] = {fs::path(pasta) / "Pomerix.ini", pastaDe(g.PathIniCidades) / "Cidades.ini",
+                               pastaDe(g.PathIniProvedor) / (g.xProvedor() + ".ini")};
+  for (const fs::path& p : proprios) {
+    std::error_code ec;
+    if (!arquivo.empty() && fs::equivalent(arquivo, p, ec))
+      throw EZAVaNFSeException("Arquivo de configuração da biblioteca recusado como arquivo RPS: " + arquivo);
+  }
+}
+
+// An RPS INI that names no RPS or no service value describes nothing to
+// send: refused before anything goes to the provider.
+void ExigirConteudoRps(const TCustomIniFile& ini) {
+  if (ini.ReadInteger("RPS", "Numero", 0) <= 0) throw EZAVaNFSeException("Arquivo RPS sem o número do RPS ([RPS] Numero)");
+  if (tv::Trim(ini.ReadString("Servico", "ValorServicos", "")).empty())
+    throw EZAVaNFSeException("Arquivo RPS sem o valor dos serviços ([Servico] ValorServicos)");
+}
+
+// A folder the call will write in, made when missing and checked for
+// writing before anything is sent: afterwards the provider may have acted.
+void ExigirPastaGravavel(const std::string& pasta) {
+  std::error_code ec;
+  fs::create_directories(pasta, ec);
+  if (ec || ::access(pasta.c_str(), W_OK | X_OK) != 0)
+    throw EZAVaNFSeException("Sem permissão para gravar na pasta " + pasta);
+}
+
+// The NFS-e number names the copy of the cancellation's answer: one that
+// cannot stand in a file name as it is stops the call before it sends.
+void ExigirNumeroComoNome(const std::string& numero) {
+  if (numero.empty()) throw EZAVaNFSeException("Arquivo da NFS-e sem o número da NFS-e");
+  std::string seguro;
+  try {
+    seguro = DFeArquivos::NomeArquivoSeguro(numero);
+  } catch (const std::exception&) {
+  }
+  if (seguro != numero || numero.find("..") != std::string::npos)
+    throw EZAVaNFSeException("Número da NFS-e não pode compor o nome de um arquivo: " + numero);
+}
+
+// The message of an accepted RPS whose NFS-e the answer did not bring.
+std::string MensagemRecebido(const std::string& rps, const std::string& protocolo) {
+  return "RPS " + rps + " recebido pelo provedor com o protocolo " + protocolo +
+         ", sem a NFS-e: consulte a NFS-e por RPS";
+}
+
+// A synchronous answer the provider gave without failing: the result and
+// outputs by what it holds for the RPS sent. Its NFS-e (saved or not: the
+// provider has issued it), a receipt with a protocol and no NFS-e at all
+// (accepted), or neither (not issued). The text is what the log gets, empty
+// when nothing is to be logged.
+std::string DesfechoSincrono(TSaidas& s, bool aceito, NotaFiscal& nota, const TNFSeServicoWS& servico,
+                             const std::string& rps, const TResposta& resposta) {
+  TNFSe& nfse = nota.NFSe();
+  const std::string data = nfse.DataEmissao == 0 ? std::string() : NFSeBiblioteca::DataHoraDoLog(nfse.DataEmissao);
+  if (nota.Confirmada && !nfse.Numero.empty()) {
+    s.Resultado = 1;
+    if (Existe(nota.NomeArq)) {
+      s.Textos = {nota.NomeArq, nfse.InfID.ID, data, nfse.Numero, ""};
+      return {};
+    }
+    const std::string falha = "NFS-e " + nfse.Numero + " emitida pelo provedor, mas não gravada: " +
+                              std::string(tv::Trim(servico.FalhaGravacaoNFSe.empty() ? nota.NomeArq
+                                                                                     : servico.FalhaGravacaoNFSe));
+    s.Textos = {"", nfse.InfID.ID, data, nfse.Numero, falha};
+    return falha;
+  }
+  if (!servico.NotaRetornada && aceito && !servico.Protocolo.empty()) {
+    s.Resultado = 1;
+    s.Textos = {"", "", "", "", MensagemRecebido(rps, servico.Protocolo)};
+    return {};
+  }
+  s.Resultado = 0;
+  const std::string falha = servico.NotaRetornada ? "A resposta do provedor não traz a NFS-e do RPS " + rps
+                                                  : "O provedor não emitiu a NFS-e do RPS " + rps;
+  s.Textos = {"", "", "", "", std::string(tv::Trim(resposta.ComMensagens(falha)))};
+  return falha;
 }
 
 }  // namespace
@@ -106,6 +201,10 @@ std::string Md5Hex(const std::string& texto) {
 
 TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) {
   TSaidas s(5);
+  if (auto falta = NFSeBiblioteca::ConfiguracaoAusente(pasta)) {
+    s.Textos = {"", "", "", "", *falta};
+    return s;
+  }
   std::unique_ptr<TZAVaNFSe> componente;
   // The service whose answer holds the provider's messages.
   TNFSeServicoWS* servico = nullptr;
@@ -114,6 +213,7 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
     componente = NFSeBiblioteca::CriarComponenteNFSe(pasta);
     TZAVaNFSe& c = *componente;
     TLimparLista limpar{c};
+    RecusarArquivoDaBiblioteca(c, pasta, arquivoRps);
     TMemIniFile ini;
     NFSeRpsIni::Abrir(arquivoRps, ini);
     TNotasFiscais& lista = c.NotasFiscais();
@@ -130,31 +230,35 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
           fs::remove(arquivo, ec);
         }
       } apagar{arquivoRps};
+      ExigirConteudoRps(ini);
       if (provedor == TnfseProvedor::proSMARAPD) c.Configuracoes().Geral().ConsultaLoteAposEnvio = false;
       NFSeRpsIni::Ler(ini, nota.NFSe(), provedor == TnfseProvedor::proSMARAPD);
     }
+    ExigirPastaGravavel(c.Configuracoes().Arquivos().PathSalvar());
     TNFSe& nfse = nota.NFSe();
     const std::string lote = nfse.IdentificacaoRps.Numero;
 
     if (provedor != TnfseProvedor::proSMARAPD && provedor != TnfseProvedor::proFISSLex) {
       servico = &c.WebServices().EnviarSincrono();
-      s.Resultado = c.EnviarSincrono(lote, true) ? 1 : 0;
-    } else {
-      servico = &c.WebServices().EnviarLoteRPS();
-      c.Enviar(lote, false);
-      std::string protocolo;
-      if (provedor == TnfseProvedor::proFISSLex)
-        protocolo = c.WebServices().ConsLote().Protocolo;
-      else
-        protocolo = resposta().Valor("codrecibo");
-      servico = &c.WebServices().ConsLote();
-      if (c.ConsultarLoteRps(lote, protocolo)) {
-        const TResposta lista = resposta();
-        nota.NomeArq = lista.arquivo.string();
-        nfse.InfID.ID = protocolo;
-        nfse.Numero = lista.Valor(provedor == TnfseProvedor::proSMARAPD ? "NumeroNota" : "Numero");
-        s.Resultado = 1;
-      }
+      const bool aceito = c.EnviarSincrono(lote, true);
+      const std::string falha = DesfechoSincrono(s, aceito, nota, *servico, lote, resposta());
+      if (!falha.empty()) NFSeBiblioteca::EscreverLogDll(falha, pasta, NFSeBiblioteca::CredenciaisConfiguradas(c));
+      return s;
+    }
+    servico = &c.WebServices().EnviarLoteRPS();
+    c.Enviar(lote, false);
+    std::string protocolo;
+    if (provedor == TnfseProvedor::proFISSLex)
+      protocolo = c.WebServices().ConsLote().Protocolo;
+    else
+      protocolo = resposta().Valor("codrecibo");
+    servico = &c.WebServices().ConsLote();
+    if (c.ConsultarLoteRps(lote, protocolo)) {
+      const TResposta lista = resposta();
+      nota.NomeArq = lista.arquivo.string();
+      nfse.InfID.ID = protocolo;
+      nfse.Numero = lista.Valor(provedor == TnfseProvedor::proSMARAPD ? "NumeroNota" : "Numero");
+      s.Resultado = 1;
     }
     std::string mensagens;
     if (!Existe(nota.NomeArq)) mensagens = resposta().ComMensagens("");
@@ -180,6 +284,10 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
 
 TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
   TSaidas s(4);
+  if (auto falta = NFSeBiblioteca::ConfiguracaoAusente(pasta)) {
+    s.Textos[3] = *falta;
+    return s;
+  }
   std::unique_ptr<TZAVaNFSe> componente;
   auto resposta = [&] { return RespostaDaChamada(*componente, componente->WebServices().CancNFSe()); };
   try {
@@ -187,6 +295,12 @@ TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
     TZAVaNFSe& c = *componente;
     TLimparLista limpar{c};
     CarregarArquivo(c, arquivoNFSe);
+    if (c.NotasFiscais().Count() == 0) throw EZAVaNFSeException("Arquivo da NFS-e sem NFS-e: " + arquivoNFSe);
+    const std::string numero = c.NotasFiscais().Items(0).NFSe().Numero;
+    ExigirNumeroComoNome(numero);
+    TArquivosConfNFSe& arquivos = c.Configuracoes().Arquivos();
+    ExigirPastaGravavel(arquivos.PathSalvar());
+    ExigirPastaGravavel(arquivos.GetPathNFSe());
     const bool ok = c.CancelarNFSe("2");
     if (ok) {
       TDateTime quando = DataHoraCancelamento(c);
@@ -194,7 +308,11 @@ TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
       const std::string texto = NFSeBiblioteca::DataHoraDoLog(quando);
       s.Textos[0] = texto;
       s.Textos[1] = Md5Hex(texto);
-      s.Textos[2] = resposta().arquivo.string();
+      s.Textos[2] = Existe(resposta().arquivo) ? resposta().arquivo.string() : std::string();
+      const auto* cancelar = dynamic_cast<const TNFSeCancelarNFSe*>(&c.WebServices().CancNFSe());
+      if (cancelar && !cancelar->FalhaCopiaLocal.empty())
+        s.Textos[3] = "NFS-e cancelada pelo provedor, mas a cópia local da resposta falhou: " +
+                      std::string(tv::Trim(cancelar->FalhaCopiaLocal));
       s.Resultado = 1;
     }
   } catch (...) {
@@ -219,6 +337,10 @@ TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
 
 TSaidas ConsultarNFSePorRPS(const std::string& arquivoRps, const std::string& pasta) {
   TSaidas s(5);
+  if (auto falta = NFSeBiblioteca::ConfiguracaoAusente(pasta)) {
+    s.Textos[4] = *falta;
+    return s;
+  }
   try {
     auto componente = NFSeBiblioteca::CriarComponenteNFSe(pasta);
     TZAVaNFSe& c = *componente;
@@ -248,6 +370,12 @@ TSaidas ConsultarNFSePorRPS(const std::string& arquivoRps, const std::string& pa
 
 TSaidas SelecionarCertificado(const std::string& pasta) {
   TSaidas s(2);
+  if (NFSeBiblioteca::ConfiguracaoAusente(pasta)) {
+    // Nothing to choose for: answered as cancelled, nothing written.
+    s.Resultado = 1;
+    s.Textos = {"", ""};
+    return s;
+  }
   try {
     const TEscolhaCertificado escolha = TFrmCertificado::Executar(pasta);
     s.Resultado = escolha.Cancelado ? 1 : 0;

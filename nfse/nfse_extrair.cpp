@@ -60,23 +60,30 @@ std::string TNFSeWebService::ExtrairConteudoResposta(const std::string& Grupo, c
   RetornoWS = SemPrimeiraDeclaracao(RetornoWS);
   RetornoWS = nfseConversao::RetirarEspacosEntreTags(RetornoWS);
 
-  const AnsiString ansi = tv::ToAnsi(RetornoWS);
+  // Each intermediate text goes as soon as the next is made: an answer may
+  // be tens of megabytes.
   const bool comoAnsi = Provedor == TnfseProvedor::proNFSeBrasil || Provedor == TnfseProvedor::proIPM;
-  std::string T = ZAVaUtil::ConverterEntidadesXml(ansi, true, !comoAnsi);
-  if (T.empty() && !comoAnsi) T = ZAVaUtil::ConverterEntidadesXml(ansi, true, false);
-  if (g.RetirarAcentos) T = ZAVaUtil::RemoverAcentos(T);
-
   std::string R;
-  if (!Grupo.empty()) {
-    R = Interno(T, Grupo);
-  } else {
-    for (const char* nome : {"return", "ns:return", "outputXML", "RetornoXML", "s:Body", "soap:Body", "env:Body",
-                             "soapenv:Body", "SOAP-ENV:Body"}) {
-      R = Interno(T, nome);
-      if (!R.empty()) break;
+  {
+    std::string T;
+    {
+      const AnsiString ansi = tv::ToAnsi(RetornoWS);
+      T = ZAVaUtil::ConverterEntidadesXml(ansi, true, !comoAnsi);
+      if (T.empty() && !comoAnsi) T = ZAVaUtil::ConverterEntidadesXml(ansi, true, false);
     }
+    if (g.RetirarAcentos) T = ZAVaUtil::RemoverAcentos(T);
+
+    if (!Grupo.empty()) {
+      R = Interno(T, Grupo);
+    } else {
+      for (const char* nome : {"return", "ns:return", "outputXML", "RetornoXML", "s:Body", "soap:Body", "env:Body",
+                               "soapenv:Body", "SOAP-ENV:Body"}) {
+        R = Interno(T, nome);
+        if (!R.empty()) break;
+      }
+    }
+    if (R.empty()) R = std::move(T);
   }
-  if (R.empty()) R = T;
   R = SemPrimeiraDeclaracao(R);
   if (!SubGrupo.empty()) {
     const std::string sub = Interno(R, SubGrupo);

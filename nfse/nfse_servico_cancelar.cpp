@@ -277,9 +277,16 @@ bool TNFSeCancelarNFSe::TratarResposta() {
 }
 
 void TNFSeCancelarNFSe::GravarArquivosResposta() {
-  TNFSeServicoWS::GravarArquivosResposta();
-  TArquivosConfNFSe& arquivos = FOwner.Configuracoes().Arquivos();
-  if (arquivos.Salvar)
-    FOwner.Gravar(PrefixoNomeArquivo() + "-can.xml", RetWS,
-                  ZAVaUtil::IncluiBarraFinal(arquivos.GetPathNFSe()));
+  FalhaCopiaLocal.clear();
+  try {
+    TNFSeServicoWS::GravarArquivosResposta();
+    TArquivosConfNFSe& arquivos = FOwner.Configuracoes().Arquivos();
+    if (arquivos.Salvar)
+      FOwner.Gravar(PrefixoNomeArquivo() + "-can.xml", RetWS,
+                    ZAVaUtil::IncluiBarraFinal(arquivos.GetPathNFSe()));
+  } catch (const std::exception& e) {
+    // The provider has decided already: a copy that cannot be written is
+    // reported beside its decision, never instead of it.
+    FalhaCopiaLocal = e.what();
+  }
 }

@@ -21,6 +21,9 @@ class TNFSeCancelarNFSe : public TNFSeServicoDefinido {
   TDateTime DataHora = 0;
   // The reader of the last answer (none before the first).
   TretCancNFSe* RetCancNFSe() const { return FRetCancNFSe.get(); }
+  // Why a saved copy of the last answer could not be written; the
+  // provider's decision stands without it.
+  std::string FalhaCopiaLocal;
 
   void Clear() override;
 

@@ -42,6 +42,9 @@ class TNFSeWebService : public TDFeWebService {
   std::string vNotas, XML_NFSe, Protocolo;
   TDateTime DataRecebimento = 0;
   bool LoteNaoProc = false;
+  // Why an NFS-e of the last synchronous answer could not be saved: the
+  // provider has issued it, so the call goes on and reports it.
+  std::string FalhaGravacaoNFSe;
   std::string NameSpaceCan, Integridade;
   // The reader of the last NFS-e answer, made anew by AplicarRespostaNasNotas.
   std::unique_ptr<TRetornoNFSe> RetornoNFSe;

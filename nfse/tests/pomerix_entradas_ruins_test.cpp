@@ -100,6 +100,7 @@ struct TCaso {
   TRespostaTeste resposta;
   bool portaFechada = false;
   std::string mensagem;           // a text output 6 holds
+  bool enviado = true;            // false: nothing may reach the provider
 };
 
 }  // namespace
@@ -112,9 +113,16 @@ TEST(PomerixEntradasRuins, CadaUmaTemResultadoEMensagemClaros) {
     const std::string k = chave;
     codigosDesconhecidos.replace(codigosDesconhecidos.find(k), k.size(), k.substr(0, k.find('=') + 1) + "999");
   }
+  std::string semValor = rps;
+  semValor.erase(semValor.find("ValorServicos="), semValor.find('\n', semValor.find("ValorServicos=")) + 1 - semValor.find("ValorServicos="));
   const TCaso casos[] = {
-      {"RPS INI vazio", "", TCertificado::Valido, kRecusa, false, "Codigo: E160\rRPS recusado"},
-      {"RPS INI binário", binario, TCertificado::Valido, kRecusa, false, "Codigo: E160\rRPS recusado"},
+      // Nothing to send: refused before the provider is asked.
+      {"RPS INI vazio", "", TCertificado::Valido, kRecusa, false, "Arquivo RPS sem o número do RPS", false},
+      {"RPS INI binário", binario, TCertificado::Valido, kRecusa, false, "Arquivo RPS sem o número do RPS", false},
+      {"RPS INI sem chaves", "[RPS]\r\n[Servico]\r\n", TCertificado::Valido, kRecusa, false,
+       "Arquivo RPS sem o número do RPS", false},
+      {"RPS INI sem valor dos serviços", semValor, TCertificado::Valido, kRecusa, false,
+       "Arquivo RPS sem o valor dos serviços", false},
       {"códigos fora das enumerações", codigosDesconhecidos, TCertificado::Valido, kRecusa, false,
        "Codigo: E160\rRPS recusado"},
       {"certificado ausente", rps, TCertificado::Ausente, kRecusa, false, "não encontrado"},
@@ -148,8 +156,8 @@ TEST(PomerixEntradasRuins, CadaUmaTemResultadoEMensagemClaros) {
     EXPECT_NE(saida6.find(c.mensagem), std::string::npos) << saida6;
     EXPECT_EQ(pomerix_teste::Linhas(host.Log()).size(), 1u) << host.Log();
     EXPECT_FALSE(fs::exists(host.pasta / "rps.ini"));
-    // A certificate the library refuses sends nothing.
-    if (c.certificado != TCertificado::Valido) {
+    // Empty input and a certificate the library refuses send nothing.
+    if (!c.enviado || c.certificado != TCertificado::Valido) {
       EXPECT_TRUE(provedor.servidor.Requisicoes().empty());
     }
     // Only the saving folder and the log were written.

@@ -1,20 +1,16 @@
-/* A host program of the tests: loads libPomerix.so from its own folder by
-   name, as hosts do, calls one export and prints the result and the output
-   buffers, one per line. */
+/* A host program of the tests, written from nfse/pomerix.h alone: loads
+   libPomerix.so by name, as hosts do, calls one export with output buffers
+   of exactly the sizes the header gives (on the heap, so that a preloaded
+   AddressSanitizer sees a byte written past one), and prints the result and
+   the buffers, one per line. A buffer the call left alone prints
+   "intocado". With "nulos" as the fourth argument every output is NULL. */
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
-typedef int32_t (*Seis)(const char*, char*, char*, char*, char*, char*);
-typedef int32_t (*Cinco)(const char*, char*, char*, char*, char*);
-typedef int32_t (*Dois)(char*, char*);
-
-static char b[5][65536];
-
-static void Preparar(void) {
-  for (int i = 0; i < 5; ++i) strcpy(b[i], "intocado");
-}
+#include "nfse/pomerix.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
@@ -25,23 +21,36 @@ int main(int argc, char** argv) {
   }
   const char* chamada = argv[2];
   const char* entrada = argc > 3 ? argv[3] : "";
+  const int nulos = argc > 4 && strcmp(argv[4], "nulos") == 0;
   void* f = dlsym(lib, chamada);
   if (!f) return 4;
-  Preparar();
-  int32_t r;
-  int n;
-  if (strcmp(chamada, "EnviarSincrono") == 0 || strcmp(chamada, "ConsultarNFSePorRPS") == 0) {
-    r = ((Seis)f)(entrada, b[0], b[1], b[2], b[3], b[4]);
-    n = 5;
-  } else if (strcmp(chamada, "CancelarNFSe") == 0) {
-    r = ((Cinco)f)(entrada, b[0], b[1], b[2], b[3]);
-    n = 4;
-  } else {
-    r = ((Dois)f)(b[0], b[1]);
-    n = 2;
+  /* Every call's message is its last output; the others are texts. */
+  int n = 2;
+  if (strcmp(chamada, "EnviarSincrono") == 0 || strcmp(chamada, "ConsultarNFSePorRPS") == 0) n = 5;
+  else if (strcmp(chamada, "CancelarNFSe") == 0) n = 4;
+  char* b[5] = {0};
+  for (int i = 0; i < n; ++i) {
+    const size_t tamanho = (n > 2 && i == n - 1) ? POMERIX_TAM_MENSAGEM : POMERIX_TAM_TEXTO;
+    b[i] = malloc(tamanho);
+    if (!b[i]) return 5;
+    strcpy(b[i], "intocado");
   }
+  char* s[5];
+  for (int i = 0; i < 5; ++i) s[i] = nulos ? NULL : b[i];
+  int32_t r;
+  if (n == 5 && strcmp(chamada, "EnviarSincrono") == 0)
+    r = ((TEnviarSincrono)f)(entrada, s[0], s[1], s[2], s[3], s[4]);
+  else if (n == 5)
+    r = ((TConsultarNFSePorRPS)f)(entrada, s[0], s[1], s[2], s[3], s[4]);
+  else if (n == 4)
+    r = ((TCancelarNFSe)f)(entrada, s[0], s[1], s[2], s[3]);
+  else
+    r = ((TSelecionarCertificado)f)(s[0], s[1]);
   printf("%d\n", (int)r);
-  for (int i = 0; i < n; ++i) printf("%s\n", b[i]);
+  for (int i = 0; i < n; ++i) {
+    printf("%s\n", b[i]);
+    free(b[i]);
+  }
   dlclose(lib);
   return 0;
 }

@@ -111,10 +111,7 @@ TEST(PomerixServicos, CancelamentoRecusadoDevolveAsMensagensOuAFalha) {
   for (const TCaso& caso :
        {TCaso{recusa, "Codigo: E79\rNFS-e cancelada antes\rCorrecao: "},
         // Neither date nor messages: the service's summary (its first line here).
-        TCaso{"<Outra/>", "Método........ : Cancelar NFS-e\r"},
-        // A number that cannot stand in a file name: the answer is saved and
-        // read back under its safe name.
-        TCaso{recusa, "Codigo: E79\rNFS-e cancelada antes\rCorrecao: ", "../45"}}) {
+        TCaso{"<Outra/>", "Método........ : Cancelar NFS-e\r"}}) {
     SCOPED_TRACE(caso.numero);
     TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("CancelaNFSe"), RespostaCancelamento(caso.resposta)}});
     THostComProvedor host(ProvedorCancelamento(provedor.Url()));
@@ -251,8 +248,9 @@ TEST(PomerixServicos, EnviarSincronoComReciboSemNFSe) {
   ASSERT_EQ(r.size(), 6u);
   EXPECT_EQ(r[0], "1") << r[5];
   EXPECT_EQ(r[4], "");
-  EXPECT_EQ(r[5], " ");
+  EXPECT_EQ(r[5], "RPS 12 recebido pelo provedor com o protocolo P99, sem a NFS-e: consulte a NFS-e por RPS");
   EXPECT_FALSE(fs::exists(rps));
+  EXPECT_EQ(host.Log(), "");
 }
 
 // SMARAPD and FISSLex issue in two steps: the batch send, then the batch

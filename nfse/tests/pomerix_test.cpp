@@ -34,8 +34,40 @@ TEST(PomerixBiblioteca, ExportaApenasAsQuatroChamadas) {
                                           "SelecionarCertificado"}));
 }
 
+// The folder's entries, names only.
+std::set<std::string> Conteudo(const fs::path& pasta) {
+  std::set<std::string> nomes;
+  for (const auto& e : fs::directory_iterator(pasta)) nomes.insert(e.path().filename().string());
+  return nomes;
+}
+
+TEST(PomerixBiblioteca, SemPomerixIniNadaELidoGravadoOuApagado) {
+  THost host;
+  host.Copiar("Cidades.ini");
+  WriteFile(host.pasta / "rps.ini", ReadFile(fs::path(POMERIX_EXEMPLOS) / "rps.ini"));
+  const auto antes = Conteudo(host.pasta.Path());
+  const std::string falta = "Arquivo de configuração não encontrado: " + (host.pasta / "Pomerix.ini").string();
+  const std::string rps = (host.pasta / "rps.ini").string();
+  struct TCaso {
+    const char* chamada;
+    size_t mensagem;  // the message's line; the outputs before it are left alone or emptied
+  };
+  for (const TCaso& c : {TCaso{"EnviarSincrono", 5}, TCaso{"CancelarNFSe", 4}, TCaso{"ConsultarNFSePorRPS", 5}}) {
+    SCOPED_TRACE(c.chamada);
+    const auto r = host.Chamar(c.chamada, rps);
+    ASSERT_EQ(r.size(), c.mensagem + 1);
+    EXPECT_EQ(r[0], "0");
+    EXPECT_EQ(r[c.mensagem], falta);
+  }
+  const auto s = host.Chamar("SelecionarCertificado");
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[0], "1");
+  EXPECT_EQ(Conteudo(host.pasta.Path()), antes);  // no log, no saving folder, the RPS INI still there
+}
+
 TEST(PomerixBiblioteca, SemArquivoRpsNadaEEnviado) {
   THost host;
+  for (const char* f : {"Pomerix.ini", "Cidades.ini", "WebISSv2.ini"}) host.Copiar(f);
   const std::string ausente = (host.pasta / "nao-existe.ini").string();
   const auto r = host.Chamar("EnviarSincrono", ausente);
   ASSERT_EQ(r.size(), 6u);

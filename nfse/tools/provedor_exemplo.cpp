@@ -4,9 +4,12 @@
 // "Pomerix.ini", "Cidades.ini" and the provider file, a certificate store
 // holding a company certificate made for the run, and the CA that signed
 // the server's certificate. Serves until it receives SIGTERM or SIGINT.
+// POMERIX_RESPOSTA_MB=N pads the answer to about N MB (a long
+// service description in its NFS-e), for the memory measure.
 //   pomerix_provedor_exemplo HOST_FOLDER
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -26,6 +29,19 @@ std::string ListaNFSe(const std::string& raiz) {
   std::string t = ReadFile(kRespostas / "abrasf_v2_sincrono.xml");
   t = ZAVaUtil::SubstituirTodas(t, "EnviarLoteRpsSincronoResposta", raiz);
   return t.substr(t.find("<" + raiz));
+}
+
+// The synchronous answer, its first NFS-e's description padded so that the
+// answer holds about `mb` MB.
+std::string RespostaSincrona(long mb) {
+  std::string t = ReadFile(kRespostas / "abrasf_v2_sincrono.xml");
+  if (mb <= 0) return t;
+  const std::string descricao = "Suporte &amp; manutenção";
+  const size_t tamanho = size_t(mb) << 20;
+  std::string longa;
+  longa.reserve(tamanho);
+  while (longa.size() < tamanho) longa += "Suporte e manutenção de sistemas, horas do mês. ";
+  return ZAVaUtil::SubstituirTodas(t, descricao, longa);
 }
 
 }  // namespace
@@ -48,13 +64,17 @@ int main(int argc, char** argv) {
     const std::string serial =
         tv::testing::ValorOpenSsl(tv::testing::SaidaOpenSsl({"x509", "-in", icp.Empresa.Crt.string(), "-noout", "-serial"}));
 
+    const char* tamanho = std::getenv("POMERIX_RESPOSTA_MB");
+    const long mb = tamanho ? std::strtol(tamanho, nullptr, 10) : 0;
     const std::string agora = tv::FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", tv::Now());
     using nfse_teste::RespostaSoap;
     using nfse_teste::TProvedorAbrasf2;
+    const tv::testing::TRespostaTeste emissao = RespostaSoap(RespostaSincrona(mb));
+    std::cout << "resposta da emissão: " << emissao.Corpo.size() << " bytes" << std::endl;
     tv::testing::TServidorHttpsTeste servidor(
         icp.Servidor.Crt, icp.Servidor.Key,
         tv::testing::TServidorHttpsTeste::Respostas(
-            {{TProvedorAbrasf2::Caminho("RecepcaoSincrono"), RespostaSoap(ReadFile(kRespostas / "abrasf_v2_sincrono.xml"))},
+            {{TProvedorAbrasf2::Caminho("RecepcaoSincrono"), emissao},
              {TProvedorAbrasf2::Caminho("CancelaNFSe"),
               RespostaSoap("<CancelarNfseResposta><RetCancelamento><NfseCancelamento><Confirmacao><DataHora>" + agora +
                            "</DataHora></Confirmacao></NfseCancelamento></RetCancelamento></CancelarNfseResposta>")},

@@ -194,9 +194,23 @@ bool NumeroSerieConfere(std::string_view a, std::string_view b) {
   return !x.empty() && x == y;
 }
 
+namespace {
+
+// Whoever may write in the folder may put a certificate and key of their own
+// there: such a folder is refused, as a key readable by others is.
+void ExigirPastaPrivada(const fs::path& pasta) {
+  struct stat st {};
+  if (::stat(pasta.c_str(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    throw Exception("A pasta de certificados " + pasta.string() +
+                    " pode ser alterada por outros usuários; permita a escrita somente ao dono");
+}
+
+}  // namespace
+
 std::vector<TCertificadoStore> ListarCertificados(const fs::path& pasta) {
   std::error_code ec;
   if (!fs::is_directory(pasta, ec)) throw Exception("Pasta de certificados não encontrada: " + pasta.string());
+  ExigirPastaPrivada(pasta);
   std::vector<fs::path> arquivos;
   for (const auto& e : fs::directory_iterator(pasta, ec)) {
     if (!e.is_regular_file(ec)) continue;
@@ -263,6 +277,7 @@ fs::path ImportarPFX(const fs::path& pasta, std::string_view pfx, const char* se
     if (ec) throw Exception("Não foi possível criar a pasta de certificados " + pasta.string());
     fs::permissions(pasta, fs::perms::owner_all, ec);
   }
+  ExigirPastaPrivada(pasta);
   fs::path destino = pasta / (NumeroSerieHex(cert.get()) + ".pem");
   char* pemDados = nullptr;
   const long pemTamanho = BIO_get_mem_data(pem.get(), &pemDados);

@@ -55,7 +55,8 @@ std::string NumeroSerieHex(const X509* x);
 bool NumeroSerieConfere(std::string_view a, std::string_view b);
 
 // Every certificate of the folder, in file-name order, without keys. A
-// missing folder raises.
+// missing folder raises, and so does one that group or others may write in
+// (as does importing into it).
 std::vector<TCertificadoStore> ListarCertificados(const std::filesystem::path& pasta);
 // The first certificate whose serial number matches, with its key when the
 // store holds one; nothing when no certificate matches.

@@ -64,6 +64,17 @@ size_t AoReceberCorpo(char* p, size_t t, size_t n, void* u) {
     }
     return tam;
   }
+  if (e->resp->Corpo.empty()) {
+    // An announced size is taken at once: refused above the limit, and the
+    // body's room made once instead of doubling towards it.
+    curl_off_t anunciado = -1;
+    curl_easy_getinfo(e->h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &anunciado);
+    if (anunciado > 0 && size_t(anunciado) > e->req->LimiteCorpo) {
+      e->grande = true;
+      return 0;
+    }
+    if (anunciado > 0) e->resp->Corpo.reserve(size_t(anunciado));
+  }
   if (e->resp->Corpo.size() + tam > e->req->LimiteCorpo) {
     e->grande = true;
     return 0;
@@ -266,6 +277,7 @@ TResposta Executar(const TRequisicao& req) {
   curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &e);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   if (req.MsConexao > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, req.MsConexao);
+  if (req.MsTotal > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, req.MsTotal);
   if (!req.AgenteUsuario.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, req.AgenteUsuario.c_str());
   if (!req.Proxy.empty()) {
     curl_easy_setopt(h, CURLOPT_PROXY, req.Proxy.c_str());
@@ -312,7 +324,11 @@ TResposta Executar(const TRequisicao& req) {
   const CURLcode r = curl_easy_perform(h);
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &resp.Status);
   if (r != CURLE_OK) {
-    std::string m = e.ctxFalhou ? e.erroCtx : *erro ? std::string(erro) : curl_easy_strerror(r);
+    std::string m = e.ctxFalhou ? e.erroCtx
+                    : e.grande  ? "a resposta do servidor passa do limite de " +
+                                     std::to_string(req.LimiteCorpo >> 20) + " MB"
+                    : *erro     ? std::string(erro)
+                                : curl_easy_strerror(r);
     throw EFalhaHttp(TipoDaFalha(r, h, e), FaseDaFalha(h, req), m);
   }
   return resp;

@@ -52,6 +52,7 @@ struct TRequisicao {
   TVersaoTls VersaoMaxima = TVersaoTls::Padrao;  // Padrao: the newest the library has
   long MsConexao = 30000;               // connecting, TLS and proxy tunnel included
   long MsParado = 60000;                // no byte moving for this long ends it; 0: never
+  long MsTotal = 0;                     // the whole exchange ends after this long, whatever moves; 0: never
   // "host[:port]" of an HTTP proxy (https goes through a CONNECT tunnel);
   // empty: the environment's (https_proxy, http_proxy, no_proxy).
   std::string Proxy;

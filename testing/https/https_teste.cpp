@@ -255,8 +255,11 @@ void TServidorHttpsTeste::Atender(SSL* s) {
   }
   if (FOpcoes.AtrasoMs && !Esperar(FOpcoes.AtrasoMs)) return;
   const TRespostaTeste resp = FTratador(r);
-  auto escrever = [s](const std::string& d) {
-    return d.empty() || SSL_write(s, d.data(), int(d.size())) == int(d.size());
+  auto escrever = [this, s](const std::string& d) {
+    if (FOpcoes.GotejarMs <= 0) return d.empty() || SSL_write(s, d.data(), int(d.size())) == int(d.size());
+    for (const char c : d)
+      if (SSL_write(s, &c, 1) != 1 || !Esperar(FOpcoes.GotejarMs)) return false;
+    return true;
   };
   std::string cab = "HTTP/1.1 " + std::to_string(resp.Status) + " X\r\nContent-Type: " + resp.Tipo +
                     "\r\nConnection: close\r\n" + resp.Extras;

@@ -74,6 +74,7 @@ struct TOpcoesServidorTeste {
   int VersaoMinima = 0, VersaoMaxima = 0;  // TLS1_2_VERSION and the like; 0: the library's
   int AtrasoMs = 0;          // wait this long before answering
   bool NuncaResponde = false;  // read the request, then keep the connection silent
+  int GotejarMs = 0;         // send the answer one byte at a time, this long apart
 };
 
 // Serves one connection at a time until destroyed.
