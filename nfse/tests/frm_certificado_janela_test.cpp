@@ -260,19 +260,22 @@ TEST_F(FrmCertificadoJanela, SoOkECancelarFecham) {
   EXPECT_EQ(ReadFile(pasta / "Pomerix.ini"), "[Certificado]\r\nNumeroSerie=ABC\r\n");
 }
 
-// A settings file that cannot be written, even by root (in /proc): the
-// failures are message boxes on the desktop, OK keeps the window open and
-// Cancelar still closes it.
+// A settings file that cannot be written, even by root (a link into /proc,
+// which the settings writer replaces where the link points): the failures are
+// message boxes on the desktop, OK keeps the window open and Cancelar still
+// closes it.
 TEST_F(FrmCertificadoJanela, FalhasEmCaixasSemPrenderODialogo) {
   std::string porque;
   if (!Desktop(&porque)) GTEST_SKIP() << porque;
+  fs::remove(pasta / "Pomerix.ini");
+  fs::create_symlink("/proc/version", pasta / "Pomerix.ini");
   TUsuario u;
-  const auto s = ComUsuario("/proc/", u, OkECancelarQueFalham);
+  const auto s = ComUsuario(Dir(), u, OkECancelarQueFalham);
   EXPECT_FALSE(u.Esgotado);
   EXPECT_EQ(u.Titulo, kTitulo);
   EXPECT_TRUE(u.AbertoAposOk);
   ASSERT_EQ(u.Caixas.size(), 2u);
-  for (const auto& c : u.Caixas) EXPECT_NE(c.find("Pomerix.ini"), std::string::npos) << c;
+  for (const auto& c : u.Caixas) EXPECT_NE(c.find("Erro ao gravar o arquivo \"/proc/version\""), std::string::npos) << c;
   EXPECT_EQ(s.Resultado, 1);
 }
 
