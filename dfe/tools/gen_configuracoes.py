@@ -14,6 +14,8 @@ import os
 import re
 import sys
 
+from dfe_gen_comum import escrever
+
 SECOES = {'DFe', 'Proxy', 'sessao', '-'}
 TIPOS = {'bool', 'int', 'uint32', 'texto', 'valor', 'objeto'}
 GRAVADO = {'sim', 'vazio', 'nunca', '-'}
@@ -247,16 +249,6 @@ def gerar(classes):
                      f'{c_texto(l["gravado"])}, {ultimo}}},')
     h += ['};', '', '}  // namespace dfeConfiguracoes', '']
     return '\n'.join(cpp), '\n'.join(h)
-
-
-def escrever(caminho, texto):
-    os.makedirs(os.path.dirname(caminho), exist_ok=True)
-    if os.path.exists(caminho):
-        with open(caminho, encoding='utf-8') as f:
-            if f.read() == texto:
-                return
-    with open(caminho, 'w', encoding='utf-8') as f:
-        f.write(texto)
 
 
 def main():
