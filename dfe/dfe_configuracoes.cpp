@@ -14,28 +14,12 @@
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_arquivos.h"
-#include "platform/ini/ini_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSecaoDFe = "DFe";
-constexpr const char* kSecaoProxy = "Proxy";
 constexpr const char* kFormatoAlertaPadrao = "TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.";
-
-template <class T>
-int Ordinal(T valor) {
-  return static_cast<int>(valor);
-}
-
-// An ordinal outside the enumeration keeps the current value.
-template <class T>
-T LerOrdinal(const TCustomIniFile& ini, const std::string& secao, const char* chave, T atual,
-             T ultimo) {
-  const int v = ini.ReadInteger(secao, chave, Ordinal(atual));
-  return v >= 0 && v <= Ordinal(ultimo) ? static_cast<T>(v) : atual;
-}
 
 // Secrets of older INI files: Base64, then the repeating XOR with the key
 // (ANSI bytes). Those files were written by a scrambler that left a byte
@@ -168,53 +152,6 @@ std::string TGeralConf::FormatoAlerta() const {
   return kFormatoAlertaPadrao;
 }
 
-void TGeralConf::Assign(const TGeralConf& de) {
-  SetSSLLib(de.SSLLib());
-  SetSSLCryptLib(de.SSLCryptLib());
-  SetSSLHttpLib(de.SSLHttpLib());
-  SetSSLXmlSignLib(de.SSLXmlSignLib());
-  FormaEmissao = de.FormaEmissao;
-  Salvar = de.Salvar;
-  ExibirErroSchema = de.ExibirErroSchema;
-  SetFormatoAlerta(de.FormatoAlerta());
-  RetirarAcentos = de.RetirarAcentos;
-  RetirarEspacos = de.RetirarEspacos;
-  IdentarXML = de.IdentarXML;
-  ValidarDigest = de.ValidarDigest;
-}
-
-void TGeralConf::GravarIni(TCustomIniFile& ini) const {
-  ini.WriteInteger(kSecaoDFe, "SSLCryptLib", Ordinal(FSSLCryptLib));
-  ini.WriteInteger(kSecaoDFe, "SSLHttpLib", Ordinal(FSSLHttpLib));
-  ini.WriteInteger(kSecaoDFe, "SSLXmlSignLib", Ordinal(FSSLXmlSignLib));
-  const std::string& s = FConfiguracoes.SessaoIni;
-  if (s.empty()) return;
-  ini.WriteInteger(s, "FormaEmissao", Ordinal(FormaEmissao));
-  ini.WriteBool(s, "SalvarGer", Salvar);
-  ini.WriteBool(s, "ExibirErroSchema", ExibirErroSchema);
-  ini.WriteString(s, "FormatoAlerta", FormatoAlerta());
-  ini.WriteBool(s, "RetirarAcentos", RetirarAcentos);
-  ini.WriteBool(s, "RetirarEspacos", RetirarEspacos);
-  ini.WriteBool(s, "IdentarXML", IdentarXML);
-  ini.WriteBool(s, "ValidarDigest", ValidarDigest);
-}
-
-void TGeralConf::LerIni(const TCustomIniFile& ini) {
-  SetSSLCryptLib(LerOrdinal(ini, kSecaoDFe, "SSLCryptLib", FSSLCryptLib, TSSLCryptLib::cryWinCrypt));
-  SetSSLHttpLib(LerOrdinal(ini, kSecaoDFe, "SSLHttpLib", FSSLHttpLib, TSSLHttpLib::httpIndy));
-  SetSSLXmlSignLib(LerOrdinal(ini, kSecaoDFe, "SSLXmlSignLib", FSSLXmlSignLib, TSSLXmlSignLib::xsLibXml2));
-  const std::string& s = FConfiguracoes.SessaoIni;
-  if (s.empty()) return;
-  FormaEmissao = LerOrdinal(ini, s, "FormaEmissao", FormaEmissao, TDFeTipoEmissao::teOffLine);
-  Salvar = ini.ReadBool(s, "SalvarGer", Salvar);
-  ExibirErroSchema = ini.ReadBool(s, "ExibirErroSchema", ExibirErroSchema);
-  SetFormatoAlerta(ini.ReadString(s, "FormatoAlerta", FormatoAlerta()));
-  RetirarAcentos = ini.ReadBool(s, "RetirarAcentos", RetirarAcentos);
-  RetirarEspacos = ini.ReadBool(s, "RetirarEspacos", RetirarEspacos);
-  IdentarXML = ini.ReadBool(s, "IdentarXML", IdentarXML);
-  ValidarDigest = ini.ReadBool(s, "ValidarDigest", ValidarDigest);
-}
-
 // ---- TWebServicesConf ---------------------------------------------------------
 
 TWebServicesConf::TWebServicesConf(TConfiguracoes& configuracoes) : FConfiguracoes(configuracoes) {}
@@ -269,75 +206,12 @@ std::string TWebServicesConf::LerParamsArquivo() {
 
 std::string TWebServicesConf::LerParamsResource() { return DFeRecursos::LerRecurso(ResourceName); }
 
-void TWebServicesConf::Assign(const TWebServicesConf& de) {
-  ResourceName = de.ResourceName;
-  Visualizar = de.Visualizar;
-  SetUF(de.UF());
-  Ambiente = de.Ambiente;
-  SetProxyHost(de.ProxyHost());
-  SetProxyPort(de.ProxyPort());
-  SetProxyUser(de.ProxyUser());
-  SetProxyPass(de.ProxyPass());
-  AguardarConsultaRet = de.AguardarConsultaRet;
-  SetTentativas(de.Tentativas());
-  SetIntervaloTentativas(de.IntervaloTentativas());
-  AjustaAguardaConsultaRet = de.AjustaAguardaConsultaRet;
-  Salvar = de.Salvar;
-  QuebradeLinha = de.QuebradeLinha;
-  SetSSLType(de.SSLType());
-  SetTimeOut(de.TimeOut());
-  SetTimeOutPorThread(de.TimeOutPorThread());
-  SetParams(de.Params());
-  FTimeZoneConf.Assign(de.TimeZoneConf());
-}
-
-void TWebServicesConf::GravarIni(TCustomIniFile& ini) const {
-  ini.WriteString(kSecaoDFe, "UF", FUF);
-  ini.WriteInteger(kSecaoDFe, "TimeZone.Modo", Ordinal(FTimeZoneConf.ModoDeteccao()));
-  ini.WriteString(kSecaoDFe, "TimeZone.Str", FTimeZoneConf.TimeZoneStr());
-  ini.WriteString(kSecaoProxy, "Servidor", FProxyHost);
-  ini.WriteString(kSecaoProxy, "Porta", FProxyPort);
-  ini.WriteString(kSecaoProxy, "Usuario", FProxyUser);
-  // The proxy password is not written: a key stored beside it protects nothing.
-  const std::string& s = FConfiguracoes.SessaoIni;
-  if (s.empty()) return;
-  ini.WriteInteger(s, "Ambiente", Ordinal(Ambiente));
-  ini.WriteBool(s, "SalvarWS", Salvar);
-  ini.WriteInteger(s, "Timeout", FTimeOut);
-  ini.WriteBool(s, "TimeoutPorThread", FTimeOutPorThread);
-  ini.WriteBool(s, "Visualizar", Visualizar);
-  ini.WriteBool(s, "AjustaAguardaConsultaRet", AjustaAguardaConsultaRet);
-  ini.WriteInteger(s, "AguardarConsultaRet", AguardarConsultaRet);
-  ini.WriteInteger(s, "IntervaloTentativas", FIntervaloTentativas);
-  ini.WriteInteger(s, "Tentativas", FTentativas);
-  ini.WriteInteger(s, "SSLType", Ordinal(FSSLType));
-  ini.WriteString(s, "QuebradeLinha", QuebradeLinha);
-}
-
-void TWebServicesConf::LerIni(const TCustomIniFile& ini) {
-  SetUF(ini.ReadString(kSecaoDFe, "UF", FUF));
-  FTimeZoneConf.SetModoDeteccao(
-      LerOrdinal(ini, kSecaoDFe, "TimeZone.Modo", FTimeZoneConf.ModoDeteccao(), TTimeZoneModoDeteccao::tzManual));
-  FTimeZoneConf.SetTimeZoneStr(ini.ReadString(kSecaoDFe, "TimeZone.Str", FTimeZoneConf.TimeZoneStr()));
-  SetProxyHost(ini.ReadString(kSecaoProxy, "Servidor", FProxyHost));
-  SetProxyPort(ini.ReadString(kSecaoProxy, "Porta", FProxyPort));
-  SetProxyUser(ini.ReadString(kSecaoProxy, "Usuario", FProxyUser));
+// The proxy password of an older file, keyed by ChaveCryptINI (trimmed) or
+// else by the proxy host read before it.
+std::string TWebServicesConf::SenhaProxyGuardada(const std::string& guardado) const {
   const std::string chave =
       ZAVaUtil::TextoOuPadrao(tv::Trim(FConfiguracoes.ChaveCryptINI), FProxyHost, true);
-  SetProxyPass(DesembaralharTexto(ini.ReadString(kSecaoProxy, "Senha", ""), chave));
-  const std::string& s = FConfiguracoes.SessaoIni;
-  if (s.empty()) return;
-  Ambiente = LerOrdinal(ini, s, "Ambiente", Ambiente, TDFeTipoAmbiente::taHomologacao);
-  Salvar = ini.ReadBool(s, "SalvarWS", Salvar);
-  SetTimeOut(ini.ReadInteger(s, "Timeout", FTimeOut));
-  SetTimeOutPorThread(ini.ReadBool(s, "TimeoutPorThread", FTimeOutPorThread));
-  Visualizar = ini.ReadBool(s, "Visualizar", Visualizar);
-  AjustaAguardaConsultaRet = ini.ReadBool(s, "AjustaAguardaConsultaRet", AjustaAguardaConsultaRet);
-  AguardarConsultaRet = static_cast<uint32_t>(ini.ReadInt64(s, "AguardarConsultaRet", AguardarConsultaRet));
-  SetIntervaloTentativas(static_cast<uint32_t>(ini.ReadInt64(s, "IntervaloTentativas", FIntervaloTentativas)));
-  SetTentativas(ini.ReadInteger(s, "Tentativas", FTentativas));
-  SetSSLType(LerOrdinal(ini, s, "SSLType", FSSLType, TSSLType::LT_SSHv2));
-  QuebradeLinha = ini.ReadString(s, "QuebradeLinha", QuebradeLinha);
+  return DesembaralharTexto(guardado, chave);
 }
 
 // ---- TCertificadosConf --------------------------------------------------------
@@ -372,44 +246,23 @@ void TCertificadosConf::SetSenha(std::string_view valor) {
   FConfiguracoes.EmpurrarSSL(TPropriedadeSSL::Senha);
 }
 
-void TCertificadosConf::Assign(const TCertificadosConf& de) {
-  SetDadosPFX(de.DadosPFX());
-  SetSenha(de.Senha());
-  SetNumeroSerie(de.NumeroSerie());
-  SetArquivoPFX(de.ArquivoPFX());
-  SetURLPFX(de.URLPFX());
-  VerificarValidade = de.VerificarValidade;
-}
-
-void TCertificadosConf::GravarIni(TCustomIniFile& ini) const {
-  // The PFX data and its password are not written (they are the private key).
-  ini.WriteString(kSecaoDFe, "URLPFX", FURLPFX);
-  ini.WriteString(kSecaoDFe, "ArquivoPFX", FArquivoPFX);
-  ini.WriteString(kSecaoDFe, "NumeroSerie", FNumeroSerie);
-  ini.WriteBool(kSecaoDFe, "VerificarValidade", VerificarValidade);
-}
-
-void TCertificadosConf::LerIni(const TCustomIniFile& ini) {
-  SetURLPFX(ini.ReadString(kSecaoDFe, "URLPFX", FURLPFX));
-  SetArquivoPFX(ini.ReadString(kSecaoDFe, "ArquivoPFX", FArquivoPFX));
-  const std::string chave = FConfiguracoes.ChaveCryptINI;
-  // Older files: the PFX bytes, XOR-scrambled with the key when one is set.
+// Older files: the PFX bytes, XOR-scrambled with the key when one is set.
+std::string TCertificadosConf::DadosPFXGuardados(const std::string& guardado) const {
+  const std::string& chave = FConfiguracoes.ChaveCryptINI;
   std::string dados;
-  if (!ZAVaUtil::DecodificarBase64(ini.ReadString(kSecaoDFe, "DadosPFX", ""), dados)) dados.clear();
+  if (!ZAVaUtil::DecodificarBase64(guardado, dados)) dados.clear();
   if (!chave.empty()) dados = ZAVaUtil::EmbaralharXor(AnsiString(dados), tv::ToAnsi(chave)).bytes;
-  SetDadosPFX(dados);
-  ZAVaUtil::LimparMemoria(dados.data(), dados.size());
-  const std::string senha = ini.ReadString(kSecaoDFe, "Senha", "");
+  return dados;
+}
+
+// Older files: the certificate password, scrambled with the key when one is
+// set, else Base64 of its ANSI bytes.
+std::string TCertificadosConf::SenhaGuardada(const std::string& guardado) const {
+  const std::string& chave = FConfiguracoes.ChaveCryptINI;
+  if (!chave.empty()) return DesembaralharTexto(guardado, chave);
   std::string plana;
-  if (chave.empty()) {
-    if (ZAVaUtil::DecodificarBase64(senha, plana)) plana = tv::FromAnsi(AnsiString(plana));
-  } else {
-    plana = DesembaralharTexto(senha, chave);
-  }
-  SetSenha(plana);
-  ZAVaUtil::LimparMemoria(plana.data(), plana.size());
-  SetNumeroSerie(ini.ReadString(kSecaoDFe, "NumeroSerie", FNumeroSerie));
-  VerificarValidade = ini.ReadBool(kSecaoDFe, "VerificarValidade", VerificarValidade);
+  if (ZAVaUtil::DecodificarBase64(guardado, plana)) plana = tv::FromAnsi(AnsiString(plana));
+  return plana;
 }
 
 // ---- TOrdenacaoPathItem -------------------------------------------------------
@@ -546,82 +399,9 @@ std::vector<std::string> TArquivosConf::PastasDeGravacao() {
   return pastas;
 }
 
-void TArquivosConf::Assign(const TArquivosConf& de) {
-  auto& origem = const_cast<TArquivosConf&>(de);  // the getters fix their defaults
-  FPathSalvar = origem.PathSalvar();
-  FPathSchemas = origem.PathSchemas();
-  FIniServicos = origem.IniServicos();
-  Salvar = de.Salvar;
-  AdicionarLiteral = de.AdicionarLiteral;
-  SepararPorCNPJ = de.SepararPorCNPJ;
-  SepararPorIE = de.SepararPorIE;
-  SepararPorModelo = de.SepararPorModelo;
-  SepararPorAno = de.SepararPorAno;
-  SetSepararPorMes(de.SepararPorMes());
-  SetSepararPorDia(de.SepararPorDia());
-  FDownloadDFe.Assign(de.DownloadDFe());
-  FOrdenacaoPath.Clear();
-  for (int i = 0; i < de.OrdenacaoPath().Count(); ++i) FOrdenacaoPath.Add().Item = de.OrdenacaoPath().Items(i).Item;
-}
-
-void TArquivosConf::GravarIni(TCustomIniFile& ini) {
-  const std::string& s = FConfiguracoes.SessaoIni;
-  if (s.empty()) return;
-  ini.WriteString(s, "PathSalvar", PathSalvar());
-  ini.WriteString(s, "PathSchemas", PathSchemas());
-  ini.WriteString(s, "IniServicos", IniServicos());
-  ini.WriteBool(s, "SalvarArq", Salvar);
-  ini.WriteBool(s, "AdicionarLiteral", AdicionarLiteral);
-  ini.WriteBool(s, "SepararPorCNPJ", SepararPorCNPJ);
-  ini.WriteBool(s, "SepararPorIE", SepararPorIE);
-  ini.WriteBool(s, "SepararPorModelo", SepararPorModelo);
-  ini.WriteBool(s, "SepararPorAno", SepararPorAno);
-  ini.WriteBool(s, "SepararPorMes", FSepararPorMes);
-  ini.WriteBool(s, "SepararPorDia", FSepararPorDia);
-  ini.WriteString(s, "Download.PathDownload", FDownloadDFe.PathDownload);
-  ini.WriteBool(s, "Download.SepararPorNome", FDownloadDFe.SepararPorNome);
-}
-
-void TArquivosConf::LerIni(const TCustomIniFile& ini) {
-  const std::string& s = FConfiguracoes.SessaoIni;
-  if (s.empty()) return;
-  FPathSalvar = ini.ReadString(s, "PathSalvar", PathSalvar());
-  FPathSchemas = ini.ReadString(s, "PathSchemas", PathSchemas());
-  FIniServicos = ini.ReadString(s, "IniServicos", IniServicos());
-  Salvar = ini.ReadBool(s, "SalvarArq", Salvar);
-  AdicionarLiteral = ini.ReadBool(s, "AdicionarLiteral", AdicionarLiteral);
-  SepararPorCNPJ = ini.ReadBool(s, "SepararPorCNPJ", SepararPorCNPJ);
-  SepararPorIE = ini.ReadBool(s, "SepararPorIE", SepararPorIE);
-  SepararPorModelo = ini.ReadBool(s, "SepararPorModelo", SepararPorModelo);
-  SepararPorAno = ini.ReadBool(s, "SepararPorAno", SepararPorAno);
-  SetSepararPorMes(ini.ReadBool(s, "SepararPorMes", FSepararPorMes));
-  SetSepararPorDia(ini.ReadBool(s, "SepararPorDia", FSepararPorDia));
-  FDownloadDFe.PathDownload = ini.ReadString(s, "Download.PathDownload", FDownloadDFe.PathDownload);
-  FDownloadDFe.SepararPorNome = ini.ReadBool(s, "Download.SepararPorNome", FDownloadDFe.SepararPorNome);
-}
-
 // ---- TRespTecConf -------------------------------------------------------------
 
 TRespTecConf::TRespTecConf(TConfiguracoes& configuracoes) : FConfiguracoes(configuracoes) {}
-
-void TRespTecConf::Assign(const TRespTecConf& de) {
-  IdCSRT = de.IdCSRT;
-  CSRT = de.CSRT;
-}
-
-void TRespTecConf::GravarIni(TCustomIniFile& ini) const {
-  const std::string& s = FConfiguracoes.SessaoIni;
-  if (s.empty()) return;
-  ini.WriteInteger(s, "IdCSRT", IdCSRT);
-  ini.WriteString(s, "CSRT", "");  // a security code is never written
-}
-
-void TRespTecConf::LerIni(const TCustomIniFile& ini) {
-  const std::string& s = FConfiguracoes.SessaoIni;
-  if (s.empty()) return;
-  IdCSRT = ini.ReadInteger(s, "IdCSRT", IdCSRT);
-  CSRT = ini.ReadString(s, "CSRT", CSRT);
-}
 
 // ---- TConfiguracoes -----------------------------------------------------------
 

@@ -5,8 +5,10 @@
 // that the facade also holds hands it to the owner component's facade, so
 // the facade always works with the configured back-ends, proxy and
 // time-outs. The tree can be copied (Assign) and written to or read from an
-// INI (GravarIni, LerIni). Secrets (PFX data, certificate and proxy
-// passwords) are read from older INI files but never written.
+// INI (GravarIni, LerIni); these three of each settings class are generated
+// from its key table (dfe/data/configuracoes.tsv). Secrets (PFX data,
+// certificate and proxy passwords) are read from older INI files but never
+// written.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -145,6 +147,8 @@ class TWebServicesConf {
  private:
   template <class T>
   void DefinirNoSSL(T& campo, const T& valor, TPropriedadeSSL propriedade);
+  // The value of a secret stored by older files (see the key table).
+  std::string SenhaProxyGuardada(const std::string& guardado) const;
 
   std::string FUF = "SP";
   int FUFCodigo = 35;
@@ -190,6 +194,9 @@ class TCertificadosConf {
 
  private:
   void DefinirNoSSL(std::string& campo, const std::string& valor, TPropriedadeSSL propriedade);
+  // The values of the secrets stored by older files (see the key table).
+  std::string DadosPFXGuardados(const std::string& guardado) const;
+  std::string SenhaGuardada(const std::string& guardado) const;
 
   std::string FURLPFX, FArquivoPFX, FDadosPFX, FNumeroSerie;
   ZAVaUtil::TSegredo FSenha;
@@ -213,6 +220,10 @@ class TOrdenacaoPath {
   const TOrdenacaoPathItem& Items(int index) const { return FItens.at(static_cast<size_t>(index)); }
   void SetItems(int index, const TOrdenacaoPathItem& item) { Items(index) = item; }
   void Clear() { FItens.clear(); }
+  void Assign(const TOrdenacaoPath& de) {
+    Clear();
+    for (int i = 0; i < de.Count(); ++i) Add().Item = de.Items(i).Item;
+  }
 
  private:
   std::vector<TOrdenacaoPathItem> FItens;

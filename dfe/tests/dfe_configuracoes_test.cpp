@@ -1,16 +1,21 @@
 // The settings tree: presets, setter rules, the pushes into the facade, the
-// INI round trip (without secrets), Assign and the folder of a saved
-// document.
+// INI round trip (without secrets, and over every key of the key table),
+// Assign, the folder of a saved document and the key table's generator.
 #include "dfe/dfe_configuracoes.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "dfe/dfe_configuracoes_chaves_gen.h"
 #include "dfe/zava_dfe.h"
 #include "helpers/base64.h"
 #include "helpers/date_time.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_arquivos.h"
 #include "platform/ini/ini_file.h"
+#include "testing/certs/certificados_teste.h"
+#include "testing/source_folder.h"
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -472,4 +477,114 @@ TEST(Configuracoes, LerParamsOfAMissingFile) {
     EXPECT_EQ(e.Message(), "Arquivo de Parâmetro não encontrado: /nao/existe.ini");
   }
   EXPECT_EQ(conf->WebServices().Params(), std::vector<std::string>{"x"});
+}
+
+namespace {
+
+// A stored value of the key other than the one a fresh tree writes, and one
+// its setter keeps as it is.
+std::string OutroValor(const dfeConfiguracoes::TChave& k, const std::string& inicial) {
+  static const std::map<std::string_view, std::string> restritos = {
+      {"UF", "MG"},                 // one of the states
+      {"TimeZone.Str", "-03:00"},   // an offset
+      {"FormatoAlerta", "%MSG%!"},  // holds a marker
+      {"NumeroSerie", "AB12"},      // upper case, no blanks
+      {"PathSalvar", "/tmp/salvar/"},
+      {"PathSchemas", "/tmp/schemas/"},
+  };
+  if (auto r = restritos.find(k.chave); r != restritos.end()) return r->second;
+  if (k.tipo == "bool") return inicial == "1" ? "0" : "1";
+  if (k.tipo == "int") return "7";
+  if (k.tipo == "uint32") return "3000000000";  // above the largest int
+  if (k.tipo == "ordinal") return inicial == std::to_string(k.ultimo) ? "0" : std::to_string(k.ultimo);
+  return "valor de " + std::string(k.chave) + " à mão";
+}
+
+std::string Secao(const dfeConfiguracoes::TChave& k) { return k.secao == "sessao" ? "S" : std::string(k.secao); }
+
+}  // namespace
+
+TEST(ConfiguracoesIni, EveryKeyOfTheTableComesBackThroughTheFileAndTheCopy) {
+  tv::testing::TTempFolder pasta("tv_conf_chaves");
+  auto novo = TZAVaDFe::Criar();
+  novo->Configuracoes().SessaoIni = "S";
+  TMemIniFile inicial;
+  novo->Configuracoes().GravarIni(inicial);
+
+  // The file holds the sections and keys in the order of the table.
+  std::vector<std::string> secoes;
+  std::map<std::string, std::vector<std::string>> escritas;
+  TMemIniFile dado;
+  for (const auto& k : dfeConfiguracoes::kChaves) {
+    const std::string secao = Secao(k);
+    dado.WriteString(secao, k.chave, OutroValor(k, inicial.ReadString(secao, k.chave, "")));
+    if (k.gravado == "nunca") continue;
+    if (!escritas.contains(secao)) secoes.push_back(secao);
+    escritas[secao].emplace_back(k.chave);
+  }
+  auto lido = TZAVaDFe::Criar();
+  lido->Configuracoes().SessaoIni = "S";
+  lido->Configuracoes().LerIni(dado);
+  TMemIniFile foraDaFaixa;  // an ordinal above the last value keeps the current one
+  for (const auto& k : dfeConfiguracoes::kChaves)
+    if (k.tipo == "ordinal") foraDaFaixa.WriteInteger(Secao(k), k.chave, k.ultimo + 1);
+  lido->Configuracoes().LerIni(foraDaFaixa);
+  lido->Configuracoes().WebServices().ResourceName = "Outro";
+  auto copia = TZAVaDFe::Criar();
+  copia->Configuracoes().SessaoIni = "S";
+  copia->Configuracoes().Assign(lido->Configuracoes());
+  EXPECT_EQ(copia->Configuracoes().WebServices().ResourceName, "Outro");
+
+  for (auto* arvore : {lido.get(), copia.get()}) {
+    SCOPED_TRACE(arvore == lido.get() ? "read" : "copied");
+    TIniFile ini(pasta / (arvore == lido.get() ? "lido.ini" : "copia.ini"));
+    arvore->Configuracoes().GravarIni(ini);
+    EXPECT_EQ(ini.ReadSections(), secoes);
+    for (const auto& [secao, chaves] : escritas) EXPECT_EQ(ini.ReadSection(secao), chaves) << secao;
+    for (const auto& k : dfeConfiguracoes::kChaves) {
+      if (k.gravado != "sim") continue;
+      EXPECT_EQ(ini.ReadString(Secao(k), k.chave, "?"), dado.ReadString(Secao(k), k.chave, "")) << k.chave;
+      EXPECT_NE(ini.ReadString(Secao(k), k.chave, "?"), inicial.ReadString(Secao(k), k.chave, "?")) << k.chave;
+    }
+  }
+}
+
+TEST(ConfiguracoesIni, TheGeneratorRefusesADamagedKeyTable) {
+  const std::string tabela = tv::testing::ReadFile(tv::testing::SourcePath("dfe/data/configuracoes.tsv"));
+  const struct {
+    std::string trocar, por, erro;
+  } casos[] = {
+      {"", "", ""},  // the table as it is
+      {"DFe\tVerificarValidade\tbool\tVerificarValidade\tinicial\tsim\tvalor\t6\n", "",
+       "TCertificadosConf: 5 rows, its classe row says 6"},
+      {"classe\tTRespTecConf\t2\n", "classe\tTRespTecConf\t3\nDFe\tUF\ttexto\tUF()\tinicial\tsim\tvalor\t3\n",
+       "key DFe/UF also in TWebServicesConf"},
+      {"IdCSRT\tinicial\tsim\tvalor\t1", "IdCSRT\tinicial\tsim\tvalor\t3",
+       "TRespTecConf: the copy places are not 1 to 2"},
+      {"SalvarGer\tbool", "SalvarGer\tboolean", "unknown type boolean"},
+  };
+  for (const auto& caso : casos) {
+    tv::testing::TTempFolder pasta("tv_gen_conf");
+    std::string texto = tabela;
+    if (!caso.trocar.empty()) {
+      const size_t p = texto.find(caso.trocar);
+      ASSERT_NE(p, std::string::npos) << caso.trocar;
+      texto.replace(p, caso.trocar.size(), caso.por);
+    }
+    tv::testing::WriteFile(pasta / "configuracoes.tsv", texto);
+    std::string saida;
+    const int status = tv::testing::ExecutarPrograma(
+        {"sh", "-c", "python3 \"$0\" \"$1\" \"$2\" 2>&1",
+         tv::testing::SourcePath("dfe/tools/gen_configuracoes.py").string(), pasta.Path().string(),
+         (pasta / "gen").string()},
+        saida);
+    if (caso.erro.empty()) {
+      EXPECT_EQ(status, 0) << saida;
+      EXPECT_TRUE(fs::exists(pasta / "gen" / "dfe_configuracoes_gen.cpp"));
+    } else {
+      EXPECT_NE(status, 0) << caso.erro;
+      EXPECT_NE(saida.find(caso.erro), std::string::npos) << saida;
+      EXPECT_FALSE(fs::exists(pasta / "gen")) << caso.erro;
+    }
+  }
 }

@@ -12,6 +12,8 @@ fails the build instead of shifting an ordinal.
 import os
 import sys
 
+from dfe_gen_comum import escrever
+
 
 def ler(pasta, nome, colunas, linhas):
     rows = []
@@ -36,16 +38,6 @@ def cstr(s):
 def enum(nome, valores, base='int'):
     corpo = ',\n'.join(f'  {v} = {i}' for i, v in enumerate(valores))
     return f'enum class {nome} : {base} {{\n{corpo}\n}};\n'
-
-
-def escrever(caminho, texto):
-    os.makedirs(os.path.dirname(caminho), exist_ok=True)
-    if os.path.exists(caminho):
-        with open(caminho, encoding='utf-8') as f:
-            if f.read() == texto:
-                return
-    with open(caminho, 'w', encoding='utf-8') as f:
-        f.write(texto)
 
 
 def main():
