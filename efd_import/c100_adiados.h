@@ -66,6 +66,8 @@ class TC100Adiados : public TSpedAdiados {
   // that (no /proc) they would open the file by its name, which fails once it
   // has changed where Ler reads on through its own opening.
   bool OutrasLeituras() const;
+  // The failure of a file whose bytes are no longer those the first pass read.
+  [[noreturn]] void FalhaAlterado() const;
 
  private:
   // A scratch tree with a single C001, its arena reused.
@@ -127,7 +129,6 @@ class TC100Adiados : public TSpedAdiados {
     int64_t indice;
     size_t trecho;
   };
-  [[noreturn]] void FalhaAlterado() const;
   // The file opened again: the one the first reading reads (through its
   // descriptor, even when renamed or changed since: every reading sees the
   // same bytes), or by its name, unchanged since the first pass.

@@ -1,17 +1,22 @@
 #include "efd_import/c100_conferencia.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <utility>
 
+#include "efd_import/c100_adiados.h"
 #include "efd_import/tulvo_efd_base.h"
 #include "efd_import/tulvo_efd_blocos.h"
 #include "sped_model/sped_entities.h"
 
 namespace {
-// A chunk is cut at the first C100 after it holds this much: big enough that
-// handing it over costs little against its check, small enough that the
-// chunks in flight take a few MiB.
+// A chunk is cut at the first C100 after it spans this much of the file: big
+// enough that handing it over costs little against its check, small enough
+// that the chunks being checked take a few MiB.
 constexpr size_t kLote = 128u << 10;
 // Chunks waiting or being checked, per worker.
 constexpr size_t kLotesPorTrabalhador = 2;
@@ -38,37 +43,52 @@ class TConferenciaC100::TRascunho {
   }
   Tsped_fiscal& Arvore() { return FArvore; }
   TDelimitador& Campos() { return FCampos; }
+  std::string& Bytes() { return FBytes; }
 
  private:
   Tsped_fiscal FArvore;
   TDelimitador FCampos;
+  std::string FBytes;  // the run being checked, as read from the file
 };
 
-TConferenciaC100::TConferenciaC100(unsigned trabalhadores, bool ansi, char separador)
+TConferenciaC100::TConferenciaC100(unsigned trabalhadores, bool ansi, char separador, int descritor,
+                                   const TC100Adiados& adiados)
     : FAnsi(ansi),
       FSeparador(separador),
+      FDescritor(descritor),
+      FAdiados(adiados),
       FRascunhos(trabalhadores < 1 ? 1 : trabalhadores),
       FFila(trabalhadores, kLotesPorTrabalhador * (trabalhadores < 1 ? 1 : trabalhadores)) {}
 
 TConferenciaC100::~TConferenciaC100() = default;
 
-void TConferenciaC100::Linha(std::string_view reg, std::string_view linha, int64_t indice,
+void TConferenciaC100::Linha(std::string_view reg, uint64_t posicao, size_t tamanho, int64_t indice,
                              const Tspedf_reg0000* r0000) {
   if (reg == "C100") {
     // No line before this one is needed for what comes.
-    if (FAberto.enviadas == FAberto.linhas.size())
+    if (FAberto.enviadas == FAberto.linhas)
       Cortar(false);
-    else if (FAberto.bytes.size() >= kLote)
+    else if (FAberto.Bytes() >= kLote)
       Cortar(true);
   }
   TLote& a = FAberto;
+  ++a.linhas;
+  if (!a.trechos.empty()) {
+    TLote::TTrecho& t = a.trechos.back();
+    if (t.indice + t.linhas == indice) {
+      // The next line: nothing came between, so the 0000 is the same too.
+      t.fim = posicao + tamanho;
+      ++t.linhas;
+      return;
+    }
+    a.bytes += t.fim - t.inicio;
+  }
   const std::string_view ver = r0000 ? r0000->cod_ver.view() : std::string_view{};
   const TDateTime fim = r0000 ? r0000->dt_fin : 0;
   if (a.versoes.empty() || a.versoes.back().tem != (r0000 != nullptr) || a.versoes.back().cod_ver != ver ||
       a.versoes.back().dt_fin != fim)
     a.versoes.push_back({r0000 != nullptr, std::string(ver), fim});
-  a.bytes.append(linha);
-  a.linhas.push_back({a.bytes.size(), indice, static_cast<uint32_t>(a.versoes.size() - 1)});
+  a.trechos.push_back({posicao, posicao + tamanho, indice, 1, static_cast<uint32_t>(a.versoes.size() - 1)});
 }
 
 void TConferenciaC100::Cortar(bool enviar) {
@@ -77,13 +97,11 @@ void TConferenciaC100::Cortar(bool enviar) {
     novo = std::move(FLivres.back());
     FLivres.pop_back();
     novo.Limpar();
-  } else {
-    novo.bytes.reserve(kLote + kLote / 4);
   }
   TLote velho = std::exchange(FAberto, std::move(novo));
   if (enviar) {
     Enviar(std::move(velho));
-  } else if (velho.bytes.capacity() > 0) {
+  } else if (velho.trechos.capacity() > 0) {
     FLivres.push_back(std::move(velho));
   }
 }
@@ -111,9 +129,9 @@ void TConferenciaC100::Receber() {
 }
 
 void TConferenciaC100::Concluir() {
-  if (FAberto.enviadas < FAberto.linhas.size()) {
+  if (FAberto.enviadas < FAberto.linhas) {
     // The open chunk stays: a record still to come belongs to its last C100.
-    FAberto.enviadas = FAberto.linhas.size();
+    FAberto.enviadas = FAberto.linhas;
     Enviar(FAberto);
   }
   while (FFila.Pendentes() > 0) Receber();
@@ -126,23 +144,49 @@ void TConferenciaC100::Conferir(const TLote& lote, TRascunho& rascunho) const {
   importador.SoConferir = true;
   importador.sped_fiscal = &rascunho.Arvore();
   TDelimitador& campos = rascunho.Campos();
-  size_t ini = 0;
+  std::string& bytes = rascunho.Bytes();
   uint32_t versao = UINT32_MAX;
-  for (const TLote::TLinha& l : lote.linhas) {
-    const std::string_view linha(lote.bytes.data() + ini, l.fim - ini);
-    ini = l.fim;
-    if (l.versao != versao) {
-      versao = l.versao;
+  for (const TLote::TTrecho& t : lote.trechos) {
+    if (t.versao != versao) {
+      versao = t.versao;
       rascunho.Versao(lote.versoes[versao]);
     }
-    try {
-      campos.Dividir(linha, FAnsi);
-      importador.Indice = 1;
-      importador.AnalisaRegistro(campos);
-    } catch (const std::exception& e) {
-      campos.Limpar();
-      throw FalhaLinha(l.indice, linha, FAnsi, e.what());
+    Ler(t, bytes);
+    // Split as the reading thread's reader split them: at CR LF, LF or CR.
+    const char* const b = bytes.data();
+    const size_t n = bytes.size();
+    size_t i = 0;  // where the next line starts; n + 1 past the last one
+    int64_t indice = t.indice;
+    for (uint32_t k = 0; k < t.linhas; ++k, ++indice) {
+      if (i > n) FAdiados.FalhaAlterado();
+      const void* lf = std::memchr(b + i, '\n', n - i);
+      size_t fim = lf ? static_cast<size_t>(static_cast<const char*>(lf) - b) : n;
+      if (const void* cr = std::memchr(b + i, '\r', fim - i)) fim = static_cast<size_t>(static_cast<const char*>(cr) - b);
+      const std::string_view linha(b + i, fim - i);
+      i = fim + (fim + 1 < n && b[fim] == '\r' && b[fim + 1] == '\n' ? 2 : 1);
+      try {
+        campos.Dividir(linha, FAnsi);
+        importador.Indice = 1;
+        importador.AnalisaRegistro(campos);
+      } catch (const std::exception& e) {
+        campos.Limpar();
+        throw FalhaLinha(indice, linha, FAnsi, e.what());
+      }
     }
+    // The last line ends the run; more breaks mean other bytes.
+    if (i != n + 1) FAdiados.FalhaAlterado();
   }
   campos.Limpar();
+}
+
+void TConferenciaC100::Ler(const TLote::TTrecho& t, std::string& destino) const {
+  destino.resize(static_cast<size_t>(t.fim - t.inicio));
+  size_t lidos = 0;
+  while (lidos < destino.size()) {
+    const ssize_t n = pread(FDescritor, destino.data() + lidos, destino.size() - lidos,
+                            static_cast<off_t>(t.inicio + lidos));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) FAdiados.FalhaAlterado();  // cut since the reading thread read it
+    lidos += static_cast<size_t>(n);
+  }
 }

@@ -1,14 +1,16 @@
 #pragma once
 // Block C's document lines (a C100 and the records under it) checked on
-// worker threads while the first pass reads on: the reading thread hands each
-// such line over and goes on with the next; the lines travel in chunks cut
-// at a C100, each checked by block C's importer, line by line, in a scratch
-// tree of its worker's own.
+// worker threads while the first pass reads on: the reading thread hands over
+// where each such line lies and goes on with the next; the lines travel in
+// chunks cut at a C100, as runs of consecutive lines (a byte range of the
+// file each), which a worker reads from the file once and checks line by
+// line with block C's importer, in a scratch tree of its own.
 //
 // A record that comes after other lines still belongs to the last C100 (as
 // in the one scratch tree of the sequential pass): a chunk ends at a C100
 // only. What a line's check reads besides its document, the layout version
-// and period end of the tree's last 0000, travels with the line.
+// and period end of the tree's last 0000, travels with each run (it can only
+// change on a line of another record, which ends the run).
 //
 // Failures come out in the file's order: the reading thread calls Concluir
 // before it reports a failure of its own, before a status text changes and at
@@ -23,24 +25,27 @@
 #include "helpers/fila_ordenada.h"
 
 struct Tspedf_reg0000;
+class TC100Adiados;
 
 class TConferenciaC100 {
  public:
   // `ansi`: the lines are Windows-1252 (otherwise UTF-8); `separador`: the
-  // values' decimal separator.
-  TConferenciaC100(unsigned trabalhadores, bool ansi, char separador);
+  // values' decimal separator; `descritor`: the file being read, open while
+  // this object lives (read with pread, its offset is left alone); `adiados`
+  // gives the failure of a file that changed under the reading.
+  TConferenciaC100(unsigned trabalhadores, bool ansi, char separador, int descritor, const TC100Adiados& adiados);
   ~TConferenciaC100();
   TConferenciaC100(const TConferenciaC100&) = delete;
   TConferenciaC100& operator=(const TConferenciaC100&) = delete;
 
-  // The file's `indice`-th line, of code `reg`, with the tree's last 0000
-  // (nothing without one) as it is now. May throw the failure of an earlier
-  // document line.
-  void Linha(std::string_view reg, std::string_view linha, int64_t indice, const Tspedf_reg0000* r0000);
+  // The file's `indice`-th line, of code `reg`, `tamanho` bytes at
+  // `posicao` (its break not counted), with the tree's last 0000 (nothing
+  // without one) as it is now. May throw the failure of an earlier document line.
+  void Linha(std::string_view reg, uint64_t posicao, size_t tamanho, int64_t indice, const Tspedf_reg0000* r0000);
   // Waits until every line given is checked; throws the first failure.
   void Concluir();
   // Lines given whose check is not known yet.
-  bool Pendente() const { return FAberto.enviadas < FAberto.linhas.size() || FFila.Pendentes() > 0; }
+  bool Pendente() const { return FAberto.enviadas < FAberto.linhas || FFila.Pendentes() > 0; }
   // The last throw was a document line's failure (already of its line).
   bool Falhou() const { return FFalhou; }
 
@@ -62,20 +67,26 @@ class TConferenciaC100 {
     TDateTime dt_fin = 0;
   };
   struct TLote {
-    std::string bytes;  // the lines one after another
-    struct TLinha {
-      size_t fim;  // end of the line in `bytes`
-      int64_t indice;
+    // Consecutive lines of the file: from the first one's start to the last
+    // one's end, the breaks between them included.
+    struct TTrecho {
+      uint64_t inicio, fim;
+      int64_t indice;  // of the first line
+      uint32_t linhas;
       uint32_t versao;  // into `versoes`
     };
-    std::vector<TLinha> linhas;
+    std::vector<TTrecho> trechos;
     std::vector<TVersao> versoes;
+    size_t linhas = 0;
+    uint64_t bytes = 0;  // of the runs before the last one
     size_t enviadas = 0;  // lines already given to a worker in an earlier copy
+    uint64_t Bytes() const { return trechos.empty() ? 0 : bytes + (trechos.back().fim - trechos.back().inicio); }
     // Emptied, keeping its storage for the next chunk.
     void Limpar() {
-      bytes.clear();
-      linhas.clear();
+      trechos.clear();
       versoes.clear();
+      linhas = 0;
+      bytes = 0;
       enviadas = 0;
     }
   };
@@ -86,9 +97,13 @@ class TConferenciaC100 {
   // The open chunk is handed over (or dropped) and a new one begins.
   void Cortar(bool enviar);
   void Conferir(const TLote& lote, TRascunho& rascunho) const;
+  // A run's bytes, read from the file.
+  void Ler(const TLote::TTrecho& t, std::string& destino) const;
 
   const bool FAnsi;
   const char FSeparador;
+  const int FDescritor;
+  const TC100Adiados& FAdiados;
   TLote FAberto;  // since the last C100
   bool FFalhou = false;
   std::vector<std::unique_ptr<TRascunho>> FRascunhos;  // one per worker

@@ -232,6 +232,8 @@ int32_t TTulvoSpedFiscalImportar_Base::LerInteiro(bool opcional) {
 
 void TTulvoSpedFiscalImportar_Base::Texto(TText& campo, bool opcional) {
   const std::string_view s = Proximo(opcional);
+  // Every byte is a Windows-1252 character: a check has nothing to look at.
+  if (SoConferir && Delimitador->Ansi()) return;
   if (SoAscii(s)) {
     if (!SoConferir) campo.Set(sped_fiscal->Arena(), s);
     return;

@@ -1,6 +1,8 @@
 #include "efd_import/tulvo_efd_importar.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "efd_import/c100_adiados.h"
@@ -16,6 +18,28 @@ namespace {
 
 struct TFecharArquivo {
   void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// A record code kept line after line: the usual short ones without a
+// string's bookkeeping.
+class TCodigo {
+ public:
+  void Set(std::string_view c) {
+    if (c.size() <= sizeof FCurto) {
+      std::memcpy(FCurto, c.data(), c.size());
+      FTamanho = c.size();
+    } else {
+      FLongo.assign(c);
+      FTamanho = kLongo;
+    }
+  }
+  std::string_view View() const { return FTamanho == kLongo ? std::string_view(FLongo) : std::string_view(FCurto, FTamanho); }
+
+ private:
+  static constexpr size_t kLongo = SIZE_MAX;
+  char FCurto[8] = {};
+  size_t FTamanho = 0;
+  std::string FLongo;
 };
 
 }  // namespace
@@ -83,14 +107,16 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
     std::unique_ptr<TConferenciaC100> conferencia;
     if (adiados) {
       const unsigned n = Trabalhadores < 0 ? tv::TrabalhadoresDisponiveis(8) : static_cast<unsigned>(Trabalhadores);
-      if (n > 0) conferencia = std::make_unique<TConferenciaC100>(n, leitor.Ansi(), separador);
+      if (n > 0)
+        conferencia = std::make_unique<TConferenciaC100>(n, leitor.Ansi(), separador, fileno(arquivo), *adiados);
     }
     TDelimitador campos;
     std::string_view linha;
     int64_t i = 0;
     // The first and the last record code of the file: a file that does not
     // open with 0000 is no EFD file, one that does not end with 9999 was cut.
-    std::string primeiro, ultimo;
+    std::string primeiro;
+    TCodigo ultimo;
     // The block whose text is shown (the text changes with the block only).
     char blocoMostrado = 0;
     auto MostrarBloco = [&](char bloco, const char* texto) {
@@ -121,7 +147,7 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
               throw Exception("O arquivo não é um arquivo EFD ICMS/IPI: o primeiro registro deve ser o 0000.");
           }
         }
-        ultimo.assign(reg);
+        ultimo.Set(reg);
         if (adiados) {
           // A document under an opened block C is read into the scratch tree
           // (without a C001 it fails as in the tree).
@@ -130,7 +156,7 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
             if (conferencia) {
               Tspedf_reg0000* r0000 = FSped->spedf_reg0000List.Last();
               adiados->Marcar(reg, leitor.Posicao(), i, r0000);
-              conferencia->Linha(reg, linha, i, r0000);
+              conferencia->Linha(reg, leitor.Posicao(), linha.size(), i, r0000);
               continue;
             }
             TTulvoSpedFiscalImportarBloco_C importador;
@@ -182,9 +208,9 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
     }
     if (arquivoInteiro && primeiro.empty())
       throw Exception("O arquivo não é um arquivo EFD ICMS/IPI: nenhuma linha é um registro EFD.");
-    if (arquivoInteiro && ultimo != "9999")
+    if (arquivoInteiro && ultimo.View() != "9999")
       throw Exception("O arquivo está incompleto: o último registro deve ser o 9999, e é o " +
-                      TextoUtf8(ultimo, leitor.Ansi()) + ".");
+                      TextoUtf8(ultimo.View(), leitor.Ansi()) + ".");
     if (adiados && adiados->Documentos() > 0) FSped->Adiados = std::move(adiados);
     Mostrar("Processando Bloco K para o banco de dados");
     if (BlocoK) BlocoK(*FSped);

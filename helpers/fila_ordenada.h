@@ -24,13 +24,11 @@
 
 namespace tv {
 
-// Worker threads worth starting on this machine (0: do it on the caller's
-// thread): the processors but the caller's, at most `maximo`.
-inline unsigned TrabalhadoresDisponiveis(unsigned maximo) {
-  const unsigned n = std::thread::hardware_concurrency();
-  if (n <= 1) return 0;
-  return n - 1 < maximo ? n - 1 : maximo;
-}
+// Worker threads worth starting here (0: do it on the caller's thread): the
+// processors this process may run on (its affinity, as taskset or a cpuset
+// leaves it) but the caller's, at most `maximo`. Threads sharing one
+// processor would only add the cost of handing work over.
+unsigned TrabalhadoresDisponiveis(unsigned maximo);
 
 template <class R>
 class TFilaOrdenada {

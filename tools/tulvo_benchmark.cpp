@@ -1,20 +1,27 @@
 // Times TulvoSped end to end on generated retailer files: for each size, the
 // file is generated once, copied with cp (the floor: reading and writing the
 // same bytes), then rewritten by the built program in a throw-away ERP
-// installation (block K from a loopback PostgreSQL). Prints a Markdown table:
-// wall time, its ratio to cp's, MB/s, CPU time, peak resident memory of the
-// child and its ratio to the input, and the time of each stage as the
-// program's status lines mark them (import, block K, load into the writer,
-// write), with the machine's load average before and after.
+// installation (block K from a loopback PostgreSQL), pinned to one CPU
+// (taskset) and with every CPU. Prints a Markdown table, a row per size, build
+// and way of running: wall time, its ratio to cp's, MB/s, CPU time (user +
+// system), peak resident memory of the child and its ratio to the input, and
+// the time of each stage as the program's status lines mark them (import,
+// block K, load into the writer, write), with the machine's load average
+// before and after.
 //
 //   tulvo_benchmark [--pasta DIR (new or empty)] [--tamanhos 10,100,1024] [--repeticoes N] [--etapas]
 //                   [--prefixo "valgrind --tool=callgrind --callgrind-out-file=/tmp/cg.out"]
 //                   [--programa OTHER_BUILD/TulvoSped]   (another build measured the same way)
+//                   [--comparar OTHER_BUILD/TulvoSped]   (rows of another build too, runs interleaved)
+//                   [--modos 1,n]   (1: pinned to one CPU, n: every CPU; default both)
 //
 // Sizes are in MiB as the generator takes them; MB in the table are 10^6 bytes.
 // With several repetitions the median run is shown (and cp's median time), so
 // that a machine shared with other work gives a typical figure rather than a
-// lucky one. --etapas also prints every status line with its duration.
+// lucky one. Every run of a size (each build, each way) comes right after
+// a cp of its own, so that the rows of one size compare under the same load.
+// --etapas also prints every status line with its duration.
+#include <sched.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -94,6 +101,21 @@ std::string Cpu() {
   return "?";
 }
 
+// The CPU a pinned run is given: the one this process runs on now.
+std::string UmaCpu() {
+  const int c = sched_getcpu();
+  return std::to_string(c < 0 ? 0 : c);
+}
+
+// One row of the table: a build run one way.
+struct TVariante {
+  std::string build;  // as shown
+  fs::path executavel;
+  bool umaCpu;
+  std::vector<double> tempoCp;
+  std::vector<TResultadoExecucao> execucoes;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,7 +123,9 @@ int main(int argc, char** argv) {
   std::vector<double> tamanhos = {10, 100, 1024};
   int repeticoes = 0;  // 0: 5 runs up to 100 MiB, 3 above
   bool mostrarEtapas = false;
-  tv::tools::TOpcoesRodar opcoesRun;
+  std::vector<std::string> prefixo;
+  fs::path programa, comparar;
+  std::string modos = "1,n";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--pasta" && i + 1 < argc) {
@@ -116,15 +140,26 @@ int main(int argc, char** argv) {
     } else if (a == "--prefixo" && i + 1 < argc) {
       std::stringstream ss(argv[++i]);
       std::string t;
-      while (ss >> t) opcoesRun.Prefixo.push_back(t);
+      while (ss >> t) prefixo.push_back(t);
     } else if (a == "--programa" && i + 1 < argc) {
-      opcoesRun.Executavel = argv[++i];
+      programa = argv[++i];
+    } else if (a == "--comparar" && i + 1 < argc) {
+      comparar = argv[++i];
+    } else if (a == "--modos" && i + 1 < argc) {
+      modos = argv[++i];
     } else if (a == "--etapas") {
       mostrarEtapas = true;
     } else {
-      std::fprintf(stderr, "uso: tulvo_benchmark [--pasta DIR] [--tamanhos 10,100,1024] [--repeticoes N] [--etapas] [--prefixo CMD] [--programa EXE]\n");
+      std::fprintf(stderr,
+                   "uso: tulvo_benchmark [--pasta DIR] [--tamanhos 10,100,1024] [--repeticoes N] [--etapas] "
+                   "[--prefixo CMD] [--programa EXE] [--comparar EXE] [--modos 1,n]\n");
       return 2;
     }
+  }
+  const bool modoUm = modos.find('1') != std::string::npos, modoTodas = modos.find('n') != std::string::npos;
+  if (!modoUm && !modoTodas) {
+    std::fprintf(stderr, "--modos: 1, n or 1,n\n");
+    return 2;
   }
   std::string motivo;
   if (!tv::tools::TAmbienteErp::Disponivel(&motivo)) {
@@ -137,9 +172,9 @@ int main(int argc, char** argv) {
     const fs::path efd = pasta / "efd";
     fs::create_directories(efd);
     const std::string cargaAntes = Carga();
-    std::printf("| Input (MB) | cp (s) | TulvoSped (s) | x cp | MB/s | CPU (s) | Peak RSS (MB) | RSS / input "
-                "| import (s) | block K (s) | load (s) | write (s) |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("| Input (MB) | build | CPUs | cp (s) | TulvoSped (s) | x cp | MB/s | CPU (s) | Peak RSS (MB) "
+                "| RSS / input | import (s) | block K (s) | load (s) | write (s) |\n");
+    std::printf("|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     std::fflush(stdout);
     bool todosOk = true;
     for (double mib : tamanhos) {
@@ -147,40 +182,56 @@ int main(int argc, char** argv) {
       Segundos({TV_EFD_GERADOR_EXE, std::to_string(mib), modelo.string(), "20240131"});
       const double mb = static_cast<double>(fs::file_size(modelo)) / 1e6;
       const int n = repeticoes > 0 ? repeticoes : (mib <= 100 ? 5 : 3);
-      std::vector<double> tempoCp;
-      std::vector<TResultadoExecucao> execucoes;
-      const fs::path entrada = efd / "SPED.txt";
-      for (int k = 0; k < n; ++k) {
-        fs::remove(efd / "SPED.old");
-        fs::remove(entrada);
-        // The floor: the same bytes read and written once.
-        tempoCp.push_back(Segundos({"/bin/cp", modelo.string(), entrada.string()}));
-        amb.ApagarResultado();
-        TResultadoExecucao r = amb.RodarTulvoSped({"1", "2024-01-31", entrada.string()}, opcoesRun);
-        const std::string codigo = amb.Codigo(), mot = amb.Motivo();
-        if (r.Saida != 0 || codigo != "-1" || !mot.empty()) {
-          std::fprintf(stderr, "%.0f MiB: the run failed (exit %d, Codigo=%s, Motivo=%s)\n%s", mib, r.Saida,
-                       codigo.c_str(), mot.c_str(), r.Erro.c_str());
-          todosOk = false;
-          break;
-        }
-        execucoes.push_back(std::move(r));
+      std::vector<TVariante> variantes;
+      for (int b = 0; b < (comparar.empty() ? 1 : 2); ++b) {
+        const fs::path& exe = b == 0 ? programa : comparar;
+        const std::string nome = b == 0 ? "this" : "compared";
+        if (modoUm) variantes.push_back({nome, exe, true, {}, {}});
+        if (modoTodas) variantes.push_back({nome, exe, false, {}, {}});
       }
-      if (execucoes.size() < static_cast<size_t>(n)) continue;
-      std::sort(tempoCp.begin(), tempoCp.end());
-      std::sort(execucoes.begin(), execucoes.end(),
-                [](const TResultadoExecucao& a, const TResultadoExecucao& b) { return a.Segundos < b.Segundos; });
-      const double medianaCp = tempoCp[tempoCp.size() / 2];
-      const TResultadoExecucao& melhor = execucoes[execucoes.size() / 2];
-      const TEtapas e = Etapas(melhor, false);
-      const double picoMb = static_cast<double>(melhor.PicoMemoriaKb) * 1024 / 1e6;
-      std::printf("| %.1f | %.3f | %.3f | %.1f | %.0f | %.3f | %.0f | %.2f | %.3f | %.3f | %.3f | %.3f |\n", mb,
-                  medianaCp, melhor.Segundos, melhor.Segundos / medianaCp, mb / melhor.Segundos, melhor.CpuSegundos,
-                  picoMb, picoMb / mb, e.importacao, e.blocoK, e.carga, e.gravacao);
-      std::fflush(stdout);
-      if (mostrarEtapas) {
-        std::fprintf(stderr, "  %.0f MiB, status lines of the median run:\n", mib);
-        Etapas(melhor, true);
+      const fs::path entrada = efd / "SPED.txt";
+      bool ok = true;
+      for (int k = 0; k < n && ok; ++k) {
+        for (TVariante& v : variantes) {
+          fs::remove(efd / "SPED.old");
+          fs::remove(entrada);
+          // The floor: the same bytes read and written once.
+          v.tempoCp.push_back(Segundos({"/bin/cp", modelo.string(), entrada.string()}));
+          amb.ApagarResultado();
+          tv::tools::TOpcoesRodar opcoes;
+          opcoes.Executavel = v.executavel;
+          if (v.umaCpu) opcoes.Prefixo = {"taskset", "-c", UmaCpu()};
+          opcoes.Prefixo.insert(opcoes.Prefixo.end(), prefixo.begin(), prefixo.end());
+          TResultadoExecucao r = amb.RodarTulvoSped({"1", "2024-01-31", entrada.string()}, opcoes);
+          const std::string codigo = amb.Codigo(), mot = amb.Motivo();
+          if (r.Saida != 0 || codigo != "-1" || !mot.empty()) {
+            std::fprintf(stderr, "%.0f MiB: the run failed (exit %d, Codigo=%s, Motivo=%s)\n%s", mib, r.Saida,
+                         codigo.c_str(), mot.c_str(), r.Erro.c_str());
+            todosOk = ok = false;
+            break;
+          }
+          v.execucoes.push_back(std::move(r));
+        }
+      }
+      for (TVariante& v : variantes) {
+        if (!ok) break;
+        std::sort(v.tempoCp.begin(), v.tempoCp.end());
+        std::sort(v.execucoes.begin(), v.execucoes.end(),
+                  [](const TResultadoExecucao& a, const TResultadoExecucao& b) { return a.Segundos < b.Segundos; });
+        const double medianaCp = v.tempoCp[v.tempoCp.size() / 2];
+        const TResultadoExecucao& melhor = v.execucoes[v.execucoes.size() / 2];
+        const TEtapas e = Etapas(melhor, false);
+        const double picoMb = static_cast<double>(melhor.PicoMemoriaKb) * 1024 / 1e6;
+        std::printf("| %.1f | %s | %s | %.3f | %.3f | %.1f | %.0f | %.3f | %.0f | %.2f | %.3f | %.3f | %.3f | %.3f |\n",
+                    mb, v.build.c_str(), v.umaCpu ? "1" : "all", medianaCp, melhor.Segundos,
+                    melhor.Segundos / medianaCp, mb / melhor.Segundos, melhor.CpuSegundos, picoMb, picoMb / mb,
+                    e.importacao, e.blocoK, e.carga, e.gravacao);
+        std::fflush(stdout);
+        if (mostrarEtapas) {
+          std::fprintf(stderr, "  %.0f MiB, %s build, %s, status lines of the median run:\n", mib, v.build.c_str(),
+                       v.umaCpu ? "one CPU" : "every CPU");
+          Etapas(melhor, true);
+        }
       }
       fs::remove(efd / "SPED.old");
       fs::remove(entrada);
@@ -190,7 +241,7 @@ int main(int argc, char** argv) {
     uname(&u);
     std::printf("\nMachine: %s, %ld CPUs online, Linux %s.\n", Cpu().c_str(),
                 sysconf(_SC_NPROCESSORS_ONLN), u.release);
-    std::printf("Load average (1, 5, 15 min): %s before, %s after; median of %s runs per size.\n",
+    std::printf("Load average (1, 5, 15 min): %s before, %s after; median of %s runs per size and row.\n",
                 cargaAntes.c_str(), Carga().c_str(), repeticoes > 0 ? std::to_string(repeticoes).c_str() : "5 (3 above 100 MiB)");
     return todosOk ? 0 : 1;
   } catch (const std::exception& e) {

@@ -347,12 +347,32 @@ TEST(C100Adiados, WorkersGiveTheFirstFailureOfTheFile) {
     }
     return r;
   };
+  // The workers split the lines of the file again: every kind of break, and
+  // empty lines between documents' records (counted, not read).
+  auto juntar = [](const std::vector<std::string>& linhas, int quebras) {
+    static const char* const kQuebras[] = {"\r\n", "\n", "\r"};
+    std::string t;
+    for (size_t i = 0; i < linhas.size(); ++i) {
+      t += linhas[i];
+      if (quebras < 3) {
+        t += kQuebras[quebras];
+      } else {
+        t += kQuebras[i % 3];
+        if (i % 97 == 50) t += "\n";
+      }
+    }
+    return t;
+  };
   for (const TCaso& c : casos) {
-    tv::testing::WriteFile(arquivo, Texto(c.linhas));
-    const std::string sequencial = importar(0);
-    const bool aceito = c.nome == std::string_view("Inteiro") || c.nome == std::string_view("RegistroAposBlocoD");
-    EXPECT_NE(sequencial.find(aceito ? "documentos: 400" : "falha: "), std::string::npos) << c.nome << ": " << sequencial;
-    for (int trabalhadores : {1, 3, -1}) EXPECT_EQ(importar(trabalhadores), sequencial) << c.nome << " " << trabalhadores;
+    for (int quebras = 0; quebras < 4; ++quebras) {
+      tv::testing::WriteFile(arquivo, juntar(c.linhas, quebras));
+      const std::string sequencial = importar(0);
+      const bool aceito = c.nome == std::string_view("Inteiro") || c.nome == std::string_view("RegistroAposBlocoD");
+      EXPECT_NE(sequencial.find(aceito ? "documentos: 400" : "falha: "), std::string::npos)
+          << c.nome << " " << quebras << ": " << sequencial;
+      for (int trabalhadores : {1, 3, -1})
+        EXPECT_EQ(importar(trabalhadores), sequencial) << c.nome << " " << quebras << " " << trabalhadores;
+    }
   }
 }
 

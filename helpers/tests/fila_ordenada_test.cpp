@@ -1,11 +1,13 @@
 #include "helpers/fila_ordenada.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,3 +75,25 @@ TEST(FilaOrdenada, DestroyedWithWorkLeft) {
 }
 
 }  // namespace
+
+// The workers follow the processors the thread may run on, not the machine's:
+// on one there is no worker, on more one fewer, at most the maximum.
+TEST(FilaOrdenada, WorkersFromTheAffinity) {
+  cpu_set_t antes;
+  CPU_ZERO(&antes);
+  ASSERT_EQ(sched_getaffinity(0, sizeof antes, &antes), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &antes)) cpus.push_back(c);
+  for (size_t n : {size_t{1}, size_t{2}, size_t{3}, cpus.size()}) {
+    if (n > cpus.size()) continue;
+    cpu_set_t s;
+    CPU_ZERO(&s);
+    for (size_t i = 0; i < n; ++i) CPU_SET(cpus[i], &s);
+    ASSERT_EQ(sched_setaffinity(0, sizeof s, &s), 0);
+    const unsigned esperado = n <= 1 ? 0 : static_cast<unsigned>(n - 1);
+    EXPECT_EQ(tv::TrabalhadoresDisponiveis(64), esperado) << n;
+    EXPECT_EQ(tv::TrabalhadoresDisponiveis(1), esperado < 1 ? esperado : 1u) << n;
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof antes, &antes), 0);
+}
