@@ -61,8 +61,9 @@ bool Existe0200(const R0001& r, const std::string& cod) {
 
 template <class R>
 bool TemDadosRestituicao(const R& r) {
-  // A value read from a file counts even when zero: the file had the line.
-  return !r.COD_MOT_REST_COMPL.empty() || r.QUANT_CONV.TemDado() || !r.UNID.empty() || r.VL_UNIT_CONV.TemDado() ||
+  // A value read from a file counts even when zero or empty (the writer's
+  // own are never empty there): the file had the line.
+  return !r.COD_MOT_REST_COMPL.empty() || r.QUANT_CONV.Vazio() || r.VL_UNIT_CONV.Vazio() || r.QUANT_CONV.TemDado() || !r.UNID.empty() || r.VL_UNIT_CONV.TemDado() ||
          r.VL_UNIT_ICMS_NA_OPERACAO_CONV.TemDado() || r.VL_UNIT_ICMS_OP_CONV.TemDado() ||
          r.VL_UNIT_ICMS_OP_ESTOQUE_CONV.TemDado() || r.VL_UNIT_ICMS_ST_ESTOQUE_CONV.TemDado() ||
          r.VL_UNIT_FCP_ICMS_ST_ESTOQUE_CONV.TemDado() || r.VL_UNIT_ICMS_ST_CONV_REST.TemDado() ||
