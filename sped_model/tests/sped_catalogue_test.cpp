@@ -41,8 +41,8 @@ TEST(SpedCatalogue, TotalsByKind) {
   // PIS/COFINS amounts may be empty. Amounts whose layout gives them other
   // decimals than the writer's format, or that may be empty, keep the form
   // the file gave them.
-  EXPECT_EQ(kinds[TSpedKind::Text], 721);
-  EXPECT_EQ(kinds[TSpedKind::Integer], 339);
+  EXPECT_EQ(kinds[TSpedKind::Text], 723);
+  EXPECT_EQ(kinds[TSpedKind::Integer], 337);
   EXPECT_EQ(kinds[TSpedKind::Float], 645);
   EXPECT_EQ(kinds[TSpedKind::Numeric], 5);
   EXPECT_EQ(kinds[TSpedKind::Decimal], 7);
