@@ -145,8 +145,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CarregarReescrita,
 // with codes that begin with "0" or are empty: the rewrite gives every line
 // back as it was, in order (a field that the writer writes empty when zero may
 // only turn "0,00" into empty), block 9 counts what was written, and a second
-// rewrite gives the same bytes. The "forma" files (short codes, amounts with
-// all the decimals of their layout, the last one zero) come back byte for byte.
+// rewrite gives the same bytes. From layout "012" on the "forma" files (short
+// codes, amounts with all the decimals of their layout, the last one zero) and
+// the "vazios" ones (every optional field empty) come back byte for byte.
 struct CasoEscritor {
   const char* versao;
   const char* variante;
@@ -171,7 +172,8 @@ TEST_P(ReescritaDoEscritor, KeepsEveryLineInOrder) {
   const std::string saida = Reescrever(fixture, data, pasta.Caminho(), "saida.txt");
   auto antes = PorBloco(Linhas(entrada));
   auto depois = PorBloco(Linhas(saida));
-  const bool exato = std::string_view(caso.variante) == "forma";
+  const bool exato = std::string_view(caso.variante) == "forma" ||
+                     (std::string_view(caso.variante) == "vazios" && std::string_view(caso.versao) >= "012");
 
   for (char bloco : std::string("0CDEGH1")) {
     const auto& a = antes[bloco];

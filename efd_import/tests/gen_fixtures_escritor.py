@@ -168,8 +168,11 @@ def valor(reg, campo, chave, n, variante, enums, mes, ano):
                 if variante == "vazios" and "~" in codigos:
                     return ""
                 return ordinais[min(1, len(ordinais) - 1)]
-            if variante == "forma" and codigos and codigos[0] == "~":
-                return ordinais[min(1, len(ordinais) - 1)]  # a value, not the "none" written empty
+            if codigos and codigos[0] == "~":
+                if variante == "vazios":
+                    return ""  # the "none", which is written empty
+                if variante == "forma":
+                    return ordinais[min(1, len(ordinais) - 1)]  # a value, not the "none"
             return ordinais[0]
         reais = [c for c in codigos if c not in ("~", "-", "")]
         if "~" in codigos and variante == "vazios":
