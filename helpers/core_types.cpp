@@ -1,7 +1,5 @@
 #include "helpers/core_types.h"
 
-#include <cstring>
-
 namespace {
 constexpr int64_t kPotencias[19] = {1,
                                     10,
@@ -27,11 +25,7 @@ constexpr int64_t kPotencias[19] = {1,
 double TDecimal::ToDouble() const {
   switch (Estado) {
     case TEstado::Moeda: return static_cast<double>(Digitos) / 10000.0;
-    case TEstado::Real: {
-      double v;
-      std::memcpy(&v, &Digitos, sizeof v);
-      return v;
-    }
+    case TEstado::Real: return std::bit_cast<double>(Digitos);
     case TEstado::Lido: return static_cast<double>(Digitos) / static_cast<double>(kPotencias[Casas]);
     case TEstado::Vazio: break;
   }

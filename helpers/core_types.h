@@ -1,6 +1,7 @@
 #pragma once
 // The few value types that every part of the system shares. Kept tiny: this
 // header is included nearly everywhere.
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <cstdint>
@@ -53,7 +54,7 @@ struct TDecimal {
 
   constexpr TDecimal() = default;
   constexpr TDecimal(Currency c) : Digitos(c.raw) {}  // NOLINT: a value set by the program
-  TDecimal(double v) : Estado(TEstado::Real) { __builtin_memcpy(&Digitos, &v, sizeof v); }  // NOLINT
+  constexpr TDecimal(double v) : Digitos(std::bit_cast<int64_t>(v)), Estado(TEstado::Real) {}  // NOLINT
   static constexpr TDecimal Lido(int64_t digitos, int casas) {
     TDecimal d;
     d.Digitos = digitos;
