@@ -23,6 +23,8 @@ void TTulvoSpedFiscalCarregar::Carregar(int, TDateTime) {
   if (!ZAVaSPEDFiscal) throw Exception("ZAVaSPEDFiscal não foi informado.");
   if (Progresso) Progresso("Conectando com banco de dados");
   if (!sped_fiscal) throw Exception("Sped informado não existe.");
+  // The file's records are written back in the form the file gave them.
+  ZAVaSPEDFiscal->SetManterForma(true);
   CarregarBloco<TZAVaSpedFiscalCarregarBloco_0>(*this, '0');
   CarregarBloco<TZAVaSpedFiscalCarregarBloco_1>(*this, '1');
   CarregarBloco<TZAVaSpedFiscalCarregarBloco_C>(*this, 'C');

@@ -71,6 +71,7 @@ class TParalelo {
       TBloco_C& c = *t->zava.Bloco_C();
       c.Delimitador = principal.Delimitador;
       c.TrimString = principal.TrimString;
+      c.ManterForma = principal.ManterForma;
       c.CurMascara = principal.CurMascara;
       c.ReplaceDelimitador = principal.ReplaceDelimitador;
       c.DT_INI = principal.DT_INI;

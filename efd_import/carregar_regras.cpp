@@ -64,7 +64,15 @@ void Ajustar(TContextoCarga& ctx, TRegistroC100& r, const Tspedf_regc100& e) {
 }
 
 void Ajustar(TContextoCarga&, TRegistroC165& r, const Tspedf_regc165& e) {
-  r.TEMPER = tv::FormatFloat("0.0", e.temper);
+  // The temperature as the file wrote it; an empty one stays empty.
+  if (e.temper.TemForma()) {
+    r.TEMPER.clear();
+    e.temper.Escrever(r.TEMPER);
+  } else if (e.temper.Vazio()) {
+    r.TEMPER.clear();
+  } else {
+    r.TEMPER = tv::FormatFloat("0.0", e.temper.ToDouble());
+  }
 }
 
 void Ajustar(TContextoCarga&, TRegistroC175& r, const Tspedf_regc175& e) {

@@ -91,6 +91,11 @@ inline void Copia(D& d, const S& s) {
       d = static_cast<D>(s);  // widened, or truncated toward zero into an integer
     else
       static_assert(kSemRegra<D>, "no copy rule from a floating-point value");
+  } else if constexpr (std::is_same_v<S, TDecimal>) {
+    if constexpr (std::is_same_v<D, TDecimal>)
+      d = s;  // the digits as read, or no value
+    else
+      static_assert(kSemRegra<D>, "no copy rule from a decimal as read");
   } else if constexpr (std::is_same_v<S, TNullableFloat>) {
     if constexpr (std::is_same_v<D, std::optional<double>>) {
       if (s.HasValue()) d = s.Value(); else d.reset();

@@ -37,6 +37,12 @@ void Campo(std::string& out, const void* e, const TSpedColumn& c) {
     case TSpedKind::DateTime:
       if (FloatAt(p, c) != 0) out += tv::FormatDateTime("dd/mm/yyyy", FloatAt(p, c), tv::BrazilianFormatSettings());
       break;
+    case TSpedKind::Decimal:
+      if (DecimalAt(p, c).Vazio())
+        out += "null";
+      else
+        Numero(out, DecimalAt(p, c).ToDouble());
+      break;
     case TSpedKind::NullableFloat:
       if (NullableAt(p, c).HasValue())
         Numero(out, NullableAt(p, c).Value());

@@ -7,6 +7,7 @@
 
 #include "efd_import/municipio.h"
 #include "efd_writer/zava_efd_blocos.h"
+#include "efd_writer/zava_txt_utils.h"
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
 #include "helpers/utf8.h"
@@ -416,7 +417,10 @@ std::string TTulvoSpedFiscalImportarBloco_K::IncluirItem(std::string_view codigo
     r0200->tipo_item = static_cast<int32_t>(ZAVaEFDBlocos::StrToTipoItem(qy->Field("tipo_item").AsString()));
     raiz.SetText(r0200->cod_ncm, ncm);
     raiz.SetText(r0200->ex_ipi, qy->Field("codigo_ex_tipi").AsString());
-    raiz.SetText(r0200->cod_gen, tv::Utf8Left(ncm, 2));
+    // The writer keeps the file's own 0200 codes as given; an item the program
+    // adds gets the writer's two-digit form here.
+    const std::string gen(tv::Utf8Left(ncm, 2));
+    raiz.SetText(r0200->cod_gen, gen.empty() ? gen : ZAVaTXTUtils::ZerosAEsquerda(gen, 2));
     const tv::db::TDbValue& aliq = qy->Field("aliqicms");
     if (aliq.IsNull())
       r0200->aliq_icms.Clear();

@@ -273,6 +273,23 @@ void TTulvoSpedFiscalImportar_Base::ConferirRegistro(bool conhecido) const {
                     " campos, mais do que os " + std::to_string(Indice - 1) + " do leiaute.");
 }
 
+void TTulvoSpedFiscalImportar_Base::Decimal(TDecimal& campo, bool opcional) {
+  const std::string_view s = Proximo(opcional);
+  if (s.empty()) {
+    campo = TDecimal::Nenhum();
+    return;
+  }
+  if (TDecimal::Ler(s, SeparadorDecimal, campo)) return;
+  // Blanks, exponents and other forms the general conversion accepts: the
+  // value, without a form of its own.
+  const std::string texto = TextoUtf8(s, Delimitador->Ansi());
+  double d;
+  TFormatSettings fs = tv::ProcessFormatSettings();
+  fs.DecimalSeparator = SeparadorDecimal;
+  if (!tv::TryStrToFloat(texto, d, fs)) tv::ThrowInvalidFloat(texto);
+  campo = TDecimal(d);
+}
+
 void TTulvoSpedFiscalImportar_Base::Variante(TNullableFloat& campo, bool opcional) {
   const std::optional<double> v = LerVariant(opcional);
   if (v)

@@ -77,6 +77,8 @@ class TTulvoSpedFiscalImportar_Base {
   // The file's number with all its digits (values written with more than four decimals).
   void ValorExato(double& campo, bool opcional = false);
   void Variante(TNullableFloat& campo, bool opcional = false);
+  // The number with its digits and decimals as the file wrote them; empty stays empty.
+  void Decimal(TDecimal& campo, bool opcional = false);
   void Inteiro(int32_t& campo, bool opcional = false) { campo = LerInteiro(opcional); }
 
   // The last entity of a list; "Argument out of range" when it is empty.

@@ -204,7 +204,7 @@ void TBloco_0::WriteRegistro0200() {
   const bool cest = APartirDe(2017, 1, 1);
   EventoLinha(FEventos->OnBeforeWriteRegistro0200);
   for (TRegistro0200& r : *FRegistro0001->Registro0200()) {
-    if (!r.COD_GEN.empty()) r.COD_GEN = ZAVaTXTUtils::ZerosAEsquerda(r.COD_GEN, 2);
+    if (!r.COD_GEN.empty() && !ManterForma) r.COD_GEN = ZAVaTXTUtils::ZerosAEsquerda(r.COD_GEN, 2);
     Check(ZAVaTXTUtils::ConferirCodGenero(r.COD_GEN), kMsg0200_1, {r.COD_GEN, r.COD_BARRA, r.DESCR_ITEM});
     Linha0200(r, cest);
     GravaLinha(FEventos->OnWriteRegistro0200);

@@ -47,6 +47,11 @@ void TBloco_1::WriteRegistro1990() {
 }
 
 void TBloco_1::TFixo(TLinhaTXT& ALinha, std::string_view AValor, int ASize) {
+  // A record of the file keeps its text: neither cut, nor filled, nor zeros for an empty one.
+  if (ManterForma) {
+    ALinha.T(AValor, ASize);
+    return;
+  }
   std::string_view v = TrimString ? tv::Trim(AValor) : AValor;
   if (v.empty()) {
     ALinha.T(std::string(static_cast<size_t>(ASize), '0'));

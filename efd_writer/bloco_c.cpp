@@ -61,10 +61,14 @@ bool Existe0200(const R0001& r, const std::string& cod) {
 
 template <class R>
 bool TemDadosRestituicao(const R& r) {
-  return !r.COD_MOT_REST_COMPL.empty() || r.QUANT_CONV != 0 || !r.UNID.empty() || r.VL_UNIT_CONV != 0 ||
-         r.VL_UNIT_ICMS_NA_OPERACAO_CONV || r.VL_UNIT_ICMS_OP_CONV || r.VL_UNIT_ICMS_OP_ESTOQUE_CONV ||
-         r.VL_UNIT_ICMS_ST_ESTOQUE_CONV || r.VL_UNIT_FCP_ICMS_ST_ESTOQUE_CONV || r.VL_UNIT_ICMS_ST_CONV_REST ||
-         r.VL_UNIT_FCP_ST_CONV_REST || r.VL_UNIT_ICMS_ST_CONV_COMPL || r.VL_UNIT_FCP_ST_CONV_COMPL;
+  // A value read from a file counts even when zero or empty (the writer's
+  // own are never empty there): the file had the line.
+  return !r.COD_MOT_REST_COMPL.empty() || r.QUANT_CONV.Vazio() || r.VL_UNIT_CONV.Vazio() || r.QUANT_CONV.TemDado() || !r.UNID.empty() || r.VL_UNIT_CONV.TemDado() ||
+         r.VL_UNIT_ICMS_NA_OPERACAO_CONV.TemDado() || r.VL_UNIT_ICMS_OP_CONV.TemDado() ||
+         r.VL_UNIT_ICMS_OP_ESTOQUE_CONV.TemDado() || r.VL_UNIT_ICMS_ST_ESTOQUE_CONV.TemDado() ||
+         r.VL_UNIT_FCP_ICMS_ST_ESTOQUE_CONV.TemDado() || r.VL_UNIT_ICMS_ST_CONV_REST.TemDado() ||
+         r.VL_UNIT_FCP_ST_CONV_REST.TemDado() || r.VL_UNIT_ICMS_ST_CONV_COMPL.TemDado() ||
+         r.VL_UNIT_FCP_ST_CONV_COMPL.TemDado();
 }
 
 }  // namespace

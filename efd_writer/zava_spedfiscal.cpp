@@ -91,6 +91,12 @@ void TZAVaSPEDFiscal::SetReplaceDelimitador(bool AValue) {
   for (TZAVaSPED* b : Blocos()) b->ReplaceDelimitador = AValue;
 }
 
+void TZAVaSPEDFiscal::SetManterForma(bool AValue) {
+  FManterForma = AValue;
+  for (TZAVaSPED* b : Blocos())
+    if (b != FBloco_K.get()) b->ManterForma = AValue;
+}
+
 void TZAVaSPEDFiscal::SetTrimString(bool AValue) {
   FTrimString = AValue;
   for (TZAVaSPED* b : Blocos()) b->TrimString = AValue;

@@ -41,6 +41,11 @@ class TZAVaSPEDFiscal {
   void SetReplaceDelimitador(bool AValue);
   bool TrimString() const { return FTrimString; }
   void SetTrimString(bool AValue);
+  // On: the records are carried over from a file, and their texts keep the
+  // form they were given (TZAVaTXTClass::ManterForma); block K, which the
+  // program builds itself, keeps the writer's own formats.
+  bool ManterForma() const { return FManterForma; }
+  void SetManterForma(bool AValue);
   const std::string& CurMascara() const { return FCurMascara; }
   void SetCurMascara(const std::string& AValue);
   const TErrorEvent& OnError() const { return FOnError; }
@@ -131,6 +136,7 @@ class TZAVaSPEDFiscal {
   std::string FDelimitador;
   bool FReplaceDelimitador = false;
   bool FTrimString = false;
+  bool FManterForma = false;
   std::string FCurMascara;
   std::unique_ptr<TBloco_0> FBloco_0;
   std::unique_ptr<TBloco_1> FBloco_1;

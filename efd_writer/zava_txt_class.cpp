@@ -263,7 +263,7 @@ void TLinhaTXT::TextoCampo(std::string_view AValue, int ASize) {
     // Plain ASCII needing no cleaning: trimmed, filled and copied at once.
     std::string_view v = AValue;
     if (FDono.TrimString) v = Aparar(v);
-    if (ASize > 0 && !v.empty() && v.size() < static_cast<size_t>(ASize))
+    if (ASize > 0 && !FDono.ManterForma && !v.empty() && v.size() < static_cast<size_t>(ASize))
       FTexto.append(static_cast<size_t>(ASize) - v.size(), '0');
     FTexto.append(v);
     if (ASize > 0 && v.size() > static_cast<size_t>(ASize)) Excedeu(std::string_view(FTexto).substr(p0), ASize);
@@ -298,7 +298,7 @@ void TLinhaTXT::TextoCampo(std::string_view AValue, int ASize) {
   if (ASize > 0 && FTexto.size() > p0) {
     size_t n = ContarCaracteres(std::string_view(FTexto).substr(p0));
     if (n < static_cast<size_t>(ASize)) {
-      FTexto.insert(p0, static_cast<size_t>(ASize) - n, '0');
+      if (!FDono.ManterForma) FTexto.insert(p0, static_cast<size_t>(ASize) - n, '0');
     } else if (n > static_cast<size_t>(ASize)) {
       Excedeu(std::string_view(FTexto).substr(p0), ASize);
     }
@@ -446,6 +446,40 @@ TLinhaTXT& TLinhaTXT::DT(TDateTime AValue, bool /*ANulo*/) {
 TLinhaTXT& TLinhaTXT::VL(const std::optional<double>& AValue, int ASize, int ADecimal) {
   if (!AValue) return Vazio();
   return D(*AValue, ADecimal, false, ASize);
+}
+
+bool TLinhaTXT::ComoLido(const TDecimal& AValue) {
+  if (AValue.Vazio()) {
+    Vazio();
+    return true;
+  }
+  if (!AValue.TemForma()) return false;
+  Delim();
+  AValue.Escrever(FTexto);
+  return true;
+}
+
+TLinhaTXT& TLinhaTXT::D(const TDecimal& AValue, int ADecimal, bool ANulo, int ASize) {
+  if (ComoLido(AValue)) return *this;
+  if (AValue.Estado == TDecimal::TEstado::Moeda) return D(AValue.ToCurrency(), ADecimal, ANulo, ASize);
+  return D(AValue.ToDouble(), ADecimal, ANulo, ASize);
+}
+
+TLinhaTXT& TLinhaTXT::DM(const TDecimal& AValue, std::string_view AMascara, bool ANulo) {
+  if (ComoLido(AValue)) return *this;
+  if (AValue.Estado == TDecimal::TEstado::Moeda) return DM(AValue.ToCurrency(), AMascara, ANulo);
+  return DM(AValue.ToDouble(), AMascara, ANulo);
+}
+
+TLinhaTXT& TLinhaTXT::DF(const TDecimal& AValue, int ADecimal, bool ANulo) {
+  if (ComoLido(AValue)) return *this;
+  if (AValue.Estado == TDecimal::TEstado::Moeda) return DF(AValue.ToCurrency(), ADecimal, ANulo);
+  return DF(AValue.ToDouble(), ADecimal, ANulo);
+}
+
+TLinhaTXT& TLinhaTXT::VL(const TDecimal& AValue, int ASize, int ADecimal) {
+  if (ComoLido(AValue)) return *this;
+  return D(AValue.ToDouble(), ADecimal, false, ASize);
 }
 
 TLinhaTXT& TLinhaTXT::C(std::string_view ACodigo) {

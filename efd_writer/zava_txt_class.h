@@ -97,6 +97,14 @@ class TLinhaTXT {
   TLinhaTXT& DT(TDateTime AValue, bool ANulo = true);
   // Optional number: none gives an empty field, a number is written as D(n,d).
   TLinhaTXT& VL(const std::optional<double>& AValue, int ASize, int ADecimal);
+  TLinhaTXT& VL(double AValue, int ASize, int ADecimal) { return VL(std::optional<double>(AValue), ASize, ADecimal); }
+  // A decimal as read is written digit for digit whatever the key says, an
+  // empty one as an empty field; a value set by the program goes through the
+  // key's own formatting above.
+  TLinhaTXT& D(const TDecimal& AValue, int ADecimal = 2, bool ANulo = false, int ASize = 0);
+  TLinhaTXT& DM(const TDecimal& AValue, std::string_view AMascara, bool ANulo = false);
+  TLinhaTXT& DF(const TDecimal& AValue, int ADecimal, bool ANulo = false);
+  TLinhaTXT& VL(const TDecimal& AValue, int ASize, int ADecimal);
   // A code as it is (C:<enum>); an empty code gives an empty field.
   TLinhaTXT& C(std::string_view ACodigo);
   template <class E, class = std::enable_if_t<std::is_enum_v<E>>>
@@ -116,6 +124,8 @@ class TLinhaTXT {
   void TextoCampo(std::string_view AValue, int ASize);
   void Excedeu(std::string_view AValor, int ASize);
   void SemMascara(Currency AValue, int ADecimal, bool ANulo, int ASize);
+  // True when the decimal was written (as read, or empty).
+  bool ComoLido(const TDecimal& AValue);
   // The mask as read, from a few recently used ones (compared by content).
   ZAVaEFD::TMascaraDecimal Mascara(std::string_view AMascara);
   // The field's text under AMascara, after the delimiter when ADelim.
@@ -153,6 +163,9 @@ class TZAVaTXTClass {
   TErrorEvent OnError;
   std::string Delimitador;
   bool TrimString = false;
+  // Records carried over from a file: a text keeps its own form (no zero
+  // fill to a fixed width; an over-long one is still reported).
+  bool ManterForma = false;
   std::string CurMascara;
   bool ReplaceDelimitador = false;
 

@@ -1,11 +1,13 @@
 #pragma once
 // The few value types that every part of the system shares. Kept tiny: this
 // header is included nearly everywhere.
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // Days since 1899-12-30; the fraction is the time of day. 0 means "no date"
@@ -36,6 +38,55 @@ struct Currency {
   constexpr Currency& operator-=(Currency o) { raw -= o.raw; return *this; }
   friend constexpr Currency operator+(Currency a, Currency b) { return a += b; }
   friend constexpr Currency operator-(Currency a, Currency b) { return a -= b; }
+};
+
+// A decimal number as an EFD file gave it: the integer of its digits and how
+// many of them are decimals, so that it is written back digit for digit
+// ("896,000380" stays so, "12,50" keeps two decimals), or no value at all (an
+// empty field stays empty). A value set by the program (from Currency or
+// double) has no form of its own and takes the decimals of its field's format.
+struct TDecimal {
+  enum class TEstado : uint8_t { Moeda, Real, Lido, Vazio };
+
+  int64_t Digitos = 0;  // Moeda: Currency raw; Real: the double's bits; Lido: the digits
+  int8_t Casas = 0;     // Lido: decimals as read
+  TEstado Estado = TEstado::Moeda;
+
+  constexpr TDecimal() = default;
+  constexpr TDecimal(Currency c) : Digitos(c.raw) {}  // NOLINT: a value set by the program
+  constexpr TDecimal(double v) : Digitos(std::bit_cast<int64_t>(v)), Estado(TEstado::Real) {}  // NOLINT
+  static constexpr TDecimal Lido(int64_t digitos, int casas) {
+    TDecimal d;
+    d.Digitos = digitos;
+    d.Casas = static_cast<int8_t>(casas);
+    d.Estado = TEstado::Lido;
+    return d;
+  }
+  static constexpr TDecimal Nenhum() {
+    TDecimal d;
+    d.Estado = TEstado::Vazio;
+    return d;
+  }
+
+  constexpr bool Vazio() const { return Estado == TEstado::Vazio; }
+  constexpr bool TemForma() const { return Estado == TEstado::Lido; }
+  // A value the file gave (zero included), or a non-zero one set by the program.
+  bool TemDado() const { return Estado == TEstado::Lido || (Estado != TEstado::Vazio && ToDouble() != 0); }
+  double ToDouble() const;
+  // Four decimals, halves to even (the program's fixed point).
+  Currency ToCurrency() const;
+  // Digits with ',' and the decimals as read (Lido only).
+  void Escrever(std::string& out) const;
+  // A plain decimal ("-12", "0,500", ",5"): its digits and decimals; false for
+  // any other form or more than 18 digits.
+  static bool Ler(std::string_view s, char separador, TDecimal& out);
+
+  friend bool operator==(const TDecimal& a, const TDecimal& b) {
+    return a.Estado == b.Estado && a.Digitos == b.Digitos && a.Casas == b.Casas;
+  }
+  // No comparison with a plain number: say whether a form or only the value counts.
+  template <class T>
+  friend bool operator==(const TDecimal&, const T&) = delete;
 };
 
 // Bytes that are Windows-1252 text or raw data. A distinct type so that it

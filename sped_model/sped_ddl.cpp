@@ -28,6 +28,9 @@ std::string SqlType(const TSpedColumn& c) {
     case TSpedKind::NullableFloat: return "double precision";
     case TSpedKind::Numeric:
       return "numeric(" + std::to_string(c.precision) + "," + std::to_string(c.scale) + ")";
+    case TSpedKind::Decimal:
+      if (c.precision == 0) return "double precision";
+      return "numeric(" + std::to_string(c.precision) + "," + std::to_string(c.scale) + ")";
     case TSpedKind::DateTime: return "timestamp";
   }
   throw std::logic_error("unknown column kind");

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "helpers/core_types.h"
 #include "sped_model/sped_base.h"
 #include "sped_model/sped_ddl.h"
 
@@ -22,7 +23,9 @@ struct Tsped_fiscal;
 
 namespace SpedMapping {
 
-enum class TSpedKind : uint8_t { Text, Integer, Float, Numeric, DateTime, NullableFloat };
+// Decimal: a number that keeps the form the file gave it (TDecimal); its
+// column is the floating-point or numeric one its precision says.
+enum class TSpedKind : uint8_t { Text, Integer, Float, Numeric, DateTime, NullableFloat, Decimal };
 
 // Cascade flags of an association.
 enum : uint8_t {
@@ -110,6 +113,7 @@ inline double& FloatAt(void* e, const TSpedColumn& c) { return *reinterpret_cast
 inline TNullableFloat& NullableAt(void* e, const TSpedColumn& c) {
   return *reinterpret_cast<TNullableFloat*>(FieldPtr(e, c));
 }
+inline TDecimal& DecimalAt(void* e, const TSpedColumn& c) { return *reinterpret_cast<TDecimal*>(FieldPtr(e, c)); }
 inline TSpedListBase& ListAt(void* e, const TSpedListMeta& l) {
   return *reinterpret_cast<TSpedListBase*>(static_cast<char*>(e) + l.offset);
 }

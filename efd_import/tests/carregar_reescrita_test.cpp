@@ -145,7 +145,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CarregarReescrita,
 // with codes that begin with "0" or are empty: the rewrite gives every line
 // back as it was, in order (a field that the writer writes empty when zero may
 // only turn "0,00" into empty), block 9 counts what was written, and a second
-// rewrite gives the same bytes.
+// rewrite gives the same bytes. From layout "012" on the "forma" files (short
+// codes, amounts with all the decimals of their layout, the last one zero) and
+// the "vazios" ones (every optional field empty) come back byte for byte.
 struct CasoEscritor {
   const char* versao;
   const char* variante;
@@ -170,6 +172,8 @@ TEST_P(ReescritaDoEscritor, KeepsEveryLineInOrder) {
   const std::string saida = Reescrever(fixture, data, pasta.Caminho(), "saida.txt");
   auto antes = PorBloco(Linhas(entrada));
   auto depois = PorBloco(Linhas(saida));
+  const bool exato = std::string_view(caso.variante) == "forma" ||
+                     (std::string_view(caso.variante) == "vazios" && std::string_view(caso.versao) >= "012");
 
   for (char bloco : std::string("0CDEGH1")) {
     const auto& a = antes[bloco];
@@ -179,7 +183,8 @@ TEST_P(ReescritaDoEscritor, KeepsEveryLineInOrder) {
       const std::string ld = i < d.size() ? d[i] : "(nada)";
       const auto ca = efd_teste::Campos(la), cd = efd_teste::Campos(ld);
       bool igual = ca.size() == cd.size();
-      for (size_t k = 0; igual && k < ca.size(); ++k) igual = CampoIgual(ca[k], cd[k]);
+      for (size_t k = 0; igual && k < ca.size(); ++k)
+        igual = exato ? ca[k] == cd[k] : CampoIgual(ca[k], cd[k]);
       if (!igual) {
         ADD_FAILURE() << "bloco " << bloco << " linha " << i << "\n  entrada: " << la << "\n  saida:   " << ld;
         break;  // the lines after a lost one would all differ
@@ -206,7 +211,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ReescritaDoEscritor,
                              {"011", "vazios", 2017, 1}, {"012", "zeros", 2018, 6}, {"012", "vazios", 2018, 6},
                              {"013", "zeros", 2019, 3}, {"013", "vazios", 2019, 3}, {"014", "zeros", 2020, 2},
                              {"014", "vazios", 2020, 2}, {"015", "zeros", 2021, 1}, {"015", "vazios", 2021, 1},
-                             {"016", "zeros", 2022, 3}, {"016", "vazios", 2022, 3}}),
+                             {"016", "zeros", 2022, 3}, {"016", "vazios", 2022, 3}, {"012", "forma", 2018, 6},
+                             {"013", "forma", 2019, 3}, {"014", "forma", 2020, 2}, {"015", "forma", 2021, 1},
+                             {"016", "forma", 2022, 3}}),
                          [](const auto& info) {
                            return std::string("v") + info.param.versao + "_" + info.param.variante;
                          });

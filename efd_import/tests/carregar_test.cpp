@@ -451,7 +451,7 @@ TEST_F(Carga, BlocksDEGHAndK) {
   auto& rg125 = *(*rg110.RegistroG125())[0];
   EXPECT_EQ(rg125.TIPO_MOV, mbcIM);
   auto& rg140 = *(*(*rg125.RegistroG130())[0]->RegistroG140())[0];
-  EXPECT_EQ(rg140.QTDE, 3.5);
+  EXPECT_EQ(rg140.QTDE.ToDouble(), 3.5);
   EXPECT_EQ(rg140.UNID, "UN");
   EXPECT_EQ(rg140.VL_ICMS_OP_APLICADO, 7.25);
 

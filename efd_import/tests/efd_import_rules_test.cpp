@@ -195,6 +195,8 @@ TEST(EfdImportRules, FailingLines) {
       {"x\r\n\r\n|0001|1A|", pre + "2, texto: |0001|1A|, retorno: '1A' is not a valid integer value"},
       {"|0001|99999999999|", pre + "0, texto: |0001|99999999999|, retorno: '99999999999' is not a valid integer value"},
       {"|H001|0|\r\n|H005|31122023|1,2,3|01|", pre + "1, texto: |H005|31122023|1,2,3|01|, retorno: '1,2,3' is not a valid floating point value"},
+      // A number kept as the file wrote it is refused in the same words.
+      {"|1001|0|\r\n|1800|1|2|3|1,2,3|", pre + "1, texto: |1800|1|2|3|1,2,3|, retorno: '1,2,3' is not a valid floating point value"},
       {"|H001|0|\r\n|H010|A|UN|1|2|3|0||||0|", pre + "1, texto: |H010|A|UN|1|2|3|0||||0|, retorno: Argument out of range"},
       {"|0005|F|", pre + "0, texto: |0005|F|, retorno: Argument out of range"},
       {"|\r\n", pre + "0, texto: |, retorno: List index out of bounds (1)"},

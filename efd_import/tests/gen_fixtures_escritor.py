@@ -10,7 +10,13 @@ writer's order and under the writer's parents.
 The company is an industry of Pernambuco (the writer writes C177 and 1960 to
 1980 only there). Two files per version: "zeros" fills every text field with a value that
 begins with "0" (fixed widths kept), "vazios" leaves every text field that the
-writer holds as text empty and every optional number without a value.
+writer holds as text empty and every optional number (and every number kept as
+the file wrote it) without a value. From layout "012" on a third, "forma",
+gives every text a short value without leading zeros (shorter than a fixed
+width) and every number kept as the file wrote it the decimals of its layout,
+the last one a zero: six where the writer's key has six (D(6), DF(6), VL(6,2),
+D(6,2)), three for D(3,2); two where the key's three exceed the layout's (D(3));
+five where the key has two, more than the format's.
 Values the writer cannot hold are avoided: amounts it holds with four decimals
 get at most four significant ones, whole numbers and codes get valid values.
 """
@@ -143,6 +149,8 @@ POR_CAMPO = {
 def valor(reg, campo, chave, n, variante, enums, mes, ano):
     nome = campo
     tipo = reg.tipos.get(nome) or reg.tipos.get(nome.replace("CHV_DOCE", "CHV_DOCe")) or ""
+    if (reg.codigo, nome) == ("C165", "TEMPER") and variante == "vazios":
+        return ""  # no temperature
     if (reg.codigo, nome) in POR_CAMPO:
         return POR_CAMPO[(reg.codigo, nome)]
     if (reg.codigo, nome) in INTEIROS:
@@ -160,6 +168,11 @@ def valor(reg, campo, chave, n, variante, enums, mes, ano):
                 if variante == "vazios" and "~" in codigos:
                     return ""
                 return ordinais[min(1, len(ordinais) - 1)]
+            if codigos and codigos[0] == "~":
+                if variante == "vazios":
+                    return ""  # the "none", which is written empty
+                if variante == "forma":
+                    return ordinais[min(1, len(ordinais) - 1)]  # a value, not the "none"
             return ordinais[0]
         reais = [c for c in codigos if c not in ("~", "-", "")]
         if "~" in codigos and variante == "vazios":
@@ -168,6 +181,17 @@ def valor(reg, campo, chave, n, variante, enums, mes, ano):
             return reais[0]
     if tipo_chave == "DT":
         return "%02d%02d%04d" % (1 + n % 27, mes, ano)
+    if tipo_chave in ("D", "DF", "VL") and tipo == "decimal":
+        # Kept as the file wrote it: an empty one stays empty, digits stay as they are.
+        if variante == "vazios":
+            return ""
+        if variante == "forma":
+            dec = max(a, int(b) if b and not b.startswith('"') else 0)
+            if base == "D(3)":
+                dec = 2
+            elif dec == 2:
+                dec = 5
+            return str(1 + n % 97) + "," + ("1234567890" * 2)[: dec - 1] + "0"
     if tipo_chave in ("D", "DF", "VL"):
         if tipo_chave == "VL" and variante == "vazios":
             return ""  # no value
@@ -193,11 +217,11 @@ def valor(reg, campo, chave, n, variante, enums, mes, ano):
         if a:
             return str(1 + n % 9).zfill(a)
         return str(1 + n % 97)
-    # Text. Block 1 writes its fixed-width texts filled with zeros, also when empty.
-    if a and reg.codigo[0] == "1":
-        return "0" * a if variante == "vazios" else ("0" + str(1 + n % 9)).zfill(a)[-a:]
+    # Text: kept as given, also below a fixed width or empty.
     if variante == "vazios":
         return ""
+    if variante == "forma":
+        return str(1 + n % 9) if a else str(100 + n % 900)
     if a:
         return ("0" + str(1 + n % 9)).zfill(a)[-a:] if a > 1 else "0"
     return "0%d" % (100 + n % 900)  # digits with a leading zero, as codes often are
@@ -282,7 +306,7 @@ def main():
     enums = enumeracoes(dados)
     os.makedirs(saida, exist_ok=True)
     for versao in VERSOES:
-        for variante in ("zeros", "vazios"):
+        for variante in ("zeros", "vazios") + (("forma",) if int(versao) >= 12 else ()):
             escrever(regs, enums, versao, variante, os.path.join(saida, "escritor_%s_%s.txt" % (versao, variante)))
 
 

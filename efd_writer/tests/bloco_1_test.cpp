@@ -66,7 +66,7 @@ void Preencher1391(TBloco_1& b) {
   r->QTD_MOID = V(1);
   r->OBS = "X";
   r->COD_ITEM = "I";
-  r->TP_RESIDUO = 0;
+  r->TP_RESIDUO = "";
   r->QTD_RESIDUO = 2.5;
 }
 

@@ -657,7 +657,7 @@ void Ecf(TBloco_C& c) {
   auto* c420 = c.RegistroC420New();
   c420->COD_TOT_PAR = "T1";
   c420->VLR_ACUM_TOT = V(100);
-  c420->NR_TOT = 5;
+  c420->NR_TOT = "5";
   auto* c425 = c.RegistroC425New();
   c425->COD_ITEM = "I";
   c425->QTD = 1;

@@ -59,7 +59,7 @@ void PreencheD100(TBloco_D& b) {
   d100->COD_MUN_DEST = "3304557";
   // created in another order than the file's
   auto* d110 = b.RegistroD110New();
-  d110->NUN_ITEM = 7;
+  d110->NUN_ITEM = "7";
   d110->COD_ITEM = "IT1";
   d110->VL_SERV = M(50);
   d110->VL_OUT = M(0.5);

@@ -95,6 +95,51 @@ TEST(TLinhaTXT, EveryFieldKey) {
   }
 }
 
+// A decimal read from a file is written as read whatever its key, an empty
+// one empty even where the key writes zero; a value the program sets takes
+// the key's own format.
+TEST(TLinhaTXT, DecimalsAsReadIgnoreTheKey) {
+  const TDecimal seis = TDecimal::Lido(896000380, 6), dois = TDecimal::Lido(1250, 2),
+                 zero = TDecimal::Lido(0, 6), vazio = TDecimal::Nenhum();
+  const TCaso casos[] = {
+      {"D(6) six as read", [&](TLinhaTXT& l) { l.D(seis, 6); }, "896,000380"},
+      {"D(2) six as read", [&](TLinhaTXT& l) { l.D(seis, 2, false, 6); }, "896,000380"},
+      {"D(3) two as read", [&](TLinhaTXT& l) { l.D(dois, 3); }, "12,50"},
+      {"DF(6)? zero as read", [&](TLinhaTXT& l) { l.DF(zero, 6, true); }, "0,000000"},
+      {"DM mask two as read", [&](TLinhaTXT& l) { l.DM(dois, "#0.000"); }, "12,50"},
+      {"VL(6,2) six as read", [&](TLinhaTXT& l) { l.VL(seis, 6, 2); }, "896,000380"},
+      {"D(2) empty stays empty", [&](TLinhaTXT& l) { l.D(vazio, 2); }, ""},
+      {"VL empty", [&](TLinhaTXT& l) { l.VL(vazio, 6, 2); }, ""},
+      {"D(6) Currency set by the program", [](TLinhaTXT& l) { l.D(TDecimal(Currency::FromRaw(12345)), 6); },
+       "1,234500"},
+      {"D(3) Currency set by the program", [](TLinhaTXT& l) { l.D(TDecimal(Currency::FromRaw(125000)), 3); },
+       "12,500"},
+      {"D(2)? zero set by the program", [](TLinhaTXT& l) { l.D(TDecimal(), 2, true); }, ""},
+      {"VL(6,2) double set by the program", [](TLinhaTXT& l) { l.VL(TDecimal(2.555), 6, 2); }, "2,56"},
+  };
+  TBuffer b;
+  for (const auto& c : casos) {
+    TLinhaTXT& l = b.Linha("X");
+    c.Campo(l);
+    EXPECT_EQ(l.Texto(), std::string("|X|") + c.Esperado) << c.Chave;
+  }
+}
+
+// Records carried over from a file keep their texts below a fixed width; an
+// over-long one is still reported.
+TEST(TLinhaTXT, CarriedTextsKeepTheirForm) {
+  TBuffer b;
+  std::vector<std::string> erros;
+  b.OnError = [&](const std::string& m) { erros.push_back(m); };
+  b.ManterForma = true;
+  TLinhaTXT& l = b.Linha("C600");
+  l.T("1", 4).T("ÇÃ", 3).T("", 3).T("12345", 4);
+  EXPECT_EQ(l.Texto(), "|C600|1|ÇÃ||12345");
+  EXPECT_EQ(erros.size(), 1u);
+  b.ManterForma = false;
+  EXPECT_EQ(b.Linha("C600").T("1", 4).Texto(), "|C600|0001");
+}
+
 TEST(TLinhaTXT, MaskWithoutSeparatorWritesTheDigits) {
   TBuffer b;
   b.CurMascara = "#";

@@ -29,9 +29,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gen_registros import Modelo, read_table  # noqa: E402
 
 READER_KINDS = {"T": {"text"}, "D": {"dt"}, "V": {"dbl", "num"}, "F": {"dbl", "num"},
-                "I": {"int"}, "X": {"dblnull"}}
-KIND_READER = {"text": "T", "dt": "D", "dbl": "V", "num": "V", "int": "I", "dblnull": "X"}
-CALL = {"T": "Texto", "D": "Data", "V": "Valor", "F": "ValorExato", "I": "Inteiro", "X": "Variante"}
+                "I": {"int"}, "X": {"dblnull"}, "P": {"dec"}}
+KIND_READER = {"text": "T", "dt": "D", "dbl": "V", "num": "V", "int": "I", "dblnull": "X", "dec": "P"}
+CALL = {"T": "Texto", "D": "Data", "V": "Valor", "F": "ValorExato", "I": "Inteiro", "X": "Variante", "P": "Decimal"}
 KEYWORDS = {"compl"}
 
 

@@ -38,11 +38,14 @@ TEST(SpedCatalogue, TotalsByKind) {
   EXPECT_EQ(columns, 1840);
   // Codes and document numbers that the writer holds as text are text here too
   // (an integer would lose leading zeros and empty values); C800's optional
-  // PIS/COFINS amounts may be empty.
-  EXPECT_EQ(kinds[TSpedKind::Text], 721);
-  EXPECT_EQ(kinds[TSpedKind::Integer], 339);
-  EXPECT_EQ(kinds[TSpedKind::Float], 651);
-  EXPECT_EQ(kinds[TSpedKind::Numeric], 6);
+  // PIS/COFINS amounts may be empty. Amounts whose layout gives them other
+  // decimals than the writer's format, or that may be empty, keep the form
+  // the file gave them.
+  EXPECT_EQ(kinds[TSpedKind::Text], 723);
+  EXPECT_EQ(kinds[TSpedKind::Integer], 337);
+  EXPECT_EQ(kinds[TSpedKind::Float], 645);
+  EXPECT_EQ(kinds[TSpedKind::Numeric], 5);
+  EXPECT_EQ(kinds[TSpedKind::Decimal], 7);
   EXPECT_EQ(kinds[TSpedKind::NullableFloat], 5);
   EXPECT_EQ(kinds[TSpedKind::DateTime], 118);
 }
@@ -152,7 +155,7 @@ TEST(SpedCatalogue, ColumnDetailsAndMemoryOnlyFields) {
   const auto& c165 = Cls("Tspedf_regc165");
   const TSpedColumn* temper = c165.Field("temper");
   ASSERT_NE(temper, nullptr);
-  EXPECT_EQ(temper->kind, TSpedKind::Numeric);
+  EXPECT_EQ(temper->kind, TSpedKind::Decimal);
   EXPECT_EQ(temper->precision, 5);
   EXPECT_EQ(temper->scale, 1);
   EXPECT_EQ(Cls("Tspedf_reg0200").Field("aliq_icms")->kind, TSpedKind::NullableFloat);

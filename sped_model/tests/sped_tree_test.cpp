@@ -111,7 +111,7 @@ TEST(SpedTree, FieldValues) {
   auto* g140 = root.New<Tspedf_regg140>();
   g140->qtde = 1.5;
   root.SetText(g140->unid, "KG");
-  EXPECT_EQ(g140->qtde, 1.5);
+  EXPECT_EQ(g140->qtde.ToDouble(), 1.5);
   EXPECT_EQ(g140->unid, "KG");
 }
 

@@ -15,9 +15,9 @@ import os
 import sys
 
 CPP_TYPE = {"text": "TText", "int": "int32_t", "dbl": "double", "num": "double", "dt": "TDateTime",
-            "dblnull": "TNullableFloat"}
+            "dblnull": "TNullableFloat", "dec": "TDecimal"}
 KIND_ENUM = {"text": "Text", "int": "Integer", "dbl": "Float", "num": "Numeric", "dt": "DateTime",
-             "dblnull": "NullableFloat"}
+             "dblnull": "NullableFloat", "dec": "Decimal"}
 # Column names that are C++ keywords or alternative tokens get a trailing "_"
 # as the member name; the column keeps its own name.
 CPP_RESERVED = {"compl", "and", "or", "not", "xor", "bitand", "bitor", "and_eq", "or_eq", "xor_eq", "not_eq",
