@@ -44,6 +44,48 @@ TEST(LeitorTest, CuttingGroups) {
   EXPECT_THROW(l.rExtrai(11, "Lista"), Exception);
 }
 
+// Walking a list goes on from where the last item ended; every cut must
+// still give what a new reader cutting that item from scratch gives.
+TEST(LeitorTest, WalkingListsGoesOnFromTheLastItem) {
+  const std::string doc = "<L><A>1</A><B>x</B><A>2</A><B>y</B><A>3</A></L>";
+  auto doZero = [](const std::string& texto, const char* tag, int item) {
+    TLeitor novo;
+    novo.Arquivo = texto;
+    return novo.rExtrai(1, tag, "", item);
+  };
+  TLeitor l;
+  l.Arquivo = doc;
+  const struct {
+    const char* tag;
+    int item;
+  } passos[] = {{"A", 1}, {"B", 1}, {"A", 2}, {"B", 2}, {"A", 3}, {"B", 3}, {"A", 4},
+                {"A", 2}, {"A", 1}, {"A", 3}, {"B", 1}, {"A", 5}, {"A", 3}};
+  for (const auto& p : passos)
+    EXPECT_EQ(l.rExtrai(1, p.tag, "", p.item), doZero(doc, p.tag, p.item)) << p.tag << p.item;
+
+  // A new document, even one of the same length, starts the walk again.
+  l.Arquivo = "<L><A>7</A><B>z</B><A>8</A><B>w</B><A>9</A></L>";
+  EXPECT_EQ(l.rExtrai(1, "A", "", 2), "<A>8</A>");
+  EXPECT_EQ(l.rExtrai(1, "A", "", 3), "<A>9</A>");
+
+  // So does a new group at the parent level, but not the same group cut again.
+  l.Arquivo = "<X><A>1</A><A>2</A></X><Y><A>3</A><A>4</A></Y>";
+  ASSERT_NE(l.rExtrai(1, "X"), "");
+  EXPECT_EQ(l.rExtrai(2, "A", "", 2), "<A>2</A>");
+  ASSERT_NE(l.rExtrai(1, "Y"), "");
+  EXPECT_EQ(l.rExtrai(2, "A", "", 2), "<A>4</A>");
+  EXPECT_EQ(l.rExtrai(2, "A", "", 1), "<A>3</A>");
+  ASSERT_NE(l.rExtrai(1, "Y"), "");
+  EXPECT_EQ(l.rExtrai(2, "A", "", 2), "<A>4</A>");
+
+  // Clean levels forget the groups and where the walks stood.
+  l.LimparNiveis();
+  EXPECT_EQ(l.Nivel(1), "");
+  EXPECT_EQ(l.Grupo, "");
+  EXPECT_EQ(l.rExtrai(2, "A"), "");
+  EXPECT_EQ(l.Nivel(0), l.Arquivo.Texto());
+}
+
 TEST(LeitorTest, ReadingElements) {
   TLeitor l;
   l.Grupo = "<Numero> 12 </Numero><Valor moeda=\"BRL\">10</Valor><Vazio/>"
