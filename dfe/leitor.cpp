@@ -233,9 +233,15 @@ TDFeVariante TLeitor::rCampo(TDFeTipoCampo Tipo, std::string_view TAG,
   if (fecha != npos) {
     // The first opening tag, when it lies before the first closing tag.
     const size_t abre = BuscarSemCaixa(g.substr(0, std::min(g.size(), fecha + abertura.size())), abertura);
+    // An empty element "<T/>" (or "<T />") standing first is the element:
+    // the closing tag found belongs to a later one of the same name.
+    const std::string_view antes = g.substr(0, abre == npos ? fecha : abre);
+    const bool vazio = BuscarSemCaixa(antes, "<" + t + "/>") != npos || BuscarSemCaixa(antes, "<" + t + " />") != npos;
     const size_t pararEm = parada.empty() ? npos : BuscarSemCaixa(g, "<" + parada + ">");
     size_t de = npos;
-    if (abre != npos && (pararEm == npos || abre <= pararEm)) {
+    if (vazio) {
+      // no content
+    } else if (abre != npos && (pararEm == npos || abre <= pararEm)) {
       de = abre + abertura.size();
     } else if (pararEm != npos) {
       // An opening tag with attributes, read only when it stands before the stop tag.

@@ -65,14 +65,14 @@ void LerServicos(TLeitor& l, TDadosServico& s) {
     s.ItemListaServico = ZAVaUtil::SomenteDigitos(codigo);
     i.CodServ = codigo;
     i.CodLCServ = codigo;
-    i.Quantidade = Currency::FromDouble(Decimal(l, "Quantidade"));
+    i.Quantidade = MoedaDoCampo(l, Decimal(l, "Quantidade"), "Quantidade");
     i.Unidade = Texto(l, "Unidade");
     i.ValorUnitario = Dinheiro(l, "ValorServico");
     i.ValorServicos = i.ValorUnitario;
     i.Descricao = Texto(l, "Descricao");
     i.Discriminacao = i.Descricao;
     i.Aliquota = Dinheiro(l, "Aliquota").ToDouble();
-    i.ValorIss = Currency::FromDouble(Decimal(l, "ValorIssqn"));
+    i.ValorIss = MoedaDoCampo(l, Decimal(l, "ValorIssqn"), "ValorIssqn");
     i.ValorTotal = ArredondarPar(i.ValorUnitario.ToDouble() * i.Quantidade.ToDouble(), 2);
   }
 }

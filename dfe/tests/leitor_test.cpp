@@ -98,6 +98,15 @@ TEST(LeitorTest, ReadingElements) {
   EXPECT_EQ(l.rCampo(tcEsp, "Texto").AsString(), "A &amp;amp; B");
   EXPECT_EQ(l.rCampo(tcStr, "Html").AsString(), "<b>x</b>");
 
+  // An empty element standing before a nested one of the same name is the
+  // element read, in any letter case, with or without a blank.
+  for (const char* vazio : {"<Numero/>", "<NUMERO/>", "<Numero />"}) {
+    l.Grupo = std::string("<Nfse>") + vazio + "<Prestador><Numero>1000</Numero></Prestador></Nfse>";
+    EXPECT_EQ(l.rCampo(tcStr, "Numero").AsString(), "") << vazio;
+  }
+  l.Grupo = "<Nfse><Numero>7</Numero><Prestador><Numero/></Prestador></Nfse>";
+  EXPECT_EQ(l.rCampo(tcStr, "Numero").AsString(), "7");
+
   l.Grupo = "<Tomador><Cnpj>1</Cnpj></Tomador><Prestador><Cnpj>2</Cnpj></Prestador>";
   EXPECT_EQ(l.rCampo(tcStr, "Cnpj", "Prestador").AsString(), "1");
   l.Grupo = "<Prestador><Cnpj>2</Cnpj></Prestador>";
