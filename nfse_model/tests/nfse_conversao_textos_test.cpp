@@ -223,5 +223,14 @@ TEST(DescricaoDaTabServicos, LeadingCodeTokenMatchesWholly) {
   };
   for (const Caso& c : casos) EXPECT_EQ(DescricaoDaTabServicos(c.codigo, pasta), c.esperado) << c.codigo;
   EXPECT_EQ(DescricaoDaTabServicos("101", pasta / "nenhuma"), "");
+
+  // UTF-8, with or without a byte-order mark, is read as UTF-8: the first
+  // line matches too.
+  for (const char* inicio : {"\xEF\xBB\xBF", ""}) {
+    std::ofstream(pasta / "TabServicos.txt", std::ios::binary)
+        << inicio << "102 Programação.\r\n103 Manutenção\n";
+    EXPECT_EQ(DescricaoDaTabServicos("102", pasta), "Programação.") << inicio;
+    EXPECT_EQ(DescricaoDaTabServicos("103", pasta), "Manutenção") << inicio;
+  }
   fs::remove_all(pasta);
 }

@@ -277,6 +277,11 @@ TEST(NFSeRSPeEL, Variantes) {
       {"EL: marcadores das duas formas leem a curta", P::proEL,
        "<notasFiscais><numero>5</numero><idRps>R</idRps></notasFiscais><Nfse><Id>X</Id></Nfse>",
        {"Numero=5", "CodigoVerificacao=R"}, {"ChaveNFSe"}},
+      {"EL: idNota com atributos", P::proEL,
+       "<notasFiscais><idRps>R</idRps><idNota xsi:type=\"xsd:string\">N7</idNota></notasFiscais>",
+       {"CodigoVerificacao=N7"}, {}},
+      {"EL: idNota vazio", P::proEL, "<notasFiscais><numero>5</numero><idRps>R</idRps><idNota/></notasFiscais>",
+       {"Numero=5"}, {"CodigoVerificacao"}},
   });
   LerTexto(P::proSP, "<RPS></RPS><Outro/>");  // no NFe or CompNfse: the RPS path, true
   LerTexto(P::proEL, "<nfse/>", false);
