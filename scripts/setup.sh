@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config googletest libgtest-dev libbenchmark-dev
   libpq-dev postgresql postgresql-client libsqlite3-dev sqlite3
   libssl-dev libcurl4-openssl-dev libxml2-dev libxml2-utils libzip-dev zlib1g-dev
-  nlohmann-json3-dev zip unzip openssl python3 xmlsec1 time
+  nlohmann-json3-dev zip unzip openssl python3 xmlsec1 time clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
