@@ -198,7 +198,8 @@ std::string TLeitor::rExtrai(int32_t nivel, std::string_view TagInicio, std::str
 
   const size_t abre = Abertura(corte, "<" + inicio);
   if (abre == npos) return {};
-  const size_t ate = Fechamento(texto, fechaSemFim, abre);
+  // The first closing tag lies after the opening one: the group ends there.
+  const size_t ate = abre <= primeiro ? primeiro : Fechamento(texto, fechaSemFim, abre);
   if (ate == npos) return {};
   // Both closing forms are as long as TagFim plus three.
   const std::string_view grupo = tv::TrimRight(texto.substr(abre, ate + fecha.size() - abre));
@@ -231,12 +232,21 @@ TDFeVariante TLeitor::rCampo(TDFeTipoCampo Tipo, std::string_view TAG,
   const size_t fecha = BuscarSemCaixa(g, fechamento);
   std::string conteudo;
   if (fecha != npos) {
-    // The first opening tag, when it lies before the first closing tag.
-    const size_t abre = BuscarSemCaixa(g.substr(0, std::min(g.size(), fecha + abertura.size())), abertura);
-    // An empty element "<T/>" (or "<T />") standing first is the element:
-    // the closing tag found belongs to a later one of the same name.
-    const std::string_view antes = g.substr(0, abre == npos ? fecha : abre);
-    const bool vazio = BuscarSemCaixa(antes, "<" + t + "/>") != npos || BuscarSemCaixa(antes, "<" + t + " />") != npos;
+    // The first opening tag, when it lies before the first closing tag; an
+    // empty element "<T/>" (or "<T />") standing before it is the element,
+    // the closing tag found belonging to a later one of the same name.
+    const std::string_view janela = g.substr(0, std::min(g.size(), fecha + abertura.size()));
+    const std::string_view inicio = std::string_view(abertura).substr(0, abertura.size() - 1);
+    size_t abre = npos;
+    bool vazio = false;
+    for (size_t p = BuscarSemCaixa(janela, inicio); p != npos; p = BuscarSemCaixa(janela, inicio, p + 1)) {
+      const std::string_view depois = janela.substr(p + inicio.size());
+      if (!depois.empty() && depois[0] == '>') {
+        abre = p;
+        break;
+      }
+      if (p < fecha && (depois.substr(0, 2) == "/>" || depois.substr(0, 3) == " />")) vazio = true;
+    }
     const size_t pararEm = parada.empty() ? npos : BuscarSemCaixa(g, "<" + parada + ">");
     size_t de = npos;
     if (vazio) {
