@@ -1,7 +1,8 @@
-// Speed of the answer readers over growing answers: an NFS-e list answer
-// (ABRASF version 2) of N NFS-e, and one NFS-e of N service items (ABRASF
-// version 1), for N = 1,000 to 20,000 by default; prints a Markdown table of
-// the reading times. Not a test: nothing fails on the figures.
+// Speed of the readers over growing answers, for N = 1,000 to 20,000 by
+// default: a batch answer of N messages, one NFS-e of N service items (ABRASF
+// version 1) and an NFS-e list answer (ABRASF version 2) of N whole NFS-e;
+// prints a Markdown table of the reading times. Not a test: nothing fails on
+// the figures.
 //   nfse_readers_bench [N ...]
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "nfse_model/nfse_classes.h"
+#include "nfse_readers/nfse_ret_env_lote.h"
 #include "nfse_readers/nfse_ret_nfse.h"
 #include "nfse_readers/nfser.h"
 
@@ -54,6 +56,15 @@ std::string NFSeComItens(int quantidade) {
   return t + "<ItemListaServico>0107</ItemListaServico></Servico></InfNfse></Nfse></CompNfse>";
 }
 
+std::string Mensagens(int quantidade) {
+  std::string t = "<EnviarLoteRpsResposta><ListaMensagemRetorno>";
+  for (int n = 1; n <= quantidade; ++n)
+    t += "<MensagemRetorno><IdentificacaoRps><Numero>" + std::to_string(n) +
+         "</Numero><Serie>A</Serie><Tipo>1</Tipo></IdentificacaoRps><Codigo>E" + std::to_string(n % 300) +
+         "</Codigo><Mensagem>RPS ja informado</Mensagem><Correcao>Verifique</Correcao></MensagemRetorno>";
+  return t + "</ListaMensagemRetorno></EnviarLoteRpsResposta>";
+}
+
 template <class F>
 double Segundos(F&& f) {
   const auto ini = std::chrono::steady_clock::now();
@@ -68,9 +79,18 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) quantidades.push_back(std::atoi(argv[i]));
   if (quantidades.empty()) quantidades = {1000, 2000, 5000, 10000, 20000};
 
-  std::printf("| itens | lista de NFS-e: MB | s | µs por NFS-e | NFS-e com itens: s | µs por item |\n");
+  std::printf("| N | mensagens de um lote: s | itens de uma NFS-e: s | lista de N NFS-e: MB | s | µs por NFS-e |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|\n");
   for (const int n : quantidades) {
+    const std::string mensagens = Mensagens(n);
+    int lidasMsg = 0;
+    const double sMensagens = Segundos([&] {
+      TretEnvLote r;
+      r.Provedor = TnfseProvedor::proWebISSv2;
+      r.Leitor.Arquivo = mensagens;
+      r.LerXml();
+      lidasMsg = r.InfRec.MsgRetorno.Count();
+    });
     const std::string lista = Lista(n);
     int lidas = 0;
     const double sLista = Segundos([&] {
@@ -90,12 +110,12 @@ int main(int argc, char** argv) {
       r.LerXml();
       lidos = nfse.Servico.ItemServico.Count();
     });
-    if (lidas != n || lidos != n) {
-      std::fprintf(stderr, "read %d NFS-e and %d items of %d\n", lidas, lidos, n);
+    if (lidas != n || lidos != n || lidasMsg != n) {
+      std::fprintf(stderr, "read %d messages, %d items and %d NFS-e of %d\n", lidasMsg, lidos, lidas, n);
       return 1;
     }
-    std::printf("| %d | %.1f | %.3f | %.1f | %.3f | %.1f |\n", n, static_cast<double>(lista.size()) / 1e6,
-                sLista, sLista * 1e6 / n, sItens, sItens * 1e6 / n);
+    std::printf("| %d | %.3f | %.3f | %.1f | %.3f | %.0f |\n", n, sMensagens, sItens,
+                static_cast<double>(lista.size()) / 1e6, sLista, sLista * 1e6 / n);
   }
   return 0;
 }
