@@ -96,8 +96,24 @@ std::string RetirarPrefixoDasTags(std::string_view texto, std::string_view prefi
 }
 
 std::string RetirarPrefixosNameSpace(std::string_view texto, TnfseProvedor provedor) {
-  std::string s(texto);
-  for (std::string_view prefixo : kPrefixos) s = RetirarPrefixoDasTags(s, prefixo);
+  // The prefixes of the list, in its order, in one pass: what removing them
+  // one after the other gives (each at most once per tag, a later one also
+  // after an earlier one at the same tag).
+  std::string s;
+  s.reserve(texto.size());
+  for (size_t de = 0;;) {
+    const size_t menor = texto.find('<', de);
+    if (menor == std::string_view::npos) {
+      s.append(texto.substr(de));
+      break;
+    }
+    size_t nome = menor + 1;
+    if (nome < texto.size() && texto[nome] == '/') ++nome;
+    s.append(texto.substr(de, nome - de));
+    for (std::string_view prefixo : kPrefixos)
+      if (texto.substr(nome, prefixo.size()) == prefixo) nome += prefixo.size();
+    de = nome;
+  }
   switch (provedor) {
     case TnfseProvedor::proNFSeBrasil:
     case TnfseProvedor::proSigCorp:

@@ -85,6 +85,11 @@ TEST(RetirarPrefixos, TagsLoseTheirPrefixesAttributesAndTextKeepThem) {
       {"<tipos:A/><tin:B/><nfse:C/><env:D/>", TnfseProvedor::proNenhum, "<A/><B/><C/><D/>"},
       // Letter case counts.
       {"<NS2:A/>", TnfseProvedor::proNenhum, "<NS2:A/>"},
+      // In the list's order, each once: a later prefix goes after an earlier
+      // one, an earlier one after a later one stays.
+      {"<ns1:ns2:A></ns1:ns2:A>", TnfseProvedor::proNenhum, "<A></A>"},
+      {"<ns2:ns1:A/><ns1:ns1:B/>", TnfseProvedor::proNenhum, "<ns1:A/><ns1:B/>"},
+      {"<<ns1:A>x<", TnfseProvedor::proNenhum, "<<A>x<"},
       // Governa: "tc"/"ts" go only where they begin an element name.
       {"<tcNota><tsNumero>tc1ts</tsNumero></tcNota>", TnfseProvedor::proGoverna, "<Nota><Numero>tc1ts</Numero></Nota>"},
       {"<A Id=\"tcts\">Watson</A>", TnfseProvedor::proGoverna, "<A Id=\"tcts\">Watson</A>"},
