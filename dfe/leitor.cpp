@@ -5,7 +5,6 @@
 #include "dfe/leitor.h"
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <istream>
 #include <iterator>
