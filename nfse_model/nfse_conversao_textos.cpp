@@ -111,7 +111,8 @@ std::string RetirarPrefixosNameSpace(std::string_view texto, TnfseProvedor prove
     if (nome < texto.size() && texto[nome] == '/') ++nome;
     s.append(texto.substr(de, nome - de));
     for (std::string_view prefixo : kPrefixos)
-      if (texto.substr(nome, prefixo.size()) == prefixo) nome += prefixo.size();
+      if (nome < texto.size() && texto[nome] == prefixo[0] && texto.substr(nome, prefixo.size()) == prefixo)
+        nome += prefixo.size();
     de = nome;
   }
   switch (provedor) {
