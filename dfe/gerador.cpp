@@ -130,7 +130,16 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
       const size_t p = TagNivel.find("<det");
       TagNivel.erase(p == std::string::npos ? 0 : p);
     } else {
-      SubstituirPrimeira(TagNivel, "<" + texto.substr(1) + ">", "");
+      // The group's entry, written with its attributes when it had any.
+      const std::string nome = "<" + texto.substr(1);
+      for (size_t p = TagNivel.find(nome); p != std::string::npos; p = TagNivel.find(nome, p + 1)) {
+        const size_t q = p + nome.size();
+        if (q < TagNivel.size() && (TagNivel[q] == '>' || TagNivel[q] == ' ')) {
+          const size_t fim = TagNivel.find('>', q);
+          TagNivel.erase(p, fim == std::string::npos ? std::string::npos : fim + 1 - p);
+          break;
+        }
+      }
     }
   }
   if (fecha && Identar) --Opcoes.NivelIdentacao;

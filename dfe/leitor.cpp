@@ -4,6 +4,7 @@
 // a 'T'; a group without its closing tag gives nothing.
 #include "dfe/leitor.h"
 
+#include <algorithm>
 #include <fstream>
 #include <istream>
 #include <iterator>
@@ -11,6 +12,7 @@
 
 #include "dfe/dfe_auxiliar.h"
 #include "dfe/zava_base.h"
+#include "helpers/busca_texto.h"
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
 #include "helpers/utf8.h"
@@ -20,6 +22,10 @@
 namespace {
 
 constexpr size_t npos = std::string::npos;
+
+size_t Achar(std::string_view texto, std::string_view agulha, size_t de = 0) {
+  return tv::BuscarTexto(texto, agulha, de);
+}
 
 // A part of a date or time at 0-based offset `de`, `n` characters.
 int Parte(std::string_view t, size_t de, size_t n) {
@@ -89,7 +95,16 @@ std::string DecodificarArquivo(const std::string& bytes) {
 
 const std::string& TLeitor::Nivel(int n) const {
   if (n < 0 || n > 10) ZAVaBase::ErroIndiceLista(n);
-  return FNivel[static_cast<size_t>(n)];
+  return n == 0 ? Arquivo.Texto() : FNivel[static_cast<size_t>(n)];
+}
+
+void TLeitor::LimparNiveis() {
+  for (size_t n = 1; n < FNivel.size(); ++n) {
+    FNivel[n].clear();
+    ++FVersao[n];
+    FCursores[n].clear();
+  }
+  Grupo.clear();
 }
 
 bool TLeitor::CarregarArquivo(const std::string& CaminhoArquivo) {
@@ -108,71 +123,149 @@ bool TLeitor::CarregarArquivo(std::istream& Stream) {
   return true;
 }
 
+namespace {
+
+// The first "</" + name + ">" in `texto` from `de` on, else the first
+// "</" + name + ":" (a closing tag of that prefix); `fecha` is "</" + name.
+size_t Fechamento(std::string_view texto, std::string_view fecha, size_t de) {
+  size_t prefixo = npos;
+  for (size_t p = Achar(texto, fecha, de); p != npos; p = Achar(texto, fecha, p + 1)) {
+    const size_t q = p + fecha.size();
+    if (q >= texto.size()) break;
+    if (texto[q] == '>') return p;
+    if (texto[q] == ':' && prefixo == npos) prefixo = p;
+  }
+  return prefixo;
+}
+
+// The first "<" + name + ">" in `texto`, else the first followed by a blank
+// (with attributes), else the first followed by ':' (a prefix); `abre` is
+// "<" + name.
+size_t Abertura(std::string_view texto, std::string_view abre) {
+  size_t branco = npos, prefixo = npos;
+  for (size_t p = Achar(texto, abre); p != npos; p = Achar(texto, abre, p + 1)) {
+    const size_t q = p + abre.size();
+    if (q >= texto.size()) break;
+    if (texto[q] == '>') return p;
+    if (texto[q] == ' ' && branco == npos) branco = p;
+    if (texto[q] == ':' && prefixo == npos) prefixo = p;
+  }
+  return branco != npos ? branco : prefixo;
+}
+
+}  // namespace
+
+size_t TLeitor::InicioDoItem(int32_t nivel, std::string_view pai, uint64_t versaoPai,
+                             const std::string& fim, std::string_view fecha, int32_t item) {
+  const auto n = static_cast<size_t>(nivel);
+  std::vector<TCursor>& cursores = FCursores[n];
+  if (FVersaoDosCursores[n] != versaoPai) {
+    cursores.clear();
+    FVersaoDosCursores[n] = versaoPai;
+  }
+  TCursor* cursor = nullptr;
+  for (TCursor& c : cursores)
+    if (c.Fim == fim) cursor = &c;
+  if (!cursor) cursor = &cursores.emplace_back(TCursor{fim, 1, 0});
+  if (item < cursor->Item) *cursor = TCursor{fim, 1, 0};
+  for (; cursor->Item < item && cursor->De != npos; ++cursor->Item) {
+    const size_t p = Achar(pai, fecha, cursor->De);
+    cursor->De = p == npos ? npos : p + fecha.size();
+  }
+  cursor->Item = std::max(cursor->Item, item);
+  return cursor->De;
+}
+
 std::string TLeitor::rExtrai(int32_t nivel, std::string_view TagInicio, std::string_view TagFim,
                              int32_t item) {
   if (nivel < 1 || nivel > 10) ZAVaBase::ErroIndiceLista(nivel < 1 ? nivel - 1 : nivel);
-  FNivel[0] = Arquivo;
   const std::string inicio(tv::Trim(TagInicio));
   std::string fim(tv::Trim(TagFim));
   if (fim.empty()) fim = inicio;
   Grupo.clear();
   const std::string fecha = "</" + fim + ">";
-  const std::string fechaPrefixo = "</" + fim + ":";
+  const std::string_view fechaSemFim = std::string_view(fecha).substr(0, fecha.size() - 1);
 
-  std::string_view texto = FNivel[static_cast<size_t>(nivel - 1)];
-  for (int32_t k = 1; k < item; ++k) {
-    const size_t p = texto.find(fecha);
-    texto = p == npos ? std::string_view() : texto.substr(p + fecha.size());
-  }
-  size_t primeiro = texto.find(fecha);
-  if (primeiro == npos) primeiro = texto.find(fechaPrefixo);
+  const std::string_view pai =
+      nivel == 1 ? std::string_view(Arquivo.Texto()) : std::string_view(FNivel[static_cast<size_t>(nivel - 1)]);
+  const uint64_t versaoPai = nivel == 1 ? Arquivo.Versao() : FVersao[static_cast<size_t>(nivel - 1)];
+  const size_t de = InicioDoItem(nivel, pai, versaoPai, fim, fecha, item);
+  const std::string_view texto = de == npos ? std::string_view() : pai.substr(de);
+  const size_t primeiro = Fechamento(texto, fechaSemFim, 0);
   if (primeiro == npos) return {};  // no closing tag: no group
   const std::string_view corte = texto.substr(0, primeiro + fecha.size());
 
-  size_t abre = npos;
-  for (const char* depois : {">", " ", ":"}) {
-    abre = corte.find("<" + inicio + depois);
-    if (abre != npos) break;
-  }
+  const size_t abre = Abertura(corte, "<" + inicio);
   if (abre == npos) return {};
-  size_t ate = texto.find(fecha, abre);
-  if (ate == npos) ate = texto.find(fechaPrefixo, abre);
+  // The first closing tag lies after the opening one: the group ends there.
+  const size_t ate = abre <= primeiro ? primeiro : Fechamento(texto, fechaSemFim, abre);
   if (ate == npos) return {};
   // Both closing forms are as long as TagFim plus three.
-  std::string grupo(tv::TrimRight(texto.substr(abre, ate + fecha.size() - abre)));
-  FNivel[static_cast<size_t>(nivel)] = grupo;
-  Grupo = grupo;
-  return grupo;
+  const std::string_view grupo = tv::TrimRight(texto.substr(abre, ate + fecha.size() - abre));
+  std::string& nivelTexto = FNivel[static_cast<size_t>(nivel)];
+  if (nivelTexto != grupo) {
+    nivelTexto.assign(grupo);
+    ++FVersao[static_cast<size_t>(nivel)];
+  }
+  Grupo = nivelTexto;
+  return nivelTexto;
 }
+
+namespace {
+
+size_t BuscarSemCaixa(std::string_view g, std::string_view agulha, size_t de = 0) {
+  return tv::BuscarTextoSemCaixa(g, agulha, de);
+}
+
+}  // namespace
 
 TDFeVariante TLeitor::rCampo(TDFeTipoCampo Tipo, std::string_view TAG,
                              std::string_view TAGparada) {
-  const std::string g = tv::UpperAscii(Grupo);
+  const std::string_view g = Grupo;
   const std::string t = tv::UpperAscii(tv::Trim(TAG));
   const std::string parada = tv::UpperAscii(tv::Trim(TAGparada));
-  const size_t abre = g.find("<" + t + ">");
-  const size_t fecha = g.find("</" + t + ">");
-  const size_t pararEm = parada.empty() ? npos : g.find("<" + parada + ">");
-
+  const std::string abertura = "<" + t + ">";
+  const std::string fechamento = "</" + t + ">";
+  // The first closing tag bounds the other searches: without one the
+  // content is empty whatever else the group holds.
+  const size_t fecha = BuscarSemCaixa(g, fechamento);
   std::string conteudo;
   if (fecha != npos) {
+    // The first opening tag, when it lies before the first closing tag; an
+    // empty element "<T/>" (or "<T />") standing before it is the element,
+    // the closing tag found belonging to a later one of the same name.
+    const std::string_view janela = g.substr(0, std::min(g.size(), fecha + abertura.size()));
+    const std::string_view inicio = std::string_view(abertura).substr(0, abertura.size() - 1);
+    size_t abre = npos;
+    bool vazio = false;
+    for (size_t p = BuscarSemCaixa(janela, inicio); p != npos; p = BuscarSemCaixa(janela, inicio, p + 1)) {
+      const std::string_view depois = janela.substr(p + inicio.size());
+      if (!depois.empty() && depois[0] == '>') {
+        abre = p;
+        break;
+      }
+      if (p < fecha && (depois.substr(0, 2) == "/>" || depois.substr(0, 3) == " />")) vazio = true;
+    }
+    const size_t pararEm = parada.empty() ? npos : BuscarSemCaixa(g, "<" + parada + ">");
     size_t de = npos;
-    if (abre != npos && abre <= fecha && (pararEm == npos || abre <= pararEm)) {
-      de = abre + t.size() + 2;
+    if (vazio) {
+      // no content
+    } else if (abre != npos && (pararEm == npos || abre <= pararEm)) {
+      de = abre + abertura.size();
     } else if (pararEm != npos) {
       // An opening tag with attributes, read only when it stands before the stop tag.
-      const size_t comAtributos = g.find("<" + t + " ");
+      const size_t comAtributos = BuscarSemCaixa(g, "<" + t + " ");
       if (comAtributos != npos && comAtributos < pararEm) {
         const size_t gt = g.find('>', comAtributos);
         if (gt != npos) de = gt + 1;
       }
-    } else if (abre == npos) {
+    } else if (abre == npos && BuscarSemCaixa(g, abertura, fecha) == npos) {
       // An opening tag with attributes: the content follows the last '>'.
       const size_t gt = fecha == 0 ? npos : g.rfind('>', fecha - 1);
       de = gt == npos ? 0 : gt + 1;
     }
-    const size_t ate = de == npos ? npos : g.find("</" + t + ">", de);
-    if (ate != npos && ate > de) conteudo = tv::Trim(std::string_view(Grupo).substr(de, ate - de));
+    const size_t ate = de == npos ? npos : de <= fecha ? fecha : BuscarSemCaixa(g, fechamento, de);
+    if (ate != npos && ate > de) conteudo = tv::Trim(g.substr(de, ate - de));
   }
 
   switch (Tipo) {

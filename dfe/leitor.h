@@ -4,26 +4,67 @@
 // (rExtrai), then reads the simple elements and attributes of the current
 // group. Groups are matched with letter case as written, elements without
 // regard to the case of A to Z. A missing group, element or attribute is no
-// failure: it gives an empty text or zero.
+// failure: it gives an empty text or zero. Both search the texts in place,
+// and the item-th group of a list is searched from where the last one ended,
+// so reading a document costs about its length.
 #include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dfe/dfe_conversao.h"
 #include "dfe/dfe_variante.h"
 
+// The document a reader scans. Every assignment is counted, so that the
+// reader knows when the places it remembers in the text no longer hold; it
+// reads as a const std::string otherwise.
+class TLeitorDocumento {
+ public:
+  TLeitorDocumento& operator=(const std::string& texto) { return Trocar(std::string(texto)); }
+  TLeitorDocumento& operator=(std::string&& texto) { return Trocar(std::move(texto)); }
+  TLeitorDocumento& operator=(std::string_view texto) { return Trocar(std::string(texto)); }
+  TLeitorDocumento& operator=(const char* texto) { return Trocar(std::string(texto)); }
+
+  operator const std::string&() const { return FTexto; }
+  operator std::string_view() const { return FTexto; }
+  const std::string& Texto() const { return FTexto; }
+  uint64_t Versao() const { return FVersao; }
+
+  size_t size() const { return FTexto.size(); }
+  bool empty() const { return FTexto.empty(); }
+  const char* data() const { return FTexto.data(); }
+  const char* c_str() const { return FTexto.c_str(); }
+  size_t find(std::string_view s, size_t de = 0) const { return FTexto.find(s, de); }
+  size_t find(char c, size_t de = 0) const { return FTexto.find(c, de); }
+  size_t rfind(std::string_view s, size_t de = std::string::npos) const { return FTexto.rfind(s, de); }
+  std::string substr(size_t de, size_t n = std::string::npos) const { return FTexto.substr(de, n); }
+  friend bool operator==(const TLeitorDocumento& a, std::string_view b) { return a.FTexto == b; }
+
+ private:
+  TLeitorDocumento& Trocar(std::string&& texto) {
+    FTexto = std::move(texto);
+    ++FVersao;
+    return *this;
+  }
+  std::string FTexto;
+  uint64_t FVersao = 0;
+};
+
 class TLeitor {
  public:
   // The whole document.
-  std::string Arquivo;
+  TLeitorDocumento Arquivo;
   // The current group, which rCampo, rCampoCNPJCPF and rAtributo read.
   std::string Grupo;
 
   // Level 0 is the document; level n (1 to 10) holds the group last cut at
   // level n. "List index out of bounds (%d)" outside 0 to 10.
   const std::string& Nivel(int n) const;
+  // Levels 1 to 10 and Grupo emptied: a new document starts from nothing
+  // that an earlier one left.
+  void LimparNiveis();
 
   // The file as lines, each followed by CR LF: UTF-8 or UTF-16 by its
   // byte-order mark, else UTF-8 when it is valid UTF-8, else Windows-1252.
@@ -51,5 +92,20 @@ class TLeitor {
   int32_t PosLast(std::string_view SubStr, std::string_view S) const;
 
  private:
-  std::array<std::string, 11> FNivel;
+  // Where the search for an item of a list starts: after the (item - 1)-th
+  // closing tag "</" + Fim + ">" of the parent level, npos when there are
+  // fewer. Walking items 1, 2, 3... of a list then reads the parent once.
+  struct TCursor {
+    std::string Fim;
+    int32_t Item = 1;
+    size_t De = 0;
+  };
+  size_t InicioDoItem(int32_t nivel, std::string_view pai, uint64_t versaoPai,
+                      const std::string& fim, std::string_view fecha, int32_t item);
+
+  std::array<std::string, 11> FNivel;   // level 0 is Arquivo itself
+  std::array<uint64_t, 11> FVersao{};   // changes whenever the level's text does
+  // The cursors of the cuts at each level, and the parent text version they hold for.
+  std::array<std::vector<TCursor>, 11> FCursores;
+  std::array<uint64_t, 11> FVersaoDosCursores{};
 };

@@ -24,10 +24,18 @@ struct Currency {
     c.raw = r;
     return c;
   }
-  // value * 10000 rounded to the nearest integer, halves to the even neighbour.
-  static Currency FromDouble(double v) {
-    return FromRaw(static_cast<int64_t>(std::nearbyint(v * 10000.0)));
+  // value * 10000 rounded to the nearest integer, halves to the even
+  // neighbour; false (and c unchanged) when that lies outside the 64-bit
+  // range or v is not a number.
+  static bool TryFromDouble(double v, Currency& c) {
+    const double r = std::nearbyint(v * 10000.0);
+    // 2^63 is exact as a double; every double below it converts.
+    if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) return false;
+    c = FromRaw(static_cast<int64_t>(r));
+    return true;
   }
+  // The same; raises EConvertError outside the range.
+  static Currency FromDouble(double v);
   static constexpr Currency FromInt(int64_t v) { return FromRaw(v * 10000); }
   constexpr double ToDouble() const { return static_cast<double>(raw) / 10000.0; }
   constexpr bool IsZero() const { return raw == 0; }
@@ -122,3 +130,12 @@ class EConvertError : public Exception {
  public:
   using Exception::Exception;
 };
+
+// "'%s' is not a valid currency value", the value in its shortest form.
+std::string CurrencyRangeMessage(double v);
+
+inline Currency Currency::FromDouble(double v) {
+  Currency c;
+  if (!TryFromDouble(v, c)) throw EConvertError(CurrencyRangeMessage(v));
+  return c;
+}

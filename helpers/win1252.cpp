@@ -46,10 +46,12 @@ void AppendUtf8AsWin1252(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size());
   size_t pos = 0;
   while (pos < text.size()) {
-    const char c = text[pos];
-    if (static_cast<unsigned char>(c) < 0x80) {
-      out.push_back(c);
-      ++pos;
+    // A run of ASCII goes over as it is, in one piece.
+    size_t ascii = pos;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+    if (ascii > pos) {
+      out.append(text.substr(pos, ascii - pos));
+      pos = ascii;
       continue;
     }
     const char32_t cp = NextCodePoint(text, pos);

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <cmath>
 
+#include "helpers/busca_texto.h"
 #include "helpers/number_format.h"
 #include "helpers/number_parse.h"
 #include "helpers/utf8.h"
@@ -378,7 +379,8 @@ std::string SubstituirOcorrencias(std::string_view texto, std::string_view antig
   // Hits first, so that the result takes one allocation.
   std::vector<size_t> hits;
   hits.reserve(32);
-  for (size_t p = onde.find(oque); p != std::string_view::npos; p = onde.find(oque, p + oque.size())) {
+  auto achar = [&](size_t de) { return tv::BuscarTexto(onde, oque, de); };
+  for (size_t p = achar(0); p != std::string_view::npos; p = achar(p + oque.size())) {
     hits.push_back(p);
     if (!todas) break;
   }

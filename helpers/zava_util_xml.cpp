@@ -1,6 +1,9 @@
 // XML text handled as text: tags, elements, entities and the declaration.
 #include "helpers/zava_util_xml.h"
 
+#include <algorithm>
+
+#include "helpers/busca_texto.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
@@ -13,10 +16,16 @@ constexpr std::string_view kDeclaracaoUtf8 = "<?xml version=\"1.0\" encoding=\"U
 
 bool Branco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Where `alvo` stands in t from `de` on: as written, or, with `semCaixa`
+// (alvo then in upper case), with t's letters a to z as upper case.
+size_t Achar(std::string_view t, std::string_view alvo, size_t de, bool semCaixa) {
+  return semCaixa ? tv::BuscarTextoSemCaixa(t, alvo, de) : t.find(alvo, de);
+}
+
 // Start of "<" + tag whose name ends at '>', '/' or white space.
-size_t AcharAbertura(std::string_view t, std::string_view tag, size_t de) {
+size_t AcharAbertura(std::string_view t, std::string_view tag, size_t de, bool semCaixa = false) {
   const std::string alvo = "<" + std::string(tag);
-  for (size_t p = t.find(alvo, de); p != std::string_view::npos; p = t.find(alvo, p + 1)) {
+  for (size_t p = Achar(t, alvo, de, semCaixa); p != std::string_view::npos; p = Achar(t, alvo, p + 1, semCaixa)) {
     const size_t fim = p + alvo.size();
     if (fim < t.size() && (t[fim] == '>' || t[fim] == '/' || Branco(t[fim]))) return p;
   }
@@ -24,9 +33,10 @@ size_t AcharAbertura(std::string_view t, std::string_view tag, size_t de) {
 }
 
 // "</" + tag, optional white space, '>': start and the position after '>'.
-size_t AcharFechamento(std::string_view t, std::string_view tag, size_t de, size_t& depois) {
+size_t AcharFechamento(std::string_view t, std::string_view tag, size_t de, size_t& depois,
+                       bool semCaixa = false) {
   const std::string alvo = "</" + std::string(tag);
-  for (size_t p = t.find(alvo, de); p != std::string_view::npos; p = t.find(alvo, p + 1)) {
+  for (size_t p = Achar(t, alvo, de, semCaixa); p != std::string_view::npos; p = Achar(t, alvo, p + 1, semCaixa)) {
     size_t q = p + alvo.size();
     while (q < t.size() && Branco(t[q])) ++q;
     if (q < t.size() && t[q] == '>') {
@@ -109,9 +119,14 @@ std::string RemoverTags(std::string_view texto) {
 std::string ExtrairElementoXml(std::string_view xml, std::string_view tag, bool elementoInteiro,
                                bool permitePrefixo) {
   if (!tag.empty()) {
-    const std::string t = tv::UpperLatin(xml);  // same byte positions as xml
+    // An ASCII name is matched in the text itself, its letters a to z in
+    // either case: upper-casing the text's other letters changes no match.
+    const bool ascii = std::all_of(tag.begin(), tag.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::string maiusculo;
+    if (!ascii) maiusculo = tv::UpperLatin(xml);  // same byte positions as xml
+    const std::string_view t = ascii ? xml : std::string_view(maiusculo);
     const std::string nome = tv::UpperLatin(tag);
-    const size_t abre = AcharAbertura(t, nome, 0);
+    const size_t abre = AcharAbertura(t, nome, 0, ascii);
     if (abre != std::string::npos) {
       const size_t fimAbertura = t.find('>', abre);
       if (fimAbertura != std::string::npos) {
@@ -119,7 +134,7 @@ std::string ExtrairElementoXml(std::string_view xml, std::string_view tag, bool 
           return elementoInteiro ? std::string(xml.substr(abre, fimAbertura + 1 - abre))
                                  : std::string();
         size_t depois;
-        const size_t fecha = AcharFechamento(t, nome, fimAbertura + 1, depois);
+        const size_t fecha = AcharFechamento(t, nome, fimAbertura + 1, depois, ascii);
         if (fecha != std::string::npos) {
           if (elementoInteiro) return std::string(xml.substr(abre, depois - abre));
           return std::string(xml.substr(fimAbertura + 1, fecha - fimAbertura - 1));

@@ -96,8 +96,25 @@ std::string RetirarPrefixoDasTags(std::string_view texto, std::string_view prefi
 }
 
 std::string RetirarPrefixosNameSpace(std::string_view texto, TnfseProvedor provedor) {
-  std::string s(texto);
-  for (std::string_view prefixo : kPrefixos) s = RetirarPrefixoDasTags(s, prefixo);
+  // The prefixes of the list, in its order, in one pass: what removing them
+  // one after the other gives (each at most once per tag, a later one also
+  // after an earlier one at the same tag).
+  std::string s;
+  s.reserve(texto.size());
+  for (size_t de = 0;;) {
+    const size_t menor = texto.find('<', de);
+    if (menor == std::string_view::npos) {
+      s.append(texto.substr(de));
+      break;
+    }
+    size_t nome = menor + 1;
+    if (nome < texto.size() && texto[nome] == '/') ++nome;
+    s.append(texto.substr(de, nome - de));
+    for (std::string_view prefixo : kPrefixos)
+      if (nome < texto.size() && texto[nome] == prefixo[0] && texto.substr(nome, prefixo.size()) == prefixo)
+        nome += prefixo.size();
+    de = nome;
+  }
   switch (provedor) {
     case TnfseProvedor::proNFSeBrasil:
     case TnfseProvedor::proSigCorp:
@@ -174,12 +191,20 @@ std::string DescricaoDaTabServicos(std::string_view codigo, const std::filesyste
   if (codigo.empty()) return {};
   std::ifstream arquivo(pasta / "TabServicos.txt", std::ios::binary);
   if (!arquivo) return {};
+  std::string bytes((std::istreambuf_iterator<char>(arquivo)), std::istreambuf_iterator<char>());
+  // UTF-8 after a byte-order mark, or when the whole file is valid UTF-8;
+  // Windows-1252 text otherwise, as the file is usually kept.
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
+    bytes.erase(0, 3);
+  else if (!tv::IsValidUtf8(bytes))
+    bytes = tv::Win1252ToUtf8(bytes);
   const std::string procurado = SemPontos(codigo);
-  std::string linha;
-  while (std::getline(arquivo, linha)) {
-    // The file is Windows-1252 text.
-    const std::string texto = tv::Win1252ToUtf8(linha);
-    const std::string_view s = tv::TrimLeft(texto);
+  std::string_view falta = bytes;
+  while (!falta.empty()) {
+    const size_t nl = falta.find('\n');
+    const std::string_view linha = falta.substr(0, nl);
+    falta = nl == std::string_view::npos ? std::string_view() : falta.substr(nl + 1);
+    const std::string_view s = tv::TrimLeft(linha);
     size_t fim = 0;
     while (fim < s.size() && CaractereDeCodigo(s[fim])) ++fim;
     if (fim == 0 || SemPontos(s.substr(0, fim)) != procurado) continue;

@@ -23,6 +23,8 @@ std::string LimparRetorno(std::string_view texto, TnfseProvedor provedor, bool r
 
 void PrepararLeitor(TLeitor& l, TnfseProvedor provedor, bool retirarXmlLang) {
   l.Arquivo = LimparRetorno(l.Arquivo, provedor, retirarXmlLang);
+  // Nothing that an earlier answer left in the levels is read into this one.
+  l.LimparNiveis();
   l.Grupo = l.Arquivo;
 }
 

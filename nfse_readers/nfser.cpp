@@ -25,6 +25,20 @@ bool Contem(std::string_view texto, std::string_view marcador) {
   return texto.find(marcador) != std::string_view::npos;
 }
 
+// A marker that opens a tag ("<Nfse") matches an element of that name only:
+// followed by '>', a blank, '/' or ':', so that "<Nfse" does not stand for
+// "<NfseSubstituida>". Other markers match as text.
+bool TemMarcador(std::string_view texto, std::string_view marcador) {
+  const char fim = marcador.back();
+  if (marcador[0] != '<' || fim == '>' || fim == ' ') return Contem(texto, marcador);
+  for (size_t p = texto.find(marcador); p != std::string_view::npos; p = texto.find(marcador, p + 1)) {
+    const size_t q = p + marcador.size();
+    if (q < texto.size() && std::string_view(">/: \t\r\n").find(texto[q]) != std::string_view::npos)
+      return true;
+  }
+  return false;
+}
+
 // "<tag ...>" of the first element of that name; "" when there is none.
 std::string TagDeAbertura(std::string_view texto, std::string_view tag) {
   const std::string abre = "<" + std::string(tag);
@@ -50,16 +64,18 @@ std::filesystem::path TNFSeR::PastaIniCidades() const {
 }
 
 bool TNFSeR::LerXml() {
+  // Nothing that an earlier document left in the levels is read into this one.
+  Leitor.LimparNiveis();
   const std::string& t = Leitor.Arquivo;
   static constexpr std::string_view kMarcadoresNFSe[] = {
       "<Nfse", "<Notas>", "<Nota>", "<NFS-e>", "<nfse", "NumNot", "<ConsultaNFSe>",
       "<Reg20Item>", "<CompNfse", "<NFe", "<notasFiscais>", "<nfeRpsNotaFiscal>", "<infNFSe ",
       "<nfs", "<nota>", "<nota_recebida>", "NotaFiscalRelatorioDTO", "</autenticidade>"};
   for (std::string_view m : kMarcadoresNFSe)
-    if (Contem(t, m)) return LerNFSe();
-  if (Contem(t, "<Rps") || Contem(t, "<rps") || Contem(t, "<RPS")) return LerRps();
-  if (Contem(t, "<nfdok")) return Chamar(*this, LeitorNFSeSMARAPD());
-  if (Contem(t, "<notaFiscal")) return Chamar(*this, LeitorNFSeGiap());
+    if (TemMarcador(t, m)) return LerNFSe();
+  if (TemMarcador(t, "<Rps") || TemMarcador(t, "<rps") || TemMarcador(t, "<RPS")) return LerRps();
+  if (TemMarcador(t, "<nfdok")) return Chamar(*this, LeitorNFSeSMARAPD());
+  if (TemMarcador(t, "<notaFiscal")) return Chamar(*this, LeitorNFSeGiap());
   return false;
 }
 
@@ -273,7 +289,9 @@ void TNFSeR::LerItemListaServico() {
   if (Provedor == P::proAbaco) {
     s.ItemListaServico = std::to_string(numero);
   } else if (Em(Provedor, {P::proRJ, P::proSisPMJP})) {
-    s.ItemListaServico = t;
+    // Four digits at least; a five-digit code keeps all of them.
+    const std::string numeroTexto = std::to_string(numero);
+    s.ItemListaServico = numeroTexto.size() > 4 ? numeroTexto : t;
   } else if (Provedor == P::ProTecnos) {
     s.ItemListaServico = ZAVaUtil::RetirarZerosEsquerda(t.substr(0, 2)) + "." + t.substr(2, 2);
   } else {

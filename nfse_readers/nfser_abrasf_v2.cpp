@@ -184,7 +184,10 @@ bool TNFSeR::LerNFSeABRASFv2() {
     }
     if (Grupo(l, 4, "Contato")) LerContato(l, ps.Contato);
   }
-  if (Grupo(l, 3, "EnderecoPrestadorServico")) LerEndereco(l, ps.Endereco);
+  if (Grupo(l, 3, "EnderecoPrestadorServico")) {
+    LerEndereco(l, ps.Endereco);
+    ps.Endereco.CodigoPais = Inteiro(l, "CodigoPais");
+  }
   if (Grupo(l, 3, "ContatoPrestadorServico")) LerContato(l, ps.Contato);
 
   if (Grupo(l, 3, "OrgaoGerador")) {
@@ -257,6 +260,13 @@ bool TNFSeR::LerNFSeABRASFv2() {
     v.IssRetido = IssRetido(l, "IssRetido", P::proCenti);
     bool ok = false;
     s.ResponsavelRetencao = nfseConversao::CodigoParaResponsavelRetencao(ok, "");
+    // That cut took the NFS-e group's level: it is cut again, so that a flat
+    // NFS-e keeps its service, provider and taker groups.
+    if (FNivel == 2) {
+      Grupo(l, 2, "InfNfse");
+    } else if (!Grupo(l, 1, "InfNfse")) {
+      Grupo(l, 1, "Nfse");
+    }
   }
 
   if (Provedor == P::proSystemPro) {

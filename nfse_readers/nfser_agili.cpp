@@ -368,7 +368,8 @@ bool TNFSeR::LerNFSeAgili() {
     else if (v200 && SimNaoAgili(l, "IssRetido") == TnfseSimNao::snSim) v.ValorIssRetido = v.ValorIss;
 
     CalcularLiquidoEBase(v);
-    n.Competencia = tv::FormatDateTime("mm/yyyy", n.DataEmissao);
+    // No issue date gives no period (not "12/1899").
+    n.Competencia = n.DataEmissao == 0 ? std::string() : tv::FormatDateTime("mm/yyyy", n.DataEmissao);
     n.OptanteSimplesNacional = SimNaoAgili(l, "OptanteSimplesNacional");
     if (v1) n.OutrasInformacoes = Texto(l, "Observacao");
   }

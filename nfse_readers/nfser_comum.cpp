@@ -29,7 +29,21 @@ int32_t Inteiro(TLeitor& l, std::string_view tag) {
 }
 
 Currency Dinheiro(TLeitor& l, std::string_view tag) {
-  return Currency::FromDouble(l.rCampo(K::tcDe2, tag).AsDouble());
+  return MoedaDoCampo(l, l.rCampo(K::tcDe2, tag).AsDouble(), tag);
+}
+
+Currency MoedaDoCampo(double valor, std::string_view tag, std::string_view texto) {
+  Currency c;
+  if (!Currency::TryFromDouble(valor, c))
+    throw EConvertError("'" + std::string(tv::Trim(texto)) + "' is not a valid currency value (<" +
+                        std::string(tv::Trim(tag)) + ">)");
+  return c;
+}
+
+Currency MoedaDoCampo(TLeitor& l, double valor, std::string_view tag) {
+  Currency c;
+  if (Currency::TryFromDouble(valor, c)) return c;
+  return MoedaDoCampo(valor, tag, l.rCampo(K::tcEsp, tag).AsString());
 }
 
 double Decimal(TLeitor& l, std::string_view tag) { return l.rCampo(K::tcDe4, tag).AsDouble(); }

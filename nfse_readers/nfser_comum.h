@@ -34,7 +34,14 @@ inline bool Grupo(TLeitor& l, int nivel, int senao, std::string_view tag) {
 // ---- Fields of the current group (missing: "", 0 or the zero date) ------------
 std::string Texto(TLeitor& l, std::string_view tag);
 int32_t Inteiro(TLeitor& l, std::string_view tag);
+// An amount outside the Currency range is a malformed value: EConvertError
+// naming the field, never a wrapped number.
 Currency Dinheiro(TLeitor& l, std::string_view tag);
+// `valor`, read from the field `tag` whose text is `texto`, as an amount;
+// EConvertError naming the field outside the Currency range.
+Currency MoedaDoCampo(double valor, std::string_view tag, std::string_view texto);
+// The same for a number read from the field `tag` of the current group.
+Currency MoedaDoCampo(TLeitor& l, double valor, std::string_view tag);
 double Decimal(TLeitor& l, std::string_view tag);
 // "YYYY-MM-DD" (the first ten characters of a longer text).
 TDateTime Data(TLeitor& l, std::string_view tag);

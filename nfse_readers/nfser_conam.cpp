@@ -29,7 +29,8 @@ bool TNFSeR::LerNFSeCONAM() {
   if (emissao.empty()) emissao = Texto(l, "DtEmiNf");
   if (!emissao.empty()) {
     n.DataEmissao = DataDoTexto(emissao);
-    n.Competencia = tv::FormatDateTime("mm/yyyy", n.DataEmissao);
+    // No issue date gives no period (not "12/1899").
+    n.Competencia = n.DataEmissao == 0 ? std::string() : tv::FormatDateTime("mm/yyyy", n.DataEmissao);
   }
   n.DataEmissaoRps = DataDoTexto(Texto(l, "DtEmiRps"));
   TDateTime gerada = 0;

@@ -15,6 +15,17 @@ namespace {
 
 bool Contem(const std::string& t, std::string_view m) { return t.find(m) != std::string::npos; }
 
+// Whether an element of that name stands in the text: "<" + name followed by
+// '>', '/' (empty) or a blank (attributes).
+bool TemElemento(const std::string& t, std::string_view nome) {
+  const std::string abre = "<" + std::string(nome);
+  for (size_t p = t.find(abre); p != std::string::npos; p = t.find(abre, p + 1)) {
+    const size_t q = p + abre.size();
+    if (q < t.size() && std::string_view(">/ \t\r\n").find(t[q]) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 void LerEnderecoEL(TLeitor& l, TEndereco& e) {
   e.Endereco = Texto(l, "Logradouro");
   e.Numero = Texto(l, "LogradouroNumero");
@@ -65,14 +76,14 @@ void LerServicos(TLeitor& l, TDadosServico& s) {
     s.ItemListaServico = ZAVaUtil::SomenteDigitos(codigo);
     i.CodServ = codigo;
     i.CodLCServ = codigo;
-    i.Quantidade = Currency::FromDouble(Decimal(l, "Quantidade"));
+    i.Quantidade = MoedaDoCampo(l, Decimal(l, "Quantidade"), "Quantidade");
     i.Unidade = Texto(l, "Unidade");
     i.ValorUnitario = Dinheiro(l, "ValorServico");
     i.ValorServicos = i.ValorUnitario;
     i.Descricao = Texto(l, "Descricao");
     i.Discriminacao = i.Descricao;
     i.Aliquota = Dinheiro(l, "Aliquota").ToDouble();
-    i.ValorIss = Currency::FromDouble(Decimal(l, "ValorIssqn"));
+    i.ValorIss = MoedaDoCampo(l, Decimal(l, "ValorIssqn"), "ValorIssqn");
     i.ValorTotal = ArredondarPar(i.ValorUnitario.ToDouble() * i.Quantidade.ToDouble(), 2);
   }
 }
@@ -128,7 +139,7 @@ bool TNFSeR::LerNFSeEL() {
     n.CodigoVerificacao = Texto(l, "idRps");
     n.DataEmissao = DataHora(l, "dataProcessamento");
     n.IdentificacaoRps.Numero = Texto(l, "rpsNumero");
-    if (Contem(a, "<idNota>")) n.CodigoVerificacao = Texto(l, "idNota");
+    if (TemElemento(a, "idNota")) n.CodigoVerificacao = Texto(l, "idNota");
     return true;
   }
   if (!Contem(a, "<Nfse>")) return false;

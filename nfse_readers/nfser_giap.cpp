@@ -22,7 +22,8 @@ bool TNFSeR::LerNFSeGiap() {
   if (Grupo(l, 2, "dadosPrestador")) {
     n.DataEmissao = l.rCampo(TDFeTipoCampo::tcDatVcto, "dataEmissao").AsDateTime();
     n.DataEmissaoRps = n.DataEmissao;
-    n.Competencia = tv::FormatDateTime("mm/yyyy", n.DataEmissao);
+    // No issue date gives no period (not "12/1899").
+    n.Competencia = n.DataEmissao == 0 ? std::string() : tv::FormatDateTime("mm/yyyy", n.DataEmissao);
     n.Numero = Texto(l, "numeroNota");
     n.IdentificacaoRps.Numero = Texto(l, "numeroRps");
     n.IdentificacaoRps.Serie.clear();

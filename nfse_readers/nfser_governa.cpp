@@ -17,7 +17,10 @@ void LerIdentificacao(TLeitor& l, TNFSe& n) {
   n.Prestador.ChaveAcesso = Texto(l, "ChvAcs");
 }
 
-Currency Moeda(TLeitor& l, std::string_view tag) { return MoedaDoTexto(Texto(l, tag)); }
+Currency Moeda(TLeitor& l, std::string_view tag) {
+  const std::string t = Texto(l, tag);
+  return MoedaDoCampo(NumeroDoTexto(t), tag, t);
+}
 
 }  // namespace
 
@@ -90,10 +93,12 @@ bool TNFSeR::LerNFSeGoverna() {
   for (int k = 1; !l.rExtrai(1, "ItemNfse", {}, k).empty(); ++k) {
     TItemServicoCollectionItem& i = *s.ItemServico.New();
     i.Descricao = Texto(l, "DesSvc");
-    const double quantidade = NumeroDoTexto(Texto(l, "QdeSvc"));
-    const double unitario = NumeroDoTexto(Texto(l, "VlrUnt"));
-    i.Quantidade = Currency::FromDouble(quantidade);
-    i.ValorUnitario = Currency::FromDouble(unitario);
+    const std::string textoQuantidade = Texto(l, "QdeSvc");
+    const std::string textoUnitario = Texto(l, "VlrUnt");
+    const double quantidade = NumeroDoTexto(textoQuantidade);
+    const double unitario = NumeroDoTexto(textoUnitario);
+    i.Quantidade = MoedaDoCampo(quantidade, "QdeSvc", textoQuantidade);
+    i.ValorUnitario = MoedaDoCampo(unitario, "VlrUnt", textoUnitario);
     i.ValorTotal = Currency::FromDouble(quantidade * unitario);
     soma += i.ValorTotal;
     itens = true;

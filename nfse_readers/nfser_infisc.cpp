@@ -18,18 +18,20 @@ namespace {
 using R = TnfseRegimeEspecialTributacao;
 
 // Digits at fixed positions of dEmi ("yyyy-mm-dd") and hEmi ("hh:nn"). An
-// absent date leaves the emission date as it was; digits missing from a date
-// that is there raise the integer conversion error.
+// absent date leaves the emission date as it was, an absent time is
+// midnight; digits missing from a date or time that is there raise the
+// integer conversion error.
 void LerEmissao(TLeitor& l, TNFSe& n) {
   const std::string d = Texto(l, "dEmi");
   const std::string h = Texto(l, "hEmi");
   n.Competencia = d;
-  if (d.empty() && h.empty()) return;
+  if (d.empty()) return;
   auto parte = [](const std::string& t, size_t de, size_t n) {
     return tv::StrToInt(de < t.size() ? t.substr(de, n) : std::string());
   };
-  n.DataEmissao = tv::EncodeDateTime(parte(d, 0, 4), parte(d, 5, 2), parte(d, 8, 2), parte(h, 0, 2),
-                                     parte(h, 3, 2), 0, 0);
+  const int hora = h.empty() ? 0 : parte(h, 0, 2);
+  const int minuto = h.empty() ? 0 : parte(h, 3, 2);
+  n.DataEmissao = tv::EncodeDateTime(parte(d, 0, 4), parte(d, 5, 2), parte(d, 8, 2), hora, minuto, 0, 0);
 }
 
 TnfseStatusRPS Anulada(TLeitor& l) {

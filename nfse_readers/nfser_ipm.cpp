@@ -109,7 +109,8 @@ bool TNFSeR::LerNFSeIPM() {
       s.CodigoTributacaoMunicipio = Texto(l, "situacao_tributaria");
       i.ItemListaServico = Zeros(Texto(l, "codigo_item_lista_servico"), 4);
       i.TipoUnidade = nfseConversao::CodigoParaUnidade(ok, Texto(l, "unidade_codigo"));
-      i.Quantidade = Currency::FromDouble(l.rCampo(TDFeTipoCampo::tcDe3, "unidade_quantidade").AsDouble());
+      i.Quantidade = MoedaDoCampo(l, l.rCampo(TDFeTipoCampo::tcDe3, "unidade_quantidade").AsDouble(),
+                                  "unidade_quantidade");
       i.ValorUnitario = Dinheiro(l, "unidade_valor_unitario");
       i.Descricao = Texto(l, "descritivo");
       i.Aliquota = Dinheiro(l, "aliquota_item_lista_servico").ToDouble();

@@ -82,7 +82,7 @@ bool TNFSeR::LerRpsISSDSF() {
     n.Prestador.Cnpj = n.PrestadorServico.IdentificacaoPrestador.Cnpj;
     n.PrestadorServico.RazaoSocial = Texto(l, "RazaoSocialRemetente");
     n.PrestadorServico.Endereco.CodigoMunicipio =
-        nfseConversao::CodSIAFIParaCodIBGE(Texto(l, "CodCidade"));
+        CodSIAFIParaIBGEOuVazio(Texto(l, "CodCidade"));
   }
 
   if (!Grupo(l, 1, "RPS")) return true;
@@ -107,7 +107,7 @@ bool TNFSeR::LerRpsISSDSF() {
   t.Endereco.Bairro = Texto(l, "BairroTomador");
   t.Endereco.CEP = Texto(l, "CEPTomador");
   const std::string cidade = Texto(l, "CidadeTomador");
-  if (!cidade.empty()) t.Endereco.CodigoMunicipio = nfseConversao::CodSIAFIParaCodIBGE(cidade);
+  if (!cidade.empty()) t.Endereco.CodigoMunicipio = CodSIAFIParaIBGEOuVazio(cidade);
   t.Endereco.xMunicipio = Texto(l, "CidadeTomadorDescricao");
   t.Endereco.UF = Texto(l, "Uf");
   t.IdentificacaoTomador.InscricaoMunicipal = Texto(l, "InscricaoMunicipalTomador");
@@ -120,7 +120,7 @@ bool TNFSeR::LerRpsISSDSF() {
   v.Aliquota = l.rCampo(TDFeTipoCampo::tcDe3, "AliquotaAtividade").AsDouble();
   v.IssRetido = Recolhimento(Texto(l, "TipoRecolhimento"));
   const std::string prestacao = Texto(l, "MunicipioPrestacao");
-  if (!prestacao.empty()) s.CodigoMunicipio = nfseConversao::CodSIAFIParaCodIBGE(prestacao);
+  if (!prestacao.empty()) s.CodigoMunicipio = CodSIAFIParaIBGEOuVazio(prestacao);
   const std::string o = Maiusculas(l, "Operacao");
   const std::string tr = Maiusculas(l, "Tributacao");
   n.TipoRecolhimento = Maiusculas(l, "TipoRecolhimento");
@@ -192,7 +192,7 @@ void LerNotaDSF(TNFSeR& r, bool completarIss) {
     t.Endereco.Bairro = Texto(l, "BairroTomador");
     const std::string cidade = Texto(l, "CidadeTomador");
     if (!cidade.empty()) {
-      t.Endereco.CodigoMunicipio = nfseConversao::CodSIAFIParaCodIBGE(cidade);
+      t.Endereco.CodigoMunicipio = CodSIAFIParaIBGEOuVazio(cidade);
       t.Endereco.xMunicipio = NomeMunicipio(t.Endereco.CodigoMunicipio);
       t.Endereco.UF = dfeAuxiliar::CodigoUFParaSigla(
           tv::StrToIntDef(ZAVaUtil::TextoAEsquerda(t.Endereco.CodigoMunicipio, 2), 0));
@@ -204,7 +204,7 @@ void LerNotaDSF(TNFSeR& r, bool completarIss) {
     v.Aliquota = l.rCampo(TDFeTipoCampo::tcDe3, "AliquotaAtividade").AsDouble();
     v.IssRetido = Recolhimento(Texto(l, "TipoRecolhimento"));
     const std::string prestacao = Texto(l, "MunicipioPrestacao");
-    if (!prestacao.empty()) s.CodigoMunicipio = nfseConversao::CodSIAFIParaCodIBGE(prestacao);
+    if (!prestacao.empty()) s.CodigoMunicipio = CodSIAFIParaIBGEOuVazio(prestacao);
     const std::string o = Maiusculas(l, "Operacao");
     const std::string tr = Maiusculas(l, "Tributacao");
     n.TipoRecolhimento = Maiusculas(l, "TipoRecolhimento");

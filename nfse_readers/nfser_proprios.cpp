@@ -30,7 +30,6 @@ double NumeroDoTexto(std::string_view texto) {
   return t.empty() ? 0 : tv::StrToFloat(t);
 }
 
-Currency MoedaDoTexto(std::string_view texto) { return Currency::FromDouble(NumeroDoTexto(texto)); }
 
 std::string JuntarTelefone(std::string_view ddd, std::string_view numero) {
   return std::string(ddd) + std::string(numero);

@@ -22,7 +22,6 @@ TDateTime DataDoTexto(std::string_view texto);
 // A number in the process's form ("10,00"): "" is 0; a text that is no
 // number raises the class library's conversion error.
 double NumeroDoTexto(std::string_view texto);
-Currency MoedaDoTexto(std::string_view texto);
 
 // Two texts joined, the area code first ("11" + "55551234").
 std::string JuntarTelefone(std::string_view ddd, std::string_view numero);

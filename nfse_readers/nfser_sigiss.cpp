@@ -1,7 +1,6 @@
 // SigISS: the NFS-e that the service returns, a flat DadosNota element with
 // lower-case field names.
 #include "helpers/date_time.h"
-#include "helpers/number_parse.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
@@ -47,9 +46,8 @@ bool TNFSeR::LerNFSeSigIss() {
     v.IssRetido = S::stNormal;
   } else {
     v.IssRetido = S::stRetencao;
-    double valor = 0;
-    if (!tv::TryStrToFloat(retido, valor)) valor = 0;
-    v.ValorIssRetido = Currency::FromDouble(valor);
+    // A decimal like the other amounts: "4.00" and "4,00" alike.
+    v.ValorIssRetido = Dinheiro(l, "ISSRetido");
   }
   v.ValorLiquidoNfse = LiquidoCalculado(v, true);
 

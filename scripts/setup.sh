@@ -7,6 +7,7 @@ packages=(
   libpq-dev postgresql postgresql-client libsqlite3-dev sqlite3
   libssl-dev libcurl4-openssl-dev libxml2-dev libxml2-utils libzip-dev zlib1g-dev
   nlohmann-json3-dev zip unzip openssl python3 xmlsec1 time libgtk-3-dev xvfb
+  clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

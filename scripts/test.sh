@@ -9,3 +9,6 @@ build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_TESTS=ON
 cmake --build "$build_dir" -j "$(nproc)"
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600
+# The NFS-e readers under libFuzzer with AddressSanitizer and UBSan, for a
+# fixed number of inputs (about a minute).
+BUILD_DIR="$build_dir/fuzz-nfse" bash scripts/fuzz-nfse-readers.sh

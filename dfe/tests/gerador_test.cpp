@@ -183,12 +183,18 @@ TEST(GeradorTest, IndentationPrefixAttributesAndPath) {
   EXPECT_EQ(n.TagNivel, "<InfRps Id=\"R1\"><det nItem=\"1\"><prod>");
   n.wGrupo("/prod");
   n.wGrupo("/det");
-  EXPECT_EQ(n.TagNivel, "<InfRps Id=\"R1\">");  // an entry with attributes stays
-  n.wGrupo("/InfRps");
+  EXPECT_EQ(n.TagNivel, "<InfRps Id=\"R1\">");
+  n.wGrupo("/InfRps");  // its entry goes, attributes and all
+  EXPECT_EQ(n.TagNivel, "");
   n.wGrupo("/NFSe");
   EXPECT_EQ(n.ArquivoFormatoXML,
             "<NFSe xmlns=\"urn:x\"><InfRps Id=\"R1\"><det nItem=\"1\"><prod></prod></det>"
             "</InfRps></NFSe>");
+  TGerador m;  // a closing tag takes its own name's entry, not a longer name's
+  m.wGrupo("InfRpsX");
+  m.wGrupo("InfRps Id=\"R2\"");
+  m.wGrupo("/InfRps");
+  EXPECT_EQ(m.TagNivel, "<InfRpsX>");
 
   TGerador v;
   v.Opcoes.SomenteValidar = true;

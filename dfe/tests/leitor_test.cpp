@@ -44,6 +44,48 @@ TEST(LeitorTest, CuttingGroups) {
   EXPECT_THROW(l.rExtrai(11, "Lista"), Exception);
 }
 
+// Walking a list goes on from where the last item ended; every cut must
+// still give what a new reader cutting that item from scratch gives.
+TEST(LeitorTest, WalkingListsGoesOnFromTheLastItem) {
+  const std::string doc = "<L><A>1</A><B>x</B><A>2</A><B>y</B><A>3</A></L>";
+  auto doZero = [](const std::string& texto, const char* tag, int item) {
+    TLeitor novo;
+    novo.Arquivo = texto;
+    return novo.rExtrai(1, tag, "", item);
+  };
+  TLeitor l;
+  l.Arquivo = doc;
+  const struct {
+    const char* tag;
+    int item;
+  } passos[] = {{"A", 1}, {"B", 1}, {"A", 2}, {"B", 2}, {"A", 3}, {"B", 3}, {"A", 4},
+                {"A", 2}, {"A", 1}, {"A", 3}, {"B", 1}, {"A", 5}, {"A", 3}};
+  for (const auto& p : passos)
+    EXPECT_EQ(l.rExtrai(1, p.tag, "", p.item), doZero(doc, p.tag, p.item)) << p.tag << p.item;
+
+  // A new document, even one of the same length, starts the walk again.
+  l.Arquivo = "<L><A>7</A><B>z</B><A>8</A><B>w</B><A>9</A></L>";
+  EXPECT_EQ(l.rExtrai(1, "A", "", 2), "<A>8</A>");
+  EXPECT_EQ(l.rExtrai(1, "A", "", 3), "<A>9</A>");
+
+  // So does a new group at the parent level, but not the same group cut again.
+  l.Arquivo = "<X><A>1</A><A>2</A></X><Y><A>3</A><A>4</A></Y>";
+  ASSERT_NE(l.rExtrai(1, "X"), "");
+  EXPECT_EQ(l.rExtrai(2, "A", "", 2), "<A>2</A>");
+  ASSERT_NE(l.rExtrai(1, "Y"), "");
+  EXPECT_EQ(l.rExtrai(2, "A", "", 2), "<A>4</A>");
+  EXPECT_EQ(l.rExtrai(2, "A", "", 1), "<A>3</A>");
+  ASSERT_NE(l.rExtrai(1, "Y"), "");
+  EXPECT_EQ(l.rExtrai(2, "A", "", 2), "<A>4</A>");
+
+  // Clean levels forget the groups and where the walks stood.
+  l.LimparNiveis();
+  EXPECT_EQ(l.Nivel(1), "");
+  EXPECT_EQ(l.Grupo, "");
+  EXPECT_EQ(l.rExtrai(2, "A"), "");
+  EXPECT_EQ(l.Nivel(0), l.Arquivo.Texto());
+}
+
 TEST(LeitorTest, ReadingElements) {
   TLeitor l;
   l.Grupo = "<Numero> 12 </Numero><Valor moeda=\"BRL\">10</Valor><Vazio/>"
@@ -55,6 +97,15 @@ TEST(LeitorTest, ReadingElements) {
   EXPECT_EQ(l.rCampo(tcStr, "Texto").AsString(), "A &amp; B");
   EXPECT_EQ(l.rCampo(tcEsp, "Texto").AsString(), "A &amp;amp; B");
   EXPECT_EQ(l.rCampo(tcStr, "Html").AsString(), "<b>x</b>");
+
+  // An empty element standing before a nested one of the same name is the
+  // element read, in any letter case, with or without a blank.
+  for (const char* vazio : {"<Numero/>", "<NUMERO/>", "<Numero />"}) {
+    l.Grupo = std::string("<Nfse>") + vazio + "<Prestador><Numero>1000</Numero></Prestador></Nfse>";
+    EXPECT_EQ(l.rCampo(tcStr, "Numero").AsString(), "") << vazio;
+  }
+  l.Grupo = "<Nfse><Numero>7</Numero><Prestador><Numero/></Prestador></Nfse>";
+  EXPECT_EQ(l.rCampo(tcStr, "Numero").AsString(), "7");
 
   l.Grupo = "<Tomador><Cnpj>1</Cnpj></Tomador><Prestador><Cnpj>2</Cnpj></Prestador>";
   EXPECT_EQ(l.rCampo(tcStr, "Cnpj", "Prestador").AsString(), "1");

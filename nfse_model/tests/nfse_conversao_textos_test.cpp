@@ -80,6 +80,11 @@ TEST(RetirarPrefixos, TagsLoseTheirPrefixesAttributesAndTextKeepThem) {
       {"<tipos:A/><tin:B/><nfse:C/><env:D/>", TnfseProvedor::proNenhum, "<A/><B/><C/><D/>"},
       // Letter case counts.
       {"<NS2:A/>", TnfseProvedor::proNenhum, "<NS2:A/>"},
+      // In the list's order, each once: a later prefix goes after an earlier
+      // one, an earlier one after a later one stays.
+      {"<ns1:ns2:A></ns1:ns2:A>", TnfseProvedor::proNenhum, "<A></A>"},
+      {"<ns2:ns1:A/><ns1:ns1:B/>", TnfseProvedor::proNenhum, "<ns1:A/><ns1:B/>"},
+      {"<<ns1:A>x<", TnfseProvedor::proNenhum, "<<A>x<"},
       // Governa: "tc"/"ts" go only where they begin an element name.
       {"<tcNota><tsNumero>tc1ts</tsNumero></tcNota>", TnfseProvedor::proGoverna, "<Nota><Numero>tc1ts</Numero></Nota>"},
       {"<A Id=\"tcts\">Watson</A>", TnfseProvedor::proGoverna, "<A Id=\"tcts\">Watson</A>"},
@@ -219,4 +224,13 @@ TEST(DescricaoDaTabServicos, LeadingCodeTokenMatchesWholly) {
   };
   for (const Caso& c : casos) EXPECT_EQ(DescricaoDaTabServicos(c.codigo, pasta), c.esperado) << c.codigo;
   EXPECT_EQ(DescricaoDaTabServicos("101", pasta / "nenhuma"), "");
+
+  // UTF-8, with or without a byte-order mark, is read as UTF-8: the first
+  // line matches too.
+  for (const char* inicio : {"\xEF\xBB\xBF", ""}) {
+    std::ofstream(pasta / "TabServicos.txt", std::ios::binary)
+        << inicio << "102 Programação.\r\n103 Manutenção\n";
+    EXPECT_EQ(DescricaoDaTabServicos("102", pasta), "Programação.") << inicio;
+    EXPECT_EQ(DescricaoDaTabServicos("103", pasta), "Manutenção") << inicio;
+  }
 }

@@ -131,6 +131,24 @@ TEST(NFSeRABRASF, VariantesDosProvedores) {
       {"Centi le a retencao na sua propria tabela", P::proCenti,
        Plana("<Servico><IssRetido>0</IssRetido></Servico>"),
        {"Servico.ResponsavelRetencao=rtPrestador"}},
+      {"Centi plana guarda servico, prestador e tomador", P::proCenti,
+       Plana("<IssRetido>1</IssRetido><Servico><Valores><ValorServicos>10.00</ValorServicos></Valores>"
+             "<Discriminacao>D</Discriminacao></Servico><Prestador><InscricaoMunicipal>5</InscricaoMunicipal>"
+             "</Prestador><Tomador><RazaoSocial>T</RazaoSocial></Tomador>"),
+       {"Servico.Valores.IssRetido=stRetencao", "Servico.Valores.ValorServicos=10.00",
+        "Servico.Discriminacao=D", "Prestador.InscricaoMunicipal=5", "Tomador.RazaoSocial=T"}},
+      {"EnderecoPrestadorServico com o codigo do pais", P::proWebISSv2,
+       Plana("<EnderecoPrestadorServico><Endereco>Rua A</Endereco><CodigoPais>1058</CodigoPais>"
+             "</EnderecoPrestadorServico>"),
+       {"PrestadorServico.Endereco.Endereco=Rua A", "PrestadorServico.Endereco.CodigoPais=1058"}},
+      {"RJ: item de cinco digitos inteiro", P::proRJ,
+       Plana("<Servico><ItemListaServico>14012</ItemListaServico></Servico>"),
+       {"Servico.ItemListaServico=14012"}},
+      {"RJ: item de quatro digitos", P::proRJ, Plana("<Servico><ItemListaServico>7.02</ItemListaServico></Servico>"),
+       {"Servico.ItemListaServico=0702"}},
+      {"SisPMJP: item de cinco digitos inteiro", P::proSisPMJP,
+       Plana("<Servico><ItemListaServico>14.012</ItemListaServico></Servico>"),
+       {"Servico.ItemListaServico=14012"}},
       {"ABase le a data e a situacao na declaracao", P::proABase,
        Plana("<DataEmissao>2024-01-03T10:00:00</DataEmissao><DeclaracaoPrestacaoServico>"
              "<DataEmissao>2024-01-02</DataEmissao><Status>2</Status>"
@@ -233,6 +251,43 @@ TEST(NFSeRABRASF, DataMalformadaChegaAQuemLe) {
   // Absent or empty, a date is the zero date and a competence empty.
   EXPECT_EQ(LerTexto(P::ProTecnos, Plana("<DataEmissao></DataEmissao><Competencia/>")),
             (nfseDespejo::TLinhas{"NaturezaOperacao=no0"}));
+}
+
+// A reader used for a second document reads nothing of the first one: the
+// second reading gives what a new reader gives.
+TEST(NFSeRABRASF, LeitorReusadoNaoLevaODocumentoAnterior) {
+  const std::string segunda = "<CompNfse><Nfse><Numero>9</Numero></Nfse></CompNfse>";
+  TNFSe primeira, reusada;
+  TNFSeR r(&primeira);
+  r.Provedor = P::proWebISSv2;
+  r.Leitor.Arquivo = tv::testing::ReadFile(kDados / "abrasf_v2_nfse.xml");
+  ASSERT_TRUE(r.LerXml());
+  ASSERT_FALSE(primeira.Servico.Valores.ValorServicos.IsZero());
+  r.NFSe = &reusada;
+  r.Leitor.Arquivo = segunda;
+  r.LerXml();
+  TNFSe nova;
+  TNFSeR n(&nova);
+  n.Provedor = P::proWebISSv2;
+  n.Leitor.Arquivo = segunda;
+  n.LerXml();
+  auto semRelogio = [](nfseDespejo::TLinhas l) {
+    std::erase_if(l, [](const std::string& s) { return s.rfind("dhRecebimento=", 0) == 0; });
+    return l;
+  };
+  EXPECT_EQ(nfseDespejo::Juntar(semRelogio(nfseDespejo::DespejarAlteracoes(reusada))),
+            nfseDespejo::Juntar(semRelogio(nfseDespejo::DespejarAlteracoes(nova))));
+}
+
+// An empty number does not take the number of the provider's address.
+TEST(NFSeRABRASF, NumeroVazioNaoTomaODoEndereco) {
+  const auto linhas = LerTexto(P::proWebISSv2,
+                               Plana("<Numero/><PrestadorServico><Endereco><Endereco>Rua A</Endereco>"
+                                     "<Numero>1000</Numero></Endereco></PrestadorServico>"));
+  EXPECT_NE(std::find(linhas.begin(), linhas.end(), "PrestadorServico.Endereco.Numero=1000"), linhas.end());
+  EXPECT_EQ(std::find_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("Numero=", 0) == 0; }),
+            linhas.end())
+      << nfseDespejo::Juntar(linhas);
 }
 
 }  // namespace

@@ -113,6 +113,10 @@ TEST(NFSeRInfisc, Variantes) {
       {"1.00: vSTISS zero nao retem", P::proInfisc,
        Infisc("<total><vServ>10</vServ><ISS><vSTISS>0.00</vSTISS></ISS></total>"),
        {"Servico.Valores.ValorServicos=10.00"}, {"Servico.Valores.IssRetido", "Servico.MunicipioIncidencia"}},
+      {"so dEmi: meia-noite", P::proInfisc, Infisc("<Id><dEmi>2020-01-02</dEmi></Id>"),
+       {"DataEmissao=2020-01-02 00:00:00", "Competencia=2020-01-02"}, {}},
+      {"so hEmi: data como estava", P::proInfiscv11, Infisc("<Id><hEmi>03:04</hEmi></Id>"), {},
+       {"DataEmissao", "Competencia"}},
       {"sem Id: numero e datas como estavam", P::proInfiscv11, Infisc("<prest><CNPJ>1</CNPJ></prest>"),
        {"Prestador.Cnpj=1"}, {"Numero", "DataEmissao"}},
       {"1.1: regimeTrib 5 nao muda o regime", P::proInfiscv11,
@@ -223,13 +227,28 @@ TEST(NFSeRISSDSF, LerDuasVezesDaOsMesmosValores) {
   EXPECT_EQ(nfse.Servico.Valores.ValorLiquidoNfse, liquido);
 }
 
-TEST(NFSeRISSDSF, CabecalhoSemCodCidadeLevanta) {
-  TNFSe nfse;
-  TNFSeR r(&nfse);
-  r.Provedor = P::proIssDSF;
-  r.Leitor.Arquivo = "<Lote><Cabecalho><CPFCNPJRemetente>1</CPFCNPJRemetente></Cabecalho><RPS><NumeroRPS>2</NumeroRPS></RPS></Lote>";
-  EXPECT_THROW(r.LerXml(), EConvertError);
-  EXPECT_TRUE(nfse.IdentificacaoRps.Numero.empty());
+// An absent or empty CodCidade, and a SIAFI code that is no number, leave
+// the municipality empty and the reading goes on.
+TEST(NFSeRISSDSF, MunicipiosAusentesOuInvalidosFicamVazios) {
+  const std::string rps = "<RPS><NumeroRPS>2</NumeroRPS><CidadeTomador>?1</CidadeTomador>"
+                          "<MunicipioPrestacao>abc</MunicipioPrestacao></RPS>";
+  const std::string vazios[] = {"", "<CodCidade></CodCidade>", "<CodCidade>?</CodCidade>"};
+  for (const P provedor : {P::proIssDSF, P::proSiat}) {
+    for (const std::string& cidade : vazios) {
+      ConferirVariantes({
+          {"lote", provedor,
+           "<Lote><Cabecalho><CPFCNPJRemetente>1</CPFCNPJRemetente>" + cidade + "</Cabecalho>" + rps + "</Lote>",
+           {"IdentificacaoRps.Numero=2", "Prestador.Cnpj=1"},
+           {"PrestadorServico.Endereco.CodigoMunicipio", "Tomador.Endereco.CodigoMunicipio",
+            "Servico.CodigoMunicipio"}},
+      });
+    }
+    ConferirVariantes({
+        {"nota", provedor,
+         NotaDSF("<NumeroNota>5</NumeroNota><CidadeTomador>?1</CidadeTomador><MunicipioPrestacao>abc</MunicipioPrestacao>"),
+         {}, {"Tomador.Endereco.CodigoMunicipio", "Servico.CodigoMunicipio"}},
+    });
+  }
 }
 
 // ---- SP and EL -------------------------------------------------------------------
@@ -258,6 +277,11 @@ TEST(NFSeRSPeEL, Variantes) {
       {"EL: marcadores das duas formas leem a curta", P::proEL,
        "<notasFiscais><numero>5</numero><idRps>R</idRps></notasFiscais><Nfse><Id>X</Id></Nfse>",
        {"Numero=5", "CodigoVerificacao=R"}, {"ChaveNFSe"}},
+      {"EL: idNota com atributos", P::proEL,
+       "<notasFiscais><idRps>R</idRps><idNota xsi:type=\"xsd:string\">N7</idNota></notasFiscais>",
+       {"CodigoVerificacao=N7"}, {}},
+      {"EL: idNota vazio", P::proEL, "<notasFiscais><numero>5</numero><idRps>R</idRps><idNota/></notasFiscais>",
+       {"Numero=5"}, {"CodigoVerificacao"}},
   });
   LerTexto(P::proSP, "<RPS></RPS><Outro/>");  // no NFe or CompNfse: the RPS path, true
   LerTexto(P::proEL, "<nfse/>", false);
@@ -339,6 +363,9 @@ TEST(NFSeRPlanos, Variantes) {
        "<DadosNota><autenticidade>A</autenticidade><valor>10</valor><ISSRetido>NAO</ISSRetido></DadosNota>",
        {"CodigoVerificacao=A"},
        {"Servico.Valores.IssRetido", "OptanteSimplesNacional", "Servico.Valores.ValorIssRetido"}},
+      {"SigISS: retido com ponto decimal", P::proSigIss,
+       "<DadosNota><autenticidade>A</autenticidade><valor>200</valor><ISSRetido>4.00</ISSRetido></DadosNota>",
+       {"Servico.Valores.ValorIssRetido=4.00", "Servico.Valores.ValorLiquidoNfse=196.00"}, {}},
       {"SigISS: texto nao numerico retem com 0", P::proSigIss,
        "<DadosNota><autenticidade>A</autenticidade><valor>10</valor><ISSRetido>SIM</ISSRetido></DadosNota>",
        {"Servico.Valores.IssRetido=stRetencao", "Servico.Valores.ValorLiquidoNfse=10.00"},
@@ -439,6 +466,10 @@ TEST(NFSeRAgili, Variantes) {
                  "</InfDeclaracaoPrestacaoServico><ExigibilidadeISSQN><Codigo>-8</Codigo></ExigibilidadeISSQN>"),
        {"Servico.Valores.ValorIss=3.00", "Competencia=03/2020"},
        {"Servico.Valores.ValorIssRetido", "Servico.ExigibilidadeISS"}},
+      {"versao 1 sem data de emissao: sem competencia", P::proAgili,
+       "<Nfse><Numero>1</Numero><InfDeclaracaoPrestacaoServico><ValorISSQNCalculado>3.00"
+       "</ValorISSQNCalculado></InfDeclaracaoPrestacaoServico></Nfse>",
+       {"Numero=1", "Servico.Valores.ValorIss=3.00"}, {"Competencia", "DataEmissao"}},
       {"versao 1 com ISSQNRetido 1 retem", P::proAgili,
        NotaAgili("<InfDeclaracaoPrestacaoServico><ValorISSQNCalculado>3.00</ValorISSQNCalculado>"
                  "<ISSQNRetido>1</ISSQNRetido></InfDeclaracaoPrestacaoServico>"),
@@ -456,6 +487,57 @@ TEST(NFSeRAgili, Variantes) {
   r.Provedor = P::proAgiliv2;
   r.Leitor.Arquivo = NotaAgili("<SituacaoNfse><Codigo>X</Codigo></SituacaoNfse>");
   EXPECT_THROW(r.LerXml(), EConvertError);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Amounts outside the fixed-point range ------------------------------------------
+
+// An amount that does not fit is a malformed value: the conversion error
+// names the field and its text, in every layout.
+TEST(NFSeRValores, ForaDoIntervaloLevantaComONome) {
+  const struct {
+    P provedor;
+    const char* antes;
+    const char* campo;
+    const char* depois;
+  } casos[] = {
+      {P::proWebISSv2,
+       "<CompNfse><Nfse><InfNfse><Numero>1</Numero><DeclaracaoPrestacaoServico><InfDeclaracaoPrestacaoServico>"
+       "<Servico><Valores>",
+       "ValorServicos", "</Valores></Servico></InfDeclaracaoPrestacaoServico></DeclaracaoPrestacaoServico>"
+                        "</InfNfse></Nfse></CompNfse>"},
+      {P::proGINFES, "<CompNfse><Nfse><InfNfse><Numero>1</Numero><Servico><Valores>", "ValorServicos",
+       "</Valores></Servico></InfNfse></Nfse></CompNfse>"},
+      {P::proInfisc, "<NFS-e><infNFSe versao=\"1\"><total>", "vServ", "</total></infNFSe></NFS-e>"},
+      {P::proSigIss, "<DadosNota><autenticidade>A</autenticidade>", "valor", "</DadosNota>"},
+      {P::proAgiliv2, "<Nfse><Numero>1</Numero><InfDeclaracaoPrestacaoServico>", "ValorServicos",
+       "</InfDeclaracaoPrestacaoServico></Nfse>"},
+  };
+  for (const auto& c : casos) {
+    for (const std::string valor : {"1e20", "12345678901234567890", "-99999999999999999999"}) {
+      TNFSe nfse;
+      TNFSeR r(&nfse);
+      r.Provedor = c.provedor;
+      r.Leitor.Arquivo = std::string(c.antes) + "<" + c.campo + ">" + valor + "</" + c.campo + ">" + c.depois;
+      try {
+        r.LerXml();
+        ADD_FAILURE() << c.campo << " " << valor << ": no error";
+      } catch (const EConvertError& e) {
+        const std::string texto = e.what();
+        EXPECT_NE(texto.find(std::string("<") + c.campo + ">"), std::string::npos) << texto;
+        EXPECT_NE(texto.find(valor), std::string::npos) << texto;
+      }
+    }
+    // The largest amount that fits is read as it is.
+    TNFSe nfse;
+    TNFSeR r(&nfse);
+    r.Provedor = c.provedor;
+    r.Leitor.Arquivo = std::string(c.antes) + "<" + c.campo + ">900000000000000</" + c.campo + ">" + c.depois;
+    EXPECT_NO_THROW(r.LerXml()) << c.campo;
+  }
 }
 
 }  // namespace

@@ -54,6 +54,12 @@ TEST(NFSeRFrente, CadaMarcadorEscolheSeuCaminho) {
       // An answer that holds both an NFS-e and its RPS is an NFS-e.
       {"<CompNfse><Rps></Rps></CompNfse>", TCaminho::NFSe},
       {"<Rps></Rps>", TCaminho::Rps}, {"<rps></rps>", TCaminho::Rps},
+      // Markers are element names: a longer name that begins like one is not it.
+      {"<Rps><NfseSubstituida>9</NfseSubstituida></Rps>", TCaminho::Rps},
+      {"<NfseSubstituida>9</NfseSubstituida>", TCaminho::Nenhum},
+      {"<Nfse versao=\"2\">", TCaminho::NFSe}, {"<Nfse/>", TCaminho::NFSe},
+      {"<CompNfse\r\n>", TCaminho::NFSe}, {"<nfs:x>", TCaminho::NFSe},
+      {"<Rps\txmlns=\"a\">", TCaminho::Rps}, {"<RpsSubstituido/>", TCaminho::Nenhum},
       {"<RPS></RPS>", TCaminho::Rps},
       // Readers of their own, called by their marker; neither is an RPS or NFS-e path.
       {"<nfdok></nfdok>", TCaminho::Nenhum}, {"<notaFiscal></notaFiscal>", TCaminho::Nenhum},
