@@ -55,6 +55,10 @@ class TDFeSSL {
   bool TimeOutPorThread = false;
   std::string NameSpaceURI;
   bool UseCertificateHTTP = true;
+  // PEM trust anchors added to the system's for https peers (the roots of
+  // the country's certificates are not in the system bundle): the
+  // POMERIX_CA_FILE of the environment, read when the facade is made.
+  std::filesystem::path CaFile;
   TDFeSSLAntesDeAssinar AntesDeAssinar;
   // Lets the user pick one of the listed certificates; returns its serial
   // number, or empty when nothing was chosen. Without one nothing is chosen.

@@ -122,7 +122,7 @@ TEST(ReqResp, RedirectMatrix) {
     });
     e.SetURL("https://h/a/b/c");
     e.SetMethod(c.metodo);
-    e.Data = "<corpo/>";
+    e.Requisicao().Corpo = "<corpo/>";
     e.MimeType = "text/xml";
     std::string resp;
     e.Execute(resp);
