@@ -95,6 +95,16 @@ class TDFeSSL {
                            const std::string& idSignature = {}, const std::string& idAttr = {});
 
   // ---- HTTPS
+  // One exchange of the request (address, header lines, body), taken whole
+  // and moved down to the transport: a POST with a body, a GET without. The
+  // answer's body; an empty mimeType is SOAP 1.2.
+  std::string Enviar(tv::http::TRequisicao requisicao, const std::string& soapAction,
+                     const std::string& mimeType = {});
+  // The request of an exchange: the body, the address and an Authorization
+  // line when one is given.
+  static tv::http::TRequisicao NovaRequisicao(std::string corpo, const std::string& url,
+                                              const std::string& authorizationHeader = {});
+  // The same with a request made of these parts (the body is copied once).
   std::string Enviar(std::string& conteudoXML, const std::string& url,
                      const std::string& soapAction, const std::string& mimeType = {},
                      const std::string& authorizationHeader = {});

@@ -183,17 +183,24 @@ void TDFeSSLCryptClass::CarregarCertificadoDeURLPFX() {
   }
 }
 
-std::string TDFeSSL::Enviar(std::string& conteudoXML, const std::string& url, const std::string& soapAction,
-                            const std::string& mimeType, const std::string& authorizationHeader) {
-  if (UseCertificateHTTP) CarregarCertificadoSeNecessario();
-  const std::string mime = mimeType.empty() ? "application/soap+xml; charset=utf-8" : mimeType;
-  // The one request value of the exchange. The caller keeps its envelope
-  // (saved copies, retries), so the body is copied here once and then moved
-  // down to libcurl.
+tv::http::TRequisicao TDFeSSL::NovaRequisicao(std::string corpo, const std::string& url,
+                                              const std::string& authorizationHeader) {
   tv::http::TRequisicao req;
   req.Url = url;
-  req.Corpo = conteudoXML;
+  req.Corpo = std::move(corpo);
   if (!authorizationHeader.empty()) req.Cabecalhos.push_back("Authorization: " + authorizationHeader);
+  return req;
+}
+
+std::string TDFeSSL::Enviar(std::string& conteudoXML, const std::string& url, const std::string& soapAction,
+                            const std::string& mimeType, const std::string& authorizationHeader) {
+  return Enviar(NovaRequisicao(conteudoXML, url, authorizationHeader), soapAction, mimeType);
+}
+
+std::string TDFeSSL::Enviar(tv::http::TRequisicao req, const std::string& soapAction,
+                            const std::string& mimeType) {
+  if (UseCertificateHTTP) CarregarCertificadoSeNecessario();
+  const std::string mime = mimeType.empty() ? "application/soap+xml; charset=utf-8" : mimeType;
   if (!TimeOutPorThread) {
     std::lock_guard trava(*FHttpSendCriticalSection);
     return FSSLHttpClass->Enviar(std::move(req), soapAction, mime);
