@@ -12,11 +12,10 @@ std::atomic<int> gAtivas{0};
 
 int TDFeSendThread::Ativas() { return gAtivas; }
 
-std::shared_ptr<TDFeSendThread> TDFeSendThread::Create(TDFeSSL* ADFeSSL, const std::string& AConteudoXML,
-                                                       const std::string& AURL,
+std::shared_ptr<TDFeSendThread> TDFeSendThread::Create(TDFeSSL* ADFeSSL, tv::http::TRequisicao ARequisicao,
                                                        const std::string& ASoapAction,
                                                        const std::string& AMimeType) {
-  if (!ADFeSSL || AConteudoXML.empty() || AURL.empty())
+  if (!ADFeSSL || ARequisicao.Corpo.empty() || ARequisicao.Url.empty())
     throw EZAVaDFeException("TDFeSendThread, parâmetros inválidos");
   std::shared_ptr<TDFeSendThread> t(new TDFeSendThread);
   t->FHttpSendCriticalSection = ADFeSSL->HttpSendCriticalSection();
@@ -24,8 +23,7 @@ std::shared_ptr<TDFeSendThread> TDFeSendThread::Create(TDFeSSL* ADFeSSL, const s
   // The caller's deadline enforces TimeOut; the exchange's own time-outs get
   // a second more, so that the deadline, not a race with it, decides.
   if (auto* b = dynamic_cast<TDFeHttpWinHttp*>(t->FSSLHttp.get())) b->FixarConfiguracao(1000);
-  t->FConteudoXML = AConteudoXML;
-  t->FURL = AURL;
+  t->FRequisicao = std::move(ARequisicao);
   t->FSoapAction = ASoapAction;
   t->FMimeType = AMimeType;
   ++gAtivas;
@@ -45,7 +43,7 @@ void TDFeSendThread::Execute() {
   try {
     std::lock_guard trava(*FHttpSendCriticalSection);
     if (!FAbortado) {
-      std::string r = FSSLHttp->Enviar(FConteudoXML, FURL, FSoapAction, FMimeType, {});
+      std::string r = FSSLHttp->Enviar(std::move(FRequisicao), FSoapAction, FMimeType);
       std::lock_guard l(FResultado);
       FResponse = std::move(r);
     }

@@ -15,10 +15,11 @@ class TDFeSSL;
 
 class TDFeSendThread : public std::enable_shared_from_this<TDFeSendThread> {
  public:
-  // Starts at once. A missing facade, an empty body or an empty URL raise
-  // "TDFeSendThread, parâmetros inválidos".
-  static std::shared_ptr<TDFeSendThread> Create(TDFeSSL* ADFeSSL, const std::string& AConteudoXML,
-                                                const std::string& AURL, const std::string& ASoapAction,
+  // Starts at once with the request, which the thread owns from then on. A
+  // missing facade, an empty body or an empty URL raise "TDFeSendThread,
+  // parâmetros inválidos".
+  static std::shared_ptr<TDFeSendThread> Create(TDFeSSL* ADFeSSL, tv::http::TRequisicao ARequisicao,
+                                                const std::string& ASoapAction,
                                                 const std::string& AMimeType);
   ~TDFeSendThread();
   TDFeSendThread(const TDFeSendThread&) = delete;
@@ -43,7 +44,8 @@ class TDFeSendThread : public std::enable_shared_from_this<TDFeSendThread> {
 
   std::unique_ptr<TDFeSSLHttpClass> FSSLHttp;
   std::shared_ptr<std::mutex> FHttpSendCriticalSection;
-  std::string FConteudoXML, FURL, FSoapAction, FMimeType;
+  tv::http::TRequisicao FRequisicao;
+  std::string FSoapAction, FMimeType;
   mutable std::mutex FResultado;
   std::string FResponse, FExceptMessage;
   std::atomic<bool> FHttpDone{true}, FTerminado{false}, FAbortado{false};

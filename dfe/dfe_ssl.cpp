@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -15,7 +16,18 @@
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 
-TDFeSSL::TDFeSSL() : FHttpSendCriticalSection(std::make_shared<std::mutex>()) { Clear(); }
+namespace {
+
+std::filesystem::path CaDoAmbiente() {
+  const char* ca = std::getenv("POMERIX_CA_FILE");
+  return ca && *ca ? std::filesystem::path(ca) : std::filesystem::path();
+}
+
+}  // namespace
+
+TDFeSSL::TDFeSSL() : CaFile(CaDoAmbiente()), FHttpSendCriticalSection(std::make_shared<std::mutex>()) {
+  Clear();
+}
 
 TDFeSSL::~TDFeSSL() {
   ZAVaUtil::LimparMemoria(FDadosPFX.data(), FDadosPFX.size());  // it holds the private key

@@ -55,6 +55,10 @@ class TDFeSSL {
   bool TimeOutPorThread = false;
   std::string NameSpaceURI;
   bool UseCertificateHTTP = true;
+  // PEM trust anchors added to the system's for https peers (the roots of
+  // the country's certificates are not in the system bundle): the
+  // POMERIX_CA_FILE of the environment, read when the facade is made.
+  std::filesystem::path CaFile;
   TDFeSSLAntesDeAssinar AntesDeAssinar;
   // Lets the user pick one of the listed certificates; returns its serial
   // number, or empty when nothing was chosen. Without one nothing is chosen.
@@ -91,6 +95,16 @@ class TDFeSSL {
                            const std::string& idSignature = {}, const std::string& idAttr = {});
 
   // ---- HTTPS
+  // One exchange of the request (address, header lines, body), taken whole
+  // and moved down to the transport: a POST with a body, a GET without. The
+  // answer's body; an empty mimeType is SOAP 1.2.
+  std::string Enviar(tv::http::TRequisicao requisicao, const std::string& soapAction,
+                     const std::string& mimeType = {});
+  // The request of an exchange: the body, the address and an Authorization
+  // line when one is given.
+  static tv::http::TRequisicao NovaRequisicao(std::string corpo, const std::string& url,
+                                              const std::string& authorizationHeader = {});
+  // The same with a request made of these parts (the body is copied once).
   std::string Enviar(std::string& conteudoXML, const std::string& url,
                      const std::string& soapAction, const std::string& mimeType = {},
                      const std::string& authorizationHeader = {});

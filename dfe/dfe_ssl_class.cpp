@@ -193,21 +193,18 @@ void TDFeSSLHttpClass::ConfigurarHTTP() {
 }
 
 void TDFeSSLHttpClass::Clear() {
-  DataReq.clear();
+  Requisicao = {};
   DataResp.clear();
-  HeaderReq.Clear();
   HeaderResp.Clear();
   HTTPResultCode = 0;
   InternalErrorCode = 0;
-  URL.clear();
-  Method.clear();
   SoapAction.clear();
   MimeType.clear();
 }
 
 void TDFeSSLHttpClass::HTTPMethod(const std::string& metodo, const std::string& url) {
-  Method = metodo;
-  URL = url;
+  Requisicao.Metodo = metodo;
+  Requisicao.Url = url;
   Execute();
 }
 

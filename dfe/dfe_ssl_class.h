@@ -14,6 +14,7 @@
 #include "dfe/zava_base.h"
 #include "dfe/dfe_ssl_tipos.h"
 #include "helpers/core_types.h"
+#include "platform/http/http_requisicao.h"
 
 class TDFeSSL;
 
@@ -143,19 +144,19 @@ class TDFeSSLHttpClass {
   virtual void Abortar() {}
 
   void Clear();
+  // Sends Requisicao with that method to that address.
   void HTTPMethod(const std::string& metodo, const std::string& url);
-  // POST with a body, GET without; a status outside 200..202 or a transport
-  // failure raises the "Erro Interno" text.
-  std::string Enviar(const std::string& conteudoXML, const std::string& url,
-                     const std::string& soapAction, const std::string& mimeType,
-                     const std::string& authorizationHeader);
+  // POST with a body, GET without: the request's address and header lines
+  // as given, its body moved down to the transport. A status outside
+  // 200..202 or a transport failure raises the "Erro Interno" text.
+  std::string Enviar(tv::http::TRequisicao requisicao, const std::string& soapAction,
+                     const std::string& mimeType);
 
-  std::string DataReq;   // request body
+  // The request of the next exchange: address, method, header lines and
+  // body. The back-end takes it whole when it sends it (it is empty after).
+  tv::http::TRequisicao Requisicao;
   std::string DataResp;  // response body
-  THttpHeader HeaderReq;
   THttpHeader HeaderResp;
-  std::string URL;
-  std::string Method;
   std::string MimeType;
   std::string SoapAction;
   int HTTPResultCode = 0;

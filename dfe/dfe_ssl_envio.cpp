@@ -85,14 +85,13 @@ std::unique_ptr<TDFeSSLHttpClass> CriarSSLHttpClass(TSSLHttpLib lib, TDFeSSL& ss
   }
 }
 
-std::string TDFeSSLHttpClass::Enviar(const std::string& conteudoXML, const std::string& url,
-                                     const std::string& soapAction, const std::string& mimeType,
-                                     const std::string& authorizationHeader) {
+std::string TDFeSSLHttpClass::Enviar(tv::http::TRequisicao requisicao, const std::string& soapAction,
+                                     const std::string& mimeType) {
   // Text is UTF-8 inside and on the wire: the body goes as given.
-  DataReq = conteudoXML;
-  const std::string metodo = conteudoXML.empty() ? "GET" : "POST";
-  HeaderReq.Clear();
-  if (!authorizationHeader.empty()) HeaderReq.AddHeader("Authorization", authorizationHeader);
+  const std::string metodo = requisicao.Corpo.empty() ? "GET" : "POST";
+  // Kept for the failure text: the request itself moves down.
+  const std::string url = requisicao.Url;
+  Requisicao = std::move(requisicao);
   SoapAction = soapAction;
   MimeType = mimeType;
   std::string causa;
@@ -116,7 +115,7 @@ std::string TDFeSSLHttpClass::Enviar(const std::string& conteudoXML, const std::
     if (desc.empty()) desc = causa;
     throw EZAVaDFeException::CreateDef("Erro Interno: " + std::to_string(InternalErrorCode) +
                                        "\r\nErro HTTP: " + std::to_string(HTTPResultCode) +
-                                       "\r\nURL: " + URL + "\r\n" + desc);
+                                       "\r\nURL: " + url + "\r\n" + desc);
   }
   // Handed over, not copied: an answer may be tens of megabytes.
   return std::move(DataResp);
@@ -184,18 +183,32 @@ void TDFeSSLCryptClass::CarregarCertificadoDeURLPFX() {
   }
 }
 
+tv::http::TRequisicao TDFeSSL::NovaRequisicao(std::string corpo, const std::string& url,
+                                              const std::string& authorizationHeader) {
+  tv::http::TRequisicao req;
+  req.Url = url;
+  req.Corpo = std::move(corpo);
+  if (!authorizationHeader.empty()) req.Cabecalhos.push_back("Authorization: " + authorizationHeader);
+  return req;
+}
+
 std::string TDFeSSL::Enviar(std::string& conteudoXML, const std::string& url, const std::string& soapAction,
                             const std::string& mimeType, const std::string& authorizationHeader) {
+  return Enviar(NovaRequisicao(conteudoXML, url, authorizationHeader), soapAction, mimeType);
+}
+
+std::string TDFeSSL::Enviar(tv::http::TRequisicao req, const std::string& soapAction,
+                            const std::string& mimeType) {
   if (UseCertificateHTTP) CarregarCertificadoSeNecessario();
   const std::string mime = mimeType.empty() ? "application/soap+xml; charset=utf-8" : mimeType;
   if (!TimeOutPorThread) {
     std::lock_guard trava(*FHttpSendCriticalSection);
-    return FSSLHttpClass->Enviar(conteudoXML, url, soapAction, mime, authorizationHeader);
+    return FSSLHttpClass->Enviar(std::move(req), soapAction, mime);
   }
   // The deadline counts milliseconds, so a time-out under a second still waits.
   const auto prazo = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(TimeOut, 0));
   std::shared_ptr<TDFeSendThread> envio =
-      TDFeSendThread::Create(this, conteudoXML, url, soapAction, mime);
+      TDFeSendThread::Create(this, std::move(req), soapAction, mime);
   while (!envio->Done() && std::chrono::steady_clock::now() <= prazo)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const std::string resposta = envio->Response();
@@ -224,7 +237,7 @@ std::string TDFeSSL::HTTPPost(const std::string& dadosEnviar, const std::string&
   if (UseCertificateHTTP && FSSLCryptLib != TSSLCryptLib::cryNone) CarregarCertificadoSeNecessario();
   std::lock_guard trava(*FHttpSendCriticalSection);
   FSSLHttpClass->Clear();
-  FSSLHttpClass->DataReq = dadosEnviar;
+  FSSLHttpClass->Requisicao.Corpo = dadosEnviar;
   FSSLHttpClass->HTTPMethod("POST", url);
   return FSSLHttpClass->DataResp;
 }

@@ -3,8 +3,6 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-#include <cstdlib>
-
 #include "dfe/dfe_ssl.h"
 #include "dfe/zava_dfe_exception.h"
 
@@ -26,34 +24,36 @@ std::string TDFeHttpWinHttp::UserAgent() const {
   return FpDFeSSL.SSLHttpLib() == TSSLHttpLib::httpWinINet ? "WinINet ZAVa/1.0" : "WinHTTP ZAVa/1.0";
 }
 
-TDFeHttpWinHttp::TConfiguracao TDFeHttpWinHttp::LerConfiguracao() {
-  TConfiguracao c;
-  c.ProxyHost = FpDFeSSL.ProxyHost;
-  c.ProxyPort = FpDFeSSL.ProxyPort;
-  c.ProxyUser = FpDFeSSL.ProxyUser;
-  c.ProxyPass = FpDFeSSL.ProxyPass;
-  c.SSLType = FpDFeSSL.SSLType;
-  c.TimeOut = FpDFeSSL.TimeOut;
+void TDFeHttpWinHttp::AplicarConfiguracao() {
+  TZAVaWinReqResp& e = *FWinHTTPReqResp;
+  e.ProxyHost = FpDFeSSL.ProxyHost;
+  e.ProxyPort = FpDFeSSL.ProxyPort;
+  e.ProxyUser = FpDFeSSL.ProxyUser;
+  e.ProxyPass = FpDFeSSL.ProxyPass;
+  e.SSLType = FpDFeSSL.SSLType;
+  e.TimeOut = FpDFeSSL.TimeOut;
+  e.CaFile = FpDFeSSL.CaFile;
+  e.UserAgent = UserAgent();
+  e.CertContext = {};
   if (FpDFeSSL.UseCertificateHTTP) {
     // Loads the certificate when needed.
     TDFeSSLCryptClass& cripto = FpDFeSSL.SSLCryptClass();
     X509* cert = cripto.CertificadoX509();
     EVP_PKEY* chave = cripto.ChavePrivada();
     if (cert && chave && EVP_PKEY_up_ref(chave) == 1) {
-      c.Cliente.Certificado = Partilhar(cert);
-      c.Cliente.Chave.reset(chave, EVP_PKEY_free);
+      e.CertContext.Certificado = Partilhar(cert);
+      e.CertContext.Chave.reset(chave, EVP_PKEY_free);
       for (X509* x : cripto.CadeiaX509()) {
-        if (auto p = Partilhar(x)) c.Cliente.Cadeia.push_back(std::move(p));
+        if (auto p = Partilhar(x)) e.CertContext.Cadeia.push_back(std::move(p));
       }
     }
   }
-  return c;
 }
 
 void TDFeHttpWinHttp::FixarConfiguracao(int folgaMs) {
-  FFixada = std::make_unique<TConfiguracao>(LerConfiguracao());
-  if (FFixada->TimeOut > 0) FFixada->TimeOut += folgaMs;
-  FWinHTTPReqResp->UserAgent = UserAgent();
+  AplicarConfiguracao();
+  if (FWinHTTPReqResp->TimeOut > 0) FWinHTTPReqResp->TimeOut += folgaMs;
+  FFixada = true;
 }
 
 void TDFeHttpWinHttp::VerificarSSLType(TSSLType tipo) {
@@ -65,26 +65,15 @@ void TDFeHttpWinHttp::VerificarSSLType(TSSLType tipo) {
 void TDFeHttpWinHttp::ConfigurarHTTP() {
   TDFeSSLHttpClass::ConfigurarHTTP();
   FLastErrorMsg.clear();
-  const TConfiguracao c = FFixada ? *FFixada : LerConfiguracao();
   TZAVaWinReqResp& e = *FWinHTTPReqResp;
   e.Clear();
-  e.ProxyHost = c.ProxyHost;
-  e.ProxyPort = c.ProxyPort;
-  e.ProxyUser = c.ProxyUser;
-  e.ProxyPass = c.ProxyPass;
-  e.SetURL(URL);
-  e.SetMethod(Method);
+  if (!FFixada) AplicarConfiguracao();
+  // The request goes down whole, its body moved, not copied.
+  e.Preparar(std::move(Requisicao));
+  Requisicao = {};
   e.MimeType = MimeType;
   e.SOAPAction = SoapAction;
-  for (int i = 0; i < HeaderReq.Count(); ++i) e.HeaderReq().Add(HeaderReq.Strings(i));
-  e.CertContext = c.Cliente;
-  VerificarSSLType(c.SSLType);
-  e.SSLType = c.SSLType;
-  e.TimeOut = c.TimeOut;
-  e.Data = DataReq;
-  if (!FFixada) e.UserAgent = UserAgent();
-  const char* ca = std::getenv("POMERIX_CA_FILE");
-  e.CaFile = ca && *ca ? std::filesystem::path(ca) : std::filesystem::path();
+  VerificarSSLType(e.SSLType);
 }
 
 void TDFeHttpWinHttp::Execute() {

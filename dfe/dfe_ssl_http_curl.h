@@ -19,9 +19,10 @@ class TDFeHttpWinHttp : public TDFeSSLHttpClass {
   void Execute() override;
   void Abortar() override;
 
-  // Takes the facade's settings and client credential now and uses them for
-  // every later exchange, so that the back-end never reads the facade again
-  // (a send thread may outlive it). The time-out grows by `folgaMs`.
+  // Writes the facade's settings and client credential into the engine now
+  // and keeps them for every later exchange, so that the back-end never
+  // reads the facade again (a send thread may outlive it). The time-out
+  // grows by `folgaMs`.
   void FixarConfiguracao(int folgaMs = 0);
 
   TZAVaWinReqResp& Engine() { return *FWinHTTPReqResp; }
@@ -32,16 +33,11 @@ class TDFeHttpWinHttp : public TDFeSSLHttpClass {
   virtual std::string UserAgent() const;
 
  private:
-  struct TConfiguracao {
-    std::string ProxyHost, ProxyPort, ProxyUser, ProxyPass;
-    TSSLType SSLType = TSSLType::LT_all;
-    int TimeOut = 5000;
-    tv::http::TCertificadoCliente Cliente;
-  };
-  TConfiguracao LerConfiguracao();
+  // The facade's transport settings into the engine.
+  void AplicarConfiguracao();
 
   std::unique_ptr<TZAVaWinReqResp> FWinHTTPReqResp;
-  std::unique_ptr<TConfiguracao> FFixada;
+  bool FFixada = false;
   std::string FLastErrorMsg;
 };
 

@@ -248,7 +248,10 @@ void TDFeWebService::TransmitirEnvelope() {
       } else {
         TDFeSSL& ssl = FPOwner->SSL();
         try {
-          RetornoWS = ssl.Enviar(EnvelopeSoap, URL, SoapAction, MimeType, AuthorizationHeader);
+          // The envelope stays for the saved copies and a retry: the request
+          // value gets the one copy of it that travels down to libcurl.
+          RetornoWS = ssl.Enviar(TDFeSSL::NovaRequisicao(EnvelopeSoap, URL, AuthorizationHeader), SoapAction,
+                                 MimeType);
         } catch (...) {
           codigoHttp = ssl.HTTPResultCode();
           codigoInterno = ssl.InternalErrorCode();

@@ -137,23 +137,37 @@ void TZAVaWinReqResp::Clear() {
   FHttpResultCode = 0;
   FMensagemTransporte.clear();
   EncodeDataToUTF8 = false;
-  FMethod = "GET";
+  if (FProxyDoAmbiente) {
+    ProxyHost.clear();
+    ProxyPort.clear();
+    FProxyDoAmbiente = false;
+  }
+  FRequisicao.Metodo = "GET";
+  FRequisicao.Corpo.clear();
+  FRequisicao.Cabecalhos.clear();
   SOAPAction.clear();
   MimeType = "text/html";
   Charsets = "utf-8";
-  Data.clear();
-  SSLType = TSSLType::LT_all;
-  TimeOut = 10000;
-  CertContext = {};
+}
+
+void TZAVaWinReqResp::Preparar(tv::http::TRequisicao&& requisicao) {
+  std::string url = std::move(requisicao.Url);
+  std::string metodo = std::move(requisicao.Metodo);
+  FHeaderReq.Clear();
+  for (auto& l : requisicao.Cabecalhos) FHeaderReq.Add(std::move(l));
+  requisicao.Cabecalhos.clear();
+  FRequisicao.Corpo = std::move(requisicao.Corpo);
+  SetURL(url);
+  SetMethod(metodo);
 }
 
 void TZAVaWinReqResp::SetURL(std::string_view AValue) {
-  if (AValue == FURL) return;
+  if (AValue == FRequisicao.Url) return;
   FProt.clear();
   FHost.clear();
   FPort.clear();
-  FURL = std::string(AValue);
-  std::string_view resto = FURL;
+  FRequisicao.Url = std::string(AValue);
+  std::string_view resto = FRequisicao.Url;
   const size_t esquema = resto.find("://");
   if (esquema == std::string_view::npos) {
     FProt = "http";
@@ -198,7 +212,7 @@ std::string TZAVaWinReqResp::ProxyHostAndPort() const {
 }
 
 void TZAVaWinReqResp::SetMethod(std::string_view AValue) {
-  if (AValue != FMethod) FMethod = Maiusculo(AValue);
+  if (AValue != FRequisicao.Metodo) FRequisicao.Metodo = Maiusculo(AValue);
 }
 
 void TZAVaWinReqResp::Log(std::string_view texto) const {
@@ -262,6 +276,7 @@ void TZAVaWinReqResp::FindIEProxy() {
   const size_t arroba = texto.rfind('@');
   if (arroba != std::string::npos) texto.erase(0, arroba + 1);
   Log("  FindIEProxy: " + texto);
+  FProxyDoAmbiente = true;
   const size_t dois = texto.find(':');
   if (dois != std::string::npos) {
     ProxyHost = texto.substr(0, dois);
@@ -276,11 +291,8 @@ void TZAVaWinReqResp::CheckProxyParams() {
   Log("  CheckProxyParams: " + ProxyHostAndPort());
 }
 
-tv::http::TRequisicao TZAVaWinReqResp::MontarRequisicao(const std::string& corpo) {
-  tv::http::TRequisicao r;
-  r.Metodo = FMethod;
-  r.Url = FURL;
-  r.Corpo = corpo;
+void TZAVaWinReqResp::CompletarRequisicao() {
+  tv::http::TRequisicao& r = FRequisicao;
   r.SomenteHttps = false;
   r.AgenteUsuario = UserAgent;
   r.CaExtra = CaFile;
@@ -291,7 +303,9 @@ tv::http::TRequisicao TZAVaWinReqResp::MontarRequisicao(const std::string& corpo
   r.MsTotal = 2 * std::max(r.MsConexao, r.MsParado);
   r.LimiteCorpo = ZAVaWinReqResp::LimiteResposta;
   r.Abortar = &FAbortado;
-  if (UseSSL()) r.Cliente = CertContext;
+  r.Cliente = UseSSL() ? CertContext : tv::http::TCertificadoCliente{};
+  r.VersaoMinima = tv::http::TVersaoTls::Tls1_2;
+  r.VersaoMaxima = tv::http::TVersaoTls::Padrao;
   switch (SSLType) {
     case TSSLType::LT_TLSv1: r.VersaoMinima = r.VersaoMaxima = tv::http::TVersaoTls::Tls1_0; break;
     case TSSLType::LT_TLSv1_1: r.VersaoMinima = r.VersaoMaxima = tv::http::TVersaoTls::Tls1_1; break;
@@ -300,6 +314,10 @@ tv::http::TRequisicao TZAVaWinReqResp::MontarRequisicao(const std::string& corpo
     default: break;  // TLS 1.2 and newer
   }
   r.ProxyDoAmbiente = false;  // FindIEProxy has already read it
+  r.Proxy.clear();
+  r.ProxyDispensa.clear();
+  r.ProxyUsuario.clear();
+  r.ProxySenha.clear();
   if (!ProxyHost.empty()) {
     r.Proxy = ProxyHostAndPort();
     if (r.Proxy == ProxyHost) r.Proxy += ":80";
@@ -309,8 +327,8 @@ tv::http::TRequisicao TZAVaWinReqResp::MontarRequisicao(const std::string& corpo
       if (!Aparar(ProxyPass).empty()) r.ProxySenha = ProxyPass;
     }
   }
+  r.Cabecalhos.clear();
   for (int i = 0; i < FHeaderReq.Count(); ++i) r.Cabecalhos.push_back(FHeaderReq.Strings(i));
-  return r;
 }
 
 void TZAVaWinReqResp::FalhaDoTransporte(const tv::http::EFalhaHttp& f) {
@@ -342,15 +360,13 @@ void TZAVaWinReqResp::Send(std::string& Resp) {
       throw EZAVaWinReqResp("Falha ajustando o Cabeçalho da Requisição. %s",
                             "linha de cabeçalho com quebra de linha");
   }
-  const std::string corpo =
-      EncodeDataToUTF8 ? ZAVaUtil::BytesAnsiParaTexto(AnsiString(Data)) : Data;
-  Log("  SendData: " + std::to_string(corpo.size()) + " bytes");
+  Log("  SendData: " + std::to_string(FRequisicao.Corpo.size()) + " bytes");
   CheckNotAborted();
-  const tv::http::TRequisicao req = MontarRequisicao(corpo);
+  CompletarRequisicao();
   FHeaderReq.Clear();
   tv::http::TResposta resp;
   try {
-    resp = FTransporte(req);
+    resp = FTransporte(FRequisicao);
   } catch (const tv::http::EFalhaHttp& f) {
     FalhaDoTransporte(f);
   }
@@ -392,7 +408,7 @@ void TZAVaWinReqResp::AdjustForRedirection() {
   std::string local = FHeaderResp.GetHeaderValue("Location:");
   local = Aparar(local.substr(0, local.find(';')));
   Log("  Location: " + local);
-  const std::string novo = tv::http::ResolverEndereco(FURL, local);
+  const std::string novo = tv::http::ResolverEndereco(FRequisicao.Url, local);
   if (novo.empty())
     throw EZAVaWinReqResp("Falha ao Receber Resposta. %s", "endereço de redirecionamento inválido: " + local);
   const bool eraSegura = UseSSL();
@@ -404,10 +420,11 @@ void TZAVaWinReqResp::AdjustForRedirection() {
   FHeaderReq.Clear();
   FHeaderResp.Clear();
   if (s != 307 && s != 308) {
-    Data.clear();
+    FRequisicao.Corpo.clear();
     MimeType = "text/html";
   }
-  if (FMethod != "GET" && (s == 303 || (FMethod == "POST" && (s == 301 || s == 302)))) FMethod = "GET";
+  const std::string& m = FRequisicao.Metodo;
+  if (m != "GET" && (s == 303 || (m == "POST" && (s == 301 || s == 302)))) FRequisicao.Metodo = "GET";
 }
 
 void TZAVaWinReqResp::Execute(std::string& Resp) {
@@ -421,8 +438,10 @@ void TZAVaWinReqResp::Execute(std::string& Resp) {
   FHeaderResp.Clear();
   FRedirections = 0;
   Resp.clear();
+  // Converted once, in place: every hop sends the same bytes.
+  if (EncodeDataToUTF8) FRequisicao.Corpo = ZAVaUtil::BytesAnsiParaTexto(AnsiString(FRequisicao.Corpo));
   // OpenSession
-  Log("OpenSession, URL: " + FURL + ", Proxy: " + ProxyHostAndPort());
+  Log("OpenSession, URL: " + FRequisicao.Url + ", Proxy: " + ProxyHostAndPort());
   CheckProxyParams();
   Log("  SetConnectionTimeOut " + std::to_string(TimeOut));
   CheckNotAborted();
@@ -436,7 +455,7 @@ void TZAVaWinReqResp::Execute(std::string& Resp) {
   CheckNotAborted();
   // OpenRequest
   const std::string ssl = UseSSL() ? "True" : "False";
-  Log("OpenRequest, Method: " + FMethod + ", URI: " + FURI + ", UseSSL: " + ssl);
+  Log("OpenRequest, Method: " + FRequisicao.Metodo + ", URI: " + FURI + ", UseSSL: " + ssl);
   CheckNotAborted();
   Log("  SetConnectionCertificate, UseSSL: " + ssl);
   Log("  SetConnectionSecurityFlags, UseSSL: " + ssl);
@@ -447,8 +466,8 @@ void TZAVaWinReqResp::Execute(std::string& Resp) {
   } while (CheckRedirection());
 }
 
-void TZAVaWinReqResp::Execute(const std::string& DataToPost, std::string& Resp) {
-  Data = DataToPost;
+void TZAVaWinReqResp::Execute(std::string DataToPost, std::string& Resp) {
+  FRequisicao.Corpo = std::move(DataToPost);
   SetMethod("POST");
   Execute(Resp);
 }

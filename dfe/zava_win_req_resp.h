@@ -9,6 +9,12 @@
 // every hop is a new exchange with a new verified connection. 307 and 308
 // repeat the method and the body. The request log never holds a body or the
 // value of a credential header.
+//
+// The engine holds one request value of the request layer: its address,
+// method and body are those of the next exchange, and the settings below
+// (proxy, TLS, time-outs, client certificate, trust anchors) are written into
+// it when it is sent. The transport reads it in place, so a body of many
+// megabytes is never copied on its way to libcurl.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -54,12 +60,21 @@ class TZAVaWinReqResp {
   TZAVaWinReqResp(const TZAVaWinReqResp&) = delete;
   TZAVaWinReqResp& operator=(const TZAVaWinReqResp&) = delete;
 
-  // Back to the defaults; the proxy, the address and LogFile stay.
+  // The request back to an empty GET with the default content type; the
+  // address and the settings (proxy, TLS, time-out, certificate, trust
+  // anchors, agent, LogFile) stay, but not a proxy read from the environment.
   void Clear();
+
+  // Takes the next exchange's request whole: its address and method as
+  // SetURL and SetMethod take them, its header lines into HeaderReq, its
+  // body moved in.
+  void Preparar(tv::http::TRequisicao&& requisicao);
+  // The request of the next exchange (the body is set here).
+  tv::http::TRequisicao& Requisicao() { return FRequisicao; }
 
   // The body of the last response goes into Resp.
   void Execute(std::string& Resp);
-  void Execute(const std::string& DataToPost, std::string& Resp);
+  void Execute(std::string DataToPost, std::string& Resp);
   // May come from another thread: the exchange under way (or the next one,
   // when none runs) stops, and any step of it that runs afterwards raises
   // "Conexão foi abortada".
@@ -74,7 +89,7 @@ class TZAVaWinReqResp {
   uint32_t InternalErrorCode() const { return FInternalErrorCode; }
   int HttpResultCode() const { return FHttpResultCode; }
 
-  const std::string& URL() const { return FURL; }
+  const std::string& URL() const { return FRequisicao.Url; }
   void SetURL(std::string_view AValue);
   const std::string& URI() const { return FURI; }
   const std::string& Prot() const { return FProt; }
@@ -83,7 +98,7 @@ class TZAVaWinReqResp {
   uint16_t PortNumber() const;
   bool UseSSL() const;
   std::string ProxyHostAndPort() const;
-  const std::string& Method() const { return FMethod; }
+  const std::string& Method() const { return FRequisicao.Metodo; }
   void SetMethod(std::string_view AValue);
 
   // The client certificate presented to https peers; empty for none.
@@ -93,7 +108,6 @@ class TZAVaWinReqResp {
   std::string SOAPAction;
   std::string MimeType = "text/html";
   std::string Charsets = "utf-8";
-  std::string Data;  // request body, bytes
   std::string ProxyHost, ProxyPort, ProxyUser, ProxyPass;
   TSSLType SSLType = TSSLType::LT_all;
   int TimeOut = 10000;  // milliseconds: connecting, and no byte moving; twice the exchange
@@ -113,15 +127,17 @@ class TZAVaWinReqResp {
   [[noreturn]] void FalhaDoTransporte(const tv::http::EFalhaHttp& f);
   bool CheckRedirection();
   void AdjustForRedirection();
-  tv::http::TRequisicao MontarRequisicao(const std::string& corpo);
+  // Writes the settings and the header block into the request value.
+  void CompletarRequisicao();
 
   THttpHeader FHeaderReq, FHeaderResp;
   int FRedirections = 0;
   uint32_t FInternalErrorCode = 0;
   int FHttpResultCode = 0;
   std::string FMensagemTransporte;  // the request layer's text of the last failure
-  std::string FURL, FURI, FProt, FHost, FPort;
-  std::string FMethod = "GET";
+  tv::http::TRequisicao FRequisicao;
+  std::string FURI, FProt, FHost, FPort;
   std::atomic<bool> FAbortado{false};
+  bool FProxyDoAmbiente = false;  // ProxyHost came from the environment, for one exchange
   TTransporte FTransporte;
 };

@@ -126,8 +126,12 @@ TEST(DFeSSLEnvio, StatusRulesAndFailureTexts) {
   EXPECT_NE(Falha([&] { ssl->Enviar(xml, u203, "a\r\nX-Outro: 1"); }).find("quebra de linha"),
             std::string::npos);
 
+  // The trust anchors were read when the facade was made: a later change of
+  // the environment does not reach it, its setting does.
   unsetenv("POMERIX_CA_FILE");
   const std::string u200 = srv->Base() + "/200";
+  EXPECT_EQ(ssl->Enviar(xml, u200, ""), "corpo /200");
+  ssl->CaFile.clear();
   EXPECT_EQ(Falha([&] { ssl->Enviar(xml, u200, ""); }),
             "Erro Interno: 12045\r\nErro HTTP: 0\r\nURL: " + u200 +
                 "\r\nErro: 12045 - Certificado raiz não é confiável pelo provedor de confiança");

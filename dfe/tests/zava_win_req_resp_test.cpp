@@ -22,6 +22,14 @@ std::string Mensagem(TZAVaWinReqResp& e, std::string& resp) {
   return "(sem erro)";
 }
 
+tv::http::TRequisicao Pedido(std::string metodo, std::string url, std::string corpo) {
+  tv::http::TRequisicao r;
+  r.Metodo = std::move(metodo);
+  r.Url = std::move(url);
+  r.Corpo = std::move(corpo);
+  return r;
+}
+
 }  // namespace
 
 TEST(ReqResp, AddressParts) {
@@ -122,7 +130,7 @@ TEST(ReqResp, RedirectMatrix) {
     });
     e.SetURL("https://h/a/b/c");
     e.SetMethod(c.metodo);
-    e.Data = "<corpo/>";
+    e.Requisicao().Corpo = "<corpo/>";
     e.MimeType = "text/xml";
     std::string resp;
     e.Execute(resp);
@@ -163,6 +171,48 @@ TEST(ReqResp, RedirectLimitsAndRefusals) {
   e.SetURL("https://h/a");
   EXPECT_NE(Mensagem(e, resp).find("https para http"), std::string::npos);
   EXPECT_EQ(hops, 1);
+}
+
+// The engine keeps its settings from one request to the next: Clear and
+// Preparar start a new request, and only a proxy found in the environment
+// is looked up again.
+TEST(ReqResp, SettingsOutliveTheRequest) {
+  struct TVisto {
+    std::string metodo, url, corpo, proxy;
+    std::filesystem::path ca;
+    long msConexao;
+  };
+  std::vector<TVisto> vistos;
+  TZAVaWinReqResp e;
+  e.SetTransporte([&](const tv::http::TRequisicao& r) {
+    vistos.push_back({r.Metodo, r.Url, r.Corpo, r.Proxy, r.CaExtra, r.MsConexao});
+    tv::http::TResposta resp;
+    resp.Status = 200;
+    return resp;
+  });
+  e.CaFile = "/etc/ca-extra.pem";
+  e.TimeOut = 1234;
+  unsetenv("HTTPS_PROXY");
+  setenv("https_proxy", "http://proxy.test:3128", 1);
+  std::string resp;
+  e.Preparar(Pedido("post", "https://h/ws", "<a/>"));
+  e.Execute(resp);
+  unsetenv("https_proxy");
+  e.Clear();
+  e.Preparar(Pedido("GET", "https://h/ws2", ""));
+  e.Execute(resp);
+  ASSERT_EQ(vistos.size(), 2u);
+  EXPECT_EQ(vistos[0].metodo, "POST");
+  EXPECT_EQ(vistos[0].corpo, "<a/>");
+  EXPECT_EQ(vistos[0].proxy, "proxy.test:3128");
+  EXPECT_EQ(vistos[1].metodo, "GET");
+  EXPECT_EQ(vistos[1].url, "https://h/ws2");
+  EXPECT_EQ(vistos[1].corpo, "");
+  EXPECT_EQ(vistos[1].proxy, "");
+  for (const auto& v : vistos) {
+    EXPECT_EQ(v.ca, "/etc/ca-extra.pem");
+    EXPECT_EQ(v.msConexao, 1234);
+  }
 }
 
 TEST(ReqResp, LogHoldsNoSecrets) {
