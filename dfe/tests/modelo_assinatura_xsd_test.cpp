@@ -10,6 +10,7 @@
 #include "dfe/zava_dfe_util.h"
 #include "helpers/zava_util.h"
 #include "platform/process/process.h"
+#include "testing/esquemas.h"
 
 namespace {
 
@@ -33,9 +34,8 @@ int Xmllint(const fs::path& esquema, const fs::path& arquivo, std::string& saida
 }
 
 TEST(ModeloAssinaturaXsdTest, FilledTemplateValidatesAgainstXmlDsigSchema) {
-  const char* fonte = std::getenv("TV_SOURCE_DIR");
-  ASSERT_NE(fonte, nullptr);
-  const fs::path esquema = fs::path(fonte) / "dfe/tests/data/xmldsig-core-schema.xsd";
+  ASSERT_NE(std::getenv("TV_SOURCE_DIR"), nullptr);
+  const fs::path esquema = tv::testing::Esquema("xmldsig-core-schema.xsd");
   const fs::path pasta = fs::temp_directory_path() / ("modelo_xsd_" + std::to_string(getpid()));
   fs::create_directories(pasta);
   struct {
