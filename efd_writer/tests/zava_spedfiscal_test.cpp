@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 
-#include "efd_writer/tests/test_support.h"
+#include "testing/efd_arquivo.h"
+#include "testing/excecao.h"
 
-using efd_teste::LerLinhas;
-using efd_teste::Recontar;
-using efd_teste::TPastaTemp;
+using tv::testing::efd::LerLinhas;
+using tv::testing::efd::Recontar;
+using tv::testing::efd::TPastaTemp;
 
 namespace {
 
@@ -31,7 +31,7 @@ void Periodo(TZAVaSPEDFiscal& ASped, int AAno, int AMes) {
 std::string BlocosDe(const std::vector<std::string>& ALinhas) {
   std::string r;
   for (auto& l : ALinhas) {
-    std::string c = efd_teste::CodigoDe(l);
+    std::string c = tv::testing::efd::CodigoDe(l);
     if (c == "0000") r += '0';
     else if (c.size() == 4 && c[0] != '0' && c.substr(1) == "001") r += c[0];
   }
@@ -142,7 +142,7 @@ TEST(TZAVaSPEDFiscal, LineAddedAfterAClosingRecordIsCountedInItsBlock) {
 TEST(TZAVaSPEDFiscal, FailureWhileWritingKeepsTheTargetAndLeavesNoTemporaryFile) {
   TPastaTemp pasta;
   const std::string antigo = "|0000|conteudo anterior|\r\n";
-  { std::ofstream(pasta.Caminho() / "efd.txt", std::ios::binary) << antigo; }
+  tv::testing::WriteFile(pasta.Caminho() / "efd.txt", antigo);
   TZAVaSPEDFiscal sped;
   Periodo(sped, 2019, 1);
   sped.SetLinhasBuffer(1);  // every line goes to the output at once
@@ -151,7 +151,7 @@ TEST(TZAVaSPEDFiscal, FailureWhileWritingKeepsTheTargetAndLeavesNoTemporaryFile)
   sped.SetPath(pasta.Texto());
   sped.SetArquivo("efd.txt");
   EXPECT_THROW(sped.SaveFileTXT(), Exception);
-  EXPECT_EQ(efd_teste::LerBytes(pasta.Caminho() / "efd.txt"), antigo);
+  EXPECT_EQ(tv::testing::ReadFile(pasta.Caminho() / "efd.txt"), antigo);
   EXPECT_EQ(pasta.Arquivos(), std::vector<std::string>{"efd.txt"});
   EXPECT_EQ(sped.Bloco_0()->Registro0000()->NOME, "");
   EXPECT_FALSE(sped.Inicializado());
@@ -164,14 +164,7 @@ TEST(TZAVaSPEDFiscal, FailureWhileWritingKeepsTheTargetAndLeavesNoTemporaryFile)
 
 TEST(TZAVaSPEDFiscal, ErrorsOfSettingsAndStart) {
   TZAVaSPEDFiscal sped;
-  auto mensagem = [](auto&& f) {
-    try {
-      f();
-    } catch (const EZAVaSPEDFiscalException& e) {
-      return e.Message();
-    }
-    return std::string("(nada)");
-  };
+  auto mensagem = [](auto&& f) { return tv::testing::MensagemDaExcecao<EZAVaSPEDFiscalException>(f); };
   EXPECT_EQ(mensagem([&] { sped.SetPath(""); }), "Campo não pode ser vazio!");
   EXPECT_EQ(mensagem([&] { sped.SetDelimitador(""); }), "Campo não pode ser vazio!");
   EXPECT_EQ(mensagem([&] { sped.SetCurMascara(""); }),

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "efd_writer/tests/test_support.h"
+#include "testing/efd_arquivo.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ TEST(TZAVaTXTClass, AddTrimsSkipsEmptyAndCountsByRegister) {
 }
 
 TEST(TZAVaTXTClass, PortionsReachTheFileAsWindows1252WithCRLF) {
-  efd_teste::TPastaTemp pasta;
+  tv::testing::efd::TPastaTemp pasta;
   TBuffer b;
   b.SetNomeArquivo((pasta.Caminho() / "a.txt").string());
   b.SetLinhasBuffer(1000);
@@ -148,10 +148,10 @@ TEST(TZAVaTXTClass, PortionsReachTheFileAsWindows1252WithCRLF) {
   EXPECT_EQ(b.LinhasPendentes(), 0);
   b.Add("|0990|1001");
   b.WriteBuffer();
-  std::string bytes = efd_teste::LerBytes(pasta.Caminho() / "a.txt");
+  std::string bytes = tv::testing::ReadFile(pasta.Caminho() / "a.txt");
   EXPECT_EQ(bytes.substr(0, 10), "|0200|\xE7" "0|\r");
   EXPECT_EQ(bytes.substr(bytes.size() - 13), "|0990|1001|\r\n");  // no BOM above, CR LF at the end
-  auto linhas = efd_teste::LerLinhas(pasta.Caminho() / "a.txt");
+  auto linhas = tv::testing::efd::LerLinhas(pasta.Caminho() / "a.txt");
   ASSERT_EQ(linhas.size(), 1001u);
   EXPECT_EQ(linhas[999], "|0200|última|");
   EXPECT_EQ(linhas[1000], "|0990|1001|");
