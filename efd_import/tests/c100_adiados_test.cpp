@@ -27,16 +27,17 @@
 #include "efd_import/carregar.h"
 #include "efd_import/tests/efd_import_test_util.h"
 #include "efd_import/tulvo_efd_importar.h"
-#include "testing/efd_arquivo.h"
 #include "efd_writer/zava_spedfiscal.h"
 #include "helpers/date_time.h"
+#include "testing/builders.h"
+#include "testing/efd_arquivo.h"
 #include "testing/temp_folder.h"
 #include "sped_model/sped_entities.h"
 #include "testing/source_folder.h"
 
 namespace {
 
-const TDateTime kData = tv::EndOfTheMonth(ZAVaEFD::Data(2022, 3, 10));
+const TDateTime kData = tv::EndOfTheMonth(tv::testing::Dia(2022, 3, 10));
 
 std::filesystem::path Fonte(const std::string& relativo) {
   return tv::testing::SourcePath(relativo);

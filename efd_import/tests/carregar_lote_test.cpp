@@ -14,15 +14,16 @@
 #include "efd_import/tests/efd_import_test_util.h"
 #include "efd_import/tulvo_efd_importar.h"
 #include "efd_writer/bloco_c.h"
-#include "testing/efd_arquivo.h"
 #include "efd_writer/zava_spedfiscal.h"
 #include "helpers/date_time.h"
 #include "sped_model/sped_entities.h"
+#include "testing/builders.h"
+#include "testing/efd_arquivo.h"
 #include "testing/source_folder.h"
 
 namespace {
 
-const TDateTime kData = tv::EndOfTheMonth(ZAVaEFD::Data(2022, 3, 10));
+const TDateTime kData = tv::EndOfTheMonth(tv::testing::Dia(2022, 3, 10));
 
 std::filesystem::path Fixture(const std::string& nome) {
   return tv::testing::SourcePath("efd_import/tests/fixtures") / nome;

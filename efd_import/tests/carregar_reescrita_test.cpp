@@ -16,10 +16,11 @@
 #include "efd_import/carregar.h"
 #include "efd_import/tests/efd_import_test_util.h"
 #include "efd_import/tulvo_efd_importar.h"
-#include "testing/efd_arquivo.h"
 #include "efd_writer/zava_spedfiscal.h"
 #include "helpers/date_time.h"
 #include "sped_model/sped_entities.h"
+#include "testing/builders.h"
+#include "testing/efd_arquivo.h"
 #include "testing/source_folder.h"
 #include "testing/temp_folder.h"
 
@@ -100,7 +101,7 @@ class CarregarReescrita : public ::testing::TestWithParam<CasoReescrita> {};
 TEST_P(CarregarReescrita, KeepsEveryLineAndIsStable) {
   const CasoReescrita& caso = GetParam();
   tv::testing::efd::TPastaTemp pasta;
-  const TDateTime data = ZAVaEFD::Data(caso.ano, caso.mes, 10);
+  const TDateTime data = tv::testing::Dia(caso.ano, caso.mes, 10);
   const std::string entrada = ReadFile(Fixture(caso.fixture));
   ASSERT_FALSE(entrada.empty()) << caso.fixture;
 
@@ -162,7 +163,7 @@ TEST_P(ReescritaDoEscritor, KeepsEveryLineInOrder) {
   const std::string entrada = ReadFile(fixture);
   ASSERT_FALSE(entrada.empty()) << fixture;
   tv::testing::efd::TPastaTemp pasta;
-  const TDateTime data = ZAVaEFD::Data(caso.ano, caso.mes, 10);
+  const TDateTime data = tv::testing::Dia(caso.ano, caso.mes, 10);
   const std::string saida = Reescrever(fixture, data, pasta.Caminho(), "saida.txt");
   auto antes = PorBloco(Linhas(entrada));
   auto depois = PorBloco(Linhas(saida));

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "testing/builders.h"
 #include "testing/efd_arquivo.h"
 #include "testing/excecao.h"
 
+using tv::testing::Dia;
 using tv::testing::efd::LerLinhas;
 using tv::testing::efd::Recontar;
 using tv::testing::efd::TPastaTemp;
@@ -21,11 +23,8 @@ struct TPeriodo {
 };
 
 void Periodo(TZAVaSPEDFiscal& ASped, int AAno, int AMes) {
-  ASped.SetDT_INI(ZAVaEFD::Data(AAno, AMes, 1));
-  int ultimo = 31;
-  while (ZAVaEFD::Data(AAno, AMes, ultimo) >= ZAVaEFD::Data(AMes == 12 ? AAno + 1 : AAno, AMes == 12 ? 1 : AMes + 1, 1))
-    --ultimo;
-  ASped.SetDT_FIN(ZAVaEFD::Data(AAno, AMes, ultimo));
+  ASped.SetDT_INI(Dia(AAno, AMes, 1));
+  ASped.SetDT_FIN(Dia(AMes == 12 ? AAno + 1 : AAno, AMes == 12 ? 1 : AMes + 1, 1) - 1);
 }
 
 std::string BlocosDe(const std::vector<std::string>& ALinhas) {
@@ -171,9 +170,9 @@ TEST(TZAVaSPEDFiscal, ErrorsOfSettingsAndStart) {
             "Campo não pode ser vazio! Para deixar sem mascara digite #");
   EXPECT_EQ(mensagem([&] { sped.WriteBloco_0(); }), "Métodos \"IniciaGeracao\" não foi executado");
   EXPECT_EQ(mensagem([&] { sped.SaveFileTXT(); }), "Informe a data inicial das informações contidas no arquivo!");
-  sped.SetDT_INI(ZAVaEFD::Data(2019, 1, 1));
+  sped.SetDT_INI(Dia(2019, 1, 1));
   EXPECT_EQ(mensagem([&] { sped.SaveFileTXT(); }), "Informe a data final das informações contidas no arquivo!");
-  sped.SetDT_FIN(ZAVaEFD::Data(2019, 1, 31));
+  sped.SetDT_FIN(Dia(2019, 1, 31));
   sped.SetArquivo("");
   EXPECT_EQ(mensagem([&] { sped.SaveFileTXT(); }), "Caminho ou nome do arquivo não informado!");
 }
@@ -183,8 +182,8 @@ TEST(TZAVaSPEDFiscal, PeriodChecksOnlyReportAndTheFileIsWritten) {
   TZAVaSPEDFiscal sped;
   std::vector<std::string> erros;
   sped.SetOnError([&](const std::string& m) { erros.push_back(m); });
-  sped.SetDT_INI(ZAVaEFD::Data(2019, 2, 2));
-  sped.SetDT_FIN(ZAVaEFD::Data(2019, 1, 30));
+  sped.SetDT_INI(Dia(2019, 2, 2));
+  sped.SetDT_FIN(Dia(2019, 1, 30));
   sped.SetArquivo(pasta.Texto() + "efd.txt");
   EXPECT_EQ(sped.Path(), pasta.Texto());
   EXPECT_EQ(sped.Arquivo(), "efd.txt");

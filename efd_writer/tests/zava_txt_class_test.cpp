@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "testing/builders.h"
 #include "testing/efd_arquivo.h"
 
 namespace {
@@ -74,11 +75,11 @@ TEST(TLinhaTXT, EveryFieldKey) {
        "12345678901234,5678"},
       {"D(2) Currency large exact", [](TLinhaTXT& l) { l.D(Currency::FromRaw(123456789012345678), 2); },
        "12345678901234,57"},
-      {"DT?", [](TLinhaTXT& l) { l.DT(ZAVaEFD::Data(2020, 1, 31)); }, "31012020"},
-      {"DT with time", [](TLinhaTXT& l) { l.DT(ZAVaEFD::Data(2020, 1, 31) + 0.75); }, "31012020"},
+      {"DT?", [](TLinhaTXT& l) { l.DT(tv::testing::Dia(2020, 1, 31)); }, "31012020"},
+      {"DT with time", [](TLinhaTXT& l) { l.DT(tv::testing::Dia(2020, 1, 31) + 0.75); }, "31012020"},
       {"DT? zero", [](TLinhaTXT& l) { l.DT(0); }, ""},
       {"DT zero", [](TLinhaTXT& l) { l.DT(0, false); }, ""},
-      {"DT leap day", [](TLinhaTXT& l) { l.DT(ZAVaEFD::Data(2016, 2, 29)); }, "29022016"},
+      {"DT leap day", [](TLinhaTXT& l) { l.DT(tv::testing::Dia(2016, 2, 29)); }, "29022016"},
       {"VL none", [](TLinhaTXT& l) { l.VL(std::nullopt, 0, 2); }, ""},
       {"VL number", [](TLinhaTXT& l) { l.VL(2.5, 0, 2); }, "2,50"},
       {"VL(6,2)", [](TLinhaTXT& l) { l.VL(2.555, 6, 2); }, "2,56"},
