@@ -7,31 +7,21 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "testing/temp_folder.h"
 #include "tools/ambiente_erp.h"
 
 namespace Aceitacao {
 
 namespace fs = std::filesystem;
 
-inline std::string Ler(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline void Gravar(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using tv::testing::ReadFile;
+using tv::testing::WriteFile;
 
 inline std::vector<std::string> Linhas(const std::string& texto) {
   std::vector<std::string> r;
@@ -50,7 +40,8 @@ inline const std::string& Gerado(double mib, int semente) {
   static std::map<std::pair<double, int>, std::string> cache;
   auto& s = cache[{mib, semente}];
   if (s.empty()) {
-    const fs::path p = fs::temp_directory_path() / ("tv_aceitacao_gerado_" + std::to_string(getpid()) + ".txt");
+    const tv::testing::TTempFolder pasta("tv_aceitacao_gerado");
+    const fs::path p = pasta / "gerado.txt";
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     tv::tools::TOpcoesRodar o;
@@ -58,8 +49,7 @@ inline const std::string& Gerado(double mib, int semente) {
     auto r = tv::tools::Executar({TV_EFD_GERADOR_EXE, std::to_string(mib), p.string(), std::to_string(semente)},
                                  env, o);
     if (r.Saida != 0) throw std::runtime_error("efd_gerador: " + r.Erro);
-    s = Ler(p);
-    fs::remove(p);
+    s = ReadFile(p);
   }
   return s;
 }
@@ -69,11 +59,7 @@ class TInstalacao : public ::testing::Test {
   void SetUp() override {
     std::string motivo;
     if (!tv::tools::TAmbienteErp::Disponivel(&motivo)) GTEST_SKIP() << motivo;
-    // A fresh folder of its own: a name from the process number can meet a
-    // folder an earlier run left behind.
-    std::string raiz = (fs::temp_directory_path() / "tv_aceitacao_XXXXXX").string();
-    if (!::mkdtemp(raiz.data())) throw std::runtime_error("cannot create the installation's folder: " + raiz);
-    FAmb = std::make_unique<tv::tools::TAmbienteErp>(raiz);
+    FAmb = std::make_unique<tv::tools::TAmbienteErp>(FRaiz.Path());
     FPastaEfd = FAmb->Raiz() / "efd";
     fs::create_directories(FPastaEfd);
   }
@@ -84,7 +70,7 @@ class TInstalacao : public ::testing::Test {
   // in the ERP fixture branch 1 keeps block K, branch 2 does not.
   tv::tools::TResultadoExecucao Rodar(const std::string& conteudo, const tv::tools::TOpcoesRodar& o = {},
                                       int filial = 1) {
-    Gravar(Entrada(), conteudo);
+    WriteFile(Entrada(), conteudo);
     return FAmb->RodarTulvoSped({std::to_string(filial), "2024-01-31", Entrada().string()}, o);
   }
   std::set<std::string> ArquivosEfd() const {
@@ -93,6 +79,9 @@ class TInstalacao : public ::testing::Test {
     return r;
   }
 
+  // A fresh folder of its own: a name from the process number can meet a
+  // folder an earlier run left behind.
+  tv::testing::TTempFolder FRaiz{"tv_aceitacao"};
   std::unique_ptr<tv::tools::TAmbienteErp> FAmb;
   fs::path FPastaEfd;
 };

@@ -109,10 +109,10 @@ TEST_P(EntradaRuim, NadaSePerdeEOMotivoEClaro) {
 
   // The input, byte for byte, whatever happened.
   if (motivo.empty()) {
-    EXPECT_EQ(Ler(FPastaEfd / "SPED.old"), entrada);
+    EXPECT_EQ(ReadFile(FPastaEfd / "SPED.old"), entrada);
     EXPECT_EQ(ArquivosEfd(), (std::set<std::string>{"SPED.old", "SPED.txt"}));
   } else {
-    EXPECT_EQ(Ler(Entrada()), entrada);
+    EXPECT_EQ(ReadFile(Entrada()), entrada);
     EXPECT_EQ(ArquivosEfd(), std::set<std::string>{"SPED.txt"});  // no ".old", no temporary file
   }
 
@@ -129,14 +129,14 @@ class Ambiente : public TInstalacao {};
 
 // Neither the temporary file nor the backup can be made: the run stops before touching the input.
 TEST_F(Ambiente, PastaSomenteLeitura) {
-  Gravar(Entrada(), Base());
+  WriteFile(Entrada(), Base());
   fs::permissions(FPastaEfd, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
   const auto r = FAmb->RodarTulvoSped({"1", "2024-01-31", Entrada().string()});
   fs::permissions(FPastaEfd, fs::perms::owner_all, fs::perm_options::replace);
   ASSERT_EQ(r.Saida, 3) << r.Erro;
   EXPECT_EQ(FAmb->Motivo(),
             "Exportando arquivo: SPED.txt: Nao foi possivel criar arquivo temporario em " + FPastaEfd.string());
-  EXPECT_EQ(Ler(Entrada()), Base());
+  EXPECT_EQ(ReadFile(Entrada()), Base());
   EXPECT_EQ(ArquivosEfd(), std::set<std::string>{"SPED.txt"});
 }
 
@@ -144,7 +144,7 @@ TEST_F(Ambiente, PastaSomenteLeitura) {
 // so it changes nothing, says why on standard error and exits 1; it leaves no
 // success of its own.
 TEST_F(Ambiente, PastaDoErpSomenteLeitura) {
-  Gravar(Entrada(), Base());
+  WriteFile(Entrada(), Base());
   const fs::path erp = FAmb->PastaErp();
   fs::remove(FAmb->Resultado());
   fs::permissions(erp, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
@@ -153,22 +153,22 @@ TEST_F(Ambiente, PastaDoErpSomenteLeitura) {
   EXPECT_EQ(r.Saida, 1) << r.Erro;
   EXPECT_NE(r.Erro.find("Tulvo_Sped.ini"), std::string::npos) << r.Erro;
   EXPECT_FALSE(fs::exists(FAmb->Resultado()));
-  EXPECT_EQ(Ler(Entrada()), Base());
+  EXPECT_EQ(ReadFile(Entrada()), Base());
   EXPECT_EQ(ArquivosEfd(), std::set<std::string>{"SPED.txt"});
 }
 
 // The ERP folder takes no new files but its result file is writable: an
 // earlier success is overwritten by this run's outcome, never left standing.
 TEST_F(Ambiente, PastaDoErpSomenteLeituraComResultadoGravavel) {
-  Gravar(Entrada(), std::string());
-  Gravar(FAmb->Resultado(), "[Geral]\r\nCodigo=-1\r\nMotivo=\r\n");
+  WriteFile(Entrada(), std::string());
+  WriteFile(FAmb->Resultado(), "[Geral]\r\nCodigo=-1\r\nMotivo=\r\n");
   const fs::path erp = FAmb->PastaErp();
   fs::permissions(erp, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
   const auto r = FAmb->RodarTulvoSped({"1", "2024-01-31", Entrada().string()});
   fs::permissions(erp, fs::perms::owner_all, fs::perm_options::replace);
   EXPECT_EQ(r.Saida, 3) << r.Erro;
   EXPECT_NE(FAmb->Motivo().find("nao e um arquivo EFD ICMS/IPI"), std::string::npos) << FAmb->Motivo();
-  EXPECT_EQ(Ler(Entrada()), std::string());
+  EXPECT_EQ(ReadFile(Entrada()), std::string());
 }
 
 // The disk fills while the new file is written (a file-size limit stands in
@@ -184,7 +184,7 @@ TEST_F(Ambiente, DiscoCheioDuranteAGravacao) {
                          0),
             0u)
       << motivo;
-  EXPECT_EQ(Ler(Entrada()), Base());
+  EXPECT_EQ(ReadFile(Entrada()), Base());
   EXPECT_EQ(ArquivosEfd(), std::set<std::string>{"SPED.txt"});
 }
 
@@ -193,7 +193,7 @@ TEST_F(Ambiente, DiscoCheioDuranteAGravacao) {
 // Bad arguments: the reason on standard error as in the result file, and the
 // status that tells them from a failed run.
 TEST_F(Ambiente, ArgumentosRuinsDizemPorQue) {
-  Gravar(Entrada(), Base());
+  WriteFile(Entrada(), Base());
   const struct {
     std::vector<std::string> argumentos;
     std::string motivo;
@@ -208,5 +208,5 @@ TEST_F(Ambiente, ArgumentosRuinsDizemPorQue) {
     EXPECT_EQ(FAmb->Motivo(), c.motivo);
     EXPECT_NE(r.Erro.find("Erro: " + c.motivo + "\n"), std::string::npos) << r.Erro;
   }
-  EXPECT_EQ(Ler(Entrada()), Base());
+  EXPECT_EQ(ReadFile(Entrada()), Base());
 }

@@ -110,10 +110,10 @@ TEST_F(Reescrita, ArquivoGeradoVoltaSemPerda) {
     ASSERT_EQ(r.Saida, 0) << r.Erro;
     ASSERT_EQ(FAmb->Motivo(), "") << r.Erro;
     EXPECT_EQ(FAmb->Codigo(), "-1");
-    EXPECT_EQ(Ler(FPastaEfd / "SPED.old"), entrada);
+    EXPECT_EQ(ReadFile(FPastaEfd / "SPED.old"), entrada);
     EXPECT_EQ(ArquivosEfd(), (std::set<std::string>{"SPED.old", "SPED.txt"}));
 
-    const std::string novo = Ler(Entrada());
+    const std::string novo = ReadFile(Entrada());
     ASSERT_GE(novo.size(), 2u);
     EXPECT_EQ(novo.substr(novo.size() - 2), "\r\n");
     const auto saida = Linhas(novo);
@@ -162,8 +162,8 @@ TEST_F(Reescrita, TextoMantemSeusCaracteres) {
     entrada = c.bom + entrada.replace(entrada.find(de), de.size(), "|000001|" + c.descricao + "|");
     const auto r = Rodar(entrada);
     ASSERT_EQ(FAmb->Motivo(), "") << r.Erro;
-    EXPECT_EQ(Ler(FPastaEfd / "SPED.old"), entrada);
-    const std::string novo = Ler(Entrada());
+    EXPECT_EQ(ReadFile(FPastaEfd / "SPED.old"), entrada);
+    const std::string novo = ReadFile(Entrada());
     EXPECT_EQ(novo.rfind("|0000|", 0), 0u) << "no byte-order mark is written";
     EXPECT_NE(novo.find("\r\n|0200|000001|" + c.esperado + "|"), std::string::npos);
   }

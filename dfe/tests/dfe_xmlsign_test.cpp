@@ -7,6 +7,7 @@
 #include "dfe/dfe_ssl.h"
 #include "dfe/zava_dfe_exception.h"
 #include "testing/certs/certificados_teste.h"
+#include "testing/esquemas.h"
 
 namespace fs = std::filesystem;
 using tv::testing::MensagemDaExcecao;
@@ -288,7 +289,7 @@ TEST(XmlSignLibXml2, EntidadeExternaNaoELidaNemExpandida) {
   EXPECT_EQ(MensagemDaExcecao([&] { a.ssl.Assinar(xxe, "Rps", "InfRps"); }), "Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
   EXPECT_FALSE(a.ssl.VerificarAssinatura(xxe, msg, "InfRps"));
   EXPECT_EQ(msg.find("CONTEUDO-SECRETO"), std::string::npos);
-  const fs::path xsd = fs::path(DFE_DADOS_TESTE) / "abrasf-2.02/nfse.xsd";
+  const fs::path xsd = tv::testing::Esquema("abrasf-2.02/nfse.xsd");
   EXPECT_FALSE(a.ssl.Validar(xxe, xsd.string(), msg));
   EXPECT_EQ(msg.find("CONTEUDO-SECRETO"), std::string::npos);
   // An internal entity is not expanded either: the DOCTYPE is refused.
@@ -300,7 +301,7 @@ TEST(XmlSignLibXml2, EntidadeExternaNaoELidaNemExpandida) {
 
 TEST(XmlSignLibXml2, ValidarConcordaComXmllint) {
   TPasta pasta;
-  const fs::path xsd = fs::path(DFE_DADOS_TESTE) / "abrasf-2.02/nfse.xsd";
+  const fs::path xsd = tv::testing::Esquema("abrasf-2.02/nfse.xsd");
   const std::string ns = "http://www.abrasf.org.br/nfse.xsd";
   const std::string valido = "<ConsultarNfseRpsEnvio xmlns=\"" + ns +
                              "\"><IdentificacaoRps><Numero>1</Numero><Serie>A</Serie><Tipo>1</Tipo>"

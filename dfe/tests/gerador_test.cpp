@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "dfe/gerador.h"
 #include "helpers/date_time.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -256,17 +256,13 @@ TEST(GeradorTest, TxtFormFillsTheLayoutAndSavesAnsi) {
   g.gtAjustarRegistros("77");
   EXPECT_EQ(g.ArquivoFormatoTXT, "NOTa|12||77\r\n");
 
-  const auto pasta = std::filesystem::temp_directory_path() / ("gerador_" + std::to_string(getpid()));
-  std::filesystem::create_directories(pasta);
+  const tv::testing::TTempFolder pasta("gerador");
   TGerador x;
   x.wCampo(tcStr, "", "N", 0, 9, 1, "Ação", "", true, {});
   x.Opcoes.RetirarAcentos = false;
   x.wCampo(tcStr, "", "N", 0, 9, 1, "Ação", "", true, {});
   ASSERT_TRUE(x.SalvarArquivo((pasta / "a.xml").string()));
-  std::ifstream f(pasta / "a.xml", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(f)), {});
-  EXPECT_EQ(bytes, "<N>Acao</N><N>A\xE7\xE3o</N>\r\n");
-  std::filesystem::remove_all(pasta);
+  EXPECT_EQ(tv::testing::ReadFile(pasta / "a.xml"), "<N>Acao</N><N>A\xE7\xE3o</N>\r\n");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "dfe/leitor.h"
 #include "helpers/date_time.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -195,8 +195,7 @@ TEST(LeitorTest, AttributesAndPosLast) {
 }
 
 TEST(LeitorTest, LoadingFiles) {
-  const auto pasta = std::filesystem::temp_directory_path() / ("leitor_" + std::to_string(getpid()));
-  std::filesystem::create_directories(pasta);
+  const tv::testing::TTempFolder pasta("leitor");
   struct {
     const char* nome;
     std::string bytes;
@@ -207,7 +206,7 @@ TEST(LeitorTest, LoadingFiles) {
       {"utf16le.xml", std::string("\xFF\xFE<\0a\0>\0\xE7\0\xE3\0o\0<\0/\0a\0>\0\n\0<\0b\0/\0>\0", 32)},
   };
   for (const auto& a : arquivos) {
-    std::ofstream(pasta / a.nome, std::ios::binary) << a.bytes;
+    tv::testing::WriteFile(pasta / a.nome, a.bytes);
     TLeitor l;
     ASSERT_TRUE(l.CarregarArquivo((pasta / a.nome).string()));
     EXPECT_EQ(l.Arquivo, "<a>ção</a>\r\n<b/>\r\n") << a.nome;
@@ -217,7 +216,6 @@ TEST(LeitorTest, LoadingFiles) {
   std::istringstream s("<x>1</x>");
   ASSERT_TRUE(l.CarregarArquivo(s));
   EXPECT_EQ(l.Arquivo, "<x>1</x>");
-  std::filesystem::remove_all(pasta);
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 // The signature template, filled with dummy Base64, must validate against the
 // W3C XML-DSig schema with an independent validator (xmllint).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "dfe/zava_dfe_util.h"
 #include "helpers/zava_util.h"
 #include "platform/process/process.h"
+#include "testing/esquemas.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -33,11 +33,9 @@ int Xmllint(const fs::path& esquema, const fs::path& arquivo, std::string& saida
 }
 
 TEST(ModeloAssinaturaXsdTest, FilledTemplateValidatesAgainstXmlDsigSchema) {
-  const char* fonte = std::getenv("TV_SOURCE_DIR");
-  ASSERT_NE(fonte, nullptr);
-  const fs::path esquema = fs::path(fonte) / "dfe/tests/data/xmldsig-core-schema.xsd";
-  const fs::path pasta = fs::temp_directory_path() / ("modelo_xsd_" + std::to_string(getpid()));
-  fs::create_directories(pasta);
+  ASSERT_NE(std::getenv("TV_SOURCE_DIR"), nullptr);
+  const fs::path esquema = tv::testing::Esquema("xmldsig-core-schema.xsd");
+  const tv::testing::TTempFolder pasta("modelo_xsd");
   struct {
     TSSLDgst digest;
     const char* id;
@@ -48,17 +46,16 @@ TEST(ModeloAssinaturaXsdTest, FilledTemplateValidatesAgainstXmlDsigSchema) {
   int n = 0;
   for (const auto& c : casos) {
     const fs::path arquivo = pasta / ("sig" + std::to_string(n++) + ".xml");
-    std::ofstream(arquivo) << Preencher(ZAVaDFeUtil::MontarModeloAssinatura("R1", true, c.id, c.digest));
+    tv::testing::WriteFile(arquivo, Preencher(ZAVaDFeUtil::MontarModeloAssinatura("R1", true, c.id, c.digest)));
     std::string saida;
     EXPECT_EQ(Xmllint(esquema, arquivo, saida), 0) << arquivo;
   }
   // The validator does refuse a broken signature: SignatureValue before SignedInfo.
   const fs::path ruim = pasta / "ruim.xml";
-  std::ofstream(ruim) << "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"
-                         "<SignatureValue>QUJDRA==</SignatureValue></Signature>";
+  tv::testing::WriteFile(ruim, "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"
+                               "<SignatureValue>QUJDRA==</SignatureValue></Signature>");
   std::string saida;
   EXPECT_NE(Xmllint(esquema, ruim, saida), 0);
-  fs::remove_all(pasta);
 }
 
 }  // namespace

@@ -27,16 +27,17 @@
 #include "efd_import/carregar.h"
 #include "efd_import/tests/efd_import_test_util.h"
 #include "efd_import/tulvo_efd_importar.h"
-#include "efd_writer/tests/test_support.h"
 #include "efd_writer/zava_spedfiscal.h"
 #include "helpers/date_time.h"
+#include "testing/builders.h"
+#include "testing/efd_arquivo.h"
 #include "testing/temp_folder.h"
 #include "sped_model/sped_entities.h"
 #include "testing/source_folder.h"
 
 namespace {
 
-const TDateTime kData = tv::EndOfTheMonth(ZAVaEFD::Data(2022, 3, 10));
+const TDateTime kData = tv::EndOfTheMonth(tv::testing::Dia(2022, 3, 10));
 
 std::filesystem::path Fonte(const std::string& relativo) {
   return tv::testing::SourcePath(relativo);
@@ -64,7 +65,7 @@ struct TOpcoes {
 
 // The import, loading and writing of `entrada` as the program does them; the
 // new file's bytes, or "falha: " and the message.
-std::string Reescrever(const efd_teste::TPastaTemp& pasta, const std::string& entrada, const TOpcoes& o) {
+std::string Reescrever(const tv::testing::efd::TPastaTemp& pasta, const std::string& entrada, const TOpcoes& o) {
   const std::filesystem::path arquivo = pasta.Caminho() / "entrada.txt";
   tv::testing::WriteFile(arquivo, entrada);
   try {
@@ -86,13 +87,13 @@ std::string Reescrever(const efd_teste::TPastaTemp& pasta, const std::string& en
     escritor.SetArquivo("saida.txt");
     if (o.antesDeGravar) o.antesDeGravar(escritor);
     escritor.SaveFileTXT();
-    return efd_teste::LerBytes(pasta.Caminho() / "saida.txt");
+    return tv::testing::ReadFile(pasta.Caminho() / "saida.txt");
   } catch (const std::exception& e) {
     return std::string("falha: ") + e.what();
   }
 }
 
-std::string Inteiro(const efd_teste::TPastaTemp& pasta, const std::string& entrada) {
+std::string Inteiro(const tv::testing::efd::TPastaTemp& pasta, const std::string& entrada) {
   return Reescrever(pasta, entrada, {.adiar = false});
 }
 
@@ -100,7 +101,7 @@ std::string Inteiro(const efd_teste::TPastaTemp& pasta, const std::string& entra
 std::vector<std::string> ComDocumentos(const std::vector<std::string>& linhas, int n) {
   std::vector<std::string> grupo, antes, depois;
   for (const std::string& l : linhas) {
-    if (TC100Adiados::DoDocumento(efd_teste::CodigoDe(l)))
+    if (TC100Adiados::DoDocumento(tv::testing::efd::CodigoDe(l)))
       grupo.push_back(l);
     else
       (grupo.empty() ? antes : depois).push_back(l);
@@ -108,7 +109,7 @@ std::vector<std::string> ComDocumentos(const std::vector<std::string>& linhas, i
   std::vector<std::string> r = antes;
   for (int i = 0; i < n; ++i) {
     for (const std::string& l : grupo) {
-      std::vector<std::string> campos = efd_teste::Campos(l);
+      std::vector<std::string> campos = tv::testing::efd::Campos(l);
       if (campos[0] == "C100") campos[7] = std::to_string(1000 + i);
       std::string nova = "|";
       for (const std::string& c : campos) nova += c + "|";
@@ -123,7 +124,7 @@ std::vector<std::string> ComDocumentos(const std::vector<std::string>& linhas, i
 // both layouts of the loaders' fixtures), and files of many documents read
 // again in batches of several sizes.
 TEST(C100Adiados, WritesWhatTheWholeTreeWrites) {
-  efd_teste::TPastaTemp pasta;
+  tv::testing::efd::TPastaTemp pasta;
   const std::vector<std::string> fixtures = {"efd_import/tests/data/todos_registros.efd",
                                              "efd_import/tests/fixtures/carregar_016.txt",
                                              "efd_import/tests/fixtures/carregar_015.txt",
@@ -131,24 +132,24 @@ TEST(C100Adiados, WritesWhatTheWholeTreeWrites) {
                                              "examples/efd_exemplo.txt", "completo"};
   // The loaders' fixture of layout 016 with the records of every code under
   // C100 it lacks, taken from the import fixture, after its last document line.
-  std::vector<std::string> completo = efd_teste::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt"));
+  std::vector<std::string> completo = tv::testing::efd::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt"));
   {
     std::set<std::string> tem;
     size_t depois = 0;
     for (size_t i = 0; i < completo.size(); ++i)
-      if (TC100Adiados::DoDocumento(efd_teste::CodigoDe(completo[i]))) {
-        tem.insert(efd_teste::CodigoDe(completo[i]));
+      if (TC100Adiados::DoDocumento(tv::testing::efd::CodigoDe(completo[i]))) {
+        tem.insert(tv::testing::efd::CodigoDe(completo[i]));
         depois = i + 1;
       }
     std::vector<std::string> extra;
-    for (const std::string& l : efd_teste::LerLinhas(Fonte("efd_import/tests/data/todos_registros.efd")))
-      if (TC100Adiados::DoDocumento(efd_teste::CodigoDe(l)) && !tem.count(efd_teste::CodigoDe(l))) extra.push_back(l);
+    for (const std::string& l : tv::testing::efd::LerLinhas(Fonte("efd_import/tests/data/todos_registros.efd")))
+      if (TC100Adiados::DoDocumento(tv::testing::efd::CodigoDe(l)) && !tem.count(tv::testing::efd::CodigoDe(l))) extra.push_back(l);
     ASSERT_FALSE(extra.empty());
     completo.insert(completo.begin() + static_cast<long>(depois), extra.begin(), extra.end());
   }
   for (const std::string& f : fixtures) {
-    std::vector<std::string> linhas = f == "completo" ? completo : efd_teste::LerLinhas(Fonte(f));
-    if (efd_teste::CodigoDe(linhas.back()) != "9999") linhas.push_back("|9999|1|");  // an import fixture
+    std::vector<std::string> linhas = f == "completo" ? completo : tv::testing::efd::LerLinhas(Fonte(f));
+    if (tv::testing::efd::CodigoDe(linhas.back()) != "9999") linhas.push_back("|9999|1|");  // an import fixture
     // 70 documents: batches that start between the places the reading keeps
     // (13) and batches that workers write in more than one part (40).
     for (int n : {1, 5, 70}) {
@@ -178,10 +179,10 @@ TEST(C100Adiados, WritesWhatTheWholeTreeWrites) {
 
 // Orders of lines the tree takes or refuses: the result is the same either way.
 TEST(C100Adiados, UnusualOrdersGiveTheTreesResult) {
-  const std::vector<std::string> base = ComDocumentos(efd_teste::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt")), 3);
+  const std::vector<std::string> base = ComDocumentos(tv::testing::efd::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt")), 3);
   auto posicao = [&](const std::vector<std::string>& l, const std::string& codigo, int n = 0) {
     for (size_t i = 0; i < l.size(); ++i)
-      if (efd_teste::CodigoDe(l[i]) == codigo && n-- == 0) return i;
+      if (tv::testing::efd::CodigoDe(l[i]) == codigo && n-- == 0) return i;
     return l.size();
   };
   struct TCaso {
@@ -229,7 +230,7 @@ TEST(C100Adiados, UnusualOrdersGiveTheTreesResult) {
     l[posicao(l, "C170", 2)] = "|C170|1|";
     casos.push_back({"C170Curto", l});
   }
-  efd_teste::TPastaTemp pasta;
+  tv::testing::efd::TPastaTemp pasta;
   for (const TCaso& c : casos) {
     const std::string entrada = Texto(c.linhas);
     const std::string inteiro = Inteiro(pasta, entrada);
@@ -241,19 +242,19 @@ TEST(C100Adiados, UnusualOrdersGiveTheTreesResult) {
 }
 
 std::vector<std::string> Documentos016(int n) {
-  return ComDocumentos(efd_teste::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt")), n);
+  return ComDocumentos(tv::testing::efd::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt")), n);
 }
 
 // The line of the `n`-th record `codigo` (from 0).
 std::string& LinhaDe(std::vector<std::string>& linhas, const std::string& codigo, int n) {
   for (std::string& l : linhas)
-    if (efd_teste::CodigoDe(l) == codigo && n-- == 0) return l;
+    if (tv::testing::efd::CodigoDe(l) == codigo && n-- == 0) return l;
   throw std::runtime_error("sem " + codigo);
 }
 
 // Replaces field `campo` of a line.
 void Trocar(std::string& linha, size_t campo, const std::string& valor) {
-  std::vector<std::string> campos = efd_teste::Campos(linha);
+  std::vector<std::string> campos = tv::testing::efd::Campos(linha);
   campos.at(campo) = valor;
   linha = "|";
   for (const std::string& c : campos) linha += c + "|";
@@ -267,7 +268,7 @@ TEST(C100Adiados, WorkersGiveTheFirstFailureOfTheFile) {
   const std::vector<std::string> base = Documentos016(400);
   auto posicao = [&](const std::vector<std::string>& l, const std::string& codigo, size_t n = 0) {
     for (size_t i = 0; i < l.size(); ++i)
-      if (efd_teste::CodigoDe(l[i]) == codigo && n-- == 0) return i;
+      if (tv::testing::efd::CodigoDe(l[i]) == codigo && n-- == 0) return i;
     ADD_FAILURE() << codigo << " " << n;
     return size_t{0};
   };
@@ -328,7 +329,7 @@ TEST(C100Adiados, WorkersGiveTheFirstFailureOfTheFile) {
     Trocar(LinhaDe(l, "C170", 399), 6, "x");
     casos.push_back({"CortadoComFalha", l});
   }
-  efd_teste::TPastaTemp pasta;
+  tv::testing::efd::TPastaTemp pasta;
   const std::filesystem::path arquivo = pasta.Caminho() / "entrada.txt";
   // The failure (or the documents seen) and the status texts shown.
   auto importar = [&](int trabalhadores) {
@@ -418,7 +419,7 @@ int SemProc(const std::function<bool()>& f) {
 }
 
 TEST(C100Adiados, AFileChangedBetweenThePasses) {
-  efd_teste::TPastaTemp pasta;
+  tv::testing::efd::TPastaTemp pasta;
   const std::string entrada = Texto(Documentos016(20));
   const std::filesystem::path arquivo = pasta.Caminho() / "entrada.txt";
   const std::function<void()> acrescentar = [&] { tv::testing::WriteFile(arquivo, entrada + "|9999|1|\r\n"); };
@@ -462,7 +463,7 @@ size_t Threads() {
 // at the same place: the same message after the same messages, with workers
 // or without.
 TEST(C100Adiados, MessagesAndLateFailuresAsOnTheWritersThread) {
-  efd_teste::TPastaTemp pasta;
+  tv::testing::efd::TPastaTemp pasta;
   // Batches of 40 (workers write them in two parts); the failures are in the
   // second part of the third batch.
   std::vector<std::string> base = Documentos016(120);
@@ -474,7 +475,7 @@ TEST(C100Adiados, MessagesAndLateFailuresAsOnTheWritersThread) {
   const auto danificar = [&] {
     struct stat st {};
     ASSERT_EQ(stat(arquivo.c_str(), &st), 0);
-    std::string bytes = efd_teste::LerBytes(arquivo);
+    std::string bytes = tv::testing::ReadFile(arquivo);
     std::vector<std::string> l = base;
     const std::string antes = Texto(l);
     std::string& c170 = LinhaDe(l, "C170", 118);
@@ -537,7 +538,7 @@ TEST(C100Adiados, MessagesAndLateFailuresAsOnTheWritersThread) {
 // A write event or a C100 check sees every document written on the writer's
 // thread: with workers asked for, the file is the one they give without.
 TEST(C100Adiados, EventsAndChecksKeepTheWritersThread) {
-  efd_teste::TPastaTemp pasta;
+  tv::testing::efd::TPastaTemp pasta;
   const std::string entrada = Texto(Documentos016(30));
   const std::vector<std::function<void(TZAVaSPEDFiscal&)>> ajustes = {
       [](TZAVaSPEDFiscal& e) { e.EventsBloco_C().OnWriteRegistroC170 = [](std::string& l) { l += "|X"; }; },
@@ -554,9 +555,9 @@ TEST(C100Adiados, EventsAndChecksKeepTheWritersThread) {
 // A UTF-8 file (its mark before the first line) is read again past the mark;
 // UTF-16 lines have no byte offset in the file: the tree keeps the documents.
 TEST(C100Adiados, MarkedFilesByTheirEncoding) {
-  efd_teste::TPastaTemp pasta;
+  tv::testing::efd::TPastaTemp pasta;
   const std::string texto =
-      Texto(ComDocumentos(efd_teste::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt")), 3));
+      Texto(ComDocumentos(tv::testing::efd::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt")), 3));
   const std::string utf8 = "\xEF\xBB\xBF" + texto;
   bool comAdiados = false;
   EXPECT_EQ(Reescrever(pasta, utf8, {.lote = 2, .trabalhadores = 3, .comAdiados = &comAdiados}), Inteiro(pasta, utf8));
@@ -575,9 +576,9 @@ TEST(C100Adiados, MarkedFilesByTheirEncoding) {
 
 // A pipe cannot be read again: the tree keeps the documents.
 TEST(C100Adiados, APipeKeepsTheDocumentsInTheTree) {
-  efd_teste::TPastaTemp pasta;
+  tv::testing::efd::TPastaTemp pasta;
   const std::string texto =
-      Texto(ComDocumentos(efd_teste::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt")), 2));
+      Texto(ComDocumentos(tv::testing::efd::LerLinhas(Fonte("efd_import/tests/fixtures/carregar_016.txt")), 2));
   const std::filesystem::path fifo = pasta.Caminho() / "fifo.txt";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::thread escritor([&] { tv::testing::WriteFile(fifo, texto); });

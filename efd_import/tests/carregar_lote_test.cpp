@@ -14,15 +14,16 @@
 #include "efd_import/tests/efd_import_test_util.h"
 #include "efd_import/tulvo_efd_importar.h"
 #include "efd_writer/bloco_c.h"
-#include "efd_writer/tests/test_support.h"
 #include "efd_writer/zava_spedfiscal.h"
 #include "helpers/date_time.h"
 #include "sped_model/sped_entities.h"
+#include "testing/builders.h"
+#include "testing/efd_arquivo.h"
 #include "testing/source_folder.h"
 
 namespace {
 
-const TDateTime kData = tv::EndOfTheMonth(ZAVaEFD::Data(2022, 3, 10));
+const TDateTime kData = tv::EndOfTheMonth(tv::testing::Dia(2022, 3, 10));
 
 std::filesystem::path Fixture(const std::string& nome) {
   return tv::testing::SourcePath("efd_import/tests/fixtures") / nome;
@@ -32,10 +33,10 @@ std::filesystem::path Fixture(const std::string& nome) {
 // with its own document number; `titulo` replaces the C140's IND_TIT of the
 // document numbered `ruim` (its converter refuses unknown codes).
 std::string ComDocumentos(int n, int ruim = -1, const std::string& titulo = "00") {
-  std::vector<std::string> linhas = efd_teste::LerLinhas(Fixture("carregar_016.txt"));
+  std::vector<std::string> linhas = tv::testing::efd::LerLinhas(Fixture("carregar_016.txt"));
   std::vector<std::string> grupo, antes, depois;
   for (const std::string& l : linhas) {
-    const std::string c = efd_teste::CodigoDe(l);
+    const std::string c = tv::testing::efd::CodigoDe(l);
     if (c.size() == 4 && c[0] == 'C' && c >= "C100" && c <= "C197")
       grupo.push_back(l);
     else
@@ -45,7 +46,7 @@ std::string ComDocumentos(int n, int ruim = -1, const std::string& titulo = "00"
   for (const std::string& l : antes) texto += l + "\r\n";
   for (int i = 0; i < n; ++i) {
     for (std::string l : grupo) {
-      std::vector<std::string> campos = efd_teste::Campos(l);
+      std::vector<std::string> campos = tv::testing::efd::Campos(l);
       if (campos[0] == "C100") campos[7] = std::to_string(1000 + i);  // NUM_DOC
       if (campos[0] == "C140" && i == ruim) campos[2] = titulo;
       l = "|";
@@ -67,11 +68,11 @@ struct Reescrita {
     arvore = imp.Liberar();
     efdtest::Carregar(escritor, *arvore, kData, lote);
   }
-  std::string Gravar(const efd_teste::TPastaTemp& pasta, const std::string& nome) {
+  std::string Gravar(const tv::testing::efd::TPastaTemp& pasta, const std::string& nome) {
     escritor.SetPath(pasta.Caminho().string());
     escritor.SetArquivo(nome);
     escritor.SaveFileTXT();
-    return efd_teste::LerBytes(pasta.Caminho() / nome);
+    return tv::testing::ReadFile(pasta.Caminho() / nome);
   }
 };
 
@@ -84,11 +85,11 @@ int ContarC170(const TRegistroC001& c001) {
 TEST(CarregarLote, BatchesWriteTheWholeCopysBytesWithOneBatchAlive) {
   const int kDocumentos = 7;
   const std::string texto = ComDocumentos(kDocumentos);
-  efd_teste::TPastaTemp pasta;
+  tv::testing::efd::TPastaTemp pasta;
   const std::string inteiro = Reescrita(texto, 0).Gravar(pasta, "inteiro.txt");
   int c100 = 0;
-  for (const std::string& l : efd_teste::LerLinhas(pasta.Caminho() / "inteiro.txt"))
-    c100 += efd_teste::CodigoDe(l) == "C100";
+  for (const std::string& l : tv::testing::efd::LerLinhas(pasta.Caminho() / "inteiro.txt"))
+    c100 += tv::testing::efd::CodigoDe(l) == "C100";
   ASSERT_EQ(c100, kDocumentos);
 
   // 3 gives batches of 3, 3 and 1; 7 fills the first batch exactly; 8 never
@@ -120,7 +121,7 @@ TEST(CarregarLote, BatchesWriteTheWholeCopysBytesWithOneBatchAlive) {
     EXPECT_EQ(chamadas, esperadas) << lote;  // one per later batch, one that finds nothing
     EXPECT_FALSE(bloco.FonteC100) << lote;   // dropped with the tree's cursor
   }
-  EXPECT_EQ(efd_teste::Recontar(efd_teste::LerLinhas(pasta.Caminho() / "lote.txt")), "");
+  EXPECT_EQ(tv::testing::efd::Recontar(tv::testing::efd::LerLinhas(pasta.Caminho() / "lote.txt")), "");
 }
 
 TEST(CarregarLote, AFailureInALaterBatchStopsTheWritingWithTheLoadingsMessage) {
@@ -133,7 +134,7 @@ TEST(CarregarLote, AFailureInALaterBatchStopsTheWritingWithTheLoadingsMessage) {
   }
   ASSERT_NE(mensagem, "");
 
-  efd_teste::TPastaTemp pasta;
+  tv::testing::efd::TPastaTemp pasta;
   Reescrita r(texto, 2);  // the fourth document is in the second batch
   try {
     r.Gravar(pasta, "saida.txt");
@@ -148,7 +149,7 @@ TEST(CarregarLote, AFailureInALaterBatchStopsTheWritingWithTheLoadingsMessage) {
 // Two opening records share the writer's single C001: the batches run across
 // them in the tree's order.
 TEST(CarregarLote, BatchesRunAcrossSeveralOpeningEntities) {
-  auto montar = [](size_t lote, const efd_teste::TPastaTemp& pasta, const std::string& nome) {
+  auto montar = [](size_t lote, const tv::testing::efd::TPastaTemp& pasta, const std::string& nome) {
     std::string texto = ComDocumentos(3);
     // A second C001 with four more documents, right after the first's C100 groups.
     std::string extra = ComDocumentos(4);
@@ -158,7 +159,7 @@ TEST(CarregarLote, BatchesRunAcrossSeveralOpeningEntities) {
     Reescrita r(texto, lote);
     return r.Gravar(pasta, nome);
   };
-  efd_teste::TPastaTemp pasta;
+  tv::testing::efd::TPastaTemp pasta;
   const std::string inteiro = montar(0, pasta, "inteiro.txt");
   EXPECT_EQ(montar(2, pasta, "lote2.txt"), inteiro);
   EXPECT_EQ(montar(3, pasta, "lote3.txt"), inteiro);

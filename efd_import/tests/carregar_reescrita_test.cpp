@@ -16,23 +16,20 @@
 #include "efd_import/carregar.h"
 #include "efd_import/tests/efd_import_test_util.h"
 #include "efd_import/tulvo_efd_importar.h"
-#include "efd_writer/tests/test_support.h"
 #include "efd_writer/zava_spedfiscal.h"
 #include "helpers/date_time.h"
 #include "sped_model/sped_entities.h"
+#include "testing/builders.h"
+#include "testing/efd_arquivo.h"
 #include "testing/source_folder.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
+using tv::testing::ReadFile;
+
 std::filesystem::path Fixture(const std::string& nome) {
   return tv::testing::SourcePath("efd_import/tests/fixtures") / nome;
-}
-
-std::string Bytes(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
 }
 
 std::vector<std::string> Linhas(const std::string& bytes) {
@@ -60,7 +57,7 @@ std::string Reescrever(const std::filesystem::path& entrada, TDateTime data,
   escritor.SetPath(pasta.string());
   escritor.SetArquivo(nome);
   escritor.SaveFileTXT();
-  return Bytes(pasta / nome);
+  return ReadFile(pasta / nome);
 }
 
 // Number formats are the writer's: a decimal field compares by its value,
@@ -68,7 +65,7 @@ std::string Reescrever(const std::filesystem::path& entrada, TDateTime data,
 std::string Normalizar(const std::string& linha) {
   static const std::regex numero("^-?[0-9]+(,[0-9]+)?$");
   std::string r;
-  for (const std::string& campo : efd_teste::Campos(linha)) {
+  for (const std::string& campo : tv::testing::efd::Campos(linha)) {
     if (std::regex_match(campo, numero)) {
       std::string s = campo;
       for (char& c : s)
@@ -103,9 +100,9 @@ class CarregarReescrita : public ::testing::TestWithParam<CasoReescrita> {};
 
 TEST_P(CarregarReescrita, KeepsEveryLineAndIsStable) {
   const CasoReescrita& caso = GetParam();
-  efd_teste::TPastaTemp pasta;
-  const TDateTime data = ZAVaEFD::Data(caso.ano, caso.mes, 10);
-  const std::string entrada = Bytes(Fixture(caso.fixture));
+  tv::testing::efd::TPastaTemp pasta;
+  const TDateTime data = tv::testing::Dia(caso.ano, caso.mes, 10);
+  const std::string entrada = ReadFile(Fixture(caso.fixture));
   ASSERT_FALSE(entrada.empty()) << caso.fixture;
 
   const std::string saida = Reescrever(Fixture(caso.fixture), data, pasta.Caminho(), "saida.txt");
@@ -122,7 +119,7 @@ TEST_P(CarregarReescrita, KeepsEveryLineAndIsStable) {
   // block 9 counts what was written.
   EXPECT_EQ(depois['K'], (std::vector<std::string>{"|K001|1|", "|K990|2|"}));
   EXPECT_EQ(depois['B'], (std::vector<std::string>{"|B001|1|", "|B990|2|"}));
-  EXPECT_EQ(efd_teste::Recontar(efd_teste::LerLinhas(pasta.Caminho() / "saida.txt")), "");
+  EXPECT_EQ(tv::testing::efd::Recontar(tv::testing::efd::LerLinhas(pasta.Caminho() / "saida.txt")), "");
 
   if (!caso.releitura) return;
   const std::string segunda = Reescrever(pasta.Caminho() / "saida.txt", data, pasta.Caminho(), "segunda.txt");
@@ -165,10 +162,10 @@ TEST_P(ReescritaDoEscritor, KeepsEveryLineInOrder) {
   const CasoEscritor& caso = GetParam();
   const std::filesystem::path fixture = std::filesystem::path(TV_FIXTURES_ESCRITOR) /
                                         ("escritor_" + std::string(caso.versao) + "_" + caso.variante + ".txt");
-  const std::string entrada = Bytes(fixture);
+  const std::string entrada = ReadFile(fixture);
   ASSERT_FALSE(entrada.empty()) << fixture;
-  efd_teste::TPastaTemp pasta;
-  const TDateTime data = ZAVaEFD::Data(caso.ano, caso.mes, 10);
+  tv::testing::efd::TPastaTemp pasta;
+  const TDateTime data = tv::testing::Dia(caso.ano, caso.mes, 10);
   const std::string saida = Reescrever(fixture, data, pasta.Caminho(), "saida.txt");
   auto antes = PorBloco(Linhas(entrada));
   auto depois = PorBloco(Linhas(saida));
@@ -181,7 +178,7 @@ TEST_P(ReescritaDoEscritor, KeepsEveryLineInOrder) {
     for (size_t i = 0; i < std::max(a.size(), d.size()); ++i) {
       const std::string la = i < a.size() ? a[i] : "(nada)";
       const std::string ld = i < d.size() ? d[i] : "(nada)";
-      const auto ca = efd_teste::Campos(la), cd = efd_teste::Campos(ld);
+      const auto ca = tv::testing::efd::Campos(la), cd = tv::testing::efd::Campos(ld);
       bool igual = ca.size() == cd.size();
       for (size_t k = 0; igual && k < ca.size(); ++k)
         igual = exato ? ca[k] == cd[k] : CampoIgual(ca[k], cd[k]);
@@ -193,7 +190,7 @@ TEST_P(ReescritaDoEscritor, KeepsEveryLineInOrder) {
   }
   // Block K is the ERP's (none here).
   EXPECT_EQ(depois['K'], antes['K']);
-  EXPECT_EQ(efd_teste::Recontar(efd_teste::LerLinhas(pasta.Caminho() / "saida.txt")), "");
+  EXPECT_EQ(tv::testing::efd::Recontar(tv::testing::efd::LerLinhas(pasta.Caminho() / "saida.txt")), "");
 
   const std::string segunda = Reescrever(pasta.Caminho() / "saida.txt", data, pasta.Caminho(), "segunda.txt");
   EXPECT_EQ(segunda, saida);

@@ -12,6 +12,7 @@
 #include "efd_import/carregar_regras.h"
 #include "efd_writer/zava_spedfiscal.h"
 #include "sped_model/sped_entities.h"
+#include "testing/builders.h"
 
 using TulvoSFCarregar::Copia;
 
@@ -19,11 +20,11 @@ namespace {
 
 class Carga : public ::testing::Test {
  public:
-  Carga() : raiz(std::make_unique<Tsped_fiscal>(1, ZAVaEFD::Data(2022, 3, 31))) {}
+  Carga() : raiz(std::make_unique<Tsped_fiscal>(1, tv::testing::Dia(2022, 3, 31))) {}
 
   // A 0000 of the layout and period given.
-  Tspedf_reg0000* Abertura(const char* versao = "016", TDateTime ini = ZAVaEFD::Data(2022, 3, 1),
-                           TDateTime fim = ZAVaEFD::Data(2022, 3, 31)) {
+  Tspedf_reg0000* Abertura(const char* versao = "016", TDateTime ini = tv::testing::Dia(2022, 3, 1),
+                           TDateTime fim = tv::testing::Dia(2022, 3, 31)) {
     auto* r = raiz->Append<Tspedf_reg0000>(raiz.get());
     raiz->SetText(r->cod_ver, versao);
     raiz->SetText(r->nome, "EMPRESA");
@@ -39,7 +40,7 @@ class Carga : public ::testing::Test {
     carga.sped_fiscal = raiz.get();
     carga.ZAVaSPEDFiscal = &sped;
     carga.Progresso = [this](std::string_view t) { textos.emplace_back(t); };
-    carga.Carregar(1, ZAVaEFD::Data(2022, 3, 31));
+    carga.Carregar(1, tv::testing::Dia(2022, 3, 31));
   }
   std::string Falha() {
     try {
@@ -142,7 +143,7 @@ TEST_F(Carga, DriverChecksItsInputsAndShowsEachBlock) {
 }
 
 TEST_F(Carga, Block0TakesTheLast0000AndGivesTheWriterItsPeriod) {
-  Abertura("015", ZAVaEFD::Data(2021, 1, 1), ZAVaEFD::Data(2021, 1, 31));
+  Abertura("015", tv::testing::Dia(2021, 1, 1), tv::testing::Dia(2021, 1, 31));
   auto* ultimo = Abertura("016");
   Texto(ultimo->nome, "SEGUNDA");
   ultimo->cod_mun = 3550308;
@@ -164,8 +165,8 @@ TEST_F(Carga, Block0TakesTheLast0000AndGivesTheWriterItsPeriod) {
   EXPECT_EQ(r.NOME, "SEGUNDA");
   EXPECT_EQ(r.COD_MUN, 3550308);
   EXPECT_EQ(r.IND_PERFIL, pfPerfilB);
-  EXPECT_EQ(sped.DT_INI(), ZAVaEFD::Data(2022, 3, 1));
-  EXPECT_EQ(sped.DT_FIN(), ZAVaEFD::Data(2022, 3, 31));
+  EXPECT_EQ(sped.DT_INI(), tv::testing::Dia(2022, 3, 1));
+  EXPECT_EQ(sped.DT_FIN(), tv::testing::Dia(2022, 3, 31));
   const auto& itens = *sped.Bloco_0()->Registro0001()->Registro0200();
   ASSERT_EQ(itens.Count(), 2);
   EXPECT_EQ(itens[0]->TIPO_ITEM, tiOutras);
@@ -182,10 +183,10 @@ TEST_F(Carga, Block0FailuresLeaveThePeriodAlone) {
   EXPECT_EQ(Falha(), "Argument out of range");  // no 0000
   EXPECT_EQ(textos.back(), "Processando Bloco 0 para o arquivo");
 
-  sped.SetDT_INI(ZAVaEFD::Data(2020, 5, 1));
+  sped.SetDT_INI(tv::testing::Dia(2020, 5, 1));
   Abertura("017");
   EXPECT_NE(Falha(), "");
-  EXPECT_EQ(sped.DT_INI(), ZAVaEFD::Data(2020, 5, 1));
+  EXPECT_EQ(sped.DT_INI(), tv::testing::Dia(2020, 5, 1));
   EXPECT_EQ(textos.back(), "Processando Bloco 0 para o arquivo");  // later blocks not loaded
 }
 
@@ -209,7 +210,7 @@ TEST_F(Carga, SeveralOpeningEntitiesShareTheOneOpeningRecord) {
 }
 
 TEST_F(Carga, BlockCSpecialFields) {
-  Abertura("015", ZAVaEFD::Data(2021, 1, 1), ZAVaEFD::Data(2021, 1, 31));
+  Abertura("015", tv::testing::Dia(2021, 1, 1), tv::testing::Dia(2021, 1, 31));
   auto* c001 = raiz->Append<Tspedf_regc001>(raiz.get());
   auto* c100 = raiz->Append<Tspedf_regc100>(c001);
   Texto(c100->ind_frt, "1");
@@ -265,7 +266,7 @@ TEST_F(Carga, FreightCodesKeepTheirMeaningInEveryPeriod) {
   for (const auto& p : periodos) {
     raiz = std::make_unique<Tsped_fiscal>(1, 0);
     sped.CancelaGeracao();
-    Abertura(p.versao, ZAVaEFD::Data(p.ano, 1, 1), ZAVaEFD::Data(p.ano, 1, 31));
+    Abertura(p.versao, tv::testing::Dia(p.ano, 1, 1), tv::testing::Dia(p.ano, 1, 31));
     auto* c001 = raiz->Append<Tspedf_regc001>(raiz.get());
     auto* d001 = raiz->Append<Tspedf_regd001>(raiz.get());
     for (const char* c : codigos) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "efd_import/tests/efd_import_test_util.h"
+#include "testing/temp_folder.h"
 
 using namespace efdtest;
 
@@ -26,8 +27,9 @@ TEST(EfdImportDriver, FileChecks) {
 }
 
 TEST(EfdImportDriver, ProgressAndBlockK) {
-  const auto caminho = std::filesystem::temp_directory_path() / "efd_import_driver_test.txt";
-  std::ofstream(caminho, std::ios::binary) << "|0000|016|0|01012024|31012024|X|11222333000181||SP|||||A|1|\r\n|0001|0|\r\n|0190|UN|U|\r\n|C001|1|\r\n|0990|3|\r\n|9999|4|";
+  const tv::testing::TTempFolder pasta("efd_import_driver");
+  const auto caminho = pasta / "efd.txt";
+  tv::testing::WriteFile(caminho, "|0000|016|0|01012024|31012024|X|11222333000181||SP|||||A|1|\r\n|0001|0|\r\n|0190|UN|U|\r\n|C001|1|\r\n|0990|3|\r\n|9999|4|");
   TTulvoSpedFiscalImportar imp;
   imp.Arquivo = caminho.string();
   std::vector<std::string> textos;
@@ -49,7 +51,6 @@ TEST(EfdImportDriver, ProgressAndBlockK) {
   ASSERT_TRUE(raiz);
   EXPECT_EQ(raiz->filial, 7);
   EXPECT_EQ(imp.sped_fiscal(), nullptr);
-  std::filesystem::remove(caminho);
 }
 
 TEST(EfdImportDriver, FailuresFreeTheTree) {

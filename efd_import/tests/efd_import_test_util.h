@@ -1,8 +1,6 @@
 #pragma once
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -53,13 +51,6 @@ inline std::string Dump(std::string_view bytes) { return TulvoEFDDump::Arvore(*I
 
 inline std::filesystem::path Dados(const std::string& nome) {
   return tv::testing::SourcePath("efd_import/tests/data") / nome;
-}
-
-inline std::string LerArquivo(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
 }
 
 }  // namespace efdtest

@@ -3,21 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 
 #include "efd_import/tests/efd_import_test_util.h"
 #include "efd_import/tulvo_efd_blocos.h"
 #include "helpers/utf8.h"
 #include "sped_model/sped_mapping.h"
+#include "testing/temp_folder.h"
 
 using namespace efdtest;
 
 TEST(EfdImportTree, EveryRecordCodeLandsInItsEntity) {
-  const std::string entrada = LerArquivo(Dados("todos_registros.efd"));
+  const std::string entrada = tv::testing::ReadFile(Dados("todos_registros.efd"));
   ASSERT_FALSE(entrada.empty());
   const std::string dump = Dump(entrada);
   const auto esperado_path = Dados("todos_registros.dump");
-  if (std::getenv("TV_UPDATE_GOLDEN")) std::ofstream(esperado_path, std::ios::binary) << dump;
-  EXPECT_EQ(dump, LerArquivo(esperado_path));
+  if (std::getenv("TV_UPDATE_GOLDEN")) tv::testing::WriteFile(esperado_path, dump);
+  EXPECT_EQ(dump, tv::testing::ReadFile(esperado_path));
 
   // Every code the importer reads appears in the tree (the dump shows the
   // mapped entities; those carried in memory only reach the rewrite tests).

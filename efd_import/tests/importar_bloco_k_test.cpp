@@ -25,27 +25,22 @@
 #include "testing/erp/erp_conexao.h"
 #include "testing/erp/erp_fixture.h"
 #include "testing/source_folder.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tv::testing::ReadFile;
 using tv::testing::TPgTestServer;
 
 fs::path PastaFixtures() { return tv::testing::SourcePath("efd_import/tests/fixtures/erp_k"); }
-
-std::string Ler(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // The shared fixture schema, the SPED tables the build reads, and this
 // folder's tables and data.
 std::string CriarBancoErp(TPgTestServer& pg) {
   std::string db = tv::testing::erp::CriarBanco(pg, {"sped_fiscal", "spedf_regh001", "spedf_regh005"});
-  pg.Exec(Ler(PastaFixtures() / "10_tabelas.sql"), db);
-  pg.Exec(Ler(PastaFixtures() / "20_dados.sql"), db);
+  pg.Exec(ReadFile(PastaFixtures() / "10_tabelas.sql"), db);
+  pg.Exec(ReadFile(PastaFixtures() / "20_dados.sql"), db);
   return db;
 }
 
@@ -78,7 +73,7 @@ class BlocoKTest : public ::testing::Test {
     imp.ImportarTexto(efd, filial, tv::EncodeDate(2026, 2, 28));
     return imp.Liberar();
   }
-  std::unique_ptr<Tsped_fiscal> Importar(int filial) { return Importar(filial, Ler(PastaFixtures() / "efd_fevereiro_2026.txt")); }
+  std::unique_ptr<Tsped_fiscal> Importar(int filial) { return Importar(filial, ReadFile(PastaFixtures() / "efd_fevereiro_2026.txt")); }
 
   static inline std::string FBanco;
   tv::testing::erp::TPastaTemp FPasta;
@@ -251,7 +246,7 @@ TEST_F(BlocoKTest, BranchWithoutBlockKGetsOnlyK001) {
 }
 
 TEST_F(BlocoKTest, NoInventoryMovementSkipsSplitAndCorrections) {
-  std::string efd = Ler(PastaFixtures() / "efd_fevereiro_2026.txt");
+  std::string efd = ReadFile(PastaFixtures() / "efd_fevereiro_2026.txt");
   const size_t ini = efd.find("|H001|0|");
   const size_t fim = efd.find("|H990|");
   efd.replace(ini, fim - ini, "|H001|1|\r\n");
@@ -267,7 +262,7 @@ TEST_F(BlocoKTest, SalesActivityReadsTheSalesBalance) {
   TPgTestServer& pg = TPgTestServer::Shared();
   const std::string banco = CriarBancoErp(pg);
   pg.Exec("UPDATE cadsys SET atividade = 'V'", banco);
-  auto sf = Importar(1, Ler(PastaFixtures() / "efd_fevereiro_2026.txt"), Modulo(banco));
+  auto sf = Importar(1, ReadFile(PastaFixtures() / "efd_fevereiro_2026.txt"), Modulo(banco));
   Tspedf_regk100* k100 = sf->spedf_regk001List[0]->spedf_regk100List[0];
   ASSERT_EQ(k100->spedf_regk200List.Count(), 2u);  // 99 kg of sheet, 4 of them at the customer
   EXPECT_DOUBLE_EQ(k100->spedf_regk200List[0]->qtd, 95);
@@ -436,11 +431,11 @@ class BlocoKProgramaTest : public BlocoKTest {
     EXPECT_EQ(resultado.ReadString("Geral", "Codigo", ""), "-1");
     EXPECT_EQ(resultado.ReadString("Geral", "Motivo", "<nada>"), motivo);
     if (!motivo.empty()) {
-      EXPECT_EQ(Ler(efd), Ler(PastaFixtures() / "efd_fevereiro_2026.txt"));
+      EXPECT_EQ(ReadFile(efd), ReadFile(PastaFixtures() / "efd_fevereiro_2026.txt"));
       EXPECT_FALSE(fs::exists(fs::path(efd).replace_extension(".old")));
     }
     std::vector<std::string> linhas;
-    std::istringstream in(tv::Win1252ToUtf8(Ler(efd)));
+    std::istringstream in(tv::Win1252ToUtf8(ReadFile(efd)));
     for (std::string l; std::getline(in, l);) {
       if (!l.empty() && l.back() == '\r') l.pop_back();
       linhas.push_back(l);
@@ -530,7 +525,7 @@ TEST(BlocoKFixture, CommittedMappedTablesMatchTheRegistry) {
                           SpedMapping::PostgresDdl(tabelas);
   const fs::path arquivo = PastaFixtures() / "tabelas_mapeadas.sql";
   if (std::getenv("TV_GRAVAR_TABELAS_MAPEADAS")) tv::testing::erp::Gravar(arquivo, ddl);
-  EXPECT_EQ(Ler(arquivo), ddl);
+  EXPECT_EQ(ReadFile(arquivo), ddl);
 }
 
 TEST(BlocoKCodigo, ItemCodeIsThirteenCharacters) {

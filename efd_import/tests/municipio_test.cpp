@@ -1,13 +1,12 @@
 // The municipality lookup in the ERP's "TabelasGerais.xml".
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "efd_import/municipio.h"
 #include "helpers/win1252.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -15,20 +14,14 @@ namespace fs = std::filesystem;
 
 class MunicipioTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string modelo = (fs::temp_directory_path() / "tv_municipio_XXXXXX").string();
-    ASSERT_NE(mkdtemp(modelo.data()), nullptr);
-    FPasta = modelo;
-  }
-  void TearDown() override { fs::remove_all(FPasta); }
-
   fs::path Gravar(const std::string& nome, const std::string& bytes) {
     fs::path p = FPasta / nome;
-    std::ofstream(p, std::ios::binary) << bytes;
+    tv::testing::WriteFile(p, bytes);
     return p;
   }
 
-  fs::path FPasta;
+  const tv::testing::TTempFolder FTemp{"tv_municipio"};
+  const fs::path FPasta = FTemp.Path();
 };
 
 // UTF-8 text of the table; the tests write it in each encoding.

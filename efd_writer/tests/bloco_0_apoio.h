@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "efd_writer/tests/test_support.h"
 #include "efd_writer/zava_spedfiscal.h"
+#include "testing/builders.h"
+#include "testing/efd_arquivo.h"
 
 namespace efd_0ghb {
 
-inline TDateTime D(int AAno, int AMes, int ADia) { return ZAVaEFD::Data(AAno, AMes, ADia); }
+using tv::testing::Dia;
+using tv::testing::Moeda;
 
 inline void Periodo(TZAVaSPEDFiscal& ASped, int AAno, int AMes) {
-  ASped.SetDT_INI(D(AAno, AMes, 1));
-  int ultimo = 31;
-  while (D(AAno, AMes, ultimo) >= D(AMes == 12 ? AAno + 1 : AAno, AMes == 12 ? 1 : AMes + 1, 1)) --ultimo;
-  ASped.SetDT_FIN(D(AAno, AMes, ultimo));
+  ASped.SetDT_INI(Dia(AAno, AMes, 1));
+  ASped.SetDT_FIN(Dia(AMes == 12 ? AAno + 1 : AAno, AMes == 12 ? 1 : AMes + 1, 1) - 1);
 }
 
 struct TArquivo {
@@ -27,14 +27,14 @@ struct TArquivo {
   std::vector<std::string> De(const std::string& ACodigo) const {
     std::vector<std::string> r;
     for (const auto& l : Linhas)
-      if (efd_teste::CodigoDe(l) == ACodigo) r.push_back(l);
+      if (tv::testing::efd::CodigoDe(l) == ACodigo) r.push_back(l);
     return r;
   }
   // Codes of the lines of one block, in file order ("0000 0001 ...").
   std::string Codigos(char ABloco) const {
     std::string r;
     for (const auto& l : Linhas) {
-      std::string c = efd_teste::CodigoDe(l);
+      std::string c = tv::testing::efd::CodigoDe(l);
       if (!c.empty() && c[0] == ABloco) r += (r.empty() ? "" : " ") + c;
     }
     return r;
@@ -46,7 +46,7 @@ using TPreencher = std::function<void(TZAVaSPEDFiscal&)>;
 // Writes the file of the period with layout AVersao after APreencher has
 // filled the model; returns its lines and the check messages.
 inline TArquivo Gerar(int AAno, int AMes, TZAVaVersaoLeiauteSPEDFiscal AVersao, const TPreencher& APreencher) {
-  efd_teste::TPastaTemp pasta;
+  tv::testing::efd::TPastaTemp pasta;
   TZAVaSPEDFiscal sped;
   TArquivo a;
   sped.SetOnError([&a](const std::string& m) { a.Erros.push_back(m); });
@@ -56,7 +56,7 @@ inline TArquivo Gerar(int AAno, int AMes, TZAVaVersaoLeiauteSPEDFiscal AVersao, 
   sped.SetPath(pasta.Texto());
   sped.SetArquivo("efd.txt");
   sped.SaveFileTXT();
-  a.Linhas = efd_teste::LerLinhas(pasta.Caminho() / "efd.txt");
+  a.Linhas = tv::testing::efd::LerLinhas(pasta.Caminho() / "efd.txt");
   return a;
 }
 
@@ -143,8 +143,8 @@ inline void PreencherBloco0(TZAVaSPEDFiscal& ASped) {
   p.CEST = "1000100";
   TRegistro0205& ant = *b.Registro0205New();
   ant.DESCR_ANT_ITEM = "PARAFUSO ANTIGO";
-  ant.DT_INI = D(2010, 1, 1);
-  ant.DT_FIN = D(2010, 2, 28);
+  ant.DT_INI = Dia(2010, 1, 1);
+  ant.DT_FIN = Dia(2010, 2, 28);
   b.Registro0206New()->COD_COMB = "820101001";
   TRegistro0210& comp = *b.Registro0210New();
   comp.COD_ITEM_COMP = "M001";
@@ -182,14 +182,14 @@ inline void PreencherBloco0(TZAVaSPEDFiscal& ASped) {
   obs.COD_OBS = "OBS1";
   obs.TXT = "OBSERVACAO";
   TRegistro0500& cta = *b.Registro0500New();
-  cta.DT_ALT = D(2010, 1, 1);
+  cta.DT_ALT = Dia(2010, 1, 1);
   cta.COD_NAT_CC = "01";
   cta.IND_CTA = "A";
   cta.NIVEL = "4";
   cta.COD_CTA = "1.1.01.001";
   cta.NOME_CTA = "CAIXA";
   TRegistro0600& cc = *b.Registro0600New();
-  cc.DT_ALT = D(2010, 1, 1);
+  cc.DT_ALT = Dia(2010, 1, 1);
   cc.COD_CCUS = "CC01";
   cc.CCUS = "USINAGEM";
 }
@@ -203,12 +203,12 @@ inline void PreencherBlocoG(TZAVaSPEDFiscal& ASped) {
   g110.DT_FIN = ASped.DT_FIN();
   g110.MODO_CIAP = "C";
   g110.SALDO_IN_ICMS = Currency::FromInt(1000);
-  g110.SALDO_FN_ICMS = Currency::FromDouble(949.75);
-  g110.SOM_PARC = Currency::FromDouble(50.25);
+  g110.SALDO_FN_ICMS = Moeda("949.75");
+  g110.SOM_PARC = Moeda("50.25");
   g110.VL_TRIB_EXP = Currency::FromInt(8000);
   g110.VL_TOTAL = Currency::FromInt(10000);
   g110.IND_PER_SAI = 0.8;
-  g110.ICMS_APROP = Currency::FromDouble(40.2);
+  g110.ICMS_APROP = Moeda("40.2");
   TRegistroG125& g125 = *b.RegistroG125New();
   g125.COD_IND_BEM = "BEM01";
   g125.DT_MOV = ASped.DT_INI() + 9;
@@ -216,16 +216,16 @@ inline void PreencherBlocoG(TZAVaSPEDFiscal& ASped) {
   g125.VL_IMOB_ICMS_OP = Currency::FromInt(1206);
   g125.NUM_PARC = 7;
   g125.VL_PARC_PASS = Currency::FromRaw(251250);  // 25.125: half to even gives 25,12
-  g125.VL_PARC_APROP = Currency::FromDouble(20.1);
+  g125.VL_PARC_APROP = Moeda("20.1");
   TRegistroG126& g126 = *b.RegistroG126New();
   g126.DT_INI = ASped.DT_INI();
   g126.DT_FIN = ASped.DT_FIN();
   g126.NUM_PARC = 7;
-  g126.VL_PARC_PASS = Currency::FromDouble(25.13);
+  g126.VL_PARC_PASS = Moeda("25.13");
   g126.VL_TRIB_OC = Currency::FromInt(8000);
   g126.VL_TOTAL = Currency::FromInt(10000);
   g126.IND_PER_SAI = 0.8;
-  g126.VL_PARC_APROP = Currency::FromDouble(20.1);
+  g126.VL_PARC_APROP = Moeda("20.1");
   TRegistroG130& g130 = *b.RegistroG130New();
   g130.IND_EMIT = edTerceiros;
   g130.COD_PART = "C001";
@@ -247,7 +247,7 @@ inline void PreencherBlocoH(TZAVaSPEDFiscal& ASped) {
   TBloco_H& b = *ASped.Bloco_H();
   b.RegistroH001New()->IND_MOV = imComDados;
   TRegistroH005& h005 = *b.RegistroH005New();
-  h005.DT_INV = D(2021, 12, 31);
+  h005.DT_INV = Dia(2021, 12, 31);
   h005.VL_INV = Currency::FromRaw(31250);
   h005.MOT_INV = miFinalPeriodo;
   TRegistroH010& h010 = *b.RegistroH010New();
@@ -262,13 +262,13 @@ inline void PreencherBlocoH(TZAVaSPEDFiscal& ASped) {
   b.RegistroH011New()->CNPJ = "11444777000161";
   TRegistroH020& h020 = *b.RegistroH020New();
   h020.CST_ICMS = "000";
-  h020.BC_ICMS = Currency::FromDouble(3.12);
-  h020.VL_ICMS = Currency::FromDouble(0.56);
+  h020.BC_ICMS = Moeda("3.12");
+  h020.VL_ICMS = Moeda("0.56");
   TRegistroH030& h030 = *b.RegistroH030New();
-  h030.VL_ICMS_OP = Currency::FromDouble(0.5612);
-  h030.VL_BC_ICMS_ST = Currency::FromDouble(1.5);
-  h030.VL_ICMS_ST = Currency::FromDouble(0.27);
-  h030.VL_FCP = Currency::FromDouble(0.03);
+  h030.VL_ICMS_OP = Moeda("0.5612");
+  h030.VL_BC_ICMS_ST = Moeda("1.5");
+  h030.VL_ICMS_ST = Moeda("0.27");
+  h030.VL_FCP = Moeda("0.03");
 }
 
 // Block B of a service provider of the Federal District: every list filled.
@@ -282,7 +282,7 @@ inline void PreencherBlocoB(TBloco_B& b) {
   doc.COD_SIT = sdRegular;
   doc.SER = "A";
   doc.NUM_DOC = "101";
-  doc.DT_DOC = D(2022, 3, 10);
+  doc.DT_DOC = Dia(2022, 3, 10);
   doc.COD_MUN_SERV = "5300108";
   doc.VL_CONT = Currency::FromInt(1000);
   doc.VL_BC_ISS = Currency::FromInt(1000);
@@ -301,16 +301,16 @@ inline void PreencherBlocoB(TBloco_B& b) {
   res.SER = "B";
   res.NUM_DOC_INI = "1";
   res.NUM_DOC_FIN = "50";
-  res.DT_DOC = D(2022, 3, 31);
+  res.DT_DOC = Dia(2022, 3, 31);
   res.QTD_CANC = Currency::FromInt(2);
   res.VL_CONT = Currency::FromInt(150);
   res.VL_BC_ISS = Currency::FromInt(150);
-  res.VL_ISS = Currency::FromDouble(7.5);
+  res.VL_ISS = Moeda("7.5");
   TRegistroB035& rp = *b.RegistroB035New();
   rp.VL_CONT_P = Currency::FromInt(150);
   rp.VL_BC_ISS_P = Currency::FromInt(150);
   rp.ALIQ_ISS = Currency::FromInt(5);
-  rp.VL_ISS_P = Currency::FromDouble(7.5);
+  rp.VL_ISS_P = Moeda("7.5");
   rp.COD_SERV = "1401";
   TRegistroB350& fin = *b.RegistroB350New();
   fin.COD_CTD = "7.1.1";
@@ -326,7 +326,7 @@ inline void PreencherBlocoB(TBloco_B& b) {
   tot.VL_CONT = Currency::FromInt(1450);
   tot.VL_BC_ISS = Currency::FromInt(1450);
   tot.ALIQ_ISS = Currency::FromInt(5);
-  tot.VL_ISS = Currency::FromDouble(72.5);
+  tot.VL_ISS = Moeda("72.5");
   tot.COD_SERV = "1401";
   TRegistroB440& ret = *b.RegistroB440New();
   ret.IND_OPER = tpEntradaAquisicao;
@@ -344,9 +344,9 @@ inline void PreencherBlocoB(TBloco_B& b) {
   TRegistroB470& apu = *b.RegistroB470New();
   apu.VL_CONT = Currency::FromInt(1450);
   apu.VL_BC_ISS = Currency::FromInt(1450);
-  apu.VL_ISS = Currency::FromDouble(72.5);
+  apu.VL_ISS = Moeda("72.5");
   apu.VL_DED = Currency::FromInt(5);
-  apu.VL_ISS_REC = Currency::FromDouble(67.5);
+  apu.VL_ISS_REC = Moeda("67.5");
   TRegistroB500& uni = *b.RegistroB500New();
   uni.VL_REC = Currency::FromInt(20000);
   uni.QTD_PROF = Currency::FromInt(2);

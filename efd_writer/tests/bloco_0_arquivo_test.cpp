@@ -21,10 +21,10 @@ TEST(Blocos0BGH, ArquivoCompletoConfereNaRecontagem) {
     efd_0ghb::PreencherBlocoG(s);
     efd_0ghb::PreencherBlocoH(s);
   });
-  EXPECT_EQ(efd_teste::Recontar(a.Linhas), "");
+  EXPECT_EQ(tv::testing::efd::Recontar(a.Linhas), "");
 
   std::set<std::string> codigos;
-  for (const auto& l : a.Linhas) codigos.insert(efd_teste::CodigoDe(l));
+  for (const auto& l : a.Linhas) codigos.insert(tv::testing::efd::CodigoDe(l));
   const char* todos[] = {"0000", "0001", "0002", "0005", "0015", "0100", "0150", "0175", "0190", "0200",
                          "0205", "0206", "0210", "0220", "0300", "0305", "0400", "0450", "0460", "0500",
                          "0600", "0990", "B001", "B020", "B025", "B030", "B035", "B350", "B420", "B440",

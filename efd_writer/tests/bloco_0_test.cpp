@@ -51,7 +51,7 @@ TEST(Bloco0, CadaRegistroCheioDaSuaLinha) {
   EXPECT_EQ(a.Codigos('0'),
             "0000 0001 0002 0005 0015 0100 0150 0175 0150 0190 0190 0200 0205 0206 0210 0220 0200 "
             "0300 0305 0400 0450 0460 0500 0600 0990");
-  EXPECT_EQ(efd_teste::Recontar(a.Linhas), "");
+  EXPECT_EQ(tv::testing::efd::Recontar(a.Linhas), "");
 }
 
 struct TVariante {
@@ -111,7 +111,7 @@ TEST(Bloco0, PortasDeDataVersaoEConteudo) {
       c.Alterar(s);
     });
     EXPECT_EQ(a.De(c.Codigo), c.Esperadas) << c.Nome;
-    EXPECT_EQ(efd_teste::Recontar(a.Linhas), "") << c.Nome;
+    EXPECT_EQ(tv::testing::efd::Recontar(a.Linhas), "") << c.Nome;
   }
 }
 
@@ -236,7 +236,7 @@ TEST(Bloco0, MensagensDasConferencias) {
     p.NOME = "";
     p.ENDERECO = "";
     p.CPF = "12345678900";
-    b.Registro0001()->Registro0150()->Items(0)->Registro0175()->Items(0)->DT_ALT = efd_0ghb::D(2022, 4, 1);
+    b.Registro0001()->Registro0150()->Items(0)->Registro0175()->Items(0)->DT_ALT = tv::testing::Dia(2022, 4, 1);
     b.Registro0001()->Registro0200()->Items(1)->COD_GEN = "ABC";
     TRegistro0500& cta = *b.Registro0001()->Registro0500()->Items(0);
     cta.COD_NAT_CC = "07";
@@ -274,7 +274,7 @@ TEST(Bloco0, MensagensDasConferencias) {
 TEST(Bloco0, EventosDeEscrita) {
   TArquivo a;
   {
-    efd_teste::TPastaTemp pasta;
+    tv::testing::efd::TPastaTemp pasta;
     TZAVaSPEDFiscal sped;
     efd_0ghb::Periodo(sped, 2022, 3);
     sped.Bloco_0()->Registro0000()->COD_VER = vlVersao115;
@@ -286,7 +286,7 @@ TEST(Bloco0, EventosDeEscrita) {
     sped.SetPath(pasta.Texto());
     sped.SetArquivo("efd.txt");
     sped.SaveFileTXT();
-    a.Linhas = efd_teste::LerLinhas(pasta.Caminho() / "efd.txt");
+    a.Linhas = tv::testing::efd::LerLinhas(pasta.Caminho() / "efd.txt");
   }
   EXPECT_EQ(a.Codigos('0'),
             "0000 0001 0002 0005 0015 0100 0150 0175 0150 0190 0190 0200 0205 0206 0206 0210 0220 0200 0206 "
@@ -294,7 +294,7 @@ TEST(Bloco0, EventosDeEscrita) {
   EXPECT_EQ(a.De("XYZ"), Linhas{"|XYZ|"});
   EXPECT_EQ(a.De("0206"), (Linhas{"|0206|820101001|", "|0206|DEPOIS|", "|0206|DEPOIS|"}));
   EXPECT_EQ(a.De("0200")[1], "|0200|M001|ACO|||KG|01|72085100||||||EXTRA|");
-  EXPECT_EQ(efd_teste::Recontar(a.Linhas), "");
+  EXPECT_EQ(tv::testing::efd::Recontar(a.Linhas), "");
 }
 
 }  // namespace

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "efd_writer/bloco_0.h"
-#include "efd_writer/tests/test_support.h"
 #include "efd_writer/zava_spedfiscal.h"
+#include "testing/builders.h"
+#include "testing/efd_arquivo.h"
 
 namespace {
 
-TDateTime D(int AAno, int AMes, int ADia) { return ZAVaEFD::Data(AAno, AMes, ADia); }
-Currency V(double AValor) { return Currency::FromDouble(AValor); }
+using tv::testing::Dia;
+using tv::testing::Moeda;
 
 // A block 1 on its own, with the block 0 it reads the layout and state from.
 struct TAmbiente1 {
@@ -22,8 +23,8 @@ struct TAmbiente1 {
 
   explicit TAmbiente1(TZAVaVersaoLeiauteSPEDFiscal AVersao = vlVersao113, const char* AUF = "PE") {
     for (TZAVaSPED* b : {static_cast<TZAVaSPED*>(&b0), static_cast<TZAVaSPED*>(&b1)}) {
-      b->DT_INI = D(2020, 1, 1);
-      b->DT_FIN = D(2020, 1, 31);
+      b->DT_INI = Dia(2020, 1, 1);
+      b->DT_FIN = Dia(2020, 1, 31);
       b->Delimitador = "|";
       b->TrimString = true;
       b->CurMascara = "#0.00";
@@ -41,7 +42,7 @@ struct TAmbiente1 {
 
 std::vector<std::string> Codigos(const std::vector<std::string>& ALinhas) {
   std::vector<std::string> r;
-  for (auto& l : ALinhas) r.push_back(efd_teste::CodigoDe(l));
+  for (auto& l : ALinhas) r.push_back(tv::testing::efd::CodigoDe(l));
   return r;
 }
 
@@ -62,8 +63,8 @@ void Preencher1010(TRegistro1010& r) {
 void Preencher1391(TBloco_1& b) {
   b.Registro1390New()->COD_PROD = "01";
   auto* r = b.Registro1391New();
-  r->DT_REGISTRO = D(2020, 1, 4);
-  r->QTD_MOID = V(1);
+  r->DT_REGISTRO = Dia(2020, 1, 4);
+  r->QTD_MOID = Moeda("1");
   r->OBS = "X";
   r->COD_ITEM = "I";
   r->TP_RESIDUO = "";
@@ -93,11 +94,11 @@ TEST(Bloco1, EachRecordIsWrittenAsItsLine) {
          auto* r = b.Registro1100New();
          r->IND_DOC = docDeclaracaoUnicaExportacao;
          r->NRO_DE = "123";
-         r->DT_DE = D(2020, 1, 5);
+         r->DT_DE = Dia(2020, 1, 5);
          r->NAT_EXP = exIndireta;
          r->NRO_RE = "RE";
          r->CHC_EMB = "CH";
-         r->DT_CHC = D(2020, 1, 6);
+         r->DT_CHC = Dia(2020, 1, 6);
          r->TP_CHC = ceCOutros;
          r->PAIS = "249";
        },
@@ -112,7 +113,7 @@ TEST(Bloco1, EachRecordIsWrittenAsItsLine) {
          r->SERIE = "1";
          r->NUM_DOC = "10";
          r->CHV_NFE = "K";
-         r->DT_DOC = D(2020, 1, 2);
+         r->DT_DOC = Dia(2020, 1, 2);
          r->COD_ITEM = "I";
        },
        "1105", "|1105|55|1|10|K|02012020|I|"},
@@ -134,7 +135,7 @@ TEST(Bloco1, EachRecordIsWrittenAsItsLine) {
        [](TBloco_1& b) {
          auto* r = b.Registro1200New();
          r->COD_AJ_APUR = "SP0001";
-         r->SLD_CRED = V(1000.5);
+         r->SLD_CRED = Moeda("1000.5");
          r->SLD_CRED_FIM = Currency::FromRaw(23450);  // a half: to the even neighbour
        },
        "1200", "|1200|SP0001|1000,50|0,00|0,00|0,00|2,34|"},
@@ -144,25 +145,25 @@ TEST(Bloco1, EachRecordIsWrittenAsItsLine) {
          auto* r = b.Registro1210New();
          r->TIPO_UTIL = "SP";
          r->NR_DOC = "N1";
-         r->VL_CRED_UTIL = V(10);
+         r->VL_CRED_UTIL = Moeda("10");
          r->CHV_DOCe = "CH";
        },
        "1210", "|1210|SP|N1|10,00|CH|"},
-      {"1250", vlVersao100, [](TBloco_1& b) { b.Registro1250New()->VL_CREDITO_ICMS_OP = V(1); }, "1250",
+      {"1250", vlVersao100, [](TBloco_1& b) { b.Registro1250New()->VL_CREDITO_ICMS_OP = Moeda("1"); }, "1250",
        "|1250|1,00|0,00|0,00|0,00|0,00|"},
       {"1255", vlVersao100,
        [](TBloco_1& b) {
          b.Registro1250New();
          auto* r = b.Registro1255New();
          r->COD_MOT_REST_COMPL = "SP1";
-         r->VL_FCP_ST_COMPL_MOT = V(5);
+         r->VL_FCP_ST_COMPL_MOT = Moeda("5");
        },
        "1255", "|1255|SP1|0,00|0,00|0,00|0,00|5,00|"},
       {"1300", vlVersao113,
        [](TBloco_1& b) {
          auto* r = b.Registro1300New();
          r->COD_ITEM = "G";
-         r->DT_FECH = D(2020, 1, 31);
+         r->DT_FECH = Dia(2020, 1, 31);
          r->ESTQ_ABERT = 1.5;
        },
        "1300", "|1300|G|31012020|1,500|0,000|0,000|0,000|0,000|0,000|0,000|0,000|"},
@@ -197,7 +198,7 @@ TEST(Bloco1, EachRecordIsWrittenAsItsLine) {
          b.Registro1350New();
          auto* r = b.Registro1360New();
          r->NUM_LACRE = "L";
-         r->DT_APLICACAO = D(2020, 1, 3);
+         r->DT_APLICACAO = Dia(2020, 1, 3);
        },
        "1360", "|1360|L|03012020|"},
       {"1370", vlVersao113,
@@ -219,7 +220,7 @@ TEST(Bloco1, EachRecordIsWrittenAsItsLine) {
          auto* r = b.Registro1400New();
          r->COD_ITEM = "I";
          r->MUN = "3550308";
-         r->VALOR = V(7.5);
+         r->VALOR = Moeda("7.5");
        },
        "1400", "|1400|I|3550308|7,50|"},
       {"1500 with tlNenhum and gtA4", vlVersao113,
@@ -233,9 +234,9 @@ TEST(Bloco1, EachRecordIsWrittenAsItsLine) {
          r->SER = "A";
          r->COD_CONS = ccResidencial;
          r->NUM_DOC = "9";
-         r->DT_DOC = D(2020, 1, 10);
-         r->VL_DOC = V(100);
-         r->VL_DESC = V(5);
+         r->DT_DOC = Dia(2020, 1, 10);
+         r->VL_DOC = Moeda("100");
+         r->VL_DESC = Moeda("5");
          r->TP_LIGACAO = tlNenhum;
          r->COD_GRUPO_TENSAO = gtA4;
        },
@@ -257,12 +258,12 @@ TEST(Bloco1, EachRecordIsWrittenAsItsLine) {
          r->COD_CLASS = "0101";
          r->QTD = 3;
          r->UNID = "KWH";
-         r->VL_ITEM = V(50);
+         r->VL_ITEM = Moeda("50");
          r->CST_ICMS = "0";
          r->CFOP = "5258";
-         r->VL_BC_ICMS = V(50);
-         r->ALIQ_ICMS = V(18);
-         r->VL_ICMS = V(9);
+         r->VL_BC_ICMS = Moeda("50");
+         r->ALIQ_ICMS = Moeda("18");
+         r->VL_ICMS = Moeda("9");
          r->IND_REC = trTerceiro;
          r->COD_PART = "P";
          r->COD_CTA = "C";
@@ -272,8 +273,8 @@ TEST(Bloco1, EachRecordIsWrittenAsItsLine) {
        [](TBloco_1& b) {
          auto* r = b.Registro1600New();
          r->COD_PART = "P";
-         r->TOT_CREDITO = V(10);
-         r->TOT_DEBITO = V(2);
+         r->TOT_CREDITO = Moeda("10");
+         r->TOT_DEBITO = Moeda("2");
        },
        "1600", "|1600|P|10,00|2,00|"},
       {"1601", vlVersao113,
@@ -281,9 +282,9 @@ TEST(Bloco1, EachRecordIsWrittenAsItsLine) {
          auto* r = b.Registro1601New();
          r->COD_PART_IP = "IP";
          r->COD_PART_IT = "IT";
-         r->TOT_VS = V(1);
-         r->TOT_ISS = V(2);
-         r->TOT_OUTROS = V(3);
+         r->TOT_VS = Moeda("1");
+         r->TOT_ISS = Moeda("2");
+         r->TOT_OUTROS = Moeda("3");
        },
        "1601", "|1601|IP|IT|1,00|2,00|3,00|"},
       {"1700 keeps its fixed widths", vlVersao113,
@@ -308,8 +309,8 @@ TEST(Bloco1, EachRecordIsWrittenAsItsLine) {
       {"1800 writes zero amounts empty", vlVersao113,
        [](TBloco_1& b) {
          auto* r = b.Registro1800New();
-         r->VL_CARGA = V(1);
-         r->IND_RAT = V(0.5);
+         r->VL_CARGA = Moeda("1");
+         r->IND_RAT = Moeda("0.5");
        },
        "1800", "|1800|1,00|||0,50||||||"},
       {"1900", vlVersao113,
@@ -323,8 +324,8 @@ TEST(Bloco1, EachRecordIsWrittenAsItsLine) {
        [](TBloco_1& b) {
          b.Registro1900New();
          auto* r = b.Registro1910New();
-         r->DT_INI = D(2020, 1, 1);
-         r->DT_FIN = D(2020, 1, 31);
+         r->DT_INI = Dia(2020, 1, 1);
+         r->DT_FIN = Dia(2020, 1, 31);
        },
        "1910", "|1910|01012020|31012020|"},
       {"1920 in declaration order", vlVersao113,
@@ -347,7 +348,7 @@ TEST(Bloco1, EachRecordIsWrittenAsItsLine) {
          auto* r = b.Registro1921New();
          r->COD_AJ_APUR = "AJ";
          r->DESCR_COMPL_AJ = "D";
-         r->VL_AJ_APUR = V(3);
+         r->VL_AJ_APUR = Moeda("3");
        },
        "1921", "|1921|AJ|D|3,00|"},
       {"1922", vlVersao113,
@@ -375,9 +376,9 @@ TEST(Bloco1, EachRecordIsWrittenAsItsLine) {
          r->COD_MOD = "55";
          r->SER = "1";
          r->NUM_DOC = "10";
-         r->DT_DOC = D(2020, 1, 2);
+         r->DT_DOC = Dia(2020, 1, 2);
          r->COD_ITEM = "I";
-         r->VL_AJ_ITEM = V(4);
+         r->VL_AJ_ITEM = Moeda("4");
          r->CHV_DOCe = "CH";
        },
        "1923", "|1923|P|55|1||10|02012020|I|4,00|CH|"},
@@ -388,7 +389,7 @@ TEST(Bloco1, EachRecordIsWrittenAsItsLine) {
          b.Registro1920New();
          auto* r = b.Registro1925New();
          r->COD_INF_ADIC = "INF";
-         r->VL_INF_ADIC = V(5);
+         r->VL_INF_ADIC = Moeda("5");
          r->DESCR_COMPL_AJ = "D";
        },
        "1925", "|1925|INF|5,00|D|"},
@@ -399,8 +400,8 @@ TEST(Bloco1, EachRecordIsWrittenAsItsLine) {
          b.Registro1920New();
          auto* r = b.Registro1926New();
          r->COD_OR = "000";
-         r->VL_OR = V(6);
-         r->DT_VCTO = D(2020, 2, 9);
+         r->VL_OR = Moeda("6");
+         r->DT_VCTO = Dia(2020, 2, 9);
          r->COD_REC = "REC";
          r->NUM_PROC = "NP";
          r->IND_PROC = "1";
@@ -431,10 +432,10 @@ TEST(Bloco1, EachRecordIsWrittenAsItsLine) {
        [](TBloco_1& b) {
          b.Registro1970New();
          auto* r = b.Registro1975New();
-         r->ALIQ_IMP_BASE = V(12);
-         r->G3_10 = V(1);
-         r->G3_11 = V(2);
-         r->G3_12 = V(3);
+         r->ALIQ_IMP_BASE = Moeda("12");
+         r->G3_10 = Moeda("1");
+         r->G3_11 = Moeda("2");
+         r->G3_12 = Moeda("3");
        },
        "1975", "|1975|12,00|1,00|2,00|3,00|"},
       {"1980", vlVersao115, [](TBloco_1& b) { b.Registro1980New()->IND_AP = "03"; }, "1980",
@@ -680,21 +681,21 @@ void PreencherTudo(TBloco_1& b) {
 }  // namespace
 
 TEST(Bloco1, FileWithEveryRecordPassesTheRecount) {
-  efd_teste::TPastaTemp pasta;
+  tv::testing::efd::TPastaTemp pasta;
   TZAVaSPEDFiscal sped;
-  sped.SetDT_INI(D(2020, 3, 1));
-  sped.SetDT_FIN(D(2020, 3, 31));
+  sped.SetDT_INI(Dia(2020, 3, 1));
+  sped.SetDT_FIN(Dia(2020, 3, 31));
   sped.Bloco_0()->Registro0000()->COD_VER = vlVersao113;
   sped.Bloco_0()->Registro0000()->UF = "PE";
   PreencherTudo(*sped.Bloco_1());
   sped.SetPath(pasta.Texto());
   sped.SetArquivo("efd.txt");
   sped.SaveFileTXT();
-  auto linhas = efd_teste::LerLinhas(pasta.Caminho() / "efd.txt");
-  EXPECT_EQ(efd_teste::Recontar(linhas), "");
+  auto linhas = tv::testing::efd::LerLinhas(pasta.Caminho() / "efd.txt");
+  EXPECT_EQ(tv::testing::efd::Recontar(linhas), "");
   std::vector<std::string> bloco1;
   for (auto& l : linhas)
-    if (l[1] == '1') bloco1.push_back(efd_teste::CodigoDe(l));
+    if (l[1] == '1') bloco1.push_back(tv::testing::efd::CodigoDe(l));
   EXPECT_EQ(bloco1, (std::vector<std::string>{
                         "1001", "1010", "1100", "1105", "1110", "1200", "1210", "1250", "1255", "1300",
                         "1310", "1320", "1350", "1360", "1370", "1390", "1391", "1400", "1500", "1510",

@@ -38,7 +38,7 @@ TEST(BlocoB, CadaRegistroCheioDaSuaLinha) {
   };
   for (const auto& c : casos) EXPECT_EQ(a.De(c.Codigo), c.Esperadas) << c.Codigo;
   EXPECT_EQ(a.Codigos('B'), "B001 B020 B025 B025 B030 B035 B350 B420 B440 B460 B470 B500 B510 B990");
-  EXPECT_EQ(efd_teste::Recontar(a.Linhas), "");
+  EXPECT_EQ(tv::testing::efd::Recontar(a.Linhas), "");
 }
 
 TEST(BlocoB, SoODistritoFederalTemDados) {
@@ -65,7 +65,7 @@ TEST(BlocoB, SoODistritoFederalTemDados) {
     EXPECT_EQ(a.Codigos('B'), c.Codigos) << c.Nome;
     EXPECT_EQ(a.De("B001"), Linhas{c.B001}) << c.Nome;
     EXPECT_EQ(a.De("B990"), Linhas{c.B990}) << c.Nome;
-    EXPECT_EQ(efd_teste::Recontar(a.Linhas), "") << c.Nome;
+    EXPECT_EQ(tv::testing::efd::Recontar(a.Linhas), "") << c.Nome;
   }
   TArquivo antes = Gerar(2018, 12, vlVersao112, [](TZAVaSPEDFiscal& s) {
     Contribuinte(s, "DF");

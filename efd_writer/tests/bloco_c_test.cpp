@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "efd_writer/tests/test_support.h"
 #include "efd_writer/zava_spedfiscal.h"
+#include "testing/builders.h"
+#include "testing/efd_arquivo.h"
 
 namespace {
 
-TDateTime D(int a, int m, int d) { return ZAVaEFD::Data(a, m, d); }
-Currency V(double v) { return Currency::FromDouble(v); }
+using tv::testing::Dia;
+using tv::testing::Moeda;
 
 // "|A|B|" from {"A", "B"}.
 std::string L(std::initializer_list<std::string> campos) {
@@ -94,19 +95,19 @@ void DocumentoCompleto(TBloco_C& c) {
   n->SER = "1";
   n->NUM_DOC = "123";
   n->CHV_NFE = kChave;
-  n->DT_DOC = D(2018, 1, 5);
-  n->DT_E_S = D(2018, 1, 6);
-  n->VL_DOC = V(100.5);
+  n->DT_DOC = Dia(2018, 1, 5);
+  n->DT_E_S = Dia(2018, 1, 6);
+  n->VL_DOC = Moeda("100.5");
   n->IND_PGTO = tpPrazo;
-  n->VL_MERC = V(100.5);
+  n->VL_MERC = Moeda("100.5");
   n->IND_FRT = tfProprioPorContaDestinatario;
-  n->VL_BC_ICMS = V(100.5);
-  n->VL_ICMS = V(18.09);
-  n->VL_COFINS = V(1.5);
+  n->VL_BC_ICMS = Moeda("100.5");
+  n->VL_ICMS = Moeda("18.09");
+  n->VL_COFINS = Moeda("1.5");
   auto* c101 = c.RegistroC101New();
-  c101->VL_FCP_UF_DEST = V(1);
-  c101->VL_ICMS_UF_DEST = V(2);
-  c101->VL_ICMS_UF_REM = V(3);
+  c101->VL_FCP_UF_DEST = Moeda("1");
+  c101->VL_ICMS_UF_DEST = Moeda("2");
+  c101->VL_ICMS_UF_REM = Moeda("3");
   auto* c105 = c.RegistroC105New();
   c105->OPER = toLeasingVeiculos;
   c105->UF = "SP";
@@ -121,22 +122,22 @@ void DocumentoCompleto(TBloco_C& c) {
   c112->UF = "RJ";
   c112->NUM_DA = "DA1";
   c112->COD_AUT = "A1";
-  c112->VL_DA = V(5);
-  c112->DT_VCTO = D(2018, 1, 10);
+  c112->VL_DA = Moeda("5");
+  c112->DT_VCTO = Dia(2018, 1, 10);
   auto* c113 = c.RegistroC113New();
   c113->IND_EMIT = edTerceiros;
   c113->COD_PART = "P2";
   c113->COD_MOD = "55";
   c113->SER = "2";
   c113->NUM_DOC = "77";
-  c113->DT_DOC = D(2018, 1, 2);
+  c113->DT_DOC = Dia(2018, 1, 2);
   c113->CHV_DOCe = "CHV";
   auto* c114 = c.RegistroC114New();
   c114->COD_MOD = "2D";
   c114->ECF_FAB = "F1";
   c114->ECF_CX = "1";
   c114->NUM_DOC = "9";
-  c114->DT_DOC = D(2018, 1, 3);
+  c114->DT_DOC = Dia(2018, 1, 3);
   auto* c115 = c.RegistroC115New();
   c115->IND_CARGA = ttOutros;
   c115->CNPJ_COL = "1";
@@ -149,36 +150,36 @@ void DocumentoCompleto(TBloco_C& c) {
   c116->NR_SAT = "900";
   c116->CHV_CFE = "K";
   c116->NUM_CFE = "12";
-  c116->DT_DOC = D(2018, 1, 4);
+  c116->DT_DOC = Dia(2018, 1, 4);
   auto* c120 = c.RegistroC120New();
   c120->COD_DOC_IMP = diSimplificadaImport;
   c120->NUM_DOC__IMP = "DI1";
-  c120->PIS_IMP = V(1);
-  c120->COFINS_IMP = V(2);
+  c120->PIS_IMP = Moeda("1");
+  c120->COFINS_IMP = Moeda("2");
   auto* c130 = c.RegistroC130New();
-  c130->VL_SERV_NT = V(1);
-  c130->VL_BC_ISSQN = V(2);
-  c130->VL_ISSQN = V(3);
-  c130->VL_BC_IRRF = V(4);
-  c130->VL_IRRF = V(5);
-  c130->VL_BC_PREV = V(6);
-  c130->VL_PREV = V(7);
+  c130->VL_SERV_NT = Moeda("1");
+  c130->VL_BC_ISSQN = Moeda("2");
+  c130->VL_ISSQN = Moeda("3");
+  c130->VL_BC_IRRF = Moeda("4");
+  c130->VL_IRRF = Moeda("5");
+  c130->VL_BC_PREV = Moeda("6");
+  c130->VL_PREV = Moeda("7");
   auto* c140 = c.RegistroC140New();
   c140->IND_TIT = tcOutros;
   c140->DESC_TIT = "d";
   c140->NUM_TIT = "T1";
   c140->QTD_PARC = 3;
-  c140->VL_TIT = V(10);
+  c140->VL_TIT = Moeda("10");
   auto* c141 = c.RegistroC141New();
   c141->NUM_PARC = "1";
-  c141->DT_VCTO = D(2018, 2, 1);
-  c141->VL_PARC = V(10);
+  c141->DT_VCTO = Dia(2018, 2, 1);
+  c141->VL_PARC = Moeda("10");
   auto* c160 = c.RegistroC160New();
   c160->COD_PART = "P3";
   c160->VEIC_ID = "ABC1234";
   c160->QTD_VOL = 2;
-  c160->PESO_BRT = V(10.5);
-  c160->PESO_LIQ = V(10);
+  c160->PESO_BRT = Moeda("10.5");
+  c160->PESO_LIQ = Moeda("10");
   c160->UF_ID = "SP";
   auto* c165 = c.RegistroC165New();
   c165->COD_PART = "P4";
@@ -188,8 +189,8 @@ void DocumentoCompleto(TBloco_C& c) {
   c165->HORA = "1200";
   c165->TEMPER = "5";
   c165->QTD_VOL = 1;
-  c165->PESO_BRT = V(1);
-  c165->PESO_LIQ = V(1);
+  c165->PESO_BRT = Moeda("1");
+  c165->PESO_LIQ = Moeda("1");
   c165->NOM_MOT = "M";
   c165->CPF = "C";
   c165->UF_ID = "MG";
@@ -198,7 +199,7 @@ void DocumentoCompleto(TBloco_C& c) {
 
 TEST(BlocoC, C100AndItsComplementsWriteTheirLinesInLayoutOrder) {
   Rodar({
-      {"documento regular de 2018 com todos os complementos", D(2018, 1, 1), vlVersao111, "SP",
+      {"documento regular de 2018 com todos os complementos", Dia(2018, 1, 1), vlVersao111, "SP",
        DocumentoCompleto,
        {L({"C100", "1", "0", "P1", "55", "00", "1", "123", kChave, "05012018", "06012018", "100,50", "1",
            "0,00", "0,00", "100,50", "4", "0,00", "0,00", "0,00", "100,50", "18,09", "0,00", "0,00", "0,00", "",
@@ -213,7 +214,7 @@ TEST(BlocoC, C100AndItsComplementsWriteTheirLinesInLayoutOrder) {
         L({"C140", "0", "99", "d", "T1", "03", "10,00"}), L({"C141", "1", "01022018", "10,00"}),
         L({"C160", "P3", "ABC1234", "2", "10,50", "10,00", "SP"}),
         L({"C165", "P4", "V", "A", "N", "1200", "5", "1", "1,00", "1,00", "M", "C", "MG"})}},
-      {"documento cancelado: datas e indicadores vazios, zeros vazios", D(2012, 1, 1), vlVersao111, "SP",
+      {"documento cancelado: datas e indicadores vazios, zeros vazios", Dia(2012, 1, 1), vlVersao111, "SP",
        [](TBloco_C& c) {
          auto* n = c.RegistroC100New();
          n->COD_MOD = "55";
@@ -221,14 +222,14 @@ TEST(BlocoC, C100AndItsComplementsWriteTheirLinesInLayoutOrder) {
          n->SER = "1";
          n->NUM_DOC = "5";
          n->CHV_NFE = "K";
-         n->DT_DOC = D(2012, 1, 3);
-         n->DT_E_S = D(2012, 1, 3);
+         n->DT_DOC = Dia(2012, 1, 3);
+         n->DT_E_S = Dia(2012, 1, 3);
          n->IND_FRT = tfPorContaEmitente;
          n->IND_PGTO = tpVista;
-         n->VL_DOC = V(10);
+         n->VL_DOC = Moeda("10");
        },
        {Vazios(18, "|C100|0|0||55|02|1|5|K|||10,00")}},
-      {"C113 sem CHV_DOCe antes do leiaute 011", D(2016, 1, 1), vlVersao109, "SP",
+      {"C113 sem CHV_DOCe antes do leiaute 011", Dia(2016, 1, 1), vlVersao109, "SP",
        [](TBloco_C& c) {
          c.RegistroC100New()->COD_MOD = "01";
          c.RegistroC110New()->COD_INF = "I";
@@ -241,11 +242,11 @@ TEST(BlocoC, C100AndItsComplementsWriteTheirLinesInLayoutOrder) {
 }
 
 TEST(BlocoC, C100CancelledDocumentIsChangedInTheRecord) {
-  TAmbiente a(D(2012, 1, 1), vlVersao111);
+  TAmbiente a(Dia(2012, 1, 1), vlVersao111);
   auto* n = a.c().RegistroC100New();
   n->COD_SIT = sdDoctoDenegado;
-  n->DT_DOC = D(2012, 1, 3);
-  n->DT_E_S = D(2012, 1, 4);
+  n->DT_DOC = Dia(2012, 1, 3);
+  n->DT_E_S = Dia(2012, 1, 4);
   n->IND_FRT = tfPorContaTerceiros;
   n->IND_PGTO = tpPrazo;
   a.c().RegistroC110New();
@@ -263,7 +264,7 @@ TEST(BlocoC, C100CancelledDocumentIsChangedInTheRecord) {
     EXPECT_EQ(doc->IND_PGTO, tpNenhum);
   };
   a.c().WriteRegistroC001();
-  EXPECT_EQ(antes, D(2012, 1, 3));
+  EXPECT_EQ(antes, Dia(2012, 1, 3));
   EXPECT_EQ(depois, 0);
   EXPECT_EQ(a.c().RegistroC001()->RegistroC100.Count(), 0);
 }
@@ -278,13 +279,13 @@ TEST(BlocoC, C100ValueFieldsAndCodesByModelAndPeriod) {
     std::string frtEsperado, pgtoEsperado, vlIcmsSt, vlPis;
   };
   const TL casos[] = {
-      {"55 em 2011-12", D(2011, 12, 1), "55", tfProprioPorContaDestinatario, tpSemPagamento, "2", "9", "0,00", ""},
-      {"65 em 2012-01", D(2012, 1, 1), "65", tfProprioPorContaDestinatario, tpSemPagamento, "1", "9", "", ""},
-      {"55 em 2012-06", D(2012, 6, 1), "55", tfPorContaTerceiros, tpOutros, "2", "", "0,00", ""},
-      {"55 em 2012-07", D(2012, 7, 1), "55", tfPorContaEmitente, tpOutros, "0", "2", "0,00", ""},
-      {"55 em 2012-07 sem pagamento", D(2012, 7, 1), "55", tfSemCobrancaFrete, tpSemPagamento, "9", "", "0,00", ""},
-      {"55 em 2018-01", D(2018, 1, 1), "55", tfProprioPorContaDestinatario, tpNenhum, "4", "", "0,00", ""},
-      {"55 em 2018-01 nenhum", D(2018, 1, 1), "55", tfNenhum, tpVista, "", "0", "0,00", ""},
+      {"55 em 2011-12", Dia(2011, 12, 1), "55", tfProprioPorContaDestinatario, tpSemPagamento, "2", "9", "0,00", ""},
+      {"65 em 2012-01", Dia(2012, 1, 1), "65", tfProprioPorContaDestinatario, tpSemPagamento, "1", "9", "", ""},
+      {"55 em 2012-06", Dia(2012, 6, 1), "55", tfPorContaTerceiros, tpOutros, "2", "", "0,00", ""},
+      {"55 em 2012-07", Dia(2012, 7, 1), "55", tfPorContaEmitente, tpOutros, "0", "2", "0,00", ""},
+      {"55 em 2012-07 sem pagamento", Dia(2012, 7, 1), "55", tfSemCobrancaFrete, tpSemPagamento, "9", "", "0,00", ""},
+      {"55 em 2018-01", Dia(2018, 1, 1), "55", tfProprioPorContaDestinatario, tpNenhum, "4", "", "0,00", ""},
+      {"55 em 2018-01 nenhum", Dia(2018, 1, 1), "55", tfNenhum, tpVista, "", "0", "0,00", ""},
   };
   for (const auto& k : casos) {
     SCOPED_TRACE(k.nome);
@@ -294,7 +295,7 @@ TEST(BlocoC, C100ValueFieldsAndCodesByModelAndPeriod) {
     n->CHV_NFE = "K";
     n->IND_FRT = k.frt;
     n->IND_PGTO = k.pgto;
-    auto f = efd_teste::Campos(a.Escrever().at(0));
+    auto f = tv::testing::efd::Campos(a.Escrever().at(0));
     ASSERT_EQ(f.size(), 29u);
     EXPECT_EQ(f[16], k.frtEsperado);
     EXPECT_EQ(f[12], k.pgtoEsperado);
@@ -305,29 +306,29 @@ TEST(BlocoC, C100ValueFieldsAndCodesByModelAndPeriod) {
 }
 
 TEST(BlocoC, IndFrtPeriodTableReadsBackWhatItWrites) {
-  for (TDateTime inicio : {D(2011, 12, 1), D(2012, 1, 1), D(2017, 12, 1), D(2018, 1, 1)}) {
+  for (TDateTime inicio : {Dia(2011, 12, 1), Dia(2012, 1, 1), Dia(2017, 12, 1), Dia(2018, 1, 1)}) {
     for (const char* cod : {"0", "1", "2", "3", "4", "9", ""}) {
       std::string texto = ZAVaBlocoC::IndFrtToStr(ZAVaBlocoC::StrToIndFrt(cod, inicio), inicio).data();
-      bool existe = std::string(cod).empty() || inicio >= D(2018, 1, 1) ||
+      bool existe = std::string(cod).empty() || inicio >= Dia(2018, 1, 1) ||
                     (std::string(cod) != "3" && std::string(cod) != "4");
       if (existe) {
         EXPECT_EQ(texto, cod) << inicio;
       }
     }
   }
-  EXPECT_EQ(ZAVaBlocoC::StrToIndFrt("0", D(2011, 1, 1)), tfPorContaTerceiros);
-  EXPECT_EQ(ZAVaBlocoC::StrToIndFrt("1", D(2011, 1, 1)), tfPorContaEmitente);
-  EXPECT_EQ(ZAVaBlocoC::StrToIndFrt("0", D(2012, 1, 1)), tfPorContaEmitente);
-  EXPECT_EQ(ZAVaBlocoC::StrToIndFrt("4", D(2018, 1, 1)), tfProprioPorContaDestinatario);
+  EXPECT_EQ(ZAVaBlocoC::StrToIndFrt("0", Dia(2011, 1, 1)), tfPorContaTerceiros);
+  EXPECT_EQ(ZAVaBlocoC::StrToIndFrt("1", Dia(2011, 1, 1)), tfPorContaEmitente);
+  EXPECT_EQ(ZAVaBlocoC::StrToIndFrt("0", Dia(2012, 1, 1)), tfPorContaEmitente);
+  EXPECT_EQ(ZAVaBlocoC::StrToIndFrt("4", Dia(2018, 1, 1)), tfProprioPorContaDestinatario);
 }
 
 TEST(BlocoC, C100ChecksReachOnErrorAndTheSkipFlagIsPerDocument) {
-  TAmbiente a(D(2018, 1, 1), vlVersao111);
+  TAmbiente a(Dia(2018, 1, 1), vlVersao111);
   auto* n1 = a.c().RegistroC100New();
   n1->COD_MOD = "55";
   n1->SER = "1";
   n1->NUM_DOC = "10";
-  n1->DT_DOC = D(2018, 1, 2);
+  n1->DT_DOC = Dia(2018, 1, 2);
   n1->CHV_NFE = "  ";
   a.c().RegistroC100New()->NUM_DOC = "11";
   a.c().RegistroC100New()->NUM_DOC = "12";
@@ -338,7 +339,7 @@ TEST(BlocoC, C100ChecksReachOnErrorAndTheSkipFlagIsPerDocument) {
   };
   auto linhas = a.Escrever();
   ASSERT_EQ(linhas.size(), 2u);
-  EXPECT_EQ(efd_teste::Campos(linhas[1])[7], "12");
+  EXPECT_EQ(tv::testing::efd::Campos(linhas[1])[7], "12");
   EXPECT_EQ(a.c().RegistroC100Count(), 2);
   ASSERT_EQ(a.erros.size(), 1u);
   EXPECT_EQ(a.erros[0],
@@ -355,22 +356,22 @@ void Item(TBloco_C& c) {
   i->COD_ITEM = "IT1";
   i->QTD = 2.5;
   i->UNID = "UN";
-  i->VL_ITEM = V(10);
+  i->VL_ITEM = Moeda("10");
   i->IND_MOV = mfNao;
   i->CST_ICMS = "10";
   i->CFOP = "5102";
-  i->VL_BC_ICMS = V(10);
-  i->ALIQ_ICMS = V(18);
-  i->VL_ICMS = V(1.8);
+  i->VL_BC_ICMS = Moeda("10");
+  i->ALIQ_ICMS = Moeda("18");
+  i->VL_ICMS = Moeda("1.8");
   i->IND_APUR = iaNenhum;
   i->CST_IPI = "5";
   i->COD_ENQ = "999";
   i->CST_PIS = "01";
-  i->VL_BC_PIS = V(10);
-  i->ALIQ_PIS_PERC = V(1.65);
-  i->VL_PIS = V(0.17);
+  i->VL_BC_PIS = Moeda("10");
+  i->ALIQ_PIS_PERC = Moeda("1.65");
+  i->VL_PIS = Moeda("0.17");
   i->COD_CTA = "CTA";
-  i->VL_ABAT_NT = V(2);
+  i->VL_ABAT_NT = Moeda("2");
 }
 
 
@@ -378,11 +379,11 @@ TEST(BlocoC, C170LineByLayoutVersionAndRatePeriod) {
   const std::string comum = "|C170|1|IT1||2,50000|UN|10,00|0,00|1|010|5102||10,00|18,00|1,80|0,00|0,00|0,00||05|999|"
                             "0,00|0,00|0,00|01|10,00|";
   Rodar({
-      {"012 em 2012", D(2012, 1, 1), vlVersao111, "SP", Item,
+      {"012 em 2012", Dia(2012, 1, 1), vlVersao111, "SP", Item,
        {kC100Vazio, comum + "1,6500|||0,17|||||||CTA|"}},
-      {"013 em 2012: VL_ABAT_NT no fim", D(2012, 1, 1), vlVersao112, "SP", Item,
+      {"013 em 2012: VL_ABAT_NT no fim", Dia(2012, 1, 1), vlVersao112, "SP", Item,
        {kC100Vazio, comum + "1,6500|||0,17|||||||CTA|2,00|"}},
-      {"2011: alíquota com duas casas", D(2011, 12, 1), vlVersao111, "SP", Item,
+      {"2011: alíquota com duas casas", Dia(2011, 12, 1), vlVersao111, "SP", Item,
        {C100Vazio(true), comum + "1,65|||0,17|||||||CTA|"}},
   });
 }
@@ -394,16 +395,16 @@ void Complementos(TBloco_C& c) {
   c171->NUM_TANQUE = "1";
   c171->QTDE = 10.5;
   auto* c172 = c.RegistroC172New();
-  c172->VL_BC_ISSQN = V(1);
-  c172->ALIQ_ISSQN = V(2);
-  c172->VL_ISSQN = V(3);
+  c172->VL_BC_ISSQN = Moeda("1");
+  c172->ALIQ_ISSQN = Moeda("2");
+  c172->VL_ISSQN = Moeda("3");
   auto* c173 = c.RegistroC173New();
   c173->LOTE_MED = "L1";
   c173->QTD_ITEM = 2;
-  c173->DT_FAB = D(2017, 1, 1);
+  c173->DT_FAB = Dia(2017, 1, 1);
   c173->IND_MED = bmCalListNeutra;
   c173->TP_PROD = tpMarca;
-  c173->VL_TAB_MAX = V(9.99);
+  c173->VL_TAB_MAX = Moeda("9.99");
   auto* c174 = c.RegistroC174New();
   c174->IND_ARM = tafRestrito;
   c174->NUM_ARM = "A1";
@@ -417,48 +418,48 @@ void Complementos(TBloco_C& c) {
   c176->COD_MOD_ULT_E = "55";
   c176->NUM_DOC_ULT_E = "1";
   c176->SER_ULT_E = "1";
-  c176->DT_ULT_E = D(2016, 12, 1);
+  c176->DT_ULT_E = Dia(2016, 12, 1);
   c176->COD_PART_ULT_E = "P";
   c176->QUANT_ULT_E = 1;
   c176->VL_UNIT_ULT_E = 2;
   c176->VL_UNIT_BC_ST = 3;
   c176->CHAVE_NFE_ULT_E = "K";
   c176->NUM_ITEM_ULT_E = "1";
-  c176->VL_UNIT_BC_ICMS_ULT_E = V(4);
-  c176->VL_UNIT_ICMS_ULT_E = V(0.5);
+  c176->VL_UNIT_BC_ICMS_ULT_E = Moeda("4");
+  c176->VL_UNIT_ICMS_ULT_E = Moeda("0.5");
   c176->COD_RESP_RET = "1";
   c176->COD_MOT_RES = mrMotivo2;
-  c176->VL_UNIT_RES_FCP_ST = V(1.25);
+  c176->VL_UNIT_RES_FCP_ST = Moeda("1.25");
   auto* c177 = c.RegistroC177New();
   c177->COD_SELO_IPI = "S1";
-  c177->QT_SELO_IPI = V(3);
+  c177->QT_SELO_IPI = Moeda("3");
   c177->COD_INF_ITEM = "INF";
   auto* c178 = c.RegistroC178New();
   c178->CL_ENQ = "1";
-  c178->VL_UNID = V(2);
+  c178->VL_UNID = Moeda("2");
   c178->QUANT_PAD = 3;
   auto* c179 = c.RegistroC179New();
-  c179->BC_ST_ORIG_DEST = V(1);
-  c179->ICMS_ST_REP = V(2);
-  c179->ICMS_ST_COMPL = V(3);
-  c179->BC_RET = V(4);
-  c179->ICMS_RET = V(5);
+  c179->BC_ST_ORIG_DEST = Moeda("1");
+  c179->ICMS_ST_REP = Moeda("2");
+  c179->ICMS_ST_COMPL = Moeda("3");
+  c179->BC_RET = Moeda("4");
+  c179->ICMS_RET = Moeda("5");
   auto* c180 = c.RegistroC180New();
   c180->COD_RESP_RET = "1";
-  c180->QUANT_CONV = V(1.5);
+  c180->QUANT_CONV = Moeda("1.5");
   c180->UNID = "UN";
-  c180->VL_UNIT_CONV = V(2);
+  c180->VL_UNIT_CONV = Moeda("2");
   auto* c181 = c.RegistroC181New();
   c181->COD_MOT_REST_COMPL = "R";
-  c181->QUANT_CONV = V(1);
+  c181->QUANT_CONV = Moeda("1");
   c181->UNID = "UN";
   c181->COD_MOD_SAIDA = "55";
   c181->SERIE_SAIDA = "1";
   c181->NUM_DOC_SAIDA = "10";
   c181->CHV_DFE_SAIDA = "K";
-  c181->DT_DOC_SAIDA = D(2017, 1, 2);
+  c181->DT_DOC_SAIDA = Dia(2017, 1, 2);
   c181->NUM_ITEM_SAIDA = "1";
-  c181->VL_UNIT_CONV_SAIDA = V(1.5);
+  c181->VL_UNIT_CONV_SAIDA = Moeda("1.5");
 }
 
 TEST(BlocoC, ItemComplementsWithTheirGates) {
@@ -485,11 +486,11 @@ TEST(BlocoC, ItemComplementsWithTheirGates) {
     return r;
   };
   Rodar({
-      {"2017, 013, PE: C176 com 26 campos, C177 só COD_INF_ITEM", D(2017, 1, 1), vlVersao112, "PE", Complementos,
+      {"2017, 013, PE: C176 com 26 campos, C177 só COD_INF_ITEM", Dia(2017, 1, 1), vlVersao112, "PE", Complementos,
        montar(c176de2017 + "1,250|", {L({"C177", "INF"})}, c170 + "|")},
-      {"2017, 012, PE: C176 com 25 campos, C177 com o selo", D(2017, 1, 1), vlVersao111, "PE", Complementos,
+      {"2017, 012, PE: C176 com 25 campos, C177 com o selo", Dia(2017, 1, 1), vlVersao111, "PE", Complementos,
        montar(c176de2017, {L({"C177", "S1", "3,00"})}, c170)},
-      {"2016-12, 012, SP: C176 com 8 campos, sem C177", D(2016, 12, 1), vlVersao111, "SP", Complementos,
+      {"2016-12, 012, SP: C176 com 8 campos, sem C177", Dia(2016, 12, 1), vlVersao111, "SP", Complementos,
        montar(c176ate + "|", {}, c170)},
   });
 }
@@ -502,45 +503,45 @@ void Analiticos(TBloco_C& c) {
   c185->CST_ICMS = "060";
   c185->CFOP = "5405";
   c185->COD_MOT_REST_COMPL = "R";
-  c185->QUANT_CONV = V(2);
+  c185->QUANT_CONV = Moeda("2");
   c185->UNID = "UN";
-  c185->VL_UNIT_CONV = V(1);
-  c185->VL_UNIT_ICMS_OP_CONV = V(0.5);
+  c185->VL_UNIT_CONV = Moeda("1");
+  c185->VL_UNIT_ICMS_OP_CONV = Moeda("0.5");
   auto* c186 = c.RegistroC186New();
   c186->NUM_ITEM = "1";
   c186->COD_ITEM = "I";
   c186->CST_ICMS = "060";
   c186->CFOP = "1409";
   c186->COD_MOT_REST_COMPL = "R";
-  c186->QUANT_CONV = V(1);
+  c186->QUANT_CONV = Moeda("1");
   c186->UNID = "UN";
   c186->COD_MOD_ENTRADA = "55";
   c186->SERIE_ENTRADA = "1";
   c186->NUM_DOC_ENTRADA = "2";
   c186->CHV_DFE_ENTRADA = "K";
-  c186->DT_DOC_ENTRADA = D(2017, 1, 3);
+  c186->DT_DOC_ENTRADA = Dia(2017, 1, 3);
   c186->NUM_ITEM_ENTRADA = "1";
-  c186->VL_UNIT_CONV_ENTRADA = V(1);
+  c186->VL_UNIT_CONV_ENTRADA = Moeda("1");
   auto* c190 = c.RegistroC190New();
   c190->CST_ICMS = "000";
   c190->CFOP = "5102";
-  c190->ALIQ_ICMS = V(18);
-  c190->VL_OPR = V(100);
-  c190->VL_BC_ICMS = V(100);
-  c190->VL_ICMS = V(18);
+  c190->ALIQ_ICMS = Moeda("18");
+  c190->VL_OPR = Moeda("100");
+  c190->VL_BC_ICMS = Moeda("100");
+  c190->VL_ICMS = Moeda("18");
   auto* c191 = c.RegistroC191New();
-  c191->VL_FCP_OP = V(1);
-  c191->VL_FCP_ST = V(2);
-  c191->VL_FCP_RET = V(3);
+  c191->VL_FCP_OP = Moeda("1");
+  c191->VL_FCP_ST = Moeda("2");
+  c191->VL_FCP_RET = Moeda("3");
   auto* c195 = c.RegistroC195New();
   c195->COD_OBS = "O1";
   c195->TXT_COMPL = "obs";
   auto* c197 = c.RegistroC197New();
   c197->COD_AJ = "SP10090001";
   c197->DESCR_COMPL_AJ = "d";
-  c197->VL_BC_ICMS = V(10);
-  c197->ALIQ_ICMS = V(18);
-  c197->VL_ICMS = V(1.8);
+  c197->VL_BC_ICMS = Moeda("10");
+  c197->ALIQ_ICMS = Moeda("18");
+  c197->VL_ICMS = Moeda("1.8");
 }
 
 TEST(BlocoC, RestitutionAnalyticAndObservationRecords) {
@@ -560,8 +561,8 @@ TEST(BlocoC, RestitutionAnalyticAndObservationRecords) {
     return r;
   };
   Rodar({
-      {"013 escreve C191", D(2017, 1, 1), vlVersao112, "SP", Analiticos, com(true)},
-      {"012 deixa C191 de fora", D(2017, 1, 1), vlVersao111, "SP", Analiticos, com(false)},
+      {"013 escreve C191", Dia(2017, 1, 1), vlVersao112, "SP", Analiticos, com(true)},
+      {"012 deixa C191 de fora", Dia(2017, 1, 1), vlVersao111, "SP", Analiticos, com(false)},
   });
 }
 
@@ -573,61 +574,61 @@ void Varejo(TBloco_C& c) {
   c300->SER = "U";
   c300->NUM_DOC_INI = "1";
   c300->NUM_DOC_FIN = "9";
-  c300->DT_DOC = D(2013, 1, 10);
-  c300->VL_DOC = V(50);
+  c300->DT_DOC = Dia(2013, 1, 10);
+  c300->VL_DOC = Moeda("50");
   c.RegistroC310New()->NUM_DOC_CANC = "5";
   auto* c320 = c.RegistroC320New();
   c320->CST_ICMS = "0";
   c320->CFOP = "5102";
-  c320->ALIQ_ICMS = V(18);
-  c320->VL_OPR = V(50);
-  c320->VL_BC_ICMS = V(50);
-  c320->VL_ICMS = V(9);
+  c320->ALIQ_ICMS = Moeda("18");
+  c320->VL_OPR = Moeda("50");
+  c320->VL_BC_ICMS = Moeda("50");
+  c320->VL_ICMS = Moeda("9");
   auto* c321 = c.RegistroC321New();
   c321->COD_ITEM = "I";
   c321->QTD = 2;
   c321->UNID = "UN";
-  c321->VL_ITEM = V(50);
-  c321->VL_BC_ICMS = V(50);
-  c321->VL_ICMS = V(9);
+  c321->VL_ITEM = Moeda("50");
+  c321->VL_BC_ICMS = Moeda("50");
+  c321->VL_ICMS = Moeda("9");
   auto* c330 = c.RegistroC330New();
   c330->COD_MOT_REST_COMPL = "R";
-  c330->QUANT_CONV = V(1);
+  c330->QUANT_CONV = Moeda("1");
   c330->UNID = "UN";
-  c330->VL_UNIT_CONV = V(2.5);
+  c330->VL_UNIT_CONV = Moeda("2.5");
   auto* c350 = c.RegistroC350New();
   c350->SER = "1";
   c350->NUM_DOC = "7";
-  c350->DT_DOC = D(2013, 1, 11);
+  c350->DT_DOC = Dia(2013, 1, 11);
   c350->CNPJ_CPF = "C";
-  c350->VL_MERC = V(10);
-  c350->VL_DOC = V(10);
+  c350->VL_MERC = Moeda("10");
+  c350->VL_DOC = Moeda("10");
   auto* c370 = c.RegistroC370New();
   c370->NUM_ITEM = "1";
   c370->COD_ITEM = "I";
   c370->QTD = 1;
   c370->UNID = "UN";
-  c370->VL_ITEM = V(10);
+  c370->VL_ITEM = Moeda("10");
   auto* c380 = c.RegistroC380New();
   c380->COD_MOT_REST_COMPL = "R";
-  c380->QUANT_CONV = V(1);
+  c380->QUANT_CONV = Moeda("1");
   c380->UNID = "UN";
   c380->CST_ICMS = "060";
   c380->CFOP = "5405";
   auto* c390 = c.RegistroC390New();
   c390->CST_ICMS = "000";
   c390->CFOP = "5102";
-  c390->ALIQ_ICMS = V(18);
-  c390->VL_OPR = V(10);
-  c390->VL_BC_ICMS = V(10);
-  c390->VL_ICMS = V(1.8);
+  c390->ALIQ_ICMS = Moeda("18");
+  c390->VL_OPR = Moeda("10");
+  c390->VL_BC_ICMS = Moeda("10");
+  c390->VL_ICMS = Moeda("1.8");
 }
 
 const std::string kRest = "|1,000000|UN|0,000000|0,000000|0,000000|0,000000|0,000000|0,000000|0,000000|0,000000|"
                           "0,000000|0,000000";
 
 TEST(BlocoC, ConsumerSalesSummariesC300AndC350) {
-  Rodar({{"C300 e C350 com filhos", D(2013, 1, 1), vlVersao111, "SP", Varejo,
+  Rodar({{"C300 e C350 com filhos", Dia(2013, 1, 1), vlVersao111, "SP", Varejo,
           {L({"C300", "02", "U", "", "1", "9", "10012013", "50,00", "0,00", "0,00", ""}), L({"C310", "5"}),
            L({"C320", "000", "5102", "18,00", "50,00", "50,00", "9,00", "0,00", ""}),
            L({"C321", "I", "2,000", "UN", "50,00", "0,00", "50,00", "9,00", "0,00", "0,00"}),
@@ -645,45 +646,45 @@ void Ecf(TBloco_C& c) {
   c400->ECF_FAB = "FAB1";
   c400->ECF_CX = "1";
   auto* c405 = c.RegistroC405New();
-  c405->DT_DOC = D(2013, 10, 1);
+  c405->DT_DOC = Dia(2013, 10, 1);
   c405->CRO = 7;
   c405->CRZ = 12;
   c405->NUM_COO_FIN = 1234;
-  c405->GT_FIN = V(1000);
-  c405->VL_BRT = V(100);
+  c405->GT_FIN = Moeda("1000");
+  c405->VL_BRT = Moeda("100");
   auto* c410 = c.RegistroC410New();
-  c410->VL_PIS = V(1);
-  c410->VL_COFINS = V(2);
+  c410->VL_PIS = Moeda("1");
+  c410->VL_COFINS = Moeda("2");
   auto* c420 = c.RegistroC420New();
   c420->COD_TOT_PAR = "T1";
-  c420->VLR_ACUM_TOT = V(100);
+  c420->VLR_ACUM_TOT = Moeda("100");
   c420->NR_TOT = "5";
   auto* c425 = c.RegistroC425New();
   c425->COD_ITEM = "I";
   c425->QTD = 1;
   c425->UNID = "UN";
-  c425->VL_ITEM = V(100);
+  c425->VL_ITEM = Moeda("100");
   auto* c430 = c.RegistroC430New();
   c430->COD_MOT_REST_COMPL = "R";
-  c430->QUANT_CONV = V(1);
+  c430->QUANT_CONV = Moeda("1");
   c430->UNID = "UN";
   c430->CST_ICMS = "060";
   c430->CFOP = "5405";
   auto* c460 = c.RegistroC460New();
   c460->COD_MOD = "2D";
   c460->NUM_DOC = "12345";
-  c460->DT_DOC = D(2013, 10, 1);
+  c460->DT_DOC = Dia(2013, 10, 1);
   auto* c470 = c.registroC470New();
   c470->COD_ITEM = "I";
   c470->QTD = 1;
   c470->UNID = "UN";
-  c470->VL_ITEM = V(10);
+  c470->VL_ITEM = Moeda("10");
   c470->CST_ICMS = "000";
   c470->CFOP = "5102";
-  c470->ALIQ_ICMS = V(18);
+  c470->ALIQ_ICMS = Moeda("18");
   auto* c480 = c.registroC480New();
   c480->COD_MOT_REST_COMPL = "R";
-  c480->QUANT_CONV = V(1);
+  c480->QUANT_CONV = Moeda("1");
   c480->UNID = "UN";
   c480->CST_ICMS = "060";
   c480->CFOP = "5405";
@@ -693,16 +694,16 @@ void Ecf(TBloco_C& c) {
   auto* c490 = c.RegistroC490New();
   c490->CST_ICMS = "000";
   c490->CFOP = "5102";
-  c490->ALIQ_ICMS = V(18);
-  c490->VL_OPR = V(100);
-  c490->VL_BC_ICMS = V(100);
-  c490->VL_ICMS = V(18);
+  c490->ALIQ_ICMS = Moeda("18");
+  c490->VL_OPR = Moeda("100");
+  c490->VL_BC_ICMS = Moeda("100");
+  c490->VL_ICMS = Moeda("18");
   auto* c495 = c.RegistroC495New();
-  c495->ALIQ_ICMS = V(18);
+  c495->ALIQ_ICMS = Moeda("18");
   c495->COD_ITEM = "I";
   c495->QTD = 1;
   c495->UNID = "UN";
-  c495->VL_ITEM = V(10);
+  c495->VL_ITEM = Moeda("10");
 }
 
 TEST(BlocoC, FiscalPrinterTreeInLayoutOrderAndItsDateSwitch) {
@@ -718,8 +719,8 @@ TEST(BlocoC, FiscalPrinterTreeInLayoutOrderAndItsDateSwitch) {
            "0,00", "0,00"})};
   };
   Rodar({
-      {"a partir de 2013-10", D(2013, 10, 1), vlVersao111, "SP", Ecf, linhas("000001234", "000012345")},
-      {"antes de 2013-10", D(2013, 9, 1), vlVersao111, "SP", Ecf, linhas("001234", "012345")},
+      {"a partir de 2013-10", Dia(2013, 10, 1), vlVersao111, "SP", Ecf, linhas("000001234", "000012345")},
+      {"antes de 2013-10", Dia(2013, 9, 1), vlVersao111, "SP", Ecf, linhas("001234", "012345")},
   });
 }
 
@@ -732,8 +733,8 @@ void Energia(TBloco_C& c) {
   n->COD_MOD = "66";
   n->COD_CONS = "01";
   n->NUM_DOC = "123";
-  n->DT_DOC = D(2020, 1, 5);
-  n->VL_DOC = V(100);
+  n->DT_DOC = Dia(2020, 1, 5);
+  n->VL_DOC = Moeda("100");
   n->TP_LIGACAO = tlTrifasico;
   n->COD_GRUPO_TENSAO = gtB107;
   n->CHV_DOCe = "K";
@@ -747,29 +748,29 @@ void Energia(TBloco_C& c) {
   c510->COD_CLASS = "0101";
   c510->QTD = 100;
   c510->UNID = "KWH";
-  c510->VL_ITEM = V(100);
+  c510->VL_ITEM = Moeda("100");
   c510->CST_ICMS = "000";
   c510->CFOP = "5258";
-  c510->VL_BC_ICMS = V(100);
-  c510->ALIQ_ICMS = V(18);
-  c510->VL_ICMS = V(18);
+  c510->VL_BC_ICMS = Moeda("100");
+  c510->ALIQ_ICMS = Moeda("18");
+  c510->VL_ICMS = Moeda("18");
   c510->IND_REC = trTerceiro;
   auto* c590 = c.RegistroC590New();
   c590->CST_ICMS = "000";
   c590->CFOP = "5258";
-  c590->ALIQ_ICMS = V(18);
-  c590->VL_OPR = V(100);
-  c590->VL_BC_ICMS = V(100);
-  c590->VL_ICMS = V(18);
+  c590->ALIQ_ICMS = Moeda("18");
+  c590->VL_OPR = Moeda("100");
+  c590->VL_BC_ICMS = Moeda("100");
+  c590->VL_ICMS = Moeda("18");
   auto* c591 = c.RegistroC591New();
-  c591->VL_FCP_OP = V(1);
-  c591->VL_FCP_ST = V(2);
+  c591->VL_FCP_OP = Moeda("1");
+  c591->VL_FCP_ST = Moeda("2");
   auto* c595 = c.RegistroC595New();
   c595->COD_OBS = "O";
   c595->TXT_COMPL = "t";
   auto* c597 = c.RegistroC597New();
   c597->COD_AJ = "AJ";
-  c597->ALIQ_ICMS = V(18);
+  c597->ALIQ_ICMS = Moeda("18");
 }
 
 TEST(BlocoC, UtilityInvoiceC500FamilyAndFieldCountsByVersion) {
@@ -786,22 +787,22 @@ TEST(BlocoC, UtilityInvoiceC500FamilyAndFieldCountsByVersion) {
     return r;
   };
   Rodar({
-      {"016: 39 campos", D(2020, 1, 1), vlVersao115, "SP", Energia,
+      {"016: 39 campos", Dia(2020, 1, 1), vlVersao115, "SP", Energia,
        com(c500base + "|K|1||9|3550308||||||||1,50|")},
-      {"014: 32 campos", D(2020, 1, 1), vlVersao113, "SP", Energia, com(c500base + "|K|1||9|3550308||")},
-      {"013: 26 campos", D(2020, 1, 1), vlVersao112, "SP", Energia, com(c500base + "|")},
+      {"014: 32 campos", Dia(2020, 1, 1), vlVersao113, "SP", Energia, com(c500base + "|K|1||9|3550308||")},
+      {"013: 26 campos", Dia(2020, 1, 1), vlVersao112, "SP", Energia, com(c500base + "|")},
   });
   struct TV {
     TZAVaVersaoLeiauteSPEDFiscal ver;
     size_t campos;
   };
   for (TV k : {TV{vlVersao112, 26}, TV{vlVersao113, 32}, TV{vlVersao114, 32}, TV{vlVersao115, 39}}) {
-    TAmbiente a(D(2020, 1, 1), k.ver);
+    TAmbiente a(Dia(2020, 1, 1), k.ver);
     auto* n = a.c().RegistroC500New();
     n->COD_MOD = "06";           // FIN_DOCe only for model 66
     n->FIN_DOCe = fedcNormal;
     n->IND_DEST = iedaNaoContribuinte;  // incoming: IND_DEST empty
-    auto f = efd_teste::Campos(a.Escrever().at(0));
+    auto f = tv::testing::efd::Campos(a.Escrever().at(0));
     EXPECT_EQ(f.size(), k.campos + 1) << k.ver;
     if (f.size() > 30) {
       EXPECT_EQ(f[28], "");
@@ -811,7 +812,7 @@ TEST(BlocoC, UtilityInvoiceC500FamilyAndFieldCountsByVersion) {
 }
 
 TEST(BlocoC, C500UnknownFinalityEndsTheWriting) {
-  TAmbiente a(D(2020, 1, 1), vlVersao115);
+  TAmbiente a(Dia(2020, 1, 1), vlVersao115);
   auto* n = a.c().RegistroC500New();
   n->COD_MOD = "66";
   n->FIN_DOCe = static_cast<TZAVaFinalidadeEmissaoDocumentoEletronico>(7);
@@ -824,45 +825,45 @@ void Consolidado(TBloco_C& c) {
   c600->COD_MUN = "3550308";
   c600->SER = "U";
   c600->COD_CONS = "1";
-  c600->QTD_CONS = V(10);
-  c600->DT_DOC = D(2013, 1, 31);
-  c600->VL_DOC = V(100);
+  c600->QTD_CONS = Moeda("10");
+  c600->DT_DOC = Dia(2013, 1, 31);
+  c600->VL_DOC = Moeda("100");
   c.RegistroC601New()->NUM_DOC_CANC = "5";
   auto* c610 = c.RegistroC610New();
   c610->COD_CLASS = "1";
   c610->COD_ITEM = "I";
   c610->QTD = 2;
   c610->UNID = "KWH";
-  c610->VL_ITEM = V(100);
+  c610->VL_ITEM = Moeda("100");
   c610->CST_ICMS = "000";
   c610->CFOP = "5258";
-  c610->ALIQ_ICMS = V(18);
+  c610->ALIQ_ICMS = Moeda("18");
   auto* c690 = c.RegistroC690New();
   c690->CST_ICMS = "000";
   c690->CFOP = "5258";
-  c690->ALIQ_ICMS = V(18);
+  c690->ALIQ_ICMS = Moeda("18");
   c690->COD_OBS = "OB";
   auto* c700 = c.RegistroC700New();
   c700->COD_MOD = "6";
   c700->SER = "1";
   c700->NRO_ORD_INI = 15;
   c700->NRO_ORD_FIN = 20;
-  c700->DT_DOC_INI = D(2013, 1, 1);
-  c700->DT_DOC_FIN = D(2013, 1, 31);
+  c700->DT_DOC_INI = Dia(2013, 1, 1);
+  c700->DT_DOC_FIN = Dia(2013, 1, 31);
   c700->NOM_MEST = "M";
   c700->CHV_COD_DIG = "K";
   auto* c790 = c.RegistroC790New();
   c790->CST_ICMS = "000";
   c790->CFOP = "5258";
-  c790->ALIQ_ICMS = V(18);
+  c790->ALIQ_ICMS = Moeda("18");
   auto* c791 = c.registroC791New();
   c791->UF = "SP";
-  c791->VL_BC_ICMS_ST = V(1);
-  c791->VL_ICMS_ST = V(2);
+  c791->VL_BC_ICMS_ST = Moeda("1");
+  c791->VL_ICMS_ST = Moeda("2");
 }
 
 TEST(BlocoC, ConsolidatedUtilityAndElectricityRecords) {
-  Rodar({{"C600 e C700", D(2013, 1, 1), vlVersao111, "SP", Consolidado,
+  Rodar({{"C600 e C700", Dia(2013, 1, 1), vlVersao111, "SP", Consolidado,
           // Counts and consumption are whole numbers in the layout.
           {L({"C600", "06", "3550308", "000U", "", "01", "10", "0", "31012013", "100,00", "0,00", "0",
               "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00"}),
@@ -881,18 +882,18 @@ void Cfe(TBloco_C& c) {
   auto* n = c.RegistroC800New();
   n->COD_MOD = "59";
   n->NUM_CFE = "123";
-  n->VL_CFE = V(10);
+  n->VL_CFE = Moeda("10");
   n->VL_PIS = 0.5;
   n->NR_SAT = "12345";
   n->CHV_CFE = "K";
-  n->VL_MERC = V(10);
-  n->VL_ICMS = V(1.8);
+  n->VL_MERC = Moeda("10");
+  n->VL_ICMS = Moeda("1.8");
   auto* c810 = c.RegistroC810New();
   c810->NUM_ITEM = "1";
   c810->COD_ITEM = "I";
   c810->QTD = 1.5;
   c810->UNID = "UN";
-  c810->VL_ITEM = V(10);
+  c810->VL_ITEM = Moeda("10");
   c810->CST_ICMS = "000";
   c810->CFOP = "5102";
   auto& c815 = c810->RegistroC815;
@@ -905,12 +906,12 @@ void Cfe(TBloco_C& c) {
   auto* c850 = c.RegistroC850New();
   c850->CST_ICMS = "000";
   c850->CFOP = "5102";
-  c850->ALIQ_ICMS = V(18);
-  c850->VL_OPR = V(10);
+  c850->ALIQ_ICMS = Moeda("18");
+  c850->VL_OPR = Moeda("10");
   auto* c860 = c.RegistroC860New();
   c860->COD_MOD = "59";
   c860->NR_SAT = "900";
-  c860->DT_DOC = D(2020, 1, 31);
+  c860->DT_DOC = Dia(2020, 1, 31);
   c860->DOC_INI = "1";
   c860->DOC_FIN = "9";
   auto* c870 = c860->RegistroC870.New();
@@ -923,11 +924,11 @@ void Cfe(TBloco_C& c) {
   auto* c890 = c.RegistroC890New();
   c890->CST_ICMS = "000";
   c890->CFOP = "5102";
-  c890->ALIQ_ICMS = V(18);
+  c890->ALIQ_ICMS = Moeda("18");
 }
 
 TEST(BlocoC, ElectronicReceiptsC800AndC860) {
-  Rodar({{"C800 regular com data zero e C860", D(2020, 1, 1), vlVersao113, "SP", Cfe,
+  Rodar({{"C800 regular com data zero e C860", Dia(2020, 1, 1), vlVersao113, "SP", Cfe,
           {L({"C800", "59", "00", "000123", "", "10,00", "0,50", "", "", "000012345", "K", "0,00", "10,00", "0,00",
               "1,80", "", ""}),
            L({"C810", "1", "I", "1,50000", "UN", "10,00", "000", "5102"}),
@@ -940,13 +941,13 @@ TEST(BlocoC, ElectronicReceiptsC800AndC860) {
 }
 
 TEST(BlocoC, CancelledC800WritesTaxesEmptyAndDropsThem) {
-  TAmbiente a(D(2020, 1, 1), vlVersao113);
+  TAmbiente a(Dia(2020, 1, 1), vlVersao113);
   auto* n = a.c().RegistroC800New();
   n->COD_MOD = "59";
   n->COD_SIT = sdCancelado;
   n->VL_PIS = 1.5;
-  n->VL_CFE = V(10);
-  n->DT_DOC = D(2020, 1, 2);
+  n->VL_CFE = Moeda("10");
+  n->DT_DOC = Dia(2020, 1, 2);
   EXPECT_EQ(a.Escrever(), std::vector<std::string>{L({"C800", "59", "02", "", "02012020", "10,00", "", "", "",
                                                         "", "", "", "", "", "", "", ""})});
 }
@@ -982,9 +983,9 @@ TEST(BlocoC, OpeningAndClosingLinesAndRepeatedWriting) {
   c.WriteRegistroC990();
   auto l = c.Conteudo();
   ASSERT_EQ(l.size(), 5u);
-  EXPECT_EQ(efd_teste::CodigoDe(l[1]), "C100");
-  EXPECT_EQ(efd_teste::CodigoDe(l[2]), "C170");
-  EXPECT_EQ(efd_teste::Campos(l[3])[7], "2");
+  EXPECT_EQ(tv::testing::efd::CodigoDe(l[1]), "C100");
+  EXPECT_EQ(tv::testing::efd::CodigoDe(l[2]), "C170");
+  EXPECT_EQ(tv::testing::efd::Campos(l[3])[7], "2");
   EXPECT_EQ(l[4], "|C990|5|");
   EXPECT_EQ(c.RegistroC100Count(), 2);
   EXPECT_EQ(c.RegistroC170Count(), 1);
@@ -1082,7 +1083,7 @@ TEST(BlocoC, CreationUnderAMissingParent) {
 }
 
 TEST(BlocoC, ItemOfC425MustBeInBlock0) {
-  TAmbiente a(D(2013, 1, 1), vlVersao111, "SP", pfPerfilB);
+  TAmbiente a(Dia(2013, 1, 1), vlVersao111, "SP", pfPerfilB);
   a.sped.Bloco_0()->Registro0200New()->COD_ITEM = "I1";
   a.c().RegistroC400New();
   a.c().RegistroC405New();
@@ -1094,7 +1095,7 @@ TEST(BlocoC, ItemOfC425MustBeInBlock0) {
 }
 
 TEST(BlocoC, WriteEventsAndProfileChecks) {
-  TAmbiente a(D(2014, 1, 1), vlVersao111, "BA", pfPerfilB);
+  TAmbiente a(Dia(2014, 1, 1), vlVersao111, "BA", pfPerfilB);
   auto& ev = a.sped.EventsBloco_C();
   ev.OnBeforeWriteRegistroC170 = [](std::string& l) { l = "|XYZ"; };
   ev.OnWriteRegistroC170 = [](std::string& l) { l += "|fim"; };
@@ -1120,11 +1121,11 @@ TEST(BlocoC, WriteEventsAndProfileChecks) {
 
 // ---------------------------------------------------------------- whole files
 
-std::vector<std::string> GravarArquivo(TAmbiente& a, const efd_teste::TPastaTemp& pasta) {
+std::vector<std::string> GravarArquivo(TAmbiente& a, const tv::testing::efd::TPastaTemp& pasta) {
   a.sped.SetPath(pasta.Texto());
   a.sped.SetArquivo("efd.txt");
   a.sped.SaveFileTXT();
-  return efd_teste::LerLinhas(pasta.Caminho() / "efd.txt");
+  return tv::testing::efd::LerLinhas(pasta.Caminho() / "efd.txt");
 }
 
 bool Contem(const std::vector<std::string>& linhas, const std::string& l) {
@@ -1132,26 +1133,26 @@ bool Contem(const std::vector<std::string>& linhas, const std::string& l) {
 }
 
 TEST(BlocoCArquivo, TenThousandDocumentsOfTenItemsPassTheRecount) {
-  efd_teste::TPastaTemp pasta;
-  TAmbiente a(D(2019, 1, 1), vlVersao112);
+  tv::testing::efd::TPastaTemp pasta;
+  TAmbiente a(Dia(2019, 1, 1), vlVersao112);
   auto& c = a.c();
   for (int d = 0; d < 10000; ++d) {
     auto* n = c.RegistroC100New();
     n->COD_MOD = "01";
     n->NUM_DOC = std::to_string(d + 1);
-    n->VL_DOC = V(10);
+    n->VL_DOC = Moeda("10");
     for (int i = 0; i < 10; ++i) {
       auto* it = c.RegistroC170New();
       it->NUM_ITEM = std::to_string(i + 1);
       it->COD_ITEM = "ITEM" + std::to_string(i);
       it->QTD = 1;
-      it->VL_ITEM = V(1);
+      it->VL_ITEM = Moeda("1");
       it->CFOP = "5102";
     }
-    c.RegistroC190New()->VL_OPR = V(10);
+    c.RegistroC190New()->VL_OPR = Moeda("10");
   }
   auto linhas = GravarArquivo(a, pasta);
-  EXPECT_EQ(efd_teste::Recontar(linhas), "");
+  EXPECT_EQ(tv::testing::efd::Recontar(linhas), "");
   EXPECT_TRUE(Contem(linhas, "|9900|C100|10000|"));
   EXPECT_TRUE(Contem(linhas, "|9900|C170|100000|"));
   EXPECT_TRUE(Contem(linhas, "|9900|C190|10000|"));
@@ -1159,8 +1160,8 @@ TEST(BlocoCArquivo, TenThousandDocumentsOfTenItemsPassTheRecount) {
 }
 
 TEST(BlocoCArquivo, BlockWrittenInPortionsKeepsOnlyThePortionInMemory) {
-  efd_teste::TPastaTemp pasta;
-  TAmbiente a(D(2019, 1, 1), vlVersao112);
+  tv::testing::efd::TPastaTemp pasta;
+  TAmbiente a(Dia(2019, 1, 1), vlVersao112);
   a.sped.SetPath(pasta.Texto());
   a.sped.SetArquivo("efd.txt");
   a.sped.IniciaGeracao();
@@ -1174,16 +1175,16 @@ TEST(BlocoCArquivo, BlockWrittenInPortionsKeepsOnlyThePortionInMemory) {
     EXPECT_EQ(c.RegistroC001()->RegistroC100.Count(), 0);
   }
   a.sped.SaveFileTXT();
-  auto linhas = efd_teste::LerLinhas(pasta.Caminho() / "efd.txt");
-  EXPECT_EQ(efd_teste::Recontar(linhas), "");
+  auto linhas = tv::testing::efd::LerLinhas(pasta.Caminho() / "efd.txt");
+  EXPECT_EQ(tv::testing::efd::Recontar(linhas), "");
   EXPECT_TRUE(Contem(linhas, "|9900|C100|300|"));
   EXPECT_TRUE(Contem(linhas, "|9900|C001|1|"));
   EXPECT_TRUE(Contem(linhas, "|C990|602|"));
 }
 
 TEST(BlocoCArquivo, EveryRecordOfTheBlockPassesTheRecount) {
-  efd_teste::TPastaTemp pasta;
-  TAmbiente a(D(2020, 1, 1), vlVersao115, "PE");
+  tv::testing::efd::TPastaTemp pasta;
+  TAmbiente a(Dia(2020, 1, 1), vlVersao115, "PE");
   auto& c = a.c();
   DocumentoCompleto(c);
   Complementos(c);
@@ -1194,10 +1195,10 @@ TEST(BlocoCArquivo, EveryRecordOfTheBlockPassesTheRecount) {
   Consolidado(c);
   Cfe(c);
   auto linhas = GravarArquivo(a, pasta);
-  EXPECT_EQ(efd_teste::Recontar(linhas), "");
+  EXPECT_EQ(tv::testing::efd::Recontar(linhas), "");
   std::set<std::string> codigos;
   for (const auto& l : linhas)
-    if (efd_teste::CodigoDe(l)[0] == 'C') codigos.insert(efd_teste::CodigoDe(l));
+    if (tv::testing::efd::CodigoDe(l)[0] == 'C') codigos.insert(tv::testing::efd::CodigoDe(l));
   EXPECT_EQ(codigos.size(), 78u);  // C001 .. C990, every register of the block
   EXPECT_TRUE(Contem(linhas, "|9900|C815|1|"));  // the untouched C815 is not written
   EXPECT_TRUE(Contem(linhas, "|9900|C810|2|"));

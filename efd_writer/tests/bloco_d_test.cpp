@@ -5,13 +5,14 @@
 #include <functional>
 
 #include "efd_writer/bloco_0.h"
-#include "efd_writer/tests/test_support.h"
 #include "efd_writer/zava_spedfiscal.h"
+#include "testing/builders.h"
+#include "testing/efd_arquivo.h"
 
 namespace {
 
-Currency M(double v) { return Currency::FromDouble(v); }
-TDateTime Dia(int a, int m, int d) { return ZAVaEFD::Data(a, m, d); }
+using tv::testing::Moeda;
+using tv::testing::Dia;
 
 // A block D on its own, with the program's settings, lines kept in memory.
 struct TBlocoD {
@@ -49,11 +50,11 @@ void PreencheD100(TBloco_D& b) {
   d100->DT_DOC = Dia(2018, 1, 5);
   d100->DT_A_P = Dia(2018, 1, 6);
   d100->TP_CT_e = "0";
-  d100->VL_DOC = M(100);
+  d100->VL_DOC = Moeda("100");
   d100->IND_FRT = tfPorContaEmitente;
-  d100->VL_SERV = M(100);
-  d100->VL_BC_ICMS = M(100);
-  d100->VL_ICMS = M(12);
+  d100->VL_SERV = Moeda("100");
+  d100->VL_BC_ICMS = Moeda("100");
+  d100->VL_ICMS = Moeda("12");
   d100->COD_CTA = "CTA";
   d100->COD_MUN_ORIG = "3550308";
   d100->COD_MUN_DEST = "3304557";
@@ -61,8 +62,8 @@ void PreencheD100(TBloco_D& b) {
   auto* d110 = b.RegistroD110New();
   d110->NUN_ITEM = "7";
   d110->COD_ITEM = "IT1";
-  d110->VL_SERV = M(50);
-  d110->VL_OUT = M(0.5);
+  d110->VL_SERV = Moeda("50");
+  d110->VL_OUT = Moeda("0.5");
   auto* d120 = b.RegistroD120New();
   d120->COD_MUN_ORIG = "3550308";
   d120->COD_MUN_DEST = "3304557";
@@ -73,8 +74,8 @@ void PreencheD100(TBloco_D& b) {
   d120->COD_MUN_DEST = "3550308";
   d120->UF_ID = "RJ";
   auto* d101 = b.RegistroD101New();
-  d101->VL_FCP_UF_DEST = M(1);
-  d101->VL_ICMS_UF_DEST = M(2.5);
+  d101->VL_FCP_UF_DEST = Moeda("1");
+  d101->VL_ICMS_UF_DEST = Moeda("2.5");
   auto* d130 = b.RegistroD130New();
   d130->COD_PART_CONSG = "P2";
   d130->COD_PART_RED = "P3";
@@ -82,12 +83,12 @@ void PreencheD100(TBloco_D& b) {
   d130->COD_MUN_ORIG = "1";
   d130->COD_MUN_DEST = "2";
   d130->VEIC_ID = "V1";
-  d130->VL_LIQ_FRT = M(1);
-  d130->VL_SEC_CAT = M(2);
-  d130->VL_DESP = M(3);
-  d130->VL_PEDG = M(4);
-  d130->VL_OUT = M(5);
-  d130->VL_FRT = M(6);
+  d130->VL_LIQ_FRT = Moeda("1");
+  d130->VL_SEC_CAT = Moeda("2");
+  d130->VL_DESP = Moeda("3");
+  d130->VL_PEDG = Moeda("4");
+  d130->VL_OUT = Moeda("5");
+  d130->VL_FRT = Moeda("6");
   d130->UF_ID = "MG";
   auto* d140 = b.RegistroD140New();
   d140->COD_PART_CONSG = "P4";
@@ -97,23 +98,23 @@ void PreencheD100(TBloco_D& b) {
   d140->VEIC_ID = "BARCA";
   d140->IND_NAV = tnCabotagem;
   d140->VIAGEM = "V9";
-  d140->VL_FRT_LIQ = M(1.1);
-  d140->VL_DESP_PORT = M(2.2);
-  d140->VL_DESP_CAR_DESC = M(3.3);
-  d140->VL_OUT = M(4.4);
-  d140->VL_FRT_BRT = M(5.5);
-  d140->VL_FRT_MM = M(6.6);
+  d140->VL_FRT_LIQ = Moeda("1.1");
+  d140->VL_DESP_PORT = Moeda("2.2");
+  d140->VL_DESP_CAR_DESC = Moeda("3.3");
+  d140->VL_OUT = Moeda("4.4");
+  d140->VL_FRT_BRT = Moeda("5.5");
+  d140->VL_FRT_MM = Moeda("6.6");
   auto* d150 = b.RegistroD150New();
   d150->COD_MUN_ORIG = "11";
   d150->COD_MUN_DEST = "21";
   d150->VEIC_ID = "AV1";
   d150->VIAGEM = "VG";
   d150->IND_TFA = tipOutra;
-  d150->VL_PESO_TX = M(1);
-  d150->VL_TX_TERR = M(2);
-  d150->VL_TX_RED = M(3);
-  d150->VL_OUT = M(4);
-  d150->VL_TX_ADV = M(5);
+  d150->VL_PESO_TX = Moeda("1");
+  d150->VL_TX_TERR = Moeda("2");
+  d150->VL_TX_RED = Moeda("3");
+  d150->VL_OUT = Moeda("4");
+  d150->VL_TX_ADV = Moeda("5");
   auto* d160 = b.RegistroD160New();
   d160->DESPACHO = "D1";
   d160->CNPJ_CPF_REM = "11111111000191";
@@ -127,11 +128,11 @@ void PreencheD100(TBloco_D& b) {
   d162->SER = "1";
   d162->NUM_DOC = "9";
   d162->DT_DOC = Dia(2018, 1, 2);
-  d162->VL_DOC = M(10);
-  d162->VL_MERC = M(9);
+  d162->VL_DOC = Moeda("10");
+  d162->VL_MERC = Moeda("9");
   d162->QTD_VOL = 3;
-  d162->PESO_BRT = M(1.5);
-  d162->PESO_LIQ = M(1.25);
+  d162->PESO_BRT = Moeda("1.5");
+  d162->PESO_LIQ = Moeda("1.25");
   auto* d161 = b.RegistroD161New();
   d161->IND_CARGA = ttOutros;
   d161->CNPJ_COL = "C1";
@@ -147,11 +148,11 @@ void PreencheD100(TBloco_D& b) {
   d170->COD_MUN_DEST = "200";
   d170->OTM = "OTM1";
   d170->IND_NAT_FRT = nfNaoNegociavel;
-  d170->VL_LIQ_FRT = M(1);
-  d170->VL_GRIS = M(2);
-  d170->VL_PDG = M(3);
-  d170->VL_OUT = M(4);
-  d170->VL_FRT = M(5);
+  d170->VL_LIQ_FRT = Moeda("1");
+  d170->VL_GRIS = Moeda("2");
+  d170->VL_PDG = Moeda("3");
+  d170->VL_OUT = Moeda("4");
+  d170->VL_FRT = Moeda("5");
   d170->VEIC_ID = "VX";
   d170->UF_ID = "PR";
   auto* d180 = b.RegistroD180New();
@@ -170,14 +171,14 @@ void PreencheD100(TBloco_D& b) {
   d180->SUB = "3";
   d180->NUM_DOC = "44";
   d180->DT_DOC = Dia(2018, 1, 3);
-  d180->VL_DOC = M(7);
+  d180->VL_DOC = Moeda("7");
   auto* d190 = b.RegistroD190New();
   d190->CST_ICMS = "000";
   d190->CFOP = "5.353";
-  d190->ALIQ_ICMS = M(12);
-  d190->VL_OPR = M(100);
-  d190->VL_BC_ICMS = M(100);
-  d190->VL_ICMS = M(12);
+  d190->ALIQ_ICMS = Moeda("12");
+  d190->VL_OPR = Moeda("100");
+  d190->VL_BC_ICMS = Moeda("100");
+  d190->VL_ICMS = Moeda("12");
   d190->COD_OBS = "OB1";
   auto* d195 = b.RegistroD195New();
   d195->COD_OBS = "OB1";
@@ -186,9 +187,9 @@ void PreencheD100(TBloco_D& b) {
   d197->COD_AJ = "SP10090001";
   d197->DESCR_COMPL_AJ = "Aj";
   d197->COD_ITEM = "IT1";
-  d197->VL_BC_ICMS = M(10);
-  d197->ALIQ_ICMS = M(18);
-  d197->VL_ICMS = M(1.8);
+  d197->VL_BC_ICMS = Moeda("10");
+  d197->ALIQ_ICMS = Moeda("18");
+  d197->VL_ICMS = Moeda("1.8");
 }
 const std::vector<std::string> LINHAS_D100 = {
     "|D100|1|0|P1|57|00|1||123|CHV1|05012018|06012018|0||100,00|0,00|0|100,00|100,00|12,00|0,00||CTA|3550308|3304557|",
@@ -218,21 +219,21 @@ void PreencheD300(TBloco_D& b) {
   d300->NUM_DOC_FIN = "50";
   d300->CST_ICMS = "000";
   d300->CFOP = "5357";
-  d300->ALIQ_ICMS = M(12);
+  d300->ALIQ_ICMS = Moeda("12");
   d300->DT_DOC = Dia(2018, 1, 4);
-  d300->VL_OPR = M(100);
-  d300->VL_DESC = M(1);
-  d300->VL_SERV = M(99);
-  d300->VL_SEG = M(2);
-  d300->VL_OUT_DESP = M(3);
-  d300->VL_BC_ICMS = M(99);
-  d300->VL_ICMS = M(11.88);
+  d300->VL_OPR = Moeda("100");
+  d300->VL_DESC = Moeda("1");
+  d300->VL_SERV = Moeda("99");
+  d300->VL_SEG = Moeda("2");
+  d300->VL_OUT_DESP = Moeda("3");
+  d300->VL_BC_ICMS = Moeda("99");
+  d300->VL_ICMS = Moeda("11.88");
   d300->COD_CTA = "C1";
   auto* d310 = b.RegistroD310New();
   d310->COD_MUN_ORIG = "3550308";
-  d310->VL_SERV = M(99);
-  d310->VL_BC_ICMS = M(99);
-  d310->VL_ICMS = M(11.88);
+  d310->VL_SERV = Moeda("99");
+  d310->VL_BC_ICMS = Moeda("99");
+  d310->VL_ICMS = Moeda("11.88");
   b.RegistroD301New()->NUM_DOC_CANC = "7";
   b.RegistroD301New()->NUM_DOC_CANC = "8";
 }
@@ -254,33 +255,33 @@ void PreencheD350(TBloco_D& b) {
   d355->CRO = 2;
   d355->CRZ = 150;
   d355->NUM_COO_FIN = 98765;
-  d355->GT_FIN = M(1000);
-  d355->VL_BRT = M(200);
+  d355->GT_FIN = Moeda("1000");
+  d355->VL_BRT = Moeda("200");
   auto* d390 = b.RegistroD390New();
   d390->CST_ICMS = "000";
   d390->CFOP = "5357";
-  d390->ALIQ_ICMS = M(12);
-  d390->VL_OPR = M(200);
-  d390->VL_BC_ICMS = M(200);
-  d390->VL_ICMS = M(24);
+  d390->ALIQ_ICMS = Moeda("12");
+  d390->VL_OPR = Moeda("200");
+  d390->VL_BC_ICMS = Moeda("200");
+  d390->VL_ICMS = Moeda("24");
   auto* d365 = b.RegistroD365New();
   d365->COD_TOT_PAR = "T01";
-  d365->VLR_ACUM_TOT = M(150);
+  d365->VLR_ACUM_TOT = Moeda("150");
   d365->NR_TOT = "01";
   d365->DESCR_NR_TOT = "Trecho A";
   auto* d370 = b.RegistroD370New();
   d370->COD_MUN_ORIG = "3550308";
-  d370->VL_SERV = M(150);
+  d370->VL_SERV = Moeda("150");
   d370->QTD_BILH = 30;
-  d370->VL_BC_ICMS = M(150);
-  d370->VL_ICMS = M(18);
+  d370->VL_BC_ICMS = Moeda("150");
+  d370->VL_ICMS = Moeda("18");
   d365 = b.RegistroD365New();
   d365->COD_TOT_PAR = "T02";
-  d365->VLR_ACUM_TOT = M(50);
+  d365->VLR_ACUM_TOT = Moeda("50");
   d365->NR_TOT = "02";
   auto* d360 = b.RegistroD360New();
-  d360->VL_PIS = M(1.65);
-  d360->VL_COFINS = M(7.6);
+  d360->VL_PIS = Moeda("1.65");
+  d360->VL_COFINS = Moeda("7.6");
 }
 const std::vector<std::string> LINHAS_D350 = {
     "|D350|2E|ECF1|FAB123|001|",
@@ -302,9 +303,9 @@ void PreencheD400(TBloco_D& b) {
   d400->DT_DOC = Dia(2018, 1, 6);
   auto* d420 = b.RegistroD420New();
   d420->COD_MUN_ORIG = "3550308";
-  d420->VL_SERV = M(100);
-  d420->VL_BC_ICMS = M(100);
-  d420->VL_ICMS = M(12);
+  d420->VL_SERV = Moeda("100");
+  d420->VL_BC_ICMS = Moeda("100");
+  d420->VL_ICMS = Moeda("12");
   auto* d410 = b.RegistroD410New();
   d410->COD_MOD = "13";
   d410->SER = "B";
@@ -313,11 +314,11 @@ void PreencheD400(TBloco_D& b) {
   d410->DT_DOC = Dia(2018, 1, 6);
   d410->CST_ICMS = "000";
   d410->CFOP = "5357";
-  d410->ALIQ_ICMS = M(12);
-  d410->VL_OPR = M(100);
-  d410->VL_SERV = M(100);
-  d410->VL_BC_ICMS = M(100);
-  d410->VL_ICMS = M(12);
+  d410->ALIQ_ICMS = Moeda("12");
+  d410->VL_OPR = Moeda("100");
+  d410->VL_SERV = Moeda("100");
+  d410->VL_BC_ICMS = Moeda("100");
+  d410->VL_ICMS = Moeda("12");
   b.RegistroD411New()->NUM_DOC_CANC = "5";
 }
 const std::vector<std::string> LINHAS_D400 = {
@@ -338,20 +339,20 @@ void PreencheD500(TBloco_D& b) {
   d500->NUM_DOC = "12345";
   d500->DT_DOC = Dia(2018, 1, 10);
   d500->DT_A_P = Dia(2018, 1, 11);
-  d500->VL_DOC = M(80);
-  d500->VL_SERV = M(80);
-  d500->VL_BC_ICMS = M(80);
-  d500->VL_ICMS = M(20);
-  d500->VL_COFINS = M(2.4);
+  d500->VL_DOC = Moeda("80");
+  d500->VL_SERV = Moeda("80");
+  d500->VL_BC_ICMS = Moeda("80");
+  d500->VL_ICMS = Moeda("20");
+  d500->VL_COFINS = Moeda("2.4");
   d500->COD_CTA = "CTA";
   d500->TP_ASSINANTE = assResidencial;
   auto* d590 = b.RegistroD590New();
   d590->CST_ICMS = "90";
   d590->CFOP = "5307";
-  d590->ALIQ_ICMS = M(25);
-  d590->VL_OPR = M(80);
-  d590->VL_BC_ICMS = M(80);
-  d590->VL_ICMS = M(20);
+  d590->ALIQ_ICMS = Moeda("25");
+  d590->VL_OPR = Moeda("80");
+  d590->VL_BC_ICMS = Moeda("80");
+  d590->VL_ICMS = Moeda("20");
   auto* d530 = b.RegistroD530New();
   d530->IND_SERV = spOutros;
   d530->DT_INI_SERV = Dia(2018, 1, 1);
@@ -363,17 +364,17 @@ void PreencheD500(TBloco_D& b) {
   d510->NUM_ITEM = "1";
   d510->COD_ITEM = "SRV";
   d510->COD_CLASS = "0101";
-  d510->QTD = M(1.5);
+  d510->QTD = Moeda("1.5");
   d510->UNID = "UN";
-  d510->VL_ITEM = M(80);
+  d510->VL_ITEM = Moeda("80");
   d510->CST_ICMS = "90";
   d510->CFOP = "5307";
-  d510->VL_BC_ICMS = M(80);
-  d510->ALIQ_ICMS = M(25);
-  d510->VL_ICMS = M(20);
+  d510->VL_BC_ICMS = Moeda("80");
+  d510->ALIQ_ICMS = Moeda("25");
+  d510->VL_ICMS = Moeda("20");
   d510->IND_REC = recTerceiroOutras;
-  d510->VL_PIS = M(0.52);
-  d510->VL_COFINS = M(2.4);
+  d510->VL_PIS = Moeda("0.52");
+  d510->VL_COFINS = Moeda("2.4");
 }
 const std::vector<std::string> LINHAS_D500 = {
     "|D500|0|1|P7|22|00|U||12345|10012018|11012018|80,00|0,00|80,00|0,00|0,00|0,00|80,00|20,00|||2,40|CTA|3|",
@@ -391,33 +392,33 @@ void PreencheD600(TBloco_D& b) {
   d600->COD_CONS = "01";
   d600->QTD_CONS = 120;
   d600->DT_DOC = Dia(2018, 1, 31);
-  d600->VL_DOC = M(1000);
-  d600->VL_DESC = M(10);
-  d600->VL_SERV = M(990);
-  d600->VL_BC_ICMS = M(990);
-  d600->VL_ICMS = M(247.5);
-  d600->VL_COFINS = M(30);
+  d600->VL_DOC = Moeda("1000");
+  d600->VL_DESC = Moeda("10");
+  d600->VL_SERV = Moeda("990");
+  d600->VL_BC_ICMS = Moeda("990");
+  d600->VL_ICMS = Moeda("247.5");
+  d600->VL_COFINS = Moeda("30");
   auto* d690 = b.RegistroD690New();
   d690->CST_ICMS = "000";
   d690->CFOP = "5307";
-  d690->ALIQ_ICMS = M(25);
-  d690->VL_OPR = M(1000);
-  d690->VL_BC_ICMS = M(990);
-  d690->VL_ICMS = M(247.5);
+  d690->ALIQ_ICMS = Moeda("25");
+  d690->VL_OPR = Moeda("1000");
+  d690->VL_BC_ICMS = Moeda("990");
+  d690->VL_ICMS = Moeda("247.5");
   auto* d610 = b.RegistroD610New();
   d610->COD_CLASS = "0101";
   d610->COD_ITEM = "SRV";
-  d610->QTD = M(120);
+  d610->QTD = Moeda("120");
   d610->UNID = "UN";
-  d610->VL_ITEM = M(1000);
-  d610->VL_DESC = M(10);
+  d610->VL_ITEM = Moeda("1000");
+  d610->VL_DESC = Moeda("10");
   d610->CST_ICMS = "000";
   d610->CFOP = "5307";
-  d610->ALIQ_ICMS = M(25);
-  d610->VL_BC_ICMS = M(990);
-  d610->VL_ICMS = M(247.5);
-  d610->VL_PIS = M(6.44);
-  d610->VL_COFINS = M(29.7);
+  d610->ALIQ_ICMS = Moeda("25");
+  d610->VL_BC_ICMS = Moeda("990");
+  d610->VL_ICMS = Moeda("247.5");
+  d610->VL_PIS = Moeda("6.44");
+  d610->VL_COFINS = Moeda("29.7");
   d610->COD_CTA = "CTA";
 }
 const std::vector<std::string> LINHAS_D600 = {
@@ -439,14 +440,14 @@ void PreencheD695(TBloco_D& b) {
   auto* d696 = b.RegistroD696New();
   d696->CST_ICMS = "90";
   d696->CFOP = "5307";
-  d696->ALIQ_ICMS = M(25);
-  d696->VL_OPR = M(500);
-  d696->VL_BC_ICMS = M(500);
-  d696->VL_ICMS = M(125);
+  d696->ALIQ_ICMS = Moeda("25");
+  d696->VL_OPR = Moeda("500");
+  d696->VL_BC_ICMS = Moeda("500");
+  d696->VL_ICMS = Moeda("125");
   auto* d697 = b.RegistroD697New();
   d697->UF = "SP";
-  d697->VL_BC_ICMS = M(500);
-  d697->VL_ICMS = M(125);
+  d697->VL_BC_ICMS = Moeda("500");
+  d697->VL_ICMS = Moeda("125");
 }
 const std::vector<std::string> LINHAS_D695 = {
     "|D695|22|U|000000001|000000250|01012018|31012018|MESTRE.001|ABCDEF|",
@@ -617,7 +618,7 @@ TEST(TBloco_D, WriteEventsFireWhereTheBlockSaysAndTheirLinesCount) {
   EXPECT_EQ(antesD110, 2);  // once per D100, also without D110
   ASSERT_EQ(linhas.size(), 6u);
   EXPECT_EQ(linhas[1].substr(linhas[1].size() - 3), "|X|");
-  EXPECT_EQ(efd_teste::CodigoDe(linhas[3]), "D500");
+  EXPECT_EQ(tv::testing::efd::CodigoDe(linhas[3]), "D500");
   EXPECT_EQ(linhas[4], "|XYZ|1|");
   EXPECT_EQ(linhas[5], "|D990|6|");  // the event's line is a line of the block
 
@@ -682,7 +683,7 @@ TEST(TBloco_D, MissingParentsRaiseTheMessageOrTheListIndexError) {
 }
 
 TEST(TBloco_D, FileWithEveryRecordPassesTheRecount) {
-  efd_teste::TPastaTemp pasta;
+  tv::testing::efd::TPastaTemp pasta;
   TZAVaSPEDFiscal sped;
   sped.SetDT_INI(Dia(2018, 1, 1));
   sped.SetDT_FIN(Dia(2018, 1, 31));
@@ -693,16 +694,16 @@ TEST(TBloco_D, FileWithEveryRecordPassesTheRecount) {
   sped.SetPath(pasta.Texto());
   sped.SetArquivo("efd.txt");
   sped.SaveFileTXT();
-  auto linhas = efd_teste::LerLinhas(pasta.Caminho() / "efd.txt");
-  EXPECT_EQ(efd_teste::Recontar(linhas), "");
+  auto linhas = tv::testing::efd::LerLinhas(pasta.Caminho() / "efd.txt");
+  EXPECT_EQ(tv::testing::efd::Recontar(linhas), "");
   std::vector<std::string> esperado;
   for (const auto& g : Grupos()) esperado.insert(esperado.end(), g.Linhas->begin(), g.Linhas->end());
   auto d001 = std::find(linhas.begin(), linhas.end(), "|D001|0|");
   ASSERT_NE(d001, linhas.end());
   // every record line in order, with the event's line after the D500 group's D510
   std::vector<std::string> escrito;
-  for (auto it = d001 + 1; it != linhas.end() && efd_teste::CodigoDe(*it) != "D990"; ++it)
-    if (efd_teste::CodigoDe(*it) != "D599") escrito.push_back(*it);
+  for (auto it = d001 + 1; it != linhas.end() && tv::testing::efd::CodigoDe(*it) != "D990"; ++it)
+    if (tv::testing::efd::CodigoDe(*it) != "D599") escrito.push_back(*it);
   EXPECT_EQ(escrito, esperado);
   EXPECT_NE(std::find(linhas.begin(), linhas.end(), "|9900|D599|1|"), linhas.end());
   EXPECT_NE(std::find(linhas.begin(), linhas.end(), "|9900|D120|2|"), linhas.end());

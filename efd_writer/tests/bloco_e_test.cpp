@@ -5,13 +5,14 @@
 #include <functional>
 
 #include "efd_writer/bloco_0.h"
-#include "efd_writer/tests/test_support.h"
 #include "efd_writer/zava_spedfiscal.h"
+#include "testing/builders.h"
+#include "testing/efd_arquivo.h"
 
 namespace {
 
-Currency M(double v) { return Currency::FromDouble(v); }
-TDateTime Dia(int a, int m, int d) { return ZAVaEFD::Data(a, m, d); }
+using tv::testing::Moeda;
+using tv::testing::Dia;
 
 // A block E on its own, with the program's settings, lines kept in memory.
 struct TBlocoE {
@@ -51,18 +52,18 @@ void PreencheE100(TBloco_E& b) {
   e100->DT_INI = Dia(2019, 1, 1);
   e100->DT_FIN = Dia(2019, 1, 31);
   auto* e110 = b.RegistroE110New();
-  e110->VL_TOT_DEBITOS = M(1000);
-  e110->VL_AJ_DEBITOS = M(50);
-  e110->VL_TOT_AJ_DEBITOS = M(50);
-  e110->VL_TOT_CREDITOS = M(600);
-  e110->VL_AJ_CREDITOS = M(20);
-  e110->VL_TOT_AJ_CREDITOS = M(20);
-  e110->VL_SLD_CREDOR_ANT = M(100);
-  e110->VL_SLD_APURADO = M(380);
-  e110->VL_ICMS_RECOLHER = M(380);
+  e110->VL_TOT_DEBITOS = Moeda("1000");
+  e110->VL_AJ_DEBITOS = Moeda("50");
+  e110->VL_TOT_AJ_DEBITOS = Moeda("50");
+  e110->VL_TOT_CREDITOS = Moeda("600");
+  e110->VL_AJ_CREDITOS = Moeda("20");
+  e110->VL_TOT_AJ_CREDITOS = Moeda("20");
+  e110->VL_SLD_CREDOR_ANT = Moeda("100");
+  e110->VL_SLD_APURADO = Moeda("380");
+  e110->VL_ICMS_RECOLHER = Moeda("380");
   auto* e116 = b.RegistroE116New();
   e116->COD_OR = "000";
-  e116->VL_OR = M(380);
+  e116->VL_OR = Moeda("380");
   e116->DT_VCTO = Dia(2019, 2, 9);
   e116->COD_REC = "046-2";
   e116->IND_PROC = opNenhum;
@@ -70,7 +71,7 @@ void PreencheE100(TBloco_E& b) {
   auto* e111 = b.RegistroE111New();
   e111->COD_AJ_APUR = "SP010001";
   e111->DESCR_COMPL_AJ = "Ajuste";
-  e111->VL_AJ_APUR = M(50);
+  e111->VL_AJ_APUR = Moeda("50");
   auto* e113 = b.RegistroE113New();
   e113->COD_PART = "P1";
   e113->COD_MOD = "55";
@@ -79,7 +80,7 @@ void PreencheE100(TBloco_E& b) {
   e113->DT_DOC = Dia(2019, 1, 15);
   e113->CHV_NFE = "CHV1";
   e113->COD_ITEM = "IT";
-  e113->VL_AJ_ITEM = M(50);
+  e113->VL_AJ_ITEM = Moeda("50");
   auto* e112 = b.RegistroE112New();
   e112->NUM_DA = "DA1";
   e112->NUM_PROC = "P1";
@@ -87,10 +88,10 @@ void PreencheE100(TBloco_E& b) {
   e111 = b.RegistroE111New();
   e111->COD_AJ_APUR = "SP020001";
   e111->DESCR_COMPL_AJ = "Credito";
-  e111->VL_AJ_APUR = M(20);
+  e111->VL_AJ_APUR = Moeda("20");
   auto* e115 = b.RegistroE115New();
   e115->COD_INF_ADIC = "SP000001";
-  e115->VL_INF_ADIC = M(5);
+  e115->VL_INF_ADIC = Moeda("5");
   e115->DESCR_COMPL_AJ = "Info";
 }
 const std::vector<std::string> LINHAS_E100 = {
@@ -112,14 +113,14 @@ void PreencheE200(TBloco_E& b) {
   e200->DT_FIN = Dia(2019, 1, 31);
   auto* e210 = b.RegistroE210New();
   e210->IND_MOV_ST = mstComOperacaoST;
-  e210->VL_DEVOL_ST = M(10);
-  e210->VL_AJ_CREDITOS_ST = M(5);
-  e210->VL_RETENCAO_ST = M(200);
-  e210->VL_SLD_DEV_ANT_ST = M(185);
-  e210->VL_ICMS_RECOL_ST = M(185);
+  e210->VL_DEVOL_ST = Moeda("10");
+  e210->VL_AJ_CREDITOS_ST = Moeda("5");
+  e210->VL_RETENCAO_ST = Moeda("200");
+  e210->VL_SLD_DEV_ANT_ST = Moeda("185");
+  e210->VL_ICMS_RECOL_ST = Moeda("185");
   auto* e250 = b.RegistroE250New();
   e250->COD_OR = "001";
-  e250->VL_OR = M(185);
+  e250->VL_OR = Moeda("185");
   e250->DT_VCTO = Dia(2019, 2, 9);
   e250->COD_REC = "063-2";
   e250->IND_PROC = opJusticaFederal;
@@ -127,7 +128,7 @@ void PreencheE200(TBloco_E& b) {
   auto* e220 = b.RegistroE220New();
   e220->COD_AJ_APUR = "SP110001";
   e220->DESCR_COMPL_AJ = "Aj ST";
-  e220->VL_AJ_APUR = M(5);
+  e220->VL_AJ_APUR = Moeda("5");
   auto* e240 = b.RegistroE240New();
   e240->COD_PART = "P2";
   e240->COD_MOD = "55";
@@ -136,7 +137,7 @@ void PreencheE200(TBloco_E& b) {
   e240->DT_DOC = Dia(2019, 1, 20);
   e240->CHV_NFE = "CHV2";
   e240->COD_ITEM = "IT2";
-  e240->VL_AJ_ITEM = M(5);
+  e240->VL_AJ_ITEM = Moeda("5");
   auto* e230 = b.RegistroE230New();
   e230->NUM_DA = "DA2";
   e230->NUM_PROC = "PR2";
@@ -168,17 +169,17 @@ void PreencheE300(TBloco_E& b) {
   e300->DT_FIN = Dia(2019, 1, 31);
   auto* e310 = b.RegistroE310New();
   e310->IND_MOV_DIFAL = mDifalComOperacaoICMS;
-  e310->VL_TOT_DEBITOS_DIFAL = M(30);
-  e310->VL_SLD_DEV_ANT_DIFAL = M(30);
-  e310->VL_RECOL_DIFAL = M(30);
-  e310->VL_TOT_DEB_FCP = M(6);
-  e310->VL_SLD_DEV_ANT_FCP = M(6);
-  e310->VL_RECOL_FCP = M(6);
-  e310->VL_RECOL = M(99);  // the earlier shape's field, not in this one
+  e310->VL_TOT_DEBITOS_DIFAL = Moeda("30");
+  e310->VL_SLD_DEV_ANT_DIFAL = Moeda("30");
+  e310->VL_RECOL_DIFAL = Moeda("30");
+  e310->VL_TOT_DEB_FCP = Moeda("6");
+  e310->VL_SLD_DEV_ANT_FCP = Moeda("6");
+  e310->VL_RECOL_FCP = Moeda("6");
+  e310->VL_RECOL = Moeda("99");  // the earlier shape's field, not in this one
   auto* e311 = b.RegistroE311New();
   e311->COD_AJ_APUR = "MG100001";
   e311->DESCR_COMPL_AJ = "Difal";
-  e311->VL_AJ_APUR = M(1);
+  e311->VL_AJ_APUR = Moeda("1");
   auto* e313 = b.RegistroE313New();
   e313->COD_PART = "P3";
   e313->COD_MOD = "55";
@@ -187,7 +188,7 @@ void PreencheE300(TBloco_E& b) {
   e313->CHV_DOCe = "CHV3";
   e313->DT_DOC = Dia(2019, 1, 25);
   e313->COD_ITEM = "IT3";
-  e313->VL_AJ_ITEM = M(1);
+  e313->VL_AJ_ITEM = Moeda("1");
   auto* e312 = b.RegistroE312New();
   e312->NUM_DA = "DA3";
   e312->NUM_PROC = "PR3";
@@ -195,7 +196,7 @@ void PreencheE300(TBloco_E& b) {
   for (const char* cod : {"000", "006"}) {
     auto* e316 = b.RegistroE316New();
     e316->COD_OR = cod;
-    e316->VL_OR = M(cod[2] == '0' ? 30 : 6);
+    e316->VL_OR = cod[2] == '0' ? Moeda("30") : Moeda("6");
     e316->DT_VCTO = Dia(2019, 2, 9);
     e316->COD_REC = "100099";
     e316->IND_PROC = opNenhum;
@@ -219,21 +220,21 @@ void PreencheE500(TBloco_E& b) {
   e500->DT_INI = Dia(2019, 1, 1);
   e500->DT_FIN = Dia(2019, 1, 31);
   auto* e520 = b.RegistroE520New();
-  e520->VL_DEB_IPI = M(100);
-  e520->VL_CRED_IPI = M(20);
-  e520->VL_SD_IPI = M(80);
+  e520->VL_DEB_IPI = Moeda("100");
+  e520->VL_CRED_IPI = Moeda("20");
+  e520->VL_SD_IPI = Moeda("80");
   auto* e510 = b.RegistroE510New();
   e510->CFOP = "5.102";
   e510->CST_IPI = "50";
-  e510->VL_CONT_IPI = M(1000);
-  e510->VL_BC_IPI = M(1000);
-  e510->VL_IPI = M(100);
+  e510->VL_CONT_IPI = Moeda("1000");
+  e510->VL_BC_IPI = Moeda("1000");
+  e510->VL_IPI = Moeda("100");
   e510 = b.RegistroE510New();
   e510->CFOP = "510";
   e510->CST_IPI = "00";
   auto* e530 = b.RegistroE530New();
   e530->IND_AJ = ajCredito;
-  e530->VL_AJ = M(20);
+  e530->VL_AJ = Moeda("20");
   e530->COD_AJ = "001";
   e530->IND_DOC = odOutros;
   e530->NUM_DOC = "N1";
@@ -246,7 +247,7 @@ void PreencheE500(TBloco_E& b) {
   e531->DT_DOC = Dia(2019, 1, 5);
   e531->CHV_NFE = "CHV4";
   e531->COD_ITEM = "IT4";
-  e531->VL_AJ_ITEM = M(20);
+  e531->VL_AJ_ITEM = Moeda("20");
   b.RegistroE530New()->IND_DOC = odDocumentoFiscal;
 }
 const std::vector<std::string> LINHAS_E500 = {
@@ -314,7 +315,7 @@ TEST(TBloco_E, LayoutAndPeriodGates) {
     r->DT_DOC = Dia(2016, 12, 5);
     r->CHV_NFE = "K";
     r->COD_ITEM = "I";
-    r->VL_AJ_ITEM = M(1);
+    r->VL_AJ_ITEM = Moeda("1");
   };
   auto e116 = [](TBloco_E& b) {
     b.RegistroE100New();
@@ -333,10 +334,10 @@ TEST(TBloco_E, LayoutAndPeriodGates) {
   auto e310 = [](TBloco_E& b) {
     b.RegistroE300New()->UF = "BA";
     auto* r = b.RegistroE310New();
-    r->VL_TOT_DEB_FCP = M(2);
-    r->VL_TOT_CRED_FCP = M(3);
-    r->VL_RECOL = M(7);
-    r->VL_SLD_CRED_TRANSPORTAR = M(8);
+    r->VL_TOT_DEB_FCP = Moeda("2");
+    r->VL_TOT_CRED_FCP = Moeda("3");
+    r->VL_RECOL = Moeda("7");
+    r->VL_SLD_CRED_TRANSPORTAR = Moeda("8");
   };
   const std::string zeros14 = "0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|";
   const TCaso casos[] = {
@@ -461,7 +462,7 @@ TEST(TBloco_E, MissingParentsRaiseTheirMessageOrTheListIndexError) {
 }
 
 TEST(TBloco_E, FileWithEveryRecordPassesTheRecount) {
-  efd_teste::TPastaTemp pasta;
+  tv::testing::efd::TPastaTemp pasta;
   TZAVaSPEDFiscal sped;
   sped.SetDT_INI(Dia(2019, 1, 1));
   sped.SetDT_FIN(Dia(2019, 1, 31));
@@ -471,8 +472,8 @@ TEST(TBloco_E, FileWithEveryRecordPassesTheRecount) {
   sped.SetPath(pasta.Texto());
   sped.SetArquivo("efd.txt");
   sped.SaveFileTXT();
-  auto linhas = efd_teste::LerLinhas(pasta.Caminho() / "efd.txt");
-  EXPECT_EQ(efd_teste::Recontar(linhas), "");
+  auto linhas = tv::testing::efd::LerLinhas(pasta.Caminho() / "efd.txt");
+  EXPECT_EQ(tv::testing::efd::Recontar(linhas), "");
   std::vector<std::string> esperado;
   for (const auto& g : Grupos()) esperado.insert(esperado.end(), g.Linhas->begin(), g.Linhas->end());
   auto e001 = std::find(linhas.begin(), linhas.end(), "|E001|0|");
@@ -483,7 +484,7 @@ TEST(TBloco_E, FileWithEveryRecordPassesTheRecount) {
 }
 
 TEST(TBloco_E, SettlementRecordsGetBlock9EntriesOnlyWhenWritten) {
-  efd_teste::TPastaTemp pasta;
+  tv::testing::efd::TPastaTemp pasta;
   TZAVaSPEDFiscal sped;
   sped.SetDT_INI(Dia(2019, 1, 1));
   sped.SetDT_FIN(Dia(2019, 1, 31));
@@ -492,8 +493,8 @@ TEST(TBloco_E, SettlementRecordsGetBlock9EntriesOnlyWhenWritten) {
   sped.SetPath(pasta.Texto());
   sped.SetArquivo("efd.txt");
   sped.SaveFileTXT();
-  auto linhas = efd_teste::LerLinhas(pasta.Caminho() / "efd.txt");
-  EXPECT_EQ(efd_teste::Recontar(linhas), "");
+  auto linhas = tv::testing::efd::LerLinhas(pasta.Caminho() / "efd.txt");
+  EXPECT_EQ(tv::testing::efd::Recontar(linhas), "");
   for (const auto& l : linhas) {
     EXPECT_NE(l.rfind("|9900|E100|", 0), 0u) << l;
     EXPECT_NE(l.rfind("|9900|E110|", 0), 0u) << l;

@@ -49,7 +49,7 @@ TEST(BlocoG, LinhasPorVersao) {
   for (const auto& c : casos) {
     TArquivo a = Gerar(2021, 1, c.Versao, efd_0ghb::PreencherBlocoG);
     EXPECT_EQ(a.De(c.Codigo), c.Esperadas) << c.Codigo << " leiaute " << static_cast<int>(c.Versao) + 1;
-    EXPECT_EQ(efd_teste::Recontar(a.Linhas), "");
+    EXPECT_EQ(tv::testing::efd::Recontar(a.Linhas), "");
   }
 }
 
@@ -60,7 +60,7 @@ TEST(BlocoG, SemDadosEAntesDe2011) {
   EXPECT_EQ(a.De("G990"), Linhas{"|G990|2|"});
   TArquivo antes = Gerar(2010, 12, vlVersao103, efd_0ghb::PreencherBlocoG);
   EXPECT_EQ(antes.Codigos('G'), "");
-  EXPECT_EQ(efd_teste::Recontar(antes.Linhas), "");
+  EXPECT_EQ(tv::testing::efd::Recontar(antes.Linhas), "");
 }
 
 TEST(BlocoG, ItemAusenteDo0200EInformadoMasEscrito) {

@@ -46,7 +46,7 @@ TEST(BlocoH, LinhasPorPeriodoEVersao) {
   for (const auto& c : casos) {
     TArquivo a = Gerar(c.Ano, c.Mes, c.Versao, efd_0ghb::PreencherBlocoH);
     EXPECT_EQ(a.De(c.Codigo), c.Esperadas) << c.Nome << " " << c.Codigo;
-    EXPECT_EQ(efd_teste::Recontar(a.Linhas), "") << c.Nome;
+    EXPECT_EQ(tv::testing::efd::Recontar(a.Linhas), "") << c.Nome;
   }
 }
 

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "efd_writer/bloco_0.h"
-#include "efd_writer/tests/test_support.h"
 #include "efd_writer/zava_spedfiscal.h"
+#include "testing/builders.h"
+#include "testing/efd_arquivo.h"
 
 namespace {
 
-TDateTime D(int AAno, int AMes, int ADia) { return ZAVaEFD::Data(AAno, AMes, ADia); }
+using tv::testing::Dia;
 
 // A block K on its own, with the block 0 it reads the period and layout from.
 struct TAmbienteK {
@@ -20,8 +21,8 @@ struct TAmbienteK {
   TBloco_K k{&b0};
 
   explicit TAmbienteK(TZAVaVersaoLeiauteSPEDFiscal AVersao = vlVersao113, int AAno = 2020, int AMes = 1) {
-    TDateTime ini = D(AAno, AMes, 1);
-    TDateTime fin = D(AMes == 12 ? AAno + 1 : AAno, AMes == 12 ? 1 : AMes + 1, 1) - 1;
+    TDateTime ini = Dia(AAno, AMes, 1);
+    TDateTime fin = Dia(AMes == 12 ? AAno + 1 : AAno, AMes == 12 ? 1 : AMes + 1, 1) - 1;
     for (TZAVaSPED* b : {static_cast<TZAVaSPED*>(&b0), static_cast<TZAVaSPED*>(&k)}) {
       b->DT_INI = ini;
       b->DT_FIN = fin;
@@ -70,7 +71,7 @@ TEST(BlocoK, EachRecordIsWrittenAsItsLine) {
        [](TAmbienteK& a) {
          a.K100();
          auto* r = a.k.RegistroK200New();
-         r->DT_EST = D(2020, 1, 31);
+         r->DT_EST = Dia(2020, 1, 31);
          r->COD_ITEM = "0000000012345";
          r->QTD = 12.5;
          r->IND_EST = estPropInformantePoder;
@@ -80,7 +81,7 @@ TEST(BlocoK, EachRecordIsWrittenAsItsLine) {
        [](TAmbienteK& a) {
          a.K100();
          auto* r = a.k.RegistroK200New();
-         r->DT_EST = D(2020, 1, 31);
+         r->DT_EST = Dia(2020, 1, 31);
          r->COD_ITEM = "I";
          r->QTD = 0;
          r->IND_EST = estPropTerceirosInformante;
@@ -91,8 +92,8 @@ TEST(BlocoK, EachRecordIsWrittenAsItsLine) {
        [](TAmbienteK& a) {
          a.K100();
          auto* r = a.k.RegistroK210New();
-         r->DT_INI_OS = D(2020, 1, 2);
-         r->DT_FIN_OS = D(2020, 1, 10);
+         r->DT_INI_OS = Dia(2020, 1, 2);
+         r->DT_FIN_OS = Dia(2020, 1, 10);
          r->COD_DOC_OS = "OS1";
          r->COD_ITEM_ORI = "ORI";
          r->QTD_ORI = 1.5;
@@ -111,7 +112,7 @@ TEST(BlocoK, EachRecordIsWrittenAsItsLine) {
        [](TAmbienteK& a) {
          a.K100();
          auto* r = a.k.RegistroK220New();
-         r->DT_MOV = D(2017, 12, 5);
+         r->DT_MOV = Dia(2017, 12, 5);
          r->COD_ITEM_ORI = "A";
          r->COD_ITEM_DEST = "B";
          r->QTD = 1;
@@ -122,7 +123,7 @@ TEST(BlocoK, EachRecordIsWrittenAsItsLine) {
        [](TAmbienteK& a) {
          a.K100();
          auto* r = a.k.RegistroK220New();
-         r->DT_MOV = D(2018, 1, 5);
+         r->DT_MOV = Dia(2018, 1, 5);
          r->COD_ITEM_ORI = "A";
          r->COD_ITEM_DEST = "B";
          r->QTD = 1;
@@ -133,7 +134,7 @@ TEST(BlocoK, EachRecordIsWrittenAsItsLine) {
        [](TAmbienteK& a) {
          a.K100();
          auto* r = a.k.RegistroK230New();
-         r->DT_INI_OP = D(2020, 1, 3);
+         r->DT_INI_OP = Dia(2020, 1, 3);
          r->COD_DOC_OP = "OP";
          r->COD_ITEM = "X";
          r->QTD_ENC = 1.5;
@@ -143,7 +144,7 @@ TEST(BlocoK, EachRecordIsWrittenAsItsLine) {
        [](TAmbienteK& a) {
          a.K100();
          auto* r = a.k.RegistroK230New();
-         r->DT_INI_OP = D(2020, 1, 3);
+         r->DT_INI_OP = Dia(2020, 1, 3);
          r->COD_DOC_OP = "OP";
          r->COD_ITEM = "X";
          r->QTD_ENC = 1.5;
@@ -154,7 +155,7 @@ TEST(BlocoK, EachRecordIsWrittenAsItsLine) {
          a.K100();
          a.k.RegistroK230New()->DT_INI_OP = 0;
          auto* r = a.k.RegistroK235New();
-         r->DT_SAIDA = D(2020, 1, 4);
+         r->DT_SAIDA = Dia(2020, 1, 4);
          r->COD_ITEM = "INS";
          r->QTD = 3;
          r->COD_INS_SUBST = "SUB";
@@ -164,7 +165,7 @@ TEST(BlocoK, EachRecordIsWrittenAsItsLine) {
        [](TAmbienteK& a) {
          a.K100();
          auto* r = a.k.RegistroK250New();
-         r->DT_PROD = D(2020, 1, 6);
+         r->DT_PROD = Dia(2020, 1, 6);
          r->COD_ITEM = "P";
          r->QTD = 0;
        },
@@ -172,9 +173,9 @@ TEST(BlocoK, EachRecordIsWrittenAsItsLine) {
       {"K255", vlVersao111, 2020, 1,
        [](TAmbienteK& a) {
          a.K100();
-         a.k.RegistroK250New()->DT_PROD = D(2020, 1, 6);
+         a.k.RegistroK250New()->DT_PROD = Dia(2020, 1, 6);
          auto* r = a.k.RegistroK255New();
-         r->DT_CONS = D(2020, 1, 7);
+         r->DT_CONS = Dia(2020, 1, 7);
          r->COD_ITEM = "C";
          r->QTD = 2.25;
        },
@@ -185,7 +186,7 @@ TEST(BlocoK, EachRecordIsWrittenAsItsLine) {
          auto* r = a.k.RegistroK260New();
          r->COD_OP_OS = "OS";
          r->COD_ITEM = "I";
-         r->DT_SAIDA = D(2020, 1, 8);
+         r->DT_SAIDA = Dia(2020, 1, 8);
          r->QTD_SAIDA = 4;
          r->QTD_RET = 1;
        },
@@ -203,8 +204,8 @@ TEST(BlocoK, EachRecordIsWrittenAsItsLine) {
        [](TAmbienteK& a) {
          a.K100();
          auto* r = a.k.RegistroK270New();
-         r->DT_INI_AP = D(2019, 12, 1);
-         r->DT_FIN_AP = D(2019, 12, 31);
+         r->DT_INI_AP = Dia(2019, 12, 1);
+         r->DT_FIN_AP = Dia(2019, 12, 31);
          r->COD_OP_OS = "OS";
          r->COD_ITEM = "I";
          r->QTD_COR_NEG = -1.5;
@@ -224,7 +225,7 @@ TEST(BlocoK, EachRecordIsWrittenAsItsLine) {
        [](TAmbienteK& a) {
          a.K100();
          auto* r = a.k.RegistroK280New();
-         r->DT_EST = D(2019, 12, 31);
+         r->DT_EST = Dia(2019, 12, 31);
          r->COD_ITEM = "I";
          r->QTD_COR_NEG = 2;
        },
@@ -233,7 +234,7 @@ TEST(BlocoK, EachRecordIsWrittenAsItsLine) {
        [](TAmbienteK& a) {
          a.K100();
          auto* r = a.k.RegistroK280New();
-         r->DT_EST = D(2019, 12, 31);
+         r->DT_EST = Dia(2019, 12, 31);
          r->COD_ITEM = "I";
          r->QTD_COR_POS = 0.5;
          r->QTD_COR_NEG = -2;
@@ -245,7 +246,7 @@ TEST(BlocoK, EachRecordIsWrittenAsItsLine) {
        [](TAmbienteK& a) {
          a.K100();
          auto* r = a.k.RegistroK290New();
-         r->DT_INI_OP = D(2020, 1, 2);
+         r->DT_INI_OP = Dia(2020, 1, 2);
          r->COD_DOC_OP = "OP";
        },
        "K290", "|K290|02012020||OP|"},
@@ -267,12 +268,12 @@ TEST(BlocoK, EachRecordIsWrittenAsItsLine) {
          r->QTD = 2;
        },
        "K292", "|K292|B|2,000000|"},
-      {"K300", vlVersao113, 2020, 1, [](TAmbienteK& a) { a.K100(); a.k.RegistroK300New()->DT_PROD = D(2020, 1, 9); },
+      {"K300", vlVersao113, 2020, 1, [](TAmbienteK& a) { a.K100(); a.k.RegistroK300New()->DT_PROD = Dia(2020, 1, 9); },
        "K300", "|K300|09012020|"},
       {"K301", vlVersao113, 2020, 1,
        [](TAmbienteK& a) {
          a.K100();
-         a.k.RegistroK300New()->DT_PROD = D(2020, 1, 9);
+         a.k.RegistroK300New()->DT_PROD = Dia(2020, 1, 9);
          auto* r = a.k.RegistroK301New();
          r->COD_ITEM = "A";
          r->QTD = 1;
@@ -281,7 +282,7 @@ TEST(BlocoK, EachRecordIsWrittenAsItsLine) {
       {"K302", vlVersao111, 2020, 1,
        [](TAmbienteK& a) {
          a.K100();
-         a.k.RegistroK300New()->DT_PROD = D(2020, 1, 9);
+         a.k.RegistroK300New()->DT_PROD = Dia(2020, 1, 9);
          auto* r = a.k.RegistroK302New();
          r->COD_ITEM = "B";
          r->QTD = 2;
@@ -314,15 +315,15 @@ TEST(BlocoK, OpeningRecordDecidesWhatIsWrittenAndCounts) {
     SCOPED_TRACE("one K100, two K200, one K280; children in layout order");
     TAmbienteK a;
     a.K100();
-    a.k.RegistroK280New()->DT_EST = D(2019, 12, 31);
+    a.k.RegistroK280New()->DT_EST = Dia(2019, 12, 31);
     for (const char* item : {"A", "B"}) {
       auto* r = a.k.RegistroK200New();
-      r->DT_EST = D(2020, 1, 31);
+      r->DT_EST = Dia(2020, 1, 31);
       r->COD_ITEM = item;
     }
     auto linhas = a.Escrever();
     std::vector<std::string> codigos;
-    for (auto& l : linhas) codigos.push_back(efd_teste::CodigoDe(l));
+    for (auto& l : linhas) codigos.push_back(tv::testing::efd::CodigoDe(l));
     EXPECT_EQ(codigos, (std::vector<std::string>{"K001", "K100", "K200", "K200", "K280", "K990"}));
     EXPECT_EQ(linhas.back(), "|K990|6|");
     EXPECT_EQ(a.k.RegistroK990()->QTD_LIN_K, 6);
@@ -416,19 +417,19 @@ TEST(BlocoK, ChecksStopTheWritingWithTheirMessage) {
     bool Fiscal;  // EZAVaSPEDFiscalException rather than the base exception
   };
   const TCaso casos[] = {
-      {"K100 DT_INI", [](TAmbienteK& a) { a.K100()->DT_INI = D(2019, 12, 31); }, "A data inicial está fora do periodo do EFD!", false},
-      {"K100 DT_FIN", [](TAmbienteK& a) { a.K100()->DT_FIN = D(2020, 2, 1); }, "A data final está fora do periodo do EFD!", false},
+      {"K100 DT_INI", [](TAmbienteK& a) { a.K100()->DT_INI = Dia(2019, 12, 31); }, "A data inicial está fora do periodo do EFD!", false},
+      {"K100 DT_FIN", [](TAmbienteK& a) { a.K100()->DT_FIN = Dia(2020, 2, 1); }, "A data final está fora do periodo do EFD!", false},
       {"K200 DT_EST",
        [](TAmbienteK& a) {
          a.K100();
-         a.k.RegistroK200New()->DT_EST = D(2020, 1, 30);
+         a.k.RegistroK200New()->DT_EST = Dia(2020, 1, 30);
        },
        "A data do estoque deve ser igual à data final do período de apuração – campo DT_FIN do Registro K100", false},
       {"K200 COD_PART of blanks",
        [](TAmbienteK& a) {
          a.K100();
          auto* r = a.k.RegistroK200New();
-         r->DT_EST = D(2020, 1, 31);
+         r->DT_EST = Dia(2020, 1, 31);
          r->IND_EST = estPropTerceirosInformante;
          r->COD_PART = "   ";
        },
@@ -442,7 +443,7 @@ TEST(BlocoK, ChecksStopTheWritingWithTheirMessage) {
       {"K210 COD_DOC_OS missing",
        [](TAmbienteK& a) {
          a.K100();
-         a.k.RegistroK210New()->DT_INI_OS = D(2020, 1, 2);
+         a.k.RegistroK210New()->DT_INI_OS = Dia(2020, 1, 2);
        },
        "O campo COD_DOC_OS será obrigatório quando informado o campo DT_INI_OS.", true},
       {"K210 DT_INI_OS after the period",
@@ -450,8 +451,8 @@ TEST(BlocoK, ChecksStopTheWritingWithTheirMessage) {
          a.K100();
          auto* r = a.k.RegistroK210New();
          r->COD_DOC_OS = "OS";
-         r->DT_INI_OS = D(2020, 2, 1);
-         r->DT_FIN_OS = D(2020, 2, 2);
+         r->DT_INI_OS = Dia(2020, 2, 1);
+         r->DT_FIN_OS = Dia(2020, 2, 2);
        },
        "O campo DT_INI_OS deve ser menor ou igual a DT_FIN do registro K100.", true},
       {"K210 DT_FIN_OS zero fails before the order check",
@@ -459,7 +460,7 @@ TEST(BlocoK, ChecksStopTheWritingWithTheirMessage) {
          a.K100();
          auto* r = a.k.RegistroK210New();
          r->COD_DOC_OS = "OS";
-         r->DT_INI_OS = D(2020, 1, 2);
+         r->DT_INI_OS = Dia(2020, 1, 2);
        },
        "O campo DT_FIN_OS deve estar compreendido no período de apuração do Registro K100", true},
       {"K210 DT_INI_OS after DT_FIN_OS",
@@ -467,53 +468,53 @@ TEST(BlocoK, ChecksStopTheWritingWithTheirMessage) {
          a.K100();
          auto* r = a.k.RegistroK210New();
          r->COD_DOC_OS = "OS";
-         r->DT_FIN_OS = D(2020, 1, 10);
-         r->DT_INI_OS = D(2020, 1, 11);
+         r->DT_FIN_OS = Dia(2020, 1, 10);
+         r->DT_INI_OS = Dia(2020, 1, 11);
        },
        "O campo DT_INI_OS não pode ser maior do que o campo DT_FIN_OS", true},
       {"K220 DT_MOV",
        [](TAmbienteK& a) {
          a.K100();
-         a.k.RegistroK220New()->DT_MOV = D(2020, 2, 1);
+         a.k.RegistroK220New()->DT_MOV = Dia(2020, 2, 1);
        },
        "A data deve estar compreendida no período informado nos campos DT_INI e DT_FIN do Registro K100", false},
       {"K230 DT_INI_OP missing",
        [](TAmbienteK& a) {
          a.K100();
-         a.k.RegistroK230New()->DT_FIN_OP = D(2020, 1, 5);
+         a.k.RegistroK230New()->DT_FIN_OP = Dia(2020, 1, 5);
        },
        "O campo DT_INI_OP será obrigatório conforme informação do campo COD_DOC_OP ou DT_FIN_OP", false},
       {"K230 COD_DOC_OP missing",
        [](TAmbienteK& a) {
          a.K100();
-         a.k.RegistroK230New()->DT_INI_OP = D(2020, 1, 5);
+         a.k.RegistroK230New()->DT_INI_OP = Dia(2020, 1, 5);
        },
        "O campo COD_DOC_OP será obrigatório conforme informação do campo DT_INI_OP ou DT_FIN_OP", false},
       {"K235 DT_SAIDA before the production",
        [](TAmbienteK& a) {
          a.K100();
          auto* op = a.k.RegistroK230New();
-         op->DT_INI_OP = D(2020, 1, 5);
+         op->DT_INI_OP = Dia(2020, 1, 5);
          op->COD_DOC_OP = "OP";
-         a.k.RegistroK235New()->DT_SAIDA = D(2020, 1, 4);
+         a.k.RegistroK235New()->DT_SAIDA = Dia(2020, 1, 4);
        },
        "A data de saída deve ser igual ou posterior ao início da produção, informado em DT_INI_OP do Registro K230", false},
       {"K250 DT_PROD",
        [](TAmbienteK& a) {
          a.K100();
-         a.k.RegistroK250New()->DT_PROD = D(2019, 12, 31);
+         a.k.RegistroK250New()->DT_PROD = Dia(2019, 12, 31);
        },
        "A data deve estar compreendida no período informado nos campos DT_INI e DT_FIN do Registro K100", false},
       {"K260 DT_SAIDA",
        [](TAmbienteK& a) {
          a.K100();
-         a.k.RegistroK260New()->DT_SAIDA = D(2020, 2, 1);
+         a.k.RegistroK260New()->DT_SAIDA = Dia(2020, 2, 1);
        },
        "A data de saída deve ser menor ou igual a DT_FIN do Registro K100", false},
       {"K280 DT_EST equal to the K100 start",
        [](TAmbienteK& a) {
          a.K100();
-         a.k.RegistroK280New()->DT_EST = D(2020, 1, 1);
+         a.k.RegistroK280New()->DT_EST = Dia(2020, 1, 1);
        },
        "A data do estoque que está sendo corrigido deve ser anterior à data informada no campo DT_INI do Registro K100", false},
       {"K290 DT_INI_OP missing",
@@ -525,7 +526,7 @@ TEST(BlocoK, ChecksStopTheWritingWithTheirMessage) {
       {"K290 COD_DOC_OP missing",
        [](TAmbienteK& a) {
          a.K100();
-         a.k.RegistroK290New()->DT_INI_OP = D(2020, 1, 4);
+         a.k.RegistroK290New()->DT_INI_OP = Dia(2020, 1, 4);
        },
        "O campo COD_DOC_OP será obrigatório conforme informação do campo DT_INI_OP ou DT_FIN_OP", false},
       {"K291 QTD zero",
@@ -545,20 +546,20 @@ TEST(BlocoK, ChecksStopTheWritingWithTheirMessage) {
       {"K300 DT_PROD",
        [](TAmbienteK& a) {
          a.K100();
-         a.k.RegistroK300New()->DT_PROD = D(2020, 2, 1);
+         a.k.RegistroK300New()->DT_PROD = Dia(2020, 2, 1);
        },
        "A data deve estar compreendida no período informado nos campos DT_INI e DT_FIN do Registro K100", false},
       {"K301 QTD zero",
        [](TAmbienteK& a) {
          a.K100();
-         a.k.RegistroK300New()->DT_PROD = D(2020, 1, 2);
+         a.k.RegistroK300New()->DT_PROD = Dia(2020, 1, 2);
          a.k.RegistroK301New();
        },
        "Não é admitida quantidade negativa, valor deve ser maior que zero, informado em QTD do Registro K301", false},
       {"K302 QTD zero",
        [](TAmbienteK& a) {
          a.K100();
-         a.k.RegistroK300New()->DT_PROD = D(2020, 1, 2);
+         a.k.RegistroK300New()->DT_PROD = Dia(2020, 1, 2);
          a.k.RegistroK302New();
        },
        "Não é admitida quantidade negativa, valor deve ser maior que zero, informado em QTD do Registro K302", false},
@@ -584,12 +585,12 @@ TEST(BlocoK, ChecksAcceptTheirLimits) {
   TAmbienteK a;
   a.K100();
   auto* k200 = a.k.RegistroK200New();
-  k200->DT_EST = D(2020, 1, 31) + 0.75;  // the time of day plays no part
+  k200->DT_EST = Dia(2020, 1, 31) + 0.75;  // the time of day plays no part
   k200->IND_EST = estPropInformantePoder;
-  a.k.RegistroK280New()->DT_EST = D(2019, 12, 31);  // one day before DT_INI
+  a.k.RegistroK280New()->DT_EST = Dia(2019, 12, 31);  // one day before DT_INI
   auto* k210 = a.k.RegistroK210New();
   k210->COD_DOC_OS = "OS";
-  k210->DT_INI_OS = k210->DT_FIN_OS = D(2020, 1, 31);
+  k210->DT_INI_OS = k210->DT_FIN_OS = Dia(2020, 1, 31);
   EXPECT_NO_THROW(a.Escrever());
 }
 
@@ -632,10 +633,10 @@ void PreencherTudo(TBloco_K& k, TDateTime AIni, TDateTime AFin) {
 }
 
 std::vector<std::string> GravarArquivo(int AAno, int AMes, bool APreencher) {
-  efd_teste::TPastaTemp pasta;
+  tv::testing::efd::TPastaTemp pasta;
   TZAVaSPEDFiscal sped;
-  TDateTime ini = D(AAno, AMes, 1);
-  TDateTime fin = D(AMes == 12 ? AAno + 1 : AAno, AMes == 12 ? 1 : AMes + 1, 1) - 1;
+  TDateTime ini = Dia(AAno, AMes, 1);
+  TDateTime fin = Dia(AMes == 12 ? AAno + 1 : AAno, AMes == 12 ? 1 : AMes + 1, 1) - 1;
   sped.SetDT_INI(ini);
   sped.SetDT_FIN(fin);
   sped.Bloco_0()->Registro0000()->COD_VER = vlVersao113;
@@ -643,17 +644,17 @@ std::vector<std::string> GravarArquivo(int AAno, int AMes, bool APreencher) {
   sped.SetPath(pasta.Texto());
   sped.SetArquivo("efd.txt");
   sped.SaveFileTXT();
-  return efd_teste::LerLinhas(pasta.Caminho() / "efd.txt");
+  return tv::testing::efd::LerLinhas(pasta.Caminho() / "efd.txt");
 }
 
 }  // namespace
 
 TEST(BlocoK, FileWithEveryRecordPassesTheRecount) {
   auto linhas = GravarArquivo(2020, 3, true);
-  EXPECT_EQ(efd_teste::Recontar(linhas), "");
+  EXPECT_EQ(tv::testing::efd::Recontar(linhas), "");
   std::vector<std::string> k;
   for (auto& l : linhas)
-    if (l[1] == 'K') k.push_back(efd_teste::CodigoDe(l));
+    if (l[1] == 'K') k.push_back(tv::testing::efd::CodigoDe(l));
   EXPECT_EQ(k, (std::vector<std::string>{"K001", "K100", "K200", "K210", "K215", "K220", "K230", "K235",
                                          "K250", "K255", "K260", "K265", "K270", "K275", "K280", "K290",
                                          "K291", "K292", "K300", "K301", "K302", "K990"}));
@@ -668,6 +669,6 @@ TEST(BlocoK, BlockIsLeftOutBefore2016) {
     bool achou = false;
     for (auto& l : linhas) achou = achou || l[1] == 'K' || l.find("|K") != std::string::npos;
     EXPECT_EQ(achou, temK);
-    EXPECT_EQ(efd_teste::Recontar(linhas), "");
+    EXPECT_EQ(tv::testing::efd::Recontar(linhas), "");
   }
 }

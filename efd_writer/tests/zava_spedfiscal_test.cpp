@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 
-#include "efd_writer/tests/test_support.h"
+#include "testing/builders.h"
+#include "testing/efd_arquivo.h"
+#include "testing/excecao.h"
 
-using efd_teste::LerLinhas;
-using efd_teste::Recontar;
-using efd_teste::TPastaTemp;
+using tv::testing::Dia;
+using tv::testing::efd::LerLinhas;
+using tv::testing::efd::Recontar;
+using tv::testing::efd::TPastaTemp;
 
 namespace {
 
@@ -21,17 +23,14 @@ struct TPeriodo {
 };
 
 void Periodo(TZAVaSPEDFiscal& ASped, int AAno, int AMes) {
-  ASped.SetDT_INI(ZAVaEFD::Data(AAno, AMes, 1));
-  int ultimo = 31;
-  while (ZAVaEFD::Data(AAno, AMes, ultimo) >= ZAVaEFD::Data(AMes == 12 ? AAno + 1 : AAno, AMes == 12 ? 1 : AMes + 1, 1))
-    --ultimo;
-  ASped.SetDT_FIN(ZAVaEFD::Data(AAno, AMes, ultimo));
+  ASped.SetDT_INI(Dia(AAno, AMes, 1));
+  ASped.SetDT_FIN(Dia(AMes == 12 ? AAno + 1 : AAno, AMes == 12 ? 1 : AMes + 1, 1) - 1);
 }
 
 std::string BlocosDe(const std::vector<std::string>& ALinhas) {
   std::string r;
   for (auto& l : ALinhas) {
-    std::string c = efd_teste::CodigoDe(l);
+    std::string c = tv::testing::efd::CodigoDe(l);
     if (c == "0000") r += '0';
     else if (c.size() == 4 && c[0] != '0' && c.substr(1) == "001") r += c[0];
   }
@@ -142,7 +141,7 @@ TEST(TZAVaSPEDFiscal, LineAddedAfterAClosingRecordIsCountedInItsBlock) {
 TEST(TZAVaSPEDFiscal, FailureWhileWritingKeepsTheTargetAndLeavesNoTemporaryFile) {
   TPastaTemp pasta;
   const std::string antigo = "|0000|conteudo anterior|\r\n";
-  { std::ofstream(pasta.Caminho() / "efd.txt", std::ios::binary) << antigo; }
+  tv::testing::WriteFile(pasta.Caminho() / "efd.txt", antigo);
   TZAVaSPEDFiscal sped;
   Periodo(sped, 2019, 1);
   sped.SetLinhasBuffer(1);  // every line goes to the output at once
@@ -151,7 +150,7 @@ TEST(TZAVaSPEDFiscal, FailureWhileWritingKeepsTheTargetAndLeavesNoTemporaryFile)
   sped.SetPath(pasta.Texto());
   sped.SetArquivo("efd.txt");
   EXPECT_THROW(sped.SaveFileTXT(), Exception);
-  EXPECT_EQ(efd_teste::LerBytes(pasta.Caminho() / "efd.txt"), antigo);
+  EXPECT_EQ(tv::testing::ReadFile(pasta.Caminho() / "efd.txt"), antigo);
   EXPECT_EQ(pasta.Arquivos(), std::vector<std::string>{"efd.txt"});
   EXPECT_EQ(sped.Bloco_0()->Registro0000()->NOME, "");
   EXPECT_FALSE(sped.Inicializado());
@@ -164,23 +163,16 @@ TEST(TZAVaSPEDFiscal, FailureWhileWritingKeepsTheTargetAndLeavesNoTemporaryFile)
 
 TEST(TZAVaSPEDFiscal, ErrorsOfSettingsAndStart) {
   TZAVaSPEDFiscal sped;
-  auto mensagem = [](auto&& f) {
-    try {
-      f();
-    } catch (const EZAVaSPEDFiscalException& e) {
-      return e.Message();
-    }
-    return std::string("(nada)");
-  };
+  auto mensagem = [](auto&& f) { return tv::testing::MensagemDaExcecao<EZAVaSPEDFiscalException>(f); };
   EXPECT_EQ(mensagem([&] { sped.SetPath(""); }), "Campo não pode ser vazio!");
   EXPECT_EQ(mensagem([&] { sped.SetDelimitador(""); }), "Campo não pode ser vazio!");
   EXPECT_EQ(mensagem([&] { sped.SetCurMascara(""); }),
             "Campo não pode ser vazio! Para deixar sem mascara digite #");
   EXPECT_EQ(mensagem([&] { sped.WriteBloco_0(); }), "Métodos \"IniciaGeracao\" não foi executado");
   EXPECT_EQ(mensagem([&] { sped.SaveFileTXT(); }), "Informe a data inicial das informações contidas no arquivo!");
-  sped.SetDT_INI(ZAVaEFD::Data(2019, 1, 1));
+  sped.SetDT_INI(Dia(2019, 1, 1));
   EXPECT_EQ(mensagem([&] { sped.SaveFileTXT(); }), "Informe a data final das informações contidas no arquivo!");
-  sped.SetDT_FIN(ZAVaEFD::Data(2019, 1, 31));
+  sped.SetDT_FIN(Dia(2019, 1, 31));
   sped.SetArquivo("");
   EXPECT_EQ(mensagem([&] { sped.SaveFileTXT(); }), "Caminho ou nome do arquivo não informado!");
 }
@@ -190,8 +182,8 @@ TEST(TZAVaSPEDFiscal, PeriodChecksOnlyReportAndTheFileIsWritten) {
   TZAVaSPEDFiscal sped;
   std::vector<std::string> erros;
   sped.SetOnError([&](const std::string& m) { erros.push_back(m); });
-  sped.SetDT_INI(ZAVaEFD::Data(2019, 2, 2));
-  sped.SetDT_FIN(ZAVaEFD::Data(2019, 1, 30));
+  sped.SetDT_INI(Dia(2019, 2, 2));
+  sped.SetDT_FIN(Dia(2019, 1, 30));
   sped.SetArquivo(pasta.Texto() + "efd.txt");
   EXPECT_EQ(sped.Path(), pasta.Texto());
   EXPECT_EQ(sped.Arquivo(), "efd.txt");

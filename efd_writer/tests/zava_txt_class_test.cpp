@@ -4,7 +4,8 @@
 
 #include <functional>
 
-#include "efd_writer/tests/test_support.h"
+#include "testing/builders.h"
+#include "testing/efd_arquivo.h"
 
 namespace {
 
@@ -74,11 +75,11 @@ TEST(TLinhaTXT, EveryFieldKey) {
        "12345678901234,5678"},
       {"D(2) Currency large exact", [](TLinhaTXT& l) { l.D(Currency::FromRaw(123456789012345678), 2); },
        "12345678901234,57"},
-      {"DT?", [](TLinhaTXT& l) { l.DT(ZAVaEFD::Data(2020, 1, 31)); }, "31012020"},
-      {"DT with time", [](TLinhaTXT& l) { l.DT(ZAVaEFD::Data(2020, 1, 31) + 0.75); }, "31012020"},
+      {"DT?", [](TLinhaTXT& l) { l.DT(tv::testing::Dia(2020, 1, 31)); }, "31012020"},
+      {"DT with time", [](TLinhaTXT& l) { l.DT(tv::testing::Dia(2020, 1, 31) + 0.75); }, "31012020"},
       {"DT? zero", [](TLinhaTXT& l) { l.DT(0); }, ""},
       {"DT zero", [](TLinhaTXT& l) { l.DT(0, false); }, ""},
-      {"DT leap day", [](TLinhaTXT& l) { l.DT(ZAVaEFD::Data(2016, 2, 29)); }, "29022016"},
+      {"DT leap day", [](TLinhaTXT& l) { l.DT(tv::testing::Dia(2016, 2, 29)); }, "29022016"},
       {"VL none", [](TLinhaTXT& l) { l.VL(std::nullopt, 0, 2); }, ""},
       {"VL number", [](TLinhaTXT& l) { l.VL(2.5, 0, 2); }, "2,50"},
       {"VL(6,2)", [](TLinhaTXT& l) { l.VL(2.555, 6, 2); }, "2,56"},
@@ -183,7 +184,7 @@ TEST(TZAVaTXTClass, AddTrimsSkipsEmptyAndCountsByRegister) {
 }
 
 TEST(TZAVaTXTClass, PortionsReachTheFileAsWindows1252WithCRLF) {
-  efd_teste::TPastaTemp pasta;
+  tv::testing::efd::TPastaTemp pasta;
   TBuffer b;
   b.SetNomeArquivo((pasta.Caminho() / "a.txt").string());
   b.SetLinhasBuffer(1000);
@@ -193,10 +194,10 @@ TEST(TZAVaTXTClass, PortionsReachTheFileAsWindows1252WithCRLF) {
   EXPECT_EQ(b.LinhasPendentes(), 0);
   b.Add("|0990|1001");
   b.WriteBuffer();
-  std::string bytes = efd_teste::LerBytes(pasta.Caminho() / "a.txt");
+  std::string bytes = tv::testing::ReadFile(pasta.Caminho() / "a.txt");
   EXPECT_EQ(bytes.substr(0, 10), "|0200|\xE7" "0|\r");
   EXPECT_EQ(bytes.substr(bytes.size() - 13), "|0990|1001|\r\n");  // no BOM above, CR LF at the end
-  auto linhas = efd_teste::LerLinhas(pasta.Caminho() / "a.txt");
+  auto linhas = tv::testing::efd::LerLinhas(pasta.Caminho() / "a.txt");
   ASSERT_EQ(linhas.size(), 1001u);
   EXPECT_EQ(linhas[999], "|0200|última|");
   EXPECT_EQ(linhas[1000], "|0990|1001|");

@@ -1,50 +1,36 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "frame/manipular_arquivos.h"
 #include "helpers/date_time.h"
 #include "testing/builders.h"
+#include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using tv::testing::ReadFile;
+using tv::testing::WriteFile;
+
+// The routines take text paths: the folder hands them out as text.
 struct PastaTemp {
-  fs::path p;
-  PastaTemp() {
-    p = fs::temp_directory_path() / ("tv_arq_" + std::to_string(getpid()) + "_" +
-                                     std::to_string(rand()));
-    fs::create_directories(p);
-  }
-  ~PastaTemp() {
-    std::error_code ec;
-    fs::remove_all(p, ec);
-  }
+  tv::testing::TTempFolder pasta{"tv_arq"};
+  fs::path p = pasta.Path();
   std::string operator/(const std::string& n) const { return (p / n).string(); }
 };
-
-void Escrever(const std::string& arq, const std::string& s) { std::ofstream(arq, std::ios::binary) << s; }
-std::string Ler(const std::string& arq) {
-  std::ifstream f(arq, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 }  // namespace
 
 TEST(TManipularArquivos, Renomear) {
   PastaTemp d;
-  Escrever(d / "a.txt", "novo");
-  Escrever(d / "a.old", "velho");
+  WriteFile(d / "a.txt", "novo");
+  WriteFile(d / "a.old", "velho");
   EXPECT_TRUE(TManipularArquivos::Renomear(d / "a.txt", d / "a.old"));  // replaces
-  EXPECT_EQ(Ler(d / "a.old"), "novo");
+  EXPECT_EQ(ReadFile(d / "a.old"), "novo");
   EXPECT_FALSE(fs::exists(d / "a.txt"));
 
   // Onto itself, by name or through another name of the same file: refused,
@@ -53,8 +39,8 @@ TEST(TManipularArquivos, Renomear) {
   EXPECT_FALSE(TManipularArquivos::Renomear(d / "a.old", d.p.string() + "/./a.old"));
   fs::create_hard_link(d / "a.old", d / "link.old");
   EXPECT_FALSE(TManipularArquivos::Renomear(d / "a.old", d / "link.old"));
-  EXPECT_EQ(Ler(d / "a.old"), "novo");
-  EXPECT_EQ(Ler(d / "link.old"), "novo");
+  EXPECT_EQ(ReadFile(d / "a.old"), "novo");
+  EXPECT_EQ(ReadFile(d / "link.old"), "novo");
 
   EXPECT_FALSE(TManipularArquivos::Renomear(d / "nada", d / "b"));
   EXPECT_FALSE(TManipularArquivos::Renomear(d / "a.old", d / "semPasta/b"));
@@ -64,7 +50,7 @@ TEST(TManipularArquivos, Renomear) {
 TEST(TManipularArquivos, ApagarArquivo) {
   PastaTemp d;
   EXPECT_TRUE(TManipularArquivos::ApagarArquivo(d / "nada", 10, 1000));  // at once
-  Escrever(d / "x", "1");
+  WriteFile(d / "x", "1");
   EXPECT_TRUE(TManipularArquivos::ApagarArquivo(d / "x", 0, 0));
   EXPECT_FALSE(fs::exists(d / "x"));
   // A non-empty folder cannot be deleted: one attempt, no pause, false.
@@ -76,9 +62,9 @@ TEST(TManipularArquivos, ApagarArquivo) {
 
 TEST(TManipularArquivos, CopiarArquivoMessages) {
   PastaTemp d;
-  Escrever(d / "orig.txt", "dados");
-  Escrever(d / "dest.txt", "antigo");
-  Escrever(d / "dest.old", "mais antigo");
+  WriteFile(d / "orig.txt", "dados");
+  WriteFile(d / "dest.txt", "antigo");
+  WriteFile(d / "dest.old", "mais antigo");
   struct {
     TModoCopia modo;
     std::string esperado;
@@ -95,27 +81,27 @@ TEST(TManipularArquivos, CopiarArquivoMessages) {
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), c.esperado);
     }
-    EXPECT_EQ(Ler(d / "dest.txt"), "antigo");  // never overwritten
+    EXPECT_EQ(ReadFile(d / "dest.txt"), "antigo");  // never overwritten
   }
   // The replacing modes.
   EXPECT_TRUE(TManipularArquivos::CopiarArquivo(d / "orig.txt", d / "dest.txt", TModoCopia::mRenameForced));
-  EXPECT_EQ(Ler(d / "dest.txt"), "dados");
-  EXPECT_EQ(Ler(d / "dest.old"), "antigo");
-  Escrever(d / "orig.txt", "outros");
+  EXPECT_EQ(ReadFile(d / "dest.txt"), "dados");
+  EXPECT_EQ(ReadFile(d / "dest.old"), "antigo");
+  WriteFile(d / "orig.txt", "outros");
   EXPECT_TRUE(TManipularArquivos::CopiarArquivo(d / "orig.txt", d / "dest.txt", TModoCopia::mDelete));
-  EXPECT_EQ(Ler(d / "dest.txt"), "outros");
+  EXPECT_EQ(ReadFile(d / "dest.txt"), "outros");
   // The destination's folder is created.
   EXPECT_TRUE(TManipularArquivos::CopiarArquivo(d / "orig.txt", d / "sub/pasta/x.txt", TModoCopia::mDefault));
-  EXPECT_EQ(Ler(d / "sub/pasta/x.txt"), "outros");
+  EXPECT_EQ(ReadFile(d / "sub/pasta/x.txt"), "outros");
 }
 
 TEST(TManipularArquivos, FolderListingSizesAndAttributes) {
   PastaTemp d;
-  Escrever(d / "a.txt", "123");
-  Escrever(d / "b.TXT", "1");
-  Escrever(d / "c.tx", "1");
-  Escrever(d / "d", "1");
-  Escrever(d / ".oculto.txt", "1");
+  WriteFile(d / "a.txt", "123");
+  WriteFile(d / "b.TXT", "1");
+  WriteFile(d / "c.tx", "1");
+  WriteFile(d / "d", "1");
+  WriteFile(d / ".oculto.txt", "1");
   fs::create_directories(d / "pasta.txt");
   std::vector<std::unique_ptr<TArquivo>> lista;
   EXPECT_FALSE(TManipularArquivos::Get_ListaPasta(d.p.string(), " ", lista));
@@ -143,7 +129,7 @@ TEST(TManipularArquivos, FolderListingSizesAndAttributes) {
 TEST(TManipularArquivos, TreeDeletionRefusesDangerousFolders) {
   PastaTemp d;
   fs::create_directories(d / "arvore/a/b");
-  Escrever(d / "arvore/a/b/x", "1");
+  WriteFile(d / "arvore/a/b/x", "1");
   for (const char* p : {"", "/", "/usr", "/tmp/"}) EXPECT_FALSE(TManipularArquivos::LimpaArvorePasta(0, p)) << p;
   if (const char* home = std::getenv("HOME")) {
     EXPECT_FALSE(TManipularArquivos::LimpaArvorePasta(0, home));
@@ -170,7 +156,7 @@ TEST(TVersionamentoSistema, CompiledInVersionRecord) {
 
 TEST(TVersionamentoSistema, FileDateMovesToUtcMinus3) {
   PastaTemp d;
-  Escrever(d / "x", "1");
+  WriteFile(d / "x", "1");
   const char* tzAntigo = std::getenv("TZ");
   std::string salvo = tzAntigo ? tzAntigo : "";
   struct {

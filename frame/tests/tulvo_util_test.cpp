@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "frame/tulvo_config.h"
 #include "frame/tulvo_util.h"
@@ -13,6 +11,7 @@
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "testing/builders.h"
+#include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -21,17 +20,14 @@ namespace {
 const std::string kChave = "AQWERTYUIOPLKJHGFDSZXCVBNM0123456789Ç9876543210MNBVCXZASDFGHJKLPOIUY";
 
 struct TCfgTemporario {
-  fs::path arq;
+  tv::testing::TTempFolder pasta{"tv_cfg"};
+  fs::path arq = pasta / "TulvoSped.cfg";
   explicit TCfgTemporario(const std::string& conteudo, fs::perms modo) {
-    arq = fs::temp_directory_path() / ("tv_cfg_" + std::to_string(getpid()) + ".cfg");
-    std::ofstream(arq, std::ios::binary) << conteudo;
+    tv::testing::WriteFile(arq, conteudo);
     fs::permissions(arq, modo);
     setenv("TULVOSPED_CFG", arq.c_str(), 1);
   }
-  ~TCfgTemporario() {
-    unsetenv("TULVOSPED_CFG");
-    fs::remove(arq);
-  }
+  ~TCfgTemporario() { unsetenv("TULVOSPED_CFG"); }
 };
 }  // namespace
 

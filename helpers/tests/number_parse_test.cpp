@@ -5,17 +5,11 @@
 #include <cstring>
 
 #include "helpers/zava_util.h"
+#include "testing/excecao.h"
 
 namespace {
 
-std::string Mensagem(void (*f)()) {
-  try {
-    f();
-  } catch (const EConvertError& e) {
-    return e.what();
-  }
-  return "no exception";
-}
+using tv::testing::MensagemDaExcecao;
 
 TEST(StrToInt, StrictWithTheClassLibraryText) {
   EXPECT_EQ(tv::StrToInt("42"), 42);
@@ -27,7 +21,7 @@ TEST(StrToInt, StrictWithTheClassLibraryText) {
     int v;
     EXPECT_FALSE(tv::TryStrToInt(bad, v)) << bad;
   }
-  EXPECT_EQ(Mensagem([] { tv::StrToInt("abc"); }), "'abc' is not a valid integer value");
+  EXPECT_EQ(MensagemDaExcecao<EConvertError>([] { tv::StrToInt("abc"); }), "'abc' is not a valid integer value");
   EXPECT_EQ(tv::StrToIntDef("x", 9), 9);
 }
 
@@ -69,7 +63,7 @@ TEST(StrToInt64Hex, TheClassLibraryReadingWithHexadecimal) {
     EXPECT_EQ(v, 99) << "untouched on failure: " << ruim;
     EXPECT_EQ(tv::StrToInt64HexDef(ruim, -5), -5) << ruim;
   }
-  EXPECT_EQ(Mensagem([] { tv::StrToInt64Hex(" 7 "); }), "' 7 ' is not a valid integer value");
+  EXPECT_EQ(MensagemDaExcecao<EConvertError>([] { tv::StrToInt64Hex(" 7 "); }), "' 7 ' is not a valid integer value");
 }
 
 TEST(StrToFloat, StrictUnderTheSettings) {
@@ -83,7 +77,7 @@ TEST(StrToFloat, StrictUnderTheSettings) {
     double v;
     EXPECT_FALSE(tv::TryStrToFloat(bad, v, fs)) << bad;
   }
-  EXPECT_EQ(Mensagem([] { tv::StrToFloat("x1", TFormatSettings{}); }),
+  EXPECT_EQ(MensagemDaExcecao<EConvertError>([] { tv::StrToFloat("x1", TFormatSettings{}); }),
             "'x1' is not a valid floating point value");
 }
 

@@ -17,6 +17,7 @@
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/tests/nfse_servicos_teste.h"
 #include "nfse_readers/nfse_ret_env_lote.h"
+#include "testing/esquemas.h"
 
 namespace fs = std::filesystem;
 using nfse_teste::RespostaSoap;
@@ -28,7 +29,7 @@ using tv::testing::ReadFile;
 namespace {
 
 const fs::path kRespostas = fs::path(NFSE_DADOS_TESTE) / "respostas";
-const fs::path kSchemas = fs::path(NFSE_DADOS_TESTE) / ".." / ".." / ".." / "nfse_writers" / "tests" / "data" / "xsd" / "abrasf-2.02";
+const fs::path kSchemas = tv::testing::Esquema("abrasf-2.02");
 
 // An RPS of the scenario's issuer.
 void Rps(NotaFiscal& n, const std::string& numero, int64_t centavos, TDateTime emissao = tv::EncodeDate(2024, 5, 17)) {

@@ -13,6 +13,7 @@
 #include "nfse_readers/nfser.h"
 #include "nfse_readers/tests/suporte/nfse_despejo.h"
 #include "platform/process/process.h"
+#include "testing/esquemas.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -40,8 +41,7 @@ nfseDespejo::TLinhas Ler(const fs::path& fixture, P provedor, bool esperado = tr
 // The version 2 fixtures are documents of the published schema (the copy the
 // writer tests validate against).
 TEST(NFSeRABRASF, FixturesDaVersao2SeguemOEsquema) {
-  const fs::path esquema =
-      fs::path(NFSE_READERS_PROJECT_DIR) / "nfse_writers/tests/data/xsd/abrasf-2.02/nfse.xsd";
+  const fs::path esquema = tv::testing::Esquema("abrasf-2.02/nfse.xsd");
   for (const char* f : {"abrasf_v2_rps.xml", "abrasf_v2_nfse.xml"}) {
     std::string saida;
     tv::process::TOpcoesInicio op;

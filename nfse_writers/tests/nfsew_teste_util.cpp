@@ -11,6 +11,7 @@
 #include "nfse_model/nfse_conversao.h"
 #include "platform/process/process.h"
 #include "testing/builders.h"
+#include "testing/esquemas.h"
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -154,7 +155,7 @@ std::string Golden(const std::string& nome, const std::string& atual) {
 }
 
 bool ValidaXsd(const std::string& esquemaRelativo, const std::string& xml, std::string& saida) {
-  const fs::path esquema = fs::path(NFSE_WRITERS_TESTDATA_DIR) / "xsd" / esquemaRelativo;
+  const fs::path esquema = tv::testing::Esquema(esquemaRelativo);
   const tv::testing::TTempFolder pasta("nfsew_xsd");
   const fs::path arquivo = pasta / "lote.xml";
   tv::testing::WriteFile(arquivo, xml);

@@ -7,23 +7,12 @@
 
 #include "testing/erp/erp_conexao.h"
 #include "testing/erp/erp_fixture.h"
+#include "testing/excecao.h"
 
 using tv::testing::erp::CifraTeste;
 using tv::testing::erp::TPastaTemp;
+using tv::testing::MensagemDaExcecao;
 using tv::testing::TPgTestServer;
-
-namespace {
-
-std::string Mensagem(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "<sem erro>";
-}
-
-}  // namespace
 
 TEST(ServidorIni, ChecksInOrderWithTheLoadersMessages) {
   TPastaTemp tmp;
@@ -51,18 +40,18 @@ TEST(ServidorIni, ChecksInOrderWithTheLoadersMessages) {
     tv::testing::erp::Gravar(ini, c.conteudo);
     tv::db::TDbConnection conn;
     conn.SetParam("Server", "antes");
-    EXPECT_EQ(Mensagem([&] { TTulvoPGCalvex::CarregaServidorIni(conn, ini, CifraTeste); }), c.mensagem) << c.nome;
+    EXPECT_EQ(MensagemDaExcecao<Exception>([&] { TTulvoPGCalvex::CarregaServidorIni(conn, ini, CifraTeste); }), c.mensagem) << c.nome;
     // Nothing changed on the connection.
     EXPECT_EQ(conn.Param("Server"), "antes") << c.nome;
   }
 
-  EXPECT_EQ(Mensagem([&] {
+  EXPECT_EQ(MensagemDaExcecao<Exception>([&] {
               tv::db::TDbConnection conn;
               TTulvoPGCalvex::CarregaServidorIni(conn, "  ", CifraTeste);
             }),
             "Caminho do Servidor.Ini não informado, favor verificar.");
   const std::string falta = (tmp.Pasta() / "OUTRO.INI").string();
-  EXPECT_EQ(Mensagem([&] {
+  EXPECT_EQ(MensagemDaExcecao<Exception>([&] {
               tv::db::TDbConnection conn;
               TTulvoPGCalvex::CarregaServidorIni(conn, falta, CifraTeste);
             }),
@@ -90,10 +79,10 @@ TEST(ServidorIni, SetsTheParametersWithoutOpeningAndDefaultsThePort) {
 TEST(ServidorIni, StartUpFailureReachesTheCallerWithTheMessage) {
   TPastaTemp tmp;
   const std::string ini = (tmp.Pasta() / "SERVIDOR.INI").string();
-  EXPECT_EQ(Mensagem([&] { TDMCalvex dm(tmp.Pasta(), CifraTeste); }),
+  EXPECT_EQ(MensagemDaExcecao<Exception>([&] { TDMCalvex dm(tmp.Pasta(), CifraTeste); }),
             "Arquivo " + ini + " não encontrado, favor verificar.");
   tv::testing::erp::Gravar(ini, "[PGSQL]\r\nServer=h\r\nDatabase=d\r\nUser=" + CifraTeste("u") + "\r\nPassword=\r\n");
-  EXPECT_EQ(Mensagem([&] { TDMCalvex dm(tmp.Pasta(), CifraTeste); }),
+  EXPECT_EQ(MensagemDaExcecao<Exception>([&] { TDMCalvex dm(tmp.Pasta(), CifraTeste); }),
             "Pass inválido no arquivo (" + ini + "), ajuste antes de continuar.");
 }
 
@@ -202,12 +191,12 @@ TEST_F(DMCalvexPg, DatabaseErrorsReachTheCallerWithoutTheSecret) {
   TPastaTemp outra;
   tv::testing::erp::GravarServidorIni(outra.Pasta(), *pg, "banco_que_nao_existe", "segredo-xyz");
   TDMCalvex semBanco(outra.Pasta(), CifraTeste);
-  std::string msg = Mensagem([&] { semBanco.BuscarCadSys(true); });
+  std::string msg = MensagemDaExcecao<Exception>([&] { semBanco.BuscarCadSys(true); });
   EXPECT_NE(msg.find("banco_que_nao_existe"), std::string::npos) << msg;
   EXPECT_EQ(msg.find("segredo-xyz"), std::string::npos);
 
   dm->SqlCadSys = "select * from tabela_inexistente";
-  msg = Mensagem([&] { dm->BuscarCadSys(true); });
+  msg = MensagemDaExcecao<Exception>([&] { dm->BuscarCadSys(true); });
   EXPECT_NE(msg.find("tabela_inexistente"), std::string::npos) << msg;
 }
 
@@ -216,7 +205,7 @@ TEST_F(DMCalvexPg, TlsModeFromTheEnvironmentIsHonoured) {
   const char* antes = std::getenv("PGSSLMODE");
   std::string guardado = antes ? antes : "";
   setenv("PGSSLMODE", "require", 1);
-  std::string msg = Mensagem([&] { dm->BuscarCadSys(true); });
+  std::string msg = MensagemDaExcecao<Exception>([&] { dm->BuscarCadSys(true); });
   if (antes) setenv("PGSSLMODE", guardado.c_str(), 1);
   else unsetenv("PGSSLMODE");
   EXPECT_NE(msg.find("SSL"), std::string::npos) << msg;

@@ -10,24 +10,18 @@
 
 #include "testing/erp/erp_conexao.h"
 #include "testing/erp/erp_fixture.h"
+#include "testing/excecao.h"
 
 using tv::testing::erp::TPastaTemp;
 using tv::db::TDbConnection;
 using tv::db::TDbValue;
 using tv::db::TMemTable;
+using tv::testing::MensagemDaExcecao;
 using tv::testing::TPgTestServer;
 using DS = TTulvoDataSet;
 
 namespace {
 
-std::string Mensagem(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "<sem erro>";
-}
 
 // Only a literal can become a script.
 static_assert(!std::is_constructible_v<TScriptFixo, std::string>);
@@ -61,7 +55,7 @@ TEST(TulvoDataSet, UnsafeNamesAreRefusedBeforeAnySqlIsSent) {
   for (const std::string nome : {"t'x", "t x", "t;drop table cadfil", "", "1t", "t\"x"}) {
     for (const auto& [op, f] : ops) {
       if (nome.empty() && std::string(op) == "ProximoIDCampo filtro") continue;  // a filter without column is skipped
-      std::string msg = Mensagem([&] { f(nome); });
+      std::string msg = MensagemDaExcecao<Exception>([&] { f(nome); });
       EXPECT_EQ(msg.rfind("Nome de objeto inválido", 0), 0u) << op << " [" << nome << "]: " << msg;
     }
   }
@@ -83,7 +77,7 @@ TEST(TulvoDataSet, ColumnTypesComeFromTheKnownList) {
                {"integer; drop table x", false}, {"varchar(60) default 'x'", false}, {"int)", false},
                {"varchar(abc)", false}};
   for (const auto& c : casos) EXPECT_EQ(DS::TipoColunaConhecido(c.tipo), c.aceito) << c.tipo;
-  EXPECT_EQ(Mensagem([] { DS::SQLNovaColunaSeNaoExistir("t", "c", "integer; drop table t"); }),
+  EXPECT_EQ(MensagemDaExcecao<Exception>([] { DS::SQLNovaColunaSeNaoExistir("t", "c", "integer; drop table t"); }),
             "Tipo de coluna desconhecido: \"integer; drop table t\".");
   EXPECT_EQ(DS::SQLNovaColunaSeNaoExistir("Cadpro", "novo", "varchar(10)"),
             "DO $$ BEGIN IF NOT EXISTS (SELECT column_name FROM information_schema.columns WHERE "
@@ -114,7 +108,7 @@ TEST(TulvoDataSet, FilterOperatorsAndValues) {
   };
   for (const auto& c : casos)
     EXPECT_EQ(TRetornoOperadorFiltro::FlagOperadorLike(c.flag, c.valor, c.tipo), c.esperado) << c.valor;
-  EXPECT_EQ(Mensagem([] { TRetornoOperadorFiltro::FlagOperadorLike(F::mExato, "12a", T::mInteiro); }),
+  EXPECT_EQ(MensagemDaExcecao<Exception>([] { TRetornoOperadorFiltro::FlagOperadorLike(F::mExato, "12a", T::mInteiro); }),
             "'12a' is not a valid integer value");
 }
 
@@ -130,7 +124,7 @@ TEST(TulvoDataSet, MemoryTableHelpers) {
   origem.SetField("nome", "dois");
   destino.SetFields({{"id", TDbValue::Kind::Integer}, {"NOME", TDbValue::Kind::Text}, {"outro", TDbValue::Kind::Float}});
 
-  EXPECT_EQ(Mensagem([&] { DS::CopiarRegistroTabela(origem, destino); }), "Tabela de Destino não está em Edição.");
+  EXPECT_EQ(MensagemDaExcecao<Exception>([&] { DS::CopiarRegistroTabela(origem, destino); }), "Tabela de Destino não está em Edição.");
 
   EXPECT_TRUE(DS::TrazerDadosDataSet(origem, destino));  // matching names, by position
   ASSERT_EQ(destino.RecordCount(), 2);
@@ -251,7 +245,7 @@ TEST_F(TulvoDataSetPg, TablesSequencesAndIds) {
   EXPECT_EQ(DS::NovoID("seq_teste", conn), 1);
   EXPECT_EQ(DS::NovoID("seq_teste", conn), 2);
   EXPECT_EQ(DS::NovoID("SEQ_TESTE", conn), 3);  // a plain name folds to lower case
-  EXPECT_NE(Mensagem([&] { DS::NovoID("sem_seq", conn); }).find("sem_seq"), std::string::npos);
+  EXPECT_NE(MensagemDaExcecao<Exception>([&] { DS::NovoID("sem_seq", conn); }).find("sem_seq"), std::string::npos);
 
   EXPECT_EQ(DS::ProximoIDCampo("ordprod", "id", conn), 1);  // empty table
   EXPECT_EQ(DS::ProximoIDCampo("cadpro", "matricula", conn), 6);

@@ -5,25 +5,14 @@
 // 2.16.76.1.3.3), a person certificate (CPF only in the holder otherName
 // 2.16.76.1.3.1), each as PEM files and as a password-protected PFX, and a
 // server certificate for 127.0.0.1.
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "testing/excecao.h"
 #include "testing/temp_folder.h"
 
 namespace tv::testing {
-
-// The message of the exception that `f` raises; "(nada)" when none.
-template <class F>
-std::string MensagemDaExcecao(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(nada)";
-}
 
 struct TCertificadoTeste {
   std::filesystem::path Crt, Key, Pfx;

@@ -4,6 +4,7 @@
 
 #include "platform/db/db.h"
 #include "platform/db/db_internal.h"
+#include "testing/temp_folder.h"
 
 using namespace tv::db;
 
@@ -49,19 +50,13 @@ TEST(DbValueTest, ExactCurrencyFromNumericText) {
 class SqliteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = std::filesystem::temp_directory_path() /
-            ("tv_db_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".sqlite");
-    std::filesystem::remove(path_);
     conn_.SetDriver(TDbDriver::SQLite);
     conn_.SetParam("Database", path_.string());
     conn_.Execute("create table item (id integer primary key, nome text, preco real)", {});
   }
-  void TearDown() override {
-    conn_.Close();
-    std::filesystem::remove(path_);
-  }
-  std::filesystem::path path_;
+  void TearDown() override { conn_.Close(); }
+  tv::testing::TTempFolder pasta_{"tv_db"};
+  std::filesystem::path path_ = pasta_ / "banco.sqlite";
   TDbConnection conn_;
 };
 

@@ -9,6 +9,7 @@
 #include "helpers/core_types.h"
 #include "platform/process/process.h"
 #include "platform/process/service_manager.h"
+#include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace tv::process;
@@ -50,7 +51,8 @@ TEST(Process, StartReturnsBeforeTheChildEnds) {
 }
 
 TEST(Process, EndsOnlyProcessesOfThatExactExecutable) {
-  fs::path dir = fs::temp_directory_path() / ("tv_proc_" + std::to_string(getpid()));
+  const tv::testing::TTempFolder pasta("tv_proc");
+  const fs::path dir = pasta.Path();
   fs::create_directories(dir / "a");
   fs::create_directories(dir / "b");
   fs::copy_file("/bin/sleep", dir / "a" / "sleep", fs::copy_options::overwrite_existing);
@@ -67,7 +69,6 @@ TEST(Process, EndsOnlyProcessesOfThatExactExecutable) {
   EXPECT_TRUE(Vivo(b));  // same name, other file
   kill(b, SIGKILL);
   EsperarFim(b);
-  fs::remove_all(dir);
 }
 
 TEST(ServiceManager, NamesAreCheckedBeforeAnythingRuns) {

@@ -1,59 +1,40 @@
 #pragma once
-// Test helpers of the EFD writer: a temporary folder, reading a written file
-// back, and an independent recount of the control totals (X990, 9900, 9990,
-// 9999) from the lines alone.
+// EFD files in tests, for the writer's and the importer's tests alike: a
+// folder to write one into, its lines read back, their fields, and an
+// independent recount of the control totals (X990, 9900, 9990, 9999) from
+// the lines alone. Header-only: it reports through GoogleTest.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "helpers/win1252.h"
+#include "testing/temp_folder.h"
 
-namespace efd_teste {
+namespace tv::testing::efd {
 
-// A fresh folder under the system's temporary folder, removed at the end.
-class TPastaTemp {
+// A fresh folder under the system's temporary folder, removed at the end;
+// Texto() is the form the writer's SetPath takes (with the final '/').
+class TPastaTemp : public TTempFolder {
  public:
-  TPastaTemp() {
-    std::string modelo = (std::filesystem::temp_directory_path() / "efd_writer_XXXXXX").string();
-    std::vector<char> nome(modelo.begin(), modelo.end());
-    nome.push_back('\0');
-    if (!mkdtemp(nome.data())) std::abort();
-    FCaminho = nome.data();
-  }
-  ~TPastaTemp() {
-    std::error_code ec;
-    std::filesystem::remove_all(FCaminho, ec);
-  }
-  const std::filesystem::path& Caminho() const { return FCaminho; }
-  std::string Texto() const { return FCaminho.string() + "/"; }
+  TPastaTemp() : TTempFolder("efd_writer") {}
+  const std::filesystem::path& Caminho() const { return Path(); }
+  std::string Texto() const { return Path().string() + "/"; }
   // Names of the files in the folder.
   std::vector<std::string> Arquivos() const {
     std::vector<std::string> r;
-    for (auto& e : std::filesystem::directory_iterator(FCaminho)) r.push_back(e.path().filename().string());
+    for (auto& e : std::filesystem::directory_iterator(Path())) r.push_back(e.path().filename().string());
     return r;
   }
-
- private:
-  std::filesystem::path FCaminho;
 };
-
-inline std::string LerBytes(const std::filesystem::path& AArquivo) {
-  std::ifstream f(AArquivo, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 // The lines of a written file as UTF-8, without their CR LF. Fails the test
 // when a line does not end in CR LF.
 inline std::vector<std::string> LerLinhas(const std::filesystem::path& AArquivo) {
-  std::string bytes = LerBytes(AArquivo);
+  std::string bytes = ReadFile(AArquivo);
   std::vector<std::string> r;
   size_t i = 0;
   while (i < bytes.size()) {
@@ -159,4 +140,4 @@ inline std::string Recontar(const std::vector<std::string>& ALinhas) {
   return problemas;
 }
 
-}  // namespace efd_teste
+}  // namespace tv::testing::efd
