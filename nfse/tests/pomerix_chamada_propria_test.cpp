@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 using nfse_teste::RespostaSoap;
 using nfse_teste::TProvedorAbrasf2;
 using nfse_teste::TProvedorLoopback;
+using pomerix_teste::CompNfse;
+using pomerix_teste::ProvedorCancelamento;
 using pomerix_teste::THostComProvedor;
 using tv::testing::ReadFile;
 using tv::testing::WriteFile;
@@ -53,19 +55,6 @@ std::string Mensagem(const std::vector<std::string>& r, size_t desde) {
   std::string m;
   for (size_t i = desde; i < r.size(); ++i) m += (i > desde ? "\n" : "") + r[i];
   return m;
-}
-
-std::string CompNfse() {
-  const std::string t = ReadFile(kRespostas / "abrasf_v2_sincrono.xml");
-  const size_t a = t.find("<CompNfse>"), b = t.find("</CompNfse>") + 11;
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + t.substr(a, b - a);
-}
-
-std::string ProvedorCancelamento(const std::string& url) {
-  TProvedorAbrasf2 p(url);
-  p.Extra = "[Assinar]\nCancelar=1\n";
-  std::string texto = ZAVaUtil::SubstituirTodas(p.Texto(), "[Cancelar]\n", "[Cancelar]\nInfElemento=InfPedidoCancelamento\n");
-  return ZAVaUtil::SubstituirTodas(texto, "Cancelar=CancelarNfseResposta\n", "Cancelar=\n");
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // "Pomerix.ini" for municipality 1111111, the provider files, and the
 // certificate store the calls use.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "helpers/zava_util.h"
 #include "nfse/tests/nfse_servicos_teste.h"
 #include "nfse/tests/pomerix_host_teste.h"
 #include "platform/certstore/certstore.h"
@@ -39,5 +41,22 @@ struct THostComProvedor : THost {
   }
   ~THostComProvedor() { unsetenv("POMERIX_CERT_STORE"); }
 };
+
+// The first NFS-e of the synchronous answer fixture, as the file a host keeps.
+inline std::string CompNfse() {
+  const std::string t =
+      tv::testing::ReadFile(std::filesystem::path(NFSE_DADOS_TESTE) / "respostas" / "abrasf_v2_sincrono.xml");
+  const size_t a = t.find("<CompNfse>"), b = t.find("</CompNfse>") + 11;
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + t.substr(a, b - a);
+}
+
+// The ABRASF version 2 provider file with a signed cancellation whose answer
+// element is left to the answer itself.
+inline std::string ProvedorCancelamento(const std::string& url) {
+  nfse_teste::TProvedorAbrasf2 p(url);
+  p.Extra = "[Assinar]\nCancelar=1\n";
+  std::string texto = ZAVaUtil::SubstituirTodas(p.Texto(), "[Cancelar]\n", "[Cancelar]\nInfElemento=InfPedidoCancelamento\n");
+  return ZAVaUtil::SubstituirTodas(texto, "Cancelar=CancelarNfseResposta\n", "Cancelar=\n");
+}
 
 }  // namespace pomerix_teste

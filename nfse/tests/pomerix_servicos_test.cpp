@@ -23,6 +23,8 @@ using nfse_teste::Icp;
 using nfse_teste::RespostaSoap;
 using nfse_teste::TProvedorAbrasf2;
 using nfse_teste::TProvedorLoopback;
+using pomerix_teste::CompNfse;
+using pomerix_teste::ProvedorCancelamento;
 using pomerix_teste::THostComProvedor;
 using tv::testing::ReadFile;
 using tv::testing::WriteFile;
@@ -31,25 +33,11 @@ namespace {
 
 const fs::path kRespostas = fs::path(NFSE_DADOS_TESTE) / "respostas";
 
-// The first NFS-e of the synchronous answer fixture, as the file a host keeps.
-std::string CompNfse() {
-  const std::string t = ReadFile(kRespostas / "abrasf_v2_sincrono.xml");
-  const size_t a = t.find("<CompNfse>"), b = t.find("</CompNfse>") + 11;
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + t.substr(a, b - a);
-}
-
 // The NFS-e list of the fixture under another answer element.
 std::string ListaNFSe(const std::string& raiz) {
   std::string t = ReadFile(kRespostas / "abrasf_v2_sincrono.xml");
   t = ZAVaUtil::SubstituirTodas(t, "EnviarLoteRpsSincronoResposta", raiz);
   return t.substr(t.find("<" + raiz));
-}
-
-std::string ProvedorCancelamento(const std::string& url) {
-  TProvedorAbrasf2 p(url);
-  p.Extra = "[Assinar]\nCancelar=1\n";
-  std::string texto = ZAVaUtil::SubstituirTodas(p.Texto(), "[Cancelar]\n", "[Cancelar]\nInfElemento=InfPedidoCancelamento\n");
-  return ZAVaUtil::SubstituirTodas(texto, "Cancelar=CancelarNfseResposta\n", "Cancelar=\n");
 }
 
 tv::testing::TRespostaTeste RespostaCancelamento(const std::string& conteudo) {
