@@ -228,19 +228,22 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
     const TLeitorTexto grupo = Leitor.Grupo;
 
     TNFSe nfse;
-    TNFSeR leitor(&nfse);
-    leitor.VersaoXML = versao;
-    leitor.Provedor = Provedor;
-    leitor.TabServicosExt = TabServicosExt;
-    leitor.PathIniCidades = PathIniCidades;
-    leitor.Leitor.Arquivo = grupo.Texto();
-    // One NFS-e that cannot be read is left out; the others and the
-    // answer's messages are still read.
-    try {
-      PreencherAntes(grupo, nfse);
-      resultado = leitor.LerXml();
-    } catch (const std::exception&) {
-      resultado = false;
+    {
+      // The NFS-e's reader and its copy of the text go before its XML is made.
+      TNFSeR leitor(&nfse);
+      leitor.VersaoXML = versao;
+      leitor.Provedor = Provedor;
+      leitor.TabServicosExt = TabServicosExt;
+      leitor.PathIniCidades = PathIniCidades;
+      leitor.Leitor.Arquivo = grupo.Texto();
+      // One NFS-e that cannot be read is left out; the others and the
+      // answer's messages are still read.
+      try {
+        PreencherAntes(grupo, nfse);
+        resultado = leitor.LerXml();
+      } catch (const std::exception&) {
+        resultado = false;
+      }
     }
     if (!resultado) continue;
 
