@@ -93,10 +93,13 @@ std::string DecodificarArquivo(const std::string& bytes) {
 
 }  // namespace
 
-const std::string& TLeitor::Nivel(int n) const {
+TLeitorTexto TLeitor::Nivel(int n) const {
   if (n < 0 || n > 10) ZAVaBase::ErroIndiceLista(n);
-  return n == 0 ? Arquivo.Texto() : FNivel[static_cast<size_t>(n)];
+  if (n == 0) return TLeitorTexto(Arquivo.Compartilhado(), Arquivo.Texto());
+  return FNivel[static_cast<size_t>(n)];
 }
+
+std::ostream& operator<<(std::ostream& o, const TLeitorTexto& t) { return o << t.Texto(); }
 
 void TLeitor::LimparNiveis() {
   for (size_t n = 1; n < FNivel.size(); ++n) {
@@ -176,7 +179,7 @@ size_t TLeitor::InicioDoItem(int32_t nivel, std::string_view pai, uint64_t versa
   return cursor->De;
 }
 
-std::string TLeitor::rExtrai(int32_t nivel, std::string_view TagInicio, std::string_view TagFim,
+TLeitorTexto TLeitor::rExtrai(int32_t nivel, std::string_view TagInicio, std::string_view TagFim,
                              int32_t item) {
   if (nivel < 1 || nivel > 10) ZAVaBase::ErroIndiceLista(nivel < 1 ? nivel - 1 : nivel);
   const std::string inicio(tv::Trim(TagInicio));
@@ -186,8 +189,8 @@ std::string TLeitor::rExtrai(int32_t nivel, std::string_view TagInicio, std::str
   const std::string fecha = "</" + fim + ">";
   const std::string_view fechaSemFim = std::string_view(fecha).substr(0, fecha.size() - 1);
 
-  const std::string_view pai =
-      nivel == 1 ? std::string_view(Arquivo.Texto()) : std::string_view(FNivel[static_cast<size_t>(nivel - 1)]);
+  const TLeitorTexto& nivelPai = FNivel[static_cast<size_t>(nivel - 1)];
+  const std::string_view pai = nivel == 1 ? std::string_view(Arquivo.Texto()) : nivelPai.Texto();
   const uint64_t versaoPai = nivel == 1 ? Arquivo.Versao() : FVersao[static_cast<size_t>(nivel - 1)];
   const size_t de = InicioDoItem(nivel, pai, versaoPai, fim, fecha, item);
   const std::string_view texto = de == npos ? std::string_view() : pai.substr(de);
@@ -202,9 +205,11 @@ std::string TLeitor::rExtrai(int32_t nivel, std::string_view TagInicio, std::str
   if (ate == npos) return {};
   // Both closing forms are as long as TagFim plus three.
   const std::string_view grupo = tv::TrimRight(texto.substr(abre, ate + fecha.size() - abre));
-  std::string& nivelTexto = FNivel[static_cast<size_t>(nivel)];
-  if (nivelTexto != grupo) {
-    nivelTexto.assign(grupo);
+  // The level is a place in the parent's text: a new place, even of the same
+  // text, starts its cursors over.
+  TLeitorTexto& nivelTexto = FNivel[static_cast<size_t>(nivel)];
+  if (nivelTexto.data() != grupo.data() || nivelTexto.size() != grupo.size()) {
+    nivelTexto = TLeitorTexto(nivel == 1 ? Arquivo.Compartilhado() : nivelPai.Dono(), grupo);
     ++FVersao[static_cast<size_t>(nivel)];
   }
   Grupo = nivelTexto;

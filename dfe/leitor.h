@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,9 @@
 
 // The document a reader scans. Every assignment is counted, so that the
 // reader knows when the places it remembers in the text no longer hold; it
-// reads as a const std::string otherwise.
+// reads as a const std::string otherwise. The text is shared with the groups
+// cut out of it, which keep it while they live, so that a new document leaves
+// them as they were.
 class TLeitorDocumento {
  public:
   TLeitorDocumento& operator=(const std::string& texto) { return Trocar(std::string(texto)); }
@@ -27,29 +30,78 @@ class TLeitorDocumento {
   TLeitorDocumento& operator=(std::string_view texto) { return Trocar(std::string(texto)); }
   TLeitorDocumento& operator=(const char* texto) { return Trocar(std::string(texto)); }
 
-  operator const std::string&() const { return FTexto; }
-  operator std::string_view() const { return FTexto; }
-  const std::string& Texto() const { return FTexto; }
+  operator const std::string&() const { return *FTexto; }
+  operator std::string_view() const { return *FTexto; }
+  const std::string& Texto() const { return *FTexto; }
+  const std::shared_ptr<const std::string>& Compartilhado() const { return FTexto; }
   uint64_t Versao() const { return FVersao; }
+
+  size_t size() const { return FTexto->size(); }
+  bool empty() const { return FTexto->empty(); }
+  const char* data() const { return FTexto->data(); }
+  const char* c_str() const { return FTexto->c_str(); }
+  size_t find(std::string_view s, size_t de = 0) const { return FTexto->find(s, de); }
+  size_t find(char c, size_t de = 0) const { return FTexto->find(c, de); }
+  size_t rfind(std::string_view s, size_t de = std::string::npos) const { return FTexto->rfind(s, de); }
+  std::string substr(size_t de, size_t n = std::string::npos) const { return FTexto->substr(de, n); }
+  friend bool operator==(const TLeitorDocumento& a, std::string_view b) { return *a.FTexto == b; }
+
+ private:
+  TLeitorDocumento& Trocar(std::string&& texto) {
+    FTexto = std::make_shared<const std::string>(std::move(texto));
+    ++FVersao;
+    return *this;
+  }
+  std::shared_ptr<const std::string> FTexto = std::make_shared<const std::string>();
+  uint64_t FVersao = 0;
+};
+
+// A text the reader reads: a place in a text it shares (the document, or a
+// text given to it), so that cutting a group or passing one on copies
+// nothing. Assigning a std::string or a view copies it once; assigning the
+// document or another TLeitorTexto shares it.
+class TLeitorTexto {
+ public:
+  TLeitorTexto() = default;
+  TLeitorTexto(std::shared_ptr<const std::string> dono, std::string_view texto)
+      : FDono(std::move(dono)), FTexto(texto) {}
+
+  TLeitorTexto& operator=(const TLeitorDocumento& d) {
+    FDono = d.Compartilhado();
+    FTexto = *FDono;
+    return *this;
+  }
+  TLeitorTexto& operator=(std::string&& texto) { return Possuir(std::move(texto)); }
+  TLeitorTexto& operator=(const std::string& texto) { return Possuir(std::string(texto)); }
+  TLeitorTexto& operator=(std::string_view texto) { return Possuir(std::string(texto)); }
+  TLeitorTexto& operator=(const char* texto) { return Possuir(std::string(texto)); }
+
+  operator std::string_view() const { return FTexto; }
+  operator std::string() const { return std::string(FTexto); }
+  std::string_view Texto() const { return FTexto; }
+  const std::shared_ptr<const std::string>& Dono() const { return FDono; }
 
   size_t size() const { return FTexto.size(); }
   bool empty() const { return FTexto.empty(); }
   const char* data() const { return FTexto.data(); }
-  const char* c_str() const { return FTexto.c_str(); }
   size_t find(std::string_view s, size_t de = 0) const { return FTexto.find(s, de); }
   size_t find(char c, size_t de = 0) const { return FTexto.find(c, de); }
-  size_t rfind(std::string_view s, size_t de = std::string::npos) const { return FTexto.rfind(s, de); }
-  std::string substr(size_t de, size_t n = std::string::npos) const { return FTexto.substr(de, n); }
-  friend bool operator==(const TLeitorDocumento& a, std::string_view b) { return a.FTexto == b; }
+  void clear() {
+    FDono.reset();
+    FTexto = {};
+  }
+  friend bool operator==(const TLeitorTexto& a, std::string_view b) { return a.FTexto == b; }
+  friend bool operator==(const TLeitorTexto& a, const TLeitorTexto& b) { return a.FTexto == b.FTexto; }
+  friend std::ostream& operator<<(std::ostream& o, const TLeitorTexto& t);
 
  private:
-  TLeitorDocumento& Trocar(std::string&& texto) {
-    FTexto = std::move(texto);
-    ++FVersao;
+  TLeitorTexto& Possuir(std::string&& texto) {
+    FDono = std::make_shared<const std::string>(std::move(texto));
+    FTexto = *FDono;
     return *this;
   }
-  std::string FTexto;
-  uint64_t FVersao = 0;
+  std::shared_ptr<const std::string> FDono;
+  std::string_view FTexto;
 };
 
 class TLeitor {
@@ -57,11 +109,11 @@ class TLeitor {
   // The whole document.
   TLeitorDocumento Arquivo;
   // The current group, which rCampo, rCampoCNPJCPF and rAtributo read.
-  std::string Grupo;
+  TLeitorTexto Grupo;
 
   // Level 0 is the document; level n (1 to 10) holds the group last cut at
   // level n. "List index out of bounds (%d)" outside 0 to 10.
-  const std::string& Nivel(int n) const;
+  TLeitorTexto Nivel(int n) const;
   // Levels 1 to 10 and Grupo emptied: a new document starts from nothing
   // that an earlier one left.
   void LimparNiveis();
@@ -75,7 +127,7 @@ class TLeitor {
   // Cuts the item-th group TagInicio .. TagFim (TagFim empty: TagInicio) out
   // of level nivel - 1 and makes it level nivel and Grupo. Empty when the
   // group is absent or has no closing tag; level nivel then keeps its text.
-  std::string rExtrai(int32_t nivel, std::string_view TagInicio, std::string_view TagFim = {},
+  TLeitorTexto rExtrai(int32_t nivel, std::string_view TagInicio, std::string_view TagFim = {},
                       int32_t item = 1);
   // One element of Grupo, converted by its kind; an element standing after
   // the stop tag TAGparada is not read. Malformed dates, times and numbers
@@ -103,7 +155,7 @@ class TLeitor {
   size_t InicioDoItem(int32_t nivel, std::string_view pai, uint64_t versaoPai,
                       const std::string& fim, std::string_view fecha, int32_t item);
 
-  std::array<std::string, 11> FNivel;   // level 0 is Arquivo itself
+  std::array<TLeitorTexto, 11> FNivel;  // level 0 is Arquivo itself
   std::array<uint64_t, 11> FVersao{};   // changes whenever the level's text does
   // The cursors of the cuts at each level, and the parent text version they hold for.
   std::array<std::vector<TCursor>, 11> FCursores;

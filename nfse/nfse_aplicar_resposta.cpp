@@ -58,6 +58,9 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
   RetornoNFSe->TabServicosExt = arquivos.TabServicosExt;
   RetornoNFSe->PathIniCidades = cfg.Geral().PathIniCidades;
   RetornoNFSe->LerXml();
+  // What was read is in the list: the reader's copy of the answer goes now.
+  RetornoNFSe->Leitor.LimparNiveis();
+  RetornoNFSe->Leitor.Arquivo = std::string();
   TListaNFSe& lista = RetornoNFSe->ListaNFSe;
   TNotasFiscais& notas = *NotasFiscais;
   NotasAtualizadas.clear();

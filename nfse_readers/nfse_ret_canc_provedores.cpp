@@ -105,7 +105,7 @@ bool TretCancNFSe::LerXml_proGIAP() {
   if (Leitor.rExtrai(1, "nfeResposta").empty()) return false;
   bool ok = false;
   ParaCada(Leitor, 2, "notaFiscal", [this, &ok] {
-    const std::string nota = Leitor.Grupo;
+    const TLeitorTexto nota = Leitor.Grupo;
     ok = Texto(Leitor, "statusEmissao") == "200";
     if (ok) {
       InfCanc.DataHora = tv::Now();

@@ -22,9 +22,11 @@ std::string LimparRetorno(std::string_view texto, TnfseProvedor provedor, bool r
 }
 
 void PrepararLeitor(TLeitor& l, TnfseProvedor provedor, bool retirarXmlLang) {
-  l.Arquivo = LimparRetorno(l.Arquivo, provedor, retirarXmlLang);
-  // Nothing that an earlier answer left in the levels is read into this one.
+  std::string limpo = LimparRetorno(l.Arquivo, provedor, retirarXmlLang);
+  // Nothing that an earlier answer left in the levels is read into this one;
+  // cleared first, they no longer hold the text given.
   l.LimparNiveis();
+  l.Arquivo = std::move(limpo);
   l.Grupo = l.Arquivo;
 }
 

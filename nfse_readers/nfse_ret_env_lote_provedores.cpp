@@ -19,7 +19,7 @@ constexpr std::string_view kSemProtocoloNFSeBrasil =
 void TretEnvLote::LerListaRecortada(std::string_view lista, std::string_view item,
                                     std::string_view codigo, std::string_view mensagem,
                                     bool inteiroSeVazio, bool comQuebra) {
-  const std::string texto = Leitor.rExtrai(1, lista);
+  const TLeitorTexto texto = Leitor.rExtrai(1, lista);
   if (texto.empty()) return;
   TLeitor recorte;
   recorte.Arquivo = nfseRetorno::ViaAnsi(texto);
@@ -51,7 +51,7 @@ bool TretEnvLote::LerXml_proISSDSF() {
     LerCabecalhoDSF();
     LerAlertasErrosDSF(false);
   } else if (!Leitor.rExtrai(1, "enviarResponse").empty()) {
-    const std::string retorno = Leitor.rExtrai(2, "enviarReturn");
+    const std::string retorno(Leitor.rExtrai(2, "enviarReturn"));
     if (!retorno.empty()) NovaMsg()->Mensagem = retorno;
   }
   return true;

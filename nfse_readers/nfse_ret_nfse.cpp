@@ -20,12 +20,12 @@ constexpr std::string_view kSemProtocoloNFSeBrasil =
     "NAO FOI GERADO NUMERO DE PROTOCOLO PARA ESSA TRANSACAO.";
 
 // The text after the first `marca` up to the next '<' (from `de`).
-std::string AteMenor(const std::string& texto, size_t de) {
+std::string AteMenor(std::string_view texto, size_t de) {
   if (de > texto.size()) return {};
   const size_t fim = texto.find('<', de);
-  return texto.substr(de, fim == std::string::npos ? std::string::npos : fim - de);
+  return std::string(texto.substr(de, fim == std::string::npos ? std::string::npos : fim - de));
 }
-std::string AposMarca(const std::string& texto, std::string_view marca) {
+std::string AposMarca(std::string_view texto, std::string_view marca) {
   const size_t p = texto.find(marca);
   return p == std::string::npos ? std::string() : AteMenor(texto, p + marca.size());
 }
@@ -183,7 +183,7 @@ int TRetornoNFSe::NivelDaLista(TCabecalho& c) {
     c.DataHora = nfseLeitura::DataHora(Leitor, "DataEmissaoNFe");
   }
   if (Provedor == P::proDataSmart && !Leitor.rExtrai(1, "NFSe").empty()) nivel = 1;
-  const std::string nfe = Leitor.rExtrai(1, "NFE");
+  const TLeitorTexto nfe = Leitor.rExtrai(1, "NFE");
   if (!nfe.empty() && nfe.find("NotaFiscalRelatorioDTO") != std::string::npos) nivel = 1;
   return nivel;
 }
@@ -224,22 +224,26 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
       }
     }
     if (!temGrupo) break;
-    const std::string grupo = Leitor.Grupo;
+    // The NFS-e's place in the answer: no copy but the one its reader scans.
+    const TLeitorTexto grupo = Leitor.Grupo;
 
     TNFSe nfse;
-    TNFSeR leitor(&nfse);
-    leitor.VersaoXML = versao;
-    leitor.Provedor = Provedor;
-    leitor.TabServicosExt = TabServicosExt;
-    leitor.PathIniCidades = PathIniCidades;
-    leitor.Leitor.Arquivo = grupo;
-    // One NFS-e that cannot be read is left out; the others and the
-    // answer's messages are still read.
-    try {
-      PreencherAntes(grupo, nfse);
-      resultado = leitor.LerXml();
-    } catch (const std::exception&) {
-      resultado = false;
+    {
+      // The NFS-e's reader and its copy of the text go before its XML is made.
+      TNFSeR leitor(&nfse);
+      leitor.VersaoXML = versao;
+      leitor.Provedor = Provedor;
+      leitor.TabServicosExt = TabServicosExt;
+      leitor.PathIniCidades = PathIniCidades;
+      leitor.Leitor.Arquivo = grupo.Texto();
+      // One NFS-e that cannot be read is left out; the others and the
+      // answer's messages are still read.
+      try {
+        PreencherAntes(grupo, nfse);
+        resultado = leitor.LerXml();
+      } catch (const std::exception&) {
+        resultado = false;
+      }
     }
     if (!resultado) continue;
 
@@ -278,7 +282,7 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
              [this] { nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); });
 }
 
-void TRetornoNFSe::PreencherAntes(const std::string& grupo, TNFSe& nfse) {
+void TRetornoNFSe::PreencherAntes(const TLeitorTexto& grupo, TNFSe& nfse) {
   Leitor.Grupo = grupo;
   switch (Provedor) {
     case P::proISSJoinville:
@@ -310,8 +314,9 @@ void TRetornoNFSe::PreencherAntes(const std::string& grupo, TNFSe& nfse) {
       // Without "<CNPJ>" the text from its sixth character, as the provider's
       // answers have always been read; the NFS-e reader overwrites it.
       nfse.Tomador.IdentificacaoTomador.CpfCnpj = AteMenor(tomador, cnpj == std::string::npos ? 5 : cnpj + 6);
-      const size_t fimTomador = grupo.find("</Tomador>");
-      nfse.Numero = AposMarca(fimTomador == std::string::npos ? grupo : grupo.substr(fimTomador + 10), "<Numero>");
+      const std::string_view g = grupo;
+      const size_t fimTomador = g.find("</Tomador>");
+      nfse.Numero = AposMarca(fimTomador == std::string::npos ? g : g.substr(fimTomador + 10), "<Numero>");
       const size_t autenticidade = grupo.find("CodigoAutenticidade");
       if (autenticidade != std::string::npos) {
         const size_t maior = grupo.find('>', autenticidade);
@@ -323,7 +328,7 @@ void TRetornoNFSe::PreencherAntes(const std::string& grupo, TNFSe& nfse) {
   }
 }
 
-std::string TRetornoNFSe::XmlDaNFSe(const std::string& grupo) const {
+std::string TRetornoNFSe::XmlDaNFSe(std::string_view grupo) const {
   std::string xml;
   for (const auto& e : nfseRetorno::ElementosDoXmlDaNFSe()) {
     xml = ZAVaUtil::ExtrairElementoXml(grupo, e.Tag, e.Extra, true);

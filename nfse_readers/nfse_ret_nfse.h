@@ -56,8 +56,8 @@ class TRetornoNFSe {
   TLerListaNFSeCollectionItem* PrimeiroItem();
   void LerLista(const std::string& versao, bool& resultado);
   int NivelDaLista(TCabecalho& c);
-  void PreencherAntes(const std::string& grupo, TNFSe& nfse);
-  std::string XmlDaNFSe(const std::string& grupo) const;
+  void PreencherAntes(const TLeitorTexto& grupo, TNFSe& nfse);
+  std::string XmlDaNFSe(std::string_view grupo) const;
   void LerMensagens();
   void LerBlocosDosProvedores(bool& resultado);
   void LerBlocoDSFSP(bool& resultado);

@@ -203,7 +203,7 @@ bool TNFSeR::LerNFSeABRASFv2() {
   const bool declaracao =
       Grupo(l, 3, "InfDeclaracaoPrestacaoServico") || Grupo(l, 3, "DeclaracaoPrestacaoServico");
   const int r = declaracao ? 4 : 3;
-  const std::string grupoDeclaracao = declaracao ? l.Grupo : std::string();
+  const TLeitorTexto grupoDeclaracao = declaracao ? l.Grupo : TLeitorTexto();
   if (Provedor == P::proSystemPro) {
     std::string id = l.rAtributo("Id");
     if (id.empty()) id = l.rAtributo("id");
@@ -243,7 +243,7 @@ bool TNFSeR::LerNFSeABRASFv2() {
     if (Grupo(l, r + 1, "IdentificacaoRps")) lerIdentificacao();
     if (Grupo(l, r + 1, "RpsSubstituido")) lerSubstituido();
   } else {
-    l.Grupo = Provedor == P::proABase ? grupoDeclaracao : std::string();
+    l.Grupo = Provedor == P::proABase ? grupoDeclaracao : TLeitorTexto();
     n.DataEmissaoRps = Data(l, "DataEmissao");
     n.Status = StatusRps(l, "Status");
     if (Provedor == P::proISSJoinville) {

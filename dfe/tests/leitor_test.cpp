@@ -46,6 +46,42 @@ TEST(LeitorTest, CuttingGroups) {
 
 // Walking a list goes on from where the last item ended; every cut must
 // still give what a new reader cutting that item from scratch gives.
+// Groups are places in the document, shared: a group kept, the levels and
+// the texts returned read what they read even after a new document, a
+// reader gone or the document given from a text that no longer exists.
+TEST(LeitorTest, GroupsOutliveTheirDocument) {
+  TLeitor l;
+  TLeitorTexto cortado;
+  {
+    std::string doc = "<L><A>1</A><B><C>2</C></B></L>";
+    l.Arquivo = doc;
+    doc.assign(doc.size(), 'x');
+    cortado = l.rExtrai(1, "B");
+  }
+  const TLeitorTexto grupo = l.Grupo;
+  ASSERT_EQ(l.rExtrai(2, "C"), "<C>2</C>");
+  l.Arquivo = "<L><B><C>9</C></B></L>";
+  EXPECT_EQ(cortado, "<B><C>2</C></B>");
+  EXPECT_EQ(grupo, "<B><C>2</C></B>");
+  EXPECT_EQ(l.Nivel(1), "<B><C>2</C></B>");
+  EXPECT_EQ(l.Nivel(2), "<C>2</C>");
+  EXPECT_EQ(l.rCampo(tcStr, "C").AsString(), "2");
+  l.Grupo = grupo;
+  EXPECT_EQ(l.rCampo(tcStr, "C").AsString(), "2");
+  l.Grupo = l.Arquivo;
+  EXPECT_EQ(l.rCampo(tcStr, "C").AsString(), "9");
+
+  TLeitorTexto deOutro;
+  {
+    TLeitor breve;
+    breve.Arquivo = std::string("<X><Y>3</Y></X>");
+    deOutro = breve.rExtrai(1, "X");
+  }
+  EXPECT_EQ(deOutro, "<X><Y>3</Y></X>");
+  l.Grupo = deOutro;
+  EXPECT_EQ(l.rCampo(tcInt, "Y").AsInteger(), 3);
+}
+
 TEST(LeitorTest, WalkingListsGoesOnFromTheLastItem) {
   const std::string doc = "<L><A>1</A><B>x</B><A>2</A><B>y</B><A>3</A></L>";
   auto doZero = [](const std::string& texto, const char* tag, int item) {
