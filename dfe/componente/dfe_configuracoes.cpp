@@ -4,10 +4,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "dfe/componente/dfe_recursos.h"
 #include "dfe/base/dfe_tabelas.h"
-#include "dfe/componente/zava_dfe.h"
 #include "dfe/base/zava_dfe_exception.h"
+#include "dfe/componente/dfe_recursos.h"
+#include "dfe/componente/zava_dfe.h"
 #include "helpers/base64.h"
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "dfe/base/dfe_conversao.h"
 #include "dfe/base/dfe_auxiliar.h"
+#include "dfe/base/dfe_conversao.h"
 #include "dfe/base/dfe_ssl_tipos.h"
 #include "helpers/core_types.h"
 #include "helpers/segredo.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "dfe/base/zava_dfe_exception.h"
 #include "dfe/componente/dfe_configuracoes.h"
 #include "dfe/ssl/dfe_ssl.h"
-#include "dfe/base/zava_dfe_exception.h"
 #include "platform/ini/ini_file.h"
 
 // A failure whose log line an OnGerarLog handler marked handled: the handler

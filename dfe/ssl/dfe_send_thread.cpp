@@ -2,9 +2,9 @@
 
 #include <thread>
 
+#include "dfe/base/zava_dfe_exception.h"
 #include "dfe/ssl/dfe_ssl.h"
 #include "dfe/ssl/dfe_ssl_http_curl.h"
-#include "dfe/base/zava_dfe_exception.h"
 
 namespace {
 std::atomic<int> gAtivas{0};

@@ -9,12 +9,12 @@
 #include <sstream>
 #include <thread>
 
+#include "dfe/base/zava_dfe_exception.h"
+#include "dfe/doc/zava_validador.h"
 #include "dfe/ssl/dfe_send_thread.h"
 #include "dfe/ssl/dfe_ssl_http_curl.h"
 #include "dfe/ssl/dfe_ssl_openssl.h"
 #include "dfe/ssl/dfe_xmlsign_libxml2.h"
-#include "dfe/base/zava_dfe_exception.h"
-#include "dfe/doc/zava_validador.h"
 #include "helpers/base64.h"
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"

@@ -10,10 +10,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "dfe/ssl/dfe_ssl.h"
 #include "dfe/base/zava_dfe_exception.h"
 #include "dfe/base/zava_dfe_util.h"
 #include "dfe/doc/zava_validador.h"
+#include "dfe/ssl/dfe_ssl.h"
 #include "helpers/date_time.h"
 #include "helpers/segredo.h"
 #include "helpers/utf8.h"

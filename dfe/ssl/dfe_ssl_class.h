@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dfe/base/zava_base.h"
 #include "dfe/base/dfe_ssl_tipos.h"
+#include "dfe/base/zava_base.h"
 #include "helpers/core_types.h"
 #include "platform/http/http_requisicao.h"
 

@@ -3,8 +3,8 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-#include "dfe/ssl/dfe_ssl.h"
 #include "dfe/base/zava_dfe_exception.h"
+#include "dfe/ssl/dfe_ssl.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "dfe/ssl/dfe_ssl.h"
 #include "dfe/base/zava_dfe_exception.h"
+#include "dfe/ssl/dfe_ssl.h"
 #include "helpers/base64.h"
 #include "helpers/date_time.h"
 #include "helpers/segredo.h"

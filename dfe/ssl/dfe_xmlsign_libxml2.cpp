@@ -13,10 +13,10 @@
 #include <mutex>
 #include <vector>
 
-#include "dfe/ssl/dfe_ssl.h"
-#include "dfe/ssl/dfe_ssl_openssl.h"
 #include "dfe/base/zava_dfe_exception.h"
 #include "dfe/base/zava_dfe_util.h"
+#include "dfe/ssl/dfe_ssl.h"
+#include "dfe/ssl/dfe_ssl_openssl.h"
 #include "helpers/base64.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <thread>
 
+#include "dfe/base/zava_dfe_exception.h"
 #include "dfe/ssl/dfe_send_thread.h"
 #include "dfe/ssl/dfe_ssl.h"
-#include "dfe/base/zava_dfe_exception.h"
 #include "platform/http/http_requisicao.h"
 #include "testing/certs/certificados_teste.h"
 #include "testing/https/https_teste.h"

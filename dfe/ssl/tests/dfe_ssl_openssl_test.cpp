@@ -8,9 +8,9 @@
 
 #include <fstream>
 
+#include "dfe/base/zava_dfe_exception.h"
 #include "dfe/ssl/dfe_ssl.h"
 #include "dfe/ssl/dfe_ssl_openssl.h"
-#include "dfe/base/zava_dfe_exception.h"
 #include "helpers/base64.h"
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"

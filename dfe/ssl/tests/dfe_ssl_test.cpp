@@ -6,9 +6,9 @@
 
 #include <sstream>
 
+#include "dfe/base/zava_dfe_exception.h"
 #include "dfe/ssl/dfe_ssl_openssl.h"
 #include "dfe/ssl/dfe_xmlsign_libxml2.h"
-#include "dfe/base/zava_dfe_exception.h"
 #include "helpers/zava_util.h"
 #include "testing/certs/certificados_teste.h"
 

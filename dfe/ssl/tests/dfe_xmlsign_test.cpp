@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "dfe/ssl/dfe_ssl.h"
 #include "dfe/base/zava_dfe_exception.h"
+#include "dfe/ssl/dfe_ssl.h"
 #include "testing/certs/certificados_teste.h"
 #include "testing/esquemas.h"
 
