@@ -11,6 +11,16 @@
 #include <string_view>
 #include <type_traits>
 
+#include "efd_writer/bloco_0.h"
+#include "efd_writer/bloco_1.h"
+#include "efd_writer/bloco_9.h"
+#include "efd_writer/bloco_b.h"
+#include "efd_writer/bloco_c.h"
+#include "efd_writer/bloco_d.h"
+#include "efd_writer/bloco_e.h"
+#include "efd_writer/bloco_g.h"
+#include "efd_writer/bloco_h.h"
+#include "efd_writer/bloco_k.h"
 #include "efd_writer/zava_spedfiscal.h"
 #include "helpers/core_types.h"
 #include "sped_model/sped_entities.h"

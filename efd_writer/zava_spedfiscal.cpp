@@ -3,6 +3,16 @@
 #include <cmath>
 #include <filesystem>
 
+#include "efd_writer/bloco_0.h"
+#include "efd_writer/bloco_1.h"
+#include "efd_writer/bloco_9.h"
+#include "efd_writer/bloco_b.h"
+#include "efd_writer/bloco_c.h"
+#include "efd_writer/bloco_d.h"
+#include "efd_writer/bloco_e.h"
+#include "efd_writer/bloco_g.h"
+#include "efd_writer/bloco_h.h"
+#include "efd_writer/bloco_k.h"
 #include "efd_writer/zava_ordem_9900.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"

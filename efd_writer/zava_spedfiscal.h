@@ -5,19 +5,24 @@
 #include <string>
 #include <vector>
 
-#include "efd_writer/bloco_0.h"
-#include "efd_writer/bloco_1.h"
-#include "efd_writer/bloco_9.h"
-#include "efd_writer/bloco_b.h"
-#include "efd_writer/bloco_c.h"
-#include "efd_writer/bloco_d.h"
-#include "efd_writer/bloco_e.h"
-#include "efd_writer/bloco_g.h"
-#include "efd_writer/bloco_h.h"
-#include "efd_writer/bloco_k.h"
 #include "efd_writer/zava_saida_efd.h"
 #include "efd_writer/zava_spedfiscal_eventos.h"
 #include "efd_writer/zava_txt_class.h"
+
+// The blocks are only named here: a caller that fills or reads a block's
+// records includes that block's header (efd_writer/bloco_<letter>.h), so
+// that a caller of the component alone does not compile the record model.
+class TBlocoSPED;
+class TBloco_0;
+class TBloco_1;
+class TBloco_9;
+class TBloco_B;
+class TBloco_C;
+class TBloco_D;
+class TBloco_E;
+class TBloco_G;
+class TBloco_H;
+class TBloco_K;
 
 class TZAVaSPEDFiscal {
  public:

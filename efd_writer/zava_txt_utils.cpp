@@ -1,6 +1,6 @@
 #include "efd_writer/zava_txt_utils.h"
 
-#include "dfe/zava_validador.h"
+#include "dfe/doc/zava_validador.h"
 #include "efd_writer/zava_municipios.h"
 
 namespace ZAVaTXTUtils {

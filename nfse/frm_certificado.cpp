@@ -3,7 +3,7 @@
 #include <atomic>
 #include <exception>
 
-#include "dfe/dfe_ssl_tipos.h"
+#include "dfe/base/dfe_ssl_tipos.h"
 #include "helpers/zava_util_datas.h"
 #include "nfse/nfse_ini.h"
 #include "nfse/zava_nfse.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "dfe/dfe_arquivos.h"
+#include "dfe/componente/dfe_arquivos.h"
 #include "helpers/date_time.h"
 #include "helpers/format_settings.h"
 #include "helpers/number_parse.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "dfe/dfe_arquivos.h"
+#include "dfe/componente/dfe_arquivos.h"
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "dfe/zava_dfe_exception.h"
+#include "dfe/base/zava_dfe_exception.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_arquivos.h"

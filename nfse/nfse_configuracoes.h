@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dfe/dfe_configuracoes.h"
+#include "dfe/componente/dfe_configuracoes.h"
 #include "helpers/segredo.h"
 #include "nfse_model/nfse_tipos.h"
 

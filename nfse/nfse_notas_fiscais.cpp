@@ -5,8 +5,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "dfe/dfe_auxiliar.h"
-#include "dfe/dfe_ssl.h"
+#include "dfe/base/dfe_auxiliar.h"
+#include "dfe/ssl/dfe_ssl.h"
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"

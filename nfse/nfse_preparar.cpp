@@ -3,7 +3,7 @@
 // generated data and the RPS texts of a batch.
 #include <stdexcept>
 
-#include "dfe/dfe_ssl.h"
+#include "dfe/ssl/dfe_ssl.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"

@@ -1,6 +1,6 @@
 #include "nfse/nfse_servico_envio_ws.h"
 
-#include "dfe/leitor.h"
+#include "dfe/base/leitor.h"
 #include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_servicos_comum.h"
 #include "nfse/zava_nfse.h"

@@ -2,7 +2,7 @@
 // and the test send judged by the provider's success text.
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
-#include "dfe/dfe_arquivos.h"
+#include "dfe/componente/dfe_arquivos.h"
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_preparacao.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dfe/gerador.h"
+#include "dfe/base/gerador.h"
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"

@@ -6,8 +6,8 @@
 #include <functional>
 #include <random>
 
-#include "dfe/dfe_arquivos.h"
-#include "dfe/dfe_ssl.h"
+#include "dfe/componente/dfe_arquivos.h"
+#include "dfe/ssl/dfe_ssl.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dfe/dfe_webservice.h"
+#include "dfe/componente/dfe_webservice.h"
 #include "nfse_model/nfse_tipos.h"
 
 class TZAVaNFSe;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dfe/zava_dfe.h"
+#include "dfe/componente/zava_dfe.h"
 #include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_webservices.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "dfe/zava_base.h"
+#include "dfe/base/zava_base.h"
 #include "helpers/core_types.h"
 
 template <class T>

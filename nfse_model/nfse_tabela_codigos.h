@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "dfe/dfe_conversao.h"
+#include "dfe/base/dfe_conversao.h"
 
 namespace nfseConversao {
 

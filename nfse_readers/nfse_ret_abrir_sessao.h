@@ -5,7 +5,7 @@
 // Provedor, call LerXml, read InfAbrirSessao.
 #include <string>
 
-#include "dfe/leitor.h"
+#include "dfe/base/leitor.h"
 #include "nfse_readers/nfse_ret_comum.h"
 
 class TInfAbrirSessao {

@@ -8,7 +8,7 @@
 // providers with layouts of their own in nfse_ret_canc_provedores.cpp.
 #include <string>
 
-#include "dfe/leitor.h"
+#include "dfe/base/leitor.h"
 #include "nfse_readers/nfse_ret_comum.h"
 
 class TNotasCanceladasCollectionItem final {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "dfe/leitor.h"
+#include "dfe/base/leitor.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_colecao.h"
 #include "nfse_model/nfse_tipos.h"

@@ -7,7 +7,7 @@
 // layouts of their own are read in nfse_ret_env_lote_provedores.cpp.
 #include <string>
 
-#include "dfe/leitor.h"
+#include "dfe/base/leitor.h"
 #include "nfse_readers/nfse_ret_comum.h"
 
 class TInfRec {

@@ -9,7 +9,7 @@
 // answer.
 #include <string>
 
-#include "dfe/leitor.h"
+#include "dfe/base/leitor.h"
 #include "nfse_readers/nfse_ret_comum.h"
 
 class TLerListaNFSeCollectionItem final {

@@ -6,7 +6,7 @@
 // batch-situation service reads ("1" to "4", "Erro", or the provider's own).
 #include <string>
 
-#include "dfe/leitor.h"
+#include "dfe/base/leitor.h"
 #include "nfse_readers/nfse_ret_comum.h"
 
 class TInfSit {

@@ -5,7 +5,7 @@
 // Leitor.Arquivo and Provedor, call LerXml, read MsgRetorno.
 #include <string>
 
-#include "dfe/leitor.h"
+#include "dfe/base/leitor.h"
 #include "nfse_readers/nfse_ret_comum.h"
 
 class TNotaSubstituidoraCollectionItem final {

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "dfe/leitor.h"
+#include "dfe/base/leitor.h"
 #include "nfse_model/nfse_tipos.h"
 
 class TNFSe;

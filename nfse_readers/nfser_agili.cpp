@@ -2,7 +2,7 @@
 // writer and the NFS-e that the municipality issues for it.
 #include "nfse_readers/nfser_agili.h"
 
-#include "dfe/dfe_conversao.h"
+#include "dfe/base/dfe_conversao.h"
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
 #include "helpers/win1252.h"

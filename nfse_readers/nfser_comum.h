@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "dfe/leitor.h"
+#include "dfe/base/leitor.h"
 #include "helpers/core_types.h"
 #include "nfse_model/nfse_tipos.h"
 

@@ -1,5 +1,5 @@
 // Infisc: the NFS-e as the provider issues it, forms 1.00 and 1.1.
-#include "dfe/dfe_conversao.h"
+#include "dfe/base/dfe_conversao.h"
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
 #include "helpers/utf8.h"

@@ -1,8 +1,8 @@
 // ISSDSF and Siat: the RPS of the family's writer (optionally inside a batch
 // whose Cabecalho names the sender) and the issued NFS-e ("Notas", "Nota",
 // "ConsultaNFSe"). Municipalities are SIAFI codes in the text.
-#include "dfe/dfe_auxiliar.h"
-#include "dfe/dfe_conversao.h"
+#include "dfe/base/dfe_auxiliar.h"
+#include "dfe/base/dfe_conversao.h"
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
 #include "helpers/utf8.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "dfe/leitor.h"
+#include "dfe/base/leitor.h"
 #include "helpers/core_types.h"
 
 class TValores;

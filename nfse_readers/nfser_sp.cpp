@@ -1,7 +1,7 @@
 // SP (São Paulo and Blumenau): the RPS of the layout's writer and the NFS-e
 // that the municipality issues ("NFe", else "CompNfse"). For proSP the rates
 // in the text are fractions (0.05 for 5 %); proNotaBlu writes percentages.
-#include "dfe/dfe_conversao.h"
+#include "dfe/base/dfe_conversao.h"
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
 #include "helpers/zava_util.h"

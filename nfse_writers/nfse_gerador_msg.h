@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "dfe/gerador.h"
+#include "dfe/base/gerador.h"
 #include "helpers/core_types.h"
 #include "nfse_model/nfse_tipos.h"
 

@@ -1,7 +1,7 @@
 // The front and the shared part of the layout writers.
 #include "nfse_writers/nfsew.h"
 
-#include "dfe/zava_dfe_exception.h"
+#include "dfe/base/zava_dfe_exception.h"
 #include "helpers/core_types.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"

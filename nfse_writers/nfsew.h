@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "dfe/dfe_conversao.h"
-#include "dfe/gerador.h"
+#include "dfe/base/dfe_conversao.h"
+#include "dfe/base/gerador.h"
 #include "nfse_model/nfse_tipos.h"
 
 class TNFSe;

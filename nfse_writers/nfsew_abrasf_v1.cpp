@@ -2,7 +2,7 @@
 // of more than a few names are data (data/conjuntos_provedores.tsv).
 #include "nfse_writers/nfsew_abrasf_v1.h"
 
-#include "dfe/dfe_auxiliar.h"
+#include "dfe/base/dfe_auxiliar.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"

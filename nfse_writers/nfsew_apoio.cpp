@@ -1,6 +1,6 @@
 #include "nfse_writers/nfsew_apoio.h"
 
-#include "dfe/gerador.h"
+#include "dfe/base/gerador.h"
 #include "helpers/number_parse.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"

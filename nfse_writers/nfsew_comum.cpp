@@ -1,7 +1,7 @@
 #include "nfse_writers/nfsew_comum.h"
 
-#include "dfe/dfe_variante.h"
-#include "dfe/gerador.h"
+#include "dfe/base/dfe_variante.h"
+#include "dfe/base/gerador.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"

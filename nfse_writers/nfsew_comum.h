@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "dfe/dfe_conversao.h"
+#include "dfe/base/dfe_conversao.h"
 #include "helpers/core_types.h"
 #include "nfse_model/nfse_tipos.h"
 

@@ -1,7 +1,7 @@
 // The IPM RPS: no prefix, no namespace, ',' decimals.
 #include "nfse_writers/nfsew_ipm.h"
 
-#include "dfe/dfe_conversao.h"
+#include "dfe/base/dfe_conversao.h"
 #include "helpers/number_format.h"
 #include "helpers/number_parse.h"
 #include "helpers/utf8.h"

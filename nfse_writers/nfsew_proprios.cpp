@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-#include "dfe/gerador.h"
+#include "dfe/base/gerador.h"
 #include "helpers/core_types.h"
 #include "helpers/number_parse.h"
 #include "helpers/win1252.h"

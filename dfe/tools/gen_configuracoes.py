@@ -6,7 +6,7 @@ usage: gen_configuracoes.py <data folder> <output folder>
 
 Reads configuracoes.tsv (its header describes the columns) and writes
 dfe_configuracoes_gen.cpp (Assign, GravarIni and LerIni of every class) and
-dfe/dfe_configuracoes_chaves_gen.h (the keys as data, for the tests). Each
+dfe/componente/dfe_configuracoes_chaves_gen.h (the keys as data, for the tests). Each
 class's row count is checked against its classe row, so that a lost or
 doubled row fails the build instead of silently dropping a setting.
 """
@@ -184,7 +184,7 @@ def gerar(classes):
            '#include <string>',
            '#include <string_view>',
            '',
-           '#include "dfe/dfe_configuracoes.h"',
+           '#include "dfe/componente/dfe_configuracoes.h"',
            '#include "helpers/zava_util.h"',
            '#include "platform/ini/ini_file.h"',
            '',
@@ -228,7 +228,7 @@ def gerar(classes):
          '// the table; "ultimo" is the last ordinal of an ordinal key (else -1).',
          '#include <string_view>',
          '',
-         '#include "dfe/dfe_configuracoes.h"',
+         '#include "dfe/componente/dfe_configuracoes.h"',
          '',
          'namespace dfeConfiguracoes {',
          '',
@@ -261,7 +261,7 @@ def main():
         sys.exit(f'configuracoes.tsv: {e}')
     cpp, h = gerar(classes)
     escrever(os.path.join(saida, 'dfe_configuracoes_gen.cpp'), cpp)
-    escrever(os.path.join(saida, 'dfe', 'dfe_configuracoes_chaves_gen.h'), h)
+    escrever(os.path.join(saida, 'dfe', 'componente', 'dfe_configuracoes_chaves_gen.h'), h)
 
 
 if __name__ == '__main__':

@@ -27,6 +27,7 @@
 #include "efd_import/carregar.h"
 #include "efd_import/tests/efd_import_test_util.h"
 #include "efd_import/tulvo_efd_importar.h"
+#include "efd_writer/bloco_c.h"
 #include "efd_writer/zava_spedfiscal.h"
 #include "helpers/date_time.h"
 #include "testing/builders.h"

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "efd_writer/bloco_0.h"
+#include "efd_writer/bloco_b.h"
+#include "efd_writer/bloco_g.h"
+#include "efd_writer/bloco_h.h"
 #include "efd_writer/zava_spedfiscal.h"
 #include "testing/builders.h"
 #include "testing/efd_arquivo.h"

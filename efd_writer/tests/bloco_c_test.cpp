@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "efd_writer/bloco_0.h"
 #include "efd_writer/zava_spedfiscal.h"
 #include "testing/builders.h"
 #include "testing/efd_arquivo.h"

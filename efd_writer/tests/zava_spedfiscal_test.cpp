@@ -4,6 +4,14 @@
 
 #include <algorithm>
 
+#include "efd_writer/bloco_0.h"
+#include "efd_writer/bloco_1.h"
+#include "efd_writer/bloco_b.h"
+#include "efd_writer/bloco_d.h"
+#include "efd_writer/bloco_e.h"
+#include "efd_writer/bloco_g.h"
+#include "efd_writer/bloco_h.h"
+#include "efd_writer/bloco_k.h"
 #include "testing/builders.h"
 #include "testing/efd_arquivo.h"
 #include "testing/excecao.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "dfe/dfe_auxiliar.h"
+#include "dfe/base/dfe_auxiliar.h"
 
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"

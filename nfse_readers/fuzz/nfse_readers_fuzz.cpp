@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dfe/leitor.h"
+#include "dfe/base/leitor.h"
 #include "helpers/busca_texto.h"
 #include "helpers/utf8.h"
 #include "nfse_model/nfse_classes.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <set>
 
-#include "dfe/dfe_ssl.h"
+#include "dfe/ssl/dfe_ssl.h"
 #include "helpers/date_time.h"
 #include "nfse_model/nfse_conversao.h"
 #include "testing/certs/certificados_teste.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dfe/dfe_ssl.h"
+#include "dfe/ssl/dfe_ssl.h"
 #include "helpers/base64.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "dfe/zava_dfe_exception.h"
+#include "dfe/base/zava_dfe_exception.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_writers/nfsew_conjuntos.h"
 #include "nfsew_teste_util.h"

@@ -1,0 +1,551 @@
+#include "dfe/ssl/dfe_xmlsign_libxml2.h"
+
+#include <libxml/c14n.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlIO.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xmlschemas.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "dfe/base/zava_dfe_exception.h"
+#include "dfe/base/zava_dfe_util.h"
+#include "dfe/ssl/dfe_ssl.h"
+#include "dfe/ssl/dfe_ssl_openssl.h"
+#include "helpers/base64.h"
+#include "helpers/utf8.h"
+#include "helpers/zava_util.h"
+
+namespace {
+
+constexpr const char* kNsDSig = "http://www.w3.org/2000/09/xmldsig#";
+const std::string kFalhaLeitura = "Erro: Falha ao interpretar o XML \"xmlParseDoc\"";
+
+struct TLiberaDoc {
+  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, TLiberaDoc>;
+
+void SemSaida(void*, const char*, ...) {}
+
+// Once per process: the parser, and no network for anything libxml2 would
+// fetch (schema imports included).
+void PrepararLibXml2() {
+  static std::once_flag uma;
+  std::call_once(uma, [] {
+    xmlInitParser();
+    xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
+  });
+  // Per thread: nothing is printed; errors are collected by each call.
+  xmlSetGenericErrorFunc(nullptr, SemSaida);
+  xmlSetStructuredErrorFunc(nullptr, nullptr);
+}
+
+struct TErroLeitura {
+  int codigo = 0, linha = 0, coluna = 0;
+  std::string motivo;
+};
+
+// No entity substitution, no DTD loading, no network; a DOCTYPE is refused.
+DocPtr LerXml(const std::string& xml, TErroLeitura* erro = nullptr) {
+  std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> ctxt(xmlNewParserCtxt(),
+                                                                    &xmlFreeParserCtxt);
+  if (!ctxt) return nullptr;
+  DocPtr doc(xmlCtxtReadMemory(ctxt.get(), xml.data(), int(xml.size()), nullptr, nullptr,
+                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  if (doc && (doc->intSubset || doc->extSubset)) {
+    if (erro) erro->motivo = "Documento com DOCTYPE recusado";
+    return nullptr;
+  }
+  if (!doc && erro) {
+    const xmlError* e = xmlCtxtGetLastError(ctxt.get());
+    if (e) {
+      erro->codigo = e->code;
+      erro->linha = e->line;
+      erro->coluna = e->int2;
+      erro->motivo = e->message ? std::string(tv::Trim(e->message)) : "";
+    }
+  }
+  return doc;
+}
+
+std::string NomeLocal(const std::string& nome) {
+  size_t p = nome.find(':');
+  return p == std::string::npos ? nome : nome.substr(p + 1);
+}
+
+bool NomeIgual(const xmlNode* n, const std::string& nome) {
+  return n->type == XML_ELEMENT_NODE && n->name && nome == reinterpret_cast<const char*>(n->name);
+}
+
+bool EhAssinatura(const xmlNode* n) {
+  return NomeIgual(n, "Signature") && n->ns && n->ns->href &&
+         std::string(reinterpret_cast<const char*>(n->ns->href)) == kNsDSig;
+}
+
+// The node itself when its name matches, else the first match below it in
+// document order; an empty name gives the node.
+xmlNode* Achar(xmlNode* inicio, const std::string& nome) {
+  if (!inicio || nome.empty()) return inicio;
+  if (NomeIgual(inicio, nome)) return inicio;
+  for (xmlNode* c = inicio->children; c; c = c->next)
+    if (xmlNode* r = Achar(c, nome)) return r;
+  return nullptr;
+}
+
+// Where the signature goes: the first element of the name. A name of the
+// form "A></B" is the element A that closes just before an element B closes
+// (a batch signed inside its last RPS, where a text signer would put it in
+// front of the last "</A></B>").
+xmlNode* AcharDestino(xmlNode* raiz, const std::string& docElement) {
+  const size_t p = docElement.find("></");
+  if (p == std::string::npos) return Achar(raiz, NomeLocal(docElement));
+  xmlNode* externo = Achar(raiz, NomeLocal(docElement.substr(p + 3)));
+  if (!externo) return nullptr;
+  xmlNode* ultimo = nullptr;
+  for (xmlNode* c = externo->children; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE) ultimo = c;
+  return ultimo && NomeIgual(ultimo, NomeLocal(docElement.substr(0, p))) ? ultimo : nullptr;
+}
+
+xmlNode* AcharDSig(xmlNode* inicio, const std::string& nome) {
+  if (!inicio) return nullptr;
+  if (NomeIgual(inicio, nome) && inicio->ns && inicio->ns->href &&
+      std::string(reinterpret_cast<const char*>(inicio->ns->href)) == kNsDSig)
+    return inicio;
+  for (xmlNode* c = inicio->children; c; c = c->next)
+    if (xmlNode* r = AcharDSig(c, nome)) return r;
+  return nullptr;
+}
+
+// The signature that belongs to infElement: among its parent's children
+// (last first, down to infElement), then its following siblings; else the
+// root's last child or following siblings.
+xmlNode* AcharAssinatura(xmlDoc* doc, const std::string& infElement) {
+  xmlNode* raiz = xmlDocGetRootElement(doc);
+  xmlNode* inf = Achar(raiz, NomeLocal(infElement));
+  if (inf) {
+    xmlNode* pai = inf->parent;
+    if (pai && pai->type == XML_ELEMENT_NODE) {
+      for (xmlNode* c = pai->last; c && c != inf; c = c->prev)
+        if (EhAssinatura(c)) return c;
+    }
+    for (xmlNode* c = inf->next; c; c = c->next)
+      if (EhAssinatura(c)) return c;
+  }
+  if (!raiz) return nullptr;
+  if (raiz->last && EhAssinatura(raiz->last)) return raiz->last;
+  for (xmlNode* c = raiz->next; c; c = c->next)
+    if (EhAssinatura(c)) return c;
+  return nullptr;
+}
+
+// The node set of a same-document reference with the enveloped-signature
+// transform: the apex element's subtree (the whole document without apex),
+// less the signature's subtree.
+struct TConjuntoNos {
+  const xmlNode* apice;
+  const xmlNode* excluido;
+};
+
+int NoVisivel(void* dados, xmlNodePtr no, xmlNodePtr pai) {
+  const auto* c = static_cast<const TConjuntoNos*>(dados);
+  const xmlNode* el = (no->type == XML_NAMESPACE_DECL || no->type == XML_ATTRIBUTE_NODE) ? pai : no;
+  for (const xmlNode* n = el; n; n = n->parent) {
+    if (c->excluido && n == c->excluido) return 0;
+    if (c->apice && n == c->apice) return 1;
+  }
+  return c->apice ? 0 : 1;
+}
+
+std::string Canonico(xmlDoc* doc, const xmlNode* apice, const xmlNode* excluido) {
+  TConjuntoNos conjunto{apice, excluido};
+  xmlOutputBufferPtr buf = xmlAllocOutputBuffer(nullptr);
+  if (!buf) throw EZAVaDFeException("Erro ao aplicar transformação C14N");
+  int r = xmlC14NExecute(doc, NoVisivel, &conjunto, XML_C14N_1_0, nullptr, 0, buf);
+  std::string out;
+  if (r >= 0) {
+    const xmlChar* conteudo = xmlOutputBufferGetContent(buf);
+    out.assign(reinterpret_cast<const char*>(conteudo), xmlOutputBufferGetSize(buf));
+  }
+  xmlOutputBufferClose(buf);
+  if (r < 0 || out.empty()) throw EZAVaDFeException("Erro ao aplicar transformação C14N");
+  return out;
+}
+
+std::string Conteudo(const xmlNode* n) {
+  xmlChar* c = xmlNodeGetContent(n);
+  std::string s = c ? reinterpret_cast<const char*>(c) : "";
+  xmlFree(c);
+  return s;
+}
+
+std::string Atributo(const xmlNode* n, const std::string& nome) {
+  xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(nome.c_str()));
+  std::string s = v ? reinterpret_cast<const char*>(v) : "";
+  xmlFree(v);
+  return s;
+}
+
+void ContarIds(const xmlNode* n, const std::string& attr, const std::string& valor, int& total) {
+  for (; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (xmlHasProp(n, reinterpret_cast<const xmlChar*>(attr.c_str())) && Atributo(n, attr) == valor)
+      ++total;
+    ContarIds(n->children, attr, valor, total);
+  }
+}
+
+xmlNode* AcharPorId(xmlNode* n, const std::string& attr, const std::string& valor) {
+  for (; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (xmlHasProp(n, reinterpret_cast<const xmlChar*>(attr.c_str())) && Atributo(n, attr) == valor)
+      return n;
+    if (xmlNode* r = AcharPorId(n->children, attr, valor)) return r;
+  }
+  return nullptr;
+}
+
+bool EhDSig(const xmlNode* n, const char* nome) {
+  return NomeIgual(n, nome) && n->ns && n->ns->href &&
+         std::string(reinterpret_cast<const char*>(n->ns->href)) == kNsDSig;
+}
+
+// The first child element of `pai` that is the signature element `nome`.
+xmlNode* FilhoDSig(xmlNode* pai, const char* nome) {
+  for (xmlNode* c = pai ? pai->children : nullptr; c; c = c->next)
+    if (EhDSig(c, nome)) return c;
+  return nullptr;
+}
+
+// How many signature elements `nome` lie under `n` (itself included).
+int ContarDSig(const xmlNode* n, const char* nome) {
+  int total = EhDSig(n, nome) ? 1 : 0;
+  for (const xmlNode* c = n->children; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE) total += ContarDSig(c, nome);
+  return total;
+}
+
+// Whether every Reference and DigestValue of the document lies in a
+// SignedInfo that is a child of a Signature: one outside would be a digest
+// no signature value covers.
+bool ReferenciasCobertas(const xmlNode* n) {
+  for (; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (EhDSig(n, "SignedInfo") && n->parent && EhAssinatura(n->parent)) continue;
+    if (EhDSig(n, "Reference") || EhDSig(n, "DigestValue")) return false;
+    if (!ReferenciasCobertas(n->children)) return false;
+  }
+  return true;
+}
+
+// The URIs of the references of every other signature of the document.
+void UrisDeOutrasAssinaturas(const xmlNode* n, const xmlNode* esta, std::vector<std::string>& uris) {
+  for (; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (n != esta && EhAssinatura(n)) {
+      xmlNode* si = FilhoDSig(const_cast<xmlNode*>(n), "SignedInfo");
+      for (xmlNode* r = si ? si->children : nullptr; r; r = r->next)
+        if (EhDSig(r, "Reference")) uris.push_back(Atributo(r, "URI"));
+    }
+    UrisDeOutrasAssinaturas(n->children, esta, uris);
+  }
+}
+
+std::string SemQuebras(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s)
+    if (c != '\r' && c != '\n') out += c;
+  return out;
+}
+
+std::string Gravar(xmlDoc* doc, bool comDeclaracao) {
+  xmlBufferPtr buf = xmlBufferCreate();
+  int opcoes = XML_SAVE_NO_EMPTY | (comDeclaracao ? 0 : XML_SAVE_NO_DECL);
+  xmlSaveCtxtPtr ctxt = xmlSaveToBuffer(buf, "UTF-8", opcoes);
+  std::string out;
+  if (ctxt) {
+    xmlSaveDoc(ctxt, doc);
+    xmlSaveClose(ctxt);
+    out.assign(reinterpret_cast<const char*>(xmlBufferContent(buf)), size_t(xmlBufferLength(buf)));
+  }
+  xmlBufferFree(buf);
+  if (out.empty()) throw EZAVaDFeException("Erro ao gravar o XML assinado");
+  // The line ends the writer adds (after the declaration, at the end).
+  if (size_t p = out.find("?>\n"); comDeclaracao && p != std::string::npos && p < 100) out.erase(p + 2, 1);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+void RecusarDigestNaoXml(TSSLDgst d) {
+  if (d != TSSLDgst::dgstSHA1 && d != TSSLDgst::dgstSHA256 && d != TSSLDgst::dgstSHA512)
+    throw EZAVaDFeException("Digest Algorithm, \"" + DFeOpenSSLUtil::NomeDigest(d) +
+                            "\" não suportado para assinatura XML");
+}
+
+struct TColetorErros {
+  int codigo = 0;
+  std::string mensagem;
+};
+
+void ColetarErro(void* dados, xmlErrorPtr erro) {
+  auto* c = static_cast<TColetorErros*>(dados);
+  if (!erro) return;
+  c->codigo = erro->code;
+  c->mensagem = erro->message ? std::string(tv::Trim(erro->message)) : "";
+}
+
+}  // namespace
+
+std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& conteudoXML, const std::string& docElement,
+                                           const std::string& infElement, const std::string&,
+                                           const std::string&, const std::string& idSignature,
+                                           const std::string& idAttr) {
+  PrepararLibXml2();
+  const TSSLDgst digest = FpDFeSSL.SSLDgst;
+  RecusarDigestNaoXml(digest);
+  // Line breaks go before anything is digested, so that what is returned is
+  // exactly what was signed.
+  std::string xml = SemQuebras(conteudoXML);
+  const bool declaracaoAcrescentada = !ZAVaUtil::TemDeclaracaoUtf8(xml);
+  if (declaracaoAcrescentada)
+    xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ZAVaUtil::RetirarDeclaracaoXml(xml);
+
+  const std::string uri = ZAVaDFeUtil::LocalizarURI(xml, docElement, idAttr);
+  DocPtr doc = LerXml(xml);
+  if (!doc) throw EZAVaDFeException(kFalhaLeitura);
+  xmlNode* raiz = xmlDocGetRootElement(doc.get());
+  if (!raiz) throw EZAVaDFeException("Erro: Falha ao localizar o nó Raiz");
+
+  if (xmlNode* antiga = AcharAssinatura(doc.get(), infElement)) {
+    xmlUnlinkNode(antiga);
+    xmlFreeNode(antiga);
+  }
+
+  // The digest covers the element the reference names: without an element
+  // name, the one carrying the Id (the whole document would not verify).
+  const xmlNode* apice = nullptr;
+  if (!uri.empty()) {
+    apice = infElement.empty() ? AcharPorId(raiz, idAttr.empty() ? "Id" : idAttr, uri)
+                               : Achar(raiz, NomeLocal(infElement));
+    if (!apice) throw EZAVaDFeException("Erro: Falha ao localizar o nó de Assinatura");
+  }
+  const std::string dados = Canonico(doc.get(), apice == raiz ? nullptr : apice, nullptr);
+
+  // The template, parsed apart and copied under docElement.
+  const std::string modelo = "<a>" + ZAVaDFeUtil::MontarModeloAssinatura(uri, true, idSignature, digest) + "</a>";
+  DocPtr docModelo = LerXml(modelo);
+  if (!docModelo) throw EZAVaDFeException("Erro ao selecionar os elementos do XML.");
+  xmlNode* destino = AcharDestino(raiz, docElement);
+  if (!destino) throw EZAVaDFeException("Nenhum elemento encontrado");
+  // The first Id after the group's start may belong to another element: a
+  // reference to it over this element's digest would never verify.
+  if (const std::string atributo = idAttr.empty() ? "Id" : idAttr; apice && Atributo(apice, atributo) != uri)
+    throw EZAVaDFeException::CreateDef("O " + atributo + " \"" + Atributo(apice, atributo) + "\" do elemento \"" +
+                                       NomeLocal(infElement) + "\" não é o \"" + uri +
+                                       "\" que a referência da assinatura nomeia");
+  xmlNode* assinatura = nullptr;
+  for (xmlNode* c = xmlDocGetRootElement(docModelo.get())->children; c; c = c->next) {
+    xmlNode* copia = xmlDocCopyNode(c, doc.get(), 1);
+    if (!copia) throw EZAVaDFeException("Erro ao selecionar os elementos do XML.");
+    xmlAddChild(destino, copia);
+    if (EhAssinatura(copia)) assinatura = copia;
+  }
+  if (!assinatura) throw EZAVaDFeException("Node Signature não encontrado");
+
+  xmlNode* digestValue = AcharDSig(assinatura, "DigestValue");
+  if (!digestValue) throw EZAVaDFeException("Node DigestValue não encontrado");
+  const std::string valorDigest = FpDFeSSL.CalcHash(dados, digest, TSSLHashOutput::outBase64, false);
+  xmlNodeSetContent(digestValue, reinterpret_cast<const xmlChar*>(valorDigest.c_str()));
+
+  xmlNode* signedInfo = AcharDSig(assinatura, "SignedInfo");
+  if (!signedInfo) throw EZAVaDFeException("Node SignedInfo não encontrado");
+  xmlNode* signatureValue = AcharDSig(assinatura, "SignatureValue");
+  if (!signatureValue) throw EZAVaDFeException("Node SignatureValue não encontrado");
+  const std::string valorAssinatura = FpDFeSSL.CalcHash(Canonico(doc.get(), signedInfo, nullptr), digest,
+                                                        TSSLHashOutput::outBase64, true);
+  xmlNodeSetContent(signatureValue, reinterpret_cast<const xmlChar*>(valorAssinatura.c_str()));
+
+  xmlNode* x509 = AcharDSig(assinatura, "X509Certificate");
+  if (!x509) throw EZAVaDFeException("Node X509Certificate não encontrado");
+  const std::string der = FpDFeSSL.DadosCertificado().DERBase64;
+  xmlNodeSetContent(x509, reinterpret_cast<const xmlChar*>(der.c_str()));
+
+  return Gravar(doc.get(), !declaracaoAcrescentada);
+}
+
+std::string TDFeSSLXmlSignLibXml2::MensagemFalhaLeitura(int, int, int, const std::string&) const {
+  return kFalhaLeitura;
+}
+
+std::string TDFeSSLXmlSignLibXml2::MensagemFalhaValidacao(int codigo, const std::string& motivo) const {
+  if (codigo == 0 && motivo.empty()) return "Erro indefinido, ao validar o Documento com o Schema";
+  return std::to_string(codigo) + " - " + motivo;
+}
+
+bool TDFeSSLXmlSignLibXml2::Validar(const std::string& conteudoXML, const std::string& arqSchema,
+                                    std::string& msgErro) {
+  PrepararLibXml2();
+  msgErro.clear();
+  TErroLeitura erro;
+  DocPtr doc = LerXml(conteudoXML, &erro);
+  if (!doc || !xmlDocGetRootElement(doc.get())) {
+    msgErro = MensagemFalhaLeitura(erro.codigo, erro.linha, erro.coluna, erro.motivo);
+    return false;
+  }
+  TColetorErros coletor;
+  xmlSchemaParserCtxtPtr pctxt = xmlSchemaNewParserCtxt(arqSchema.c_str());
+  if (!pctxt) {
+    msgErro = "Error: não foi possivel criar um contexto de validação para o Schema";
+    return false;
+  }
+  xmlSchemaSetParserStructuredErrors(pctxt, ColetarErro, &coletor);
+  xmlSchemaPtr schema = xmlSchemaParse(pctxt);
+  xmlSchemaFreeParserCtxt(pctxt);
+  if (!schema) {
+    msgErro = "Erro: Schema inválido";
+    return false;
+  }
+  xmlSchemaValidCtxtPtr vctxt = xmlSchemaNewValidCtxt(schema);
+  if (!vctxt) {
+    xmlSchemaFree(schema);
+    msgErro = "Erro: Não foi possivel criar um contexto para o Schema";
+    return false;
+  }
+  coletor = {};
+  xmlSchemaSetValidStructuredErrors(vctxt, ColetarErro, &coletor);
+  const int r = xmlSchemaValidateDoc(vctxt, doc.get());
+  xmlSchemaFreeValidCtxt(vctxt);
+  xmlSchemaFree(schema);
+  if (r == 0) return true;
+  msgErro = MensagemFalhaValidacao(coletor.codigo, coletor.mensagem);
+  return false;
+}
+
+bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& conteudoXML, std::string& msgErro,
+                                                const std::string& infElement,
+                                                const std::string& signatureNode, const std::string&,
+                                                const std::string&, const std::string& idAttr) {
+  PrepararLibXml2();
+  msgErro.clear();
+  struct TDescarregar {
+    TDFeSSL& ssl;
+    ~TDescarregar() { ssl.DescarregarCertificado(); }
+  } descarregar{FpDFeSSL};
+  auto falha = [&](TFalhaVerificacao tipo, const std::string& texto) {
+    msgErro = TextoFalhaVerificacao(tipo, texto, signatureNode);
+    return false;
+  };
+
+  DocPtr doc = LerXml(conteudoXML);
+  if (!doc) return falha(TFalhaVerificacao::Leitura, kFalhaLeitura);
+  xmlNode* raiz = xmlDocGetRootElement(doc.get());
+  if (!raiz) return falha(TFalhaVerificacao::Leitura, "Erro: Falha ao localizar o nó Raiz");
+  xmlNode* assinatura = AcharAssinatura(doc.get(), infElement);
+  // Only what the signature value covers counts: the SignedInfo child of
+  // the signature, its one Reference and that Reference's DigestValue.
+  xmlNode* signedInfo = FilhoDSig(assinatura, "SignedInfo");
+  xmlNode* reference = FilhoDSig(signedInfo, "Reference");
+  xmlNode* digestValue = FilhoDSig(reference, "DigestValue");
+  xmlNode* signatureValue = FilhoDSig(assinatura, "SignatureValue");
+  if (!reference || !digestValue || !signedInfo || !signatureValue)
+    return falha(TFalhaVerificacao::Assinatura, "Erro: Falha ao localizar o nó de Assinatura");
+  const std::string uri = Atributo(reference, "URI");
+  std::vector<std::string> outrasUris;
+  UrisDeOutrasAssinaturas(raiz, assinatura, outrasUris);
+  if (ContarDSig(signedInfo, "Reference") != 1 || ContarDSig(signedInfo, "DigestValue") != 1 ||
+      ContarDSig(assinatura, "SignedInfo") != 1 || ContarDSig(assinatura, "Signature") != 1 ||
+      !ReferenciasCobertas(raiz) || std::find(outrasUris.begin(), outrasUris.end(), uri) != outrasUris.end())
+    return falha(TFalhaVerificacao::Conteudo,
+                 "Assinatura com Reference, DigestValue ou Signature fora do seu SignedInfo");
+
+  xmlBufferPtr buf = xmlBufferCreate();
+  xmlNodeDump(buf, doc.get(), signedInfo, 0, 0);
+  const std::string textoSignedInfo(reinterpret_cast<const char*>(xmlBufferContent(buf)),
+                                    size_t(xmlBufferLength(buf)));
+  xmlBufferFree(buf);
+  const TSSLDgst digest = DigestDaAssinatura(textoSignedInfo);
+
+  // The reference must point at the element that is digested, and only at it.
+  const xmlNode* apice = nullptr;
+  if (!uri.empty()) {
+    const std::string atributo = idAttr.empty() ? "Id" : idAttr;
+    const std::string id = uri[0] == '#' ? uri.substr(1) : uri;
+    int total = 0;
+    ContarIds(raiz, atributo, id, total);
+    xmlNode* porNome = infElement.empty() ? AcharPorId(raiz, atributo, id) : Achar(raiz, NomeLocal(infElement));
+    if (uri[0] != '#' || total != 1 || !porNome || Atributo(porNome, atributo) != id)
+      return falha(TFalhaVerificacao::Conteudo, "Referência da assinatura (URI \"" + uri +
+                                                    "\") não corresponde ao elemento \"" + infElement + "\"");
+    apice = porNome == raiz ? nullptr : porNome;
+  }
+  const std::string dados = Canonico(doc.get(), apice, assinatura);
+
+  std::string digestEsperado;
+  ZAVaUtil::DecodificarBase64(Conteudo(digestValue), digestEsperado);
+  if (digestEsperado.empty() || !FpDFeSSL.ValidarHash(dados, digest, digestEsperado, false))
+    return falha(TFalhaVerificacao::Conteudo,
+                 "DigestValue não confere. Conteúdo de \"" + infElement + "\" foi alterado");
+
+  xmlNode* x509 = AcharDSig(assinatura, "X509Certificate");
+  if (!x509) return falha(TFalhaVerificacao::SemCertificado, "");
+  if (!FpDFeSSL.CarregarCertificadoPublico(SemQuebras(Conteudo(x509))))
+    return falha(TFalhaVerificacao::ChavePublica, "");
+  std::string valorAssinatura;
+  ZAVaUtil::DecodificarBase64(Conteudo(signatureValue), valorAssinatura);
+  if (valorAssinatura.empty() ||
+      !FpDFeSSL.ValidarHash(Canonico(doc.get(), signedInfo, nullptr), digest, valorAssinatura, true))
+    return falha(TFalhaVerificacao::Valor, "");
+  return true;
+}
+
+std::string TDFeSSLXmlSignLibXml2::TextoFalhaVerificacao(TFalhaVerificacao, const std::string& texto,
+                                                         const std::string&) const {
+  return texto;
+}
+
+// ---- The MSXML choices -------------------------------------------------------
+
+std::string TDFeSSLXmlSignMsXml::MensagemFalhaLeitura(int codigo, int linha, int coluna,
+                                                      const std::string& motivo) const {
+  return "Não foi possível carregar o arquivo.\r\nErr: " + std::to_string(codigo) +
+         ", Lin: " + std::to_string(linha) + ", Pos: " + std::to_string(coluna) + " - " + motivo;
+}
+
+std::string TDFeSSLXmlSignMsXml::MensagemFalhaValidacao(int, const std::string& motivo) const {
+  return motivo;
+}
+
+std::string TDFeSSLXmlSignMsXml::TextoFalhaVerificacao(TFalhaVerificacao tipo, const std::string& texto,
+                                                       const std::string& signatureNode) const {
+  switch (tipo) {
+    case TFalhaVerificacao::Leitura: return "Não foi possível carregar o arquivo.";
+    case TFalhaVerificacao::Assinatura:
+      return "Não foi possível ler o nó de Assinatura (" +
+             (signatureNode.empty() ? std::string(".//ds:Signature") : signatureNode) + ")";
+    case TFalhaVerificacao::SemCertificado: return "Erro ao ler <X509Data> da Assinatura";
+    case TFalhaVerificacao::ChavePublica: return "Erro obter a Chave Publica de <X509Certificate>";
+    case TFalhaVerificacao::Conteudo: return "Erro ao verificar assinatura do arquivo: " + texto;
+    case TFalhaVerificacao::Valor: return "Erro ao verificar assinatura do arquivo: SignatureValue não confere";
+  }
+  return texto;
+}
+
+std::string TDFeSSLXmlSignMsXmlCapicom::Assinar(const std::string& conteudoXML,
+                                                const std::string& docElement,
+                                                const std::string& infElement,
+                                                const std::string& signatureNode,
+                                                const std::string& selectionNamespaces,
+                                                const std::string& idSignature,
+                                                const std::string& idAttr) {
+  if (!dynamic_cast<TDFeCapicom*>(&FpDFeSSL.SSLCryptClass()))
+    throw EZAVaDFeException("Erro de configuração. SSLCryptClass não é TDFeCapicom");
+  return TDFeSSLXmlSignMsXml::Assinar(conteudoXML, docElement, infElement, signatureNode,
+                                      selectionNamespaces, idSignature, idAttr);
+}
