@@ -9,8 +9,9 @@ def ler_provedores(caminho):
     nomes = set()
     with open(caminho, encoding="utf-8") as f:
         for linha in f:
-            if not linha.startswith("#") and linha.strip():
-                nomes.add(linha.split("\t")[0])
+            campos = linha.rstrip("\n").split("\t")
+            if not linha.startswith("#") and len(campos) == 4:
+                nomes.add(campos[0])
     return nomes
 
 

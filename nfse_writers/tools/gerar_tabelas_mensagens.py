@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Generates the tables of the request-message generator from its data file.
 
-Usage: gerar_tabelas_mensagens.py <mensagens_tabelas.tsv> <nfse_provedores.tsv> <out_dir>
+Usage: gerar_tabelas_mensagens.py <mensagens_tabelas.tsv> <provedores.tsv> <out_dir>
 
 Writes <out_dir>/nfse_writers/nfseg_tabelas.h: one constexpr
 TConjuntoProvedores per "conjunto" row (namespace nfseConjuntosMsg) and the
@@ -21,7 +21,7 @@ def fail(msg):
 
 def main():
     if len(sys.argv) != 4:
-        fail("usage: gerar_tabelas_mensagens.py <tabelas.tsv> <nfse_provedores.tsv> <out_dir>")
+        fail("usage: gerar_tabelas_mensagens.py <tabelas.tsv> <provedores.tsv> <out_dir>")
     tabelas, provedores, saida = sys.argv[1:]
     nomes = ler_provedores(provedores)
     conjuntos, entidades, descricao = [], {}, ""
@@ -57,7 +57,7 @@ def main():
            "#include <cstdint>",
            "#include <string_view>",
            "",
-           '#include "nfse_writers/nfse_conjunto_provedores.h"',
+           '#include "nfse_model/nfse_conjunto_provedores.h"',
            "",
            "namespace nfseConjuntosMsg {",
            ""]
