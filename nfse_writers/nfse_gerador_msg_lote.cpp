@@ -245,7 +245,7 @@ void TNFSeG::EnviarLoteGeisWeb() {
 // The default form: LoteRps with the version, the identifier and the RPS list.
 void TNFSeG::EnviarLotePadrao() {
   TGerador& g = FGerador;
-  if (Traco::LoteCredenciaisSigep.Contem(Provedor)) GerarCredenciaisSigep();
+  if (Traco::MsgCredenciaisSigep.Contem(Provedor)) GerarCredenciaisSigep();
   if (Traco::LoteIdentificacaoRequerente.Contem(Provedor)) {
     g.Prefixo = Prefixo4;
     g.wGrupo("IdentificacaoRequerente");
