@@ -171,7 +171,8 @@ std::string TNFSeG::Gera_DadosMsgConsLote() {
       break;
     case F::Padrao:
       if (Traco::MsgCredenciaisSigep.Contem(Provedor)) GerarCredenciaisSigep();
-      GerarPrestadorConsulta(!v1 || Traco::ConsultaCpfCnpjAgrupado.Contem(Provedor), true, "#4", true);
+      GerarPrestadorConsulta(!v1 || Traco::ConsultaCpfCnpjAgrupado.Contem(Provedor), true, "#4",
+                             true);
       g.wCampo(K::tcStr, "#4", "Protocolo", 1, 50, 1, Protocolo, {}, true, FaNameSpace);
       break;
   }
@@ -300,8 +301,10 @@ std::string TNFSeG::Gera_DadosMsgConsNFSe() {
       g.wCampo(K::tcStr, "#1", "InscricaoMunicipalPrestador", 1, 15, 1, IM);
       g.wCampo(K::tcDat, "#1", "dtInicio", 10, 10, 1, DataInicial);
       g.wCampo(K::tcDat, "#1", "dtFim", 10, 10, 1, DataFinal);
-      if (!Traco::DSFSemNotaInicial.Contem(Provedor)) g.wCampo(K::tcStr, "#1", "NotaInicial", 1, 15, 0, NumeroNFSe);
-      if (Traco::DSFConsultaComLote.Contem(Provedor)) g.wCampo(K::tcStr, "#1", "NumeroLote", 1, 12, 1, NumeroLote);
+      if (!Traco::DSFSemNotaInicial.Contem(Provedor))
+        g.wCampo(K::tcStr, "#1", "NotaInicial", 1, 15, 0, NumeroNFSe);
+      if (Traco::DSFConsultaComLote.Contem(Provedor))
+        g.wCampo(K::tcStr, "#1", "NumeroLote", 1, 12, 1, NumeroLote);
       g.wCampo(K::tcStr, "#1", "Versao", 1, 5, 1, VersaoXML);
       g.wGrupo("/Cabecalho");
       break;

@@ -262,7 +262,8 @@ void TNFSeG::EnviarLotePadrao() {
     g.wGrupo("LoteRps" + FaIdentificador + FaVersao + FaNameSpace);
   g.Prefixo = Prefixo4;
   g.wCampo(K::tcStr, "#1", "NumeroLote", 1, 15, 1, NumeroLote);
-  GerarCPFCNPJ(FCNPJ, VersaoNFSe != TVersaoNFSe::ve100 || Traco::LoteCpfCnpjAgrupado.Contem(Provedor),
+  GerarCPFCNPJ(FCNPJ,
+               VersaoNFSe != TVersaoNFSe::ve100 || Traco::LoteCpfCnpjAgrupado.Contem(Provedor),
                Traco::LoteCpfCnpjGrupoCnpj.Contem(Provedor));
   if (!(Traco::MsgSemInscricaoVazia.Contem(Provedor) && IM.empty()))
     g.wCampo(K::tcStr, "#3", "InscricaoMunicipal", 1, 15, 1, IM);

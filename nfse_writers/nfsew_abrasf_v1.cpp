@@ -210,8 +210,9 @@ void TNFSeW_ABRASFv1::GerarServico() {
   if (Traco::V1InformacoesComplementares.Contem(Provedor))
     g.wCampo(K::tcStr, "", "InformacoesComplementares", 1, 255, 0, NFSe->OutrasInformacoes);
   g.wCampo(K::tcStr, "#33",
-           Traco::V1MunicipioPrestacaoServico.Contem(Provedor) ? "MunicipioPrestacaoServico" : "CodigoMunicipio", 1, 7, 1,
-           Digitos(s.CodigoMunicipio), "Código do Município");
+           Traco::V1MunicipioPrestacaoServico.Contem(Provedor) ? "MunicipioPrestacaoServico"
+                                                               : "CodigoMunicipio",
+           1, 7, 1, Digitos(s.CodigoMunicipio), "Código do Município");
 
   if (Traco::V1ItensServico.Contem(Provedor)) {
     for (int i = 0; i < s.ItemServico.Count(); ++i) {
@@ -277,8 +278,9 @@ void TNFSeW_ABRASFv1::GerarTomador() {
     g.wGrupo("Endereco");
     g.wCampo(K::tcStr, "#39", "Endereco", 1, 125, 0, e.Endereco, "Logradouro");
     g.wCampo(K::tcStr, "#40", "Numero", 1, 10, 0, e.Numero, "Número");
-    g.wCampo(K::tcStr, "#41", "Complemento", 1, 60, Traco::V1ComplementoObrigatorio.Contem(Provedor) ? 1 : 0,
-             e.Complemento, "Complemento (Endereço)");
+    g.wCampo(K::tcStr, "#41", "Complemento", 1, 60,
+             Traco::V1ComplementoObrigatorio.Contem(Provedor) ? 1 : 0, e.Complemento,
+             "Complemento (Endereço)");
     g.wCampo(K::tcStr, "#42", "Bairro", 1, 60, 0, e.Bairro, "Bairro");
     g.wCampo(K::tcStr, "#43", issnet ? "Cidade" : "CodigoMunicipio", 7, 7, 0,
              Digitos(e.CodigoMunicipio), "Código do Município");

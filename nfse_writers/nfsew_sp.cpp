@@ -93,7 +93,8 @@ void TNFSeW_SP::GerarRPS() {
   GerarIntermediario();
   GerarServico();
   GerarConstrucaoCivil();
-  if (Traco::SPMunicipioPrestacao.Contem(Provedor) && NFSe->TipoTributacaoRPS != TnfseTTributacaoRPS::ttTribnoMun &&
+  if (Traco::SPMunicipioPrestacao.Contem(Provedor) &&
+      NFSe->TipoTributacaoRPS != TnfseTTributacaoRPS::ttTribnoMun &&
       NFSe->TipoTributacaoRPS != TnfseTTributacaoRPS::ttTribnoMunIsento)
     g.wCampo(K::tcStr, "", "MunicipioPrestacao", 1, 7, 0,
              std::to_string(NFSe->Servico.MunicipioIncidencia));

@@ -60,7 +60,8 @@ TEST(CatalogoProvedores, TraitsAndFormsComeOutInProviderOrder) {
            "inline constexpr TConjuntoProvedores TomadorServico{TnfseProvedor::proB};\n"
            "static_assert(TomadorServico.Tamanho() == 1);",
            // "every other" is the complement, in provider order
-           "inline constexpr TConjuntoProvedores SemEnvio{TnfseProvedor::proB, TnfseProvedor::proC};",
+           "inline constexpr TConjuntoProvedores SemEnvio{TnfseProvedor::proB, "
+           "TnfseProvedor::proC};",
            "enum class TEnviarLote : uint8_t {\n  Padrao,\n  Proprio,\n};",
            "    TEnviarLote::Padrao,  // proNenhum\n"
            "    TEnviarLote::Proprio,  // proA\n"
@@ -96,20 +97,25 @@ TEST(CatalogoProvedores, TheGeneratorRefusesADamagedCatalogue) {
       {"proC\tC\t", "proB\tC\t", "provider value proB repeated"},
       {"proC\tC\t", "proC\tb\t", "provider name b repeated"},
       {"trait\tTomadorServico\tproB\n", "trait\tTomadorServico\tproD\n", "proD is no provider"},
-      {"trait\tTomadorServico\tproB\n", "trait\tTomadorServico\tproB proB\n", "TomadorServico repeats a provider"},
-      {"trait\tTomadorServico\tproB\n", "trait\tTomadorServico\t\n", "TomadorServico lists no provider"},
+      {"trait\tTomadorServico\tproB\n", "trait\tTomadorServico\tproB proB\n",
+       "TomadorServico repeats a provider"},
+      {"trait\tTomadorServico\tproB\n", "trait\tTomadorServico\t\n",
+       "TomadorServico lists no provider"},
       {"trait\tTomadorServico\tproB\n", "trait\tTomadorServico\ttodos exceto\n",
        "TomadorServico lists no provider"},
       {"trait\tSemEnvio\t", "trait\tTomadorServico\t", "TomadorServico defined twice"},
       {"trait\tTomadorServico\tproB\n", "trait\tTomadorServico\tproNenhum proA proB proC\n",
        "TomadorServico holds every provider"},
       {"trait\tTomadorServico\tproB\n", "trait\tTomador-Servico\tproB\n", "bad trait name"},
-      {"trait\tTomadorServico\tproB\n", "trait\tTomadorServico proB\n", "a trait row has three fields"},
+      {"trait\tTomadorServico\tproB\n", "trait\tTomadorServico proB\n",
+       "a trait row has three fields"},
       {"forma\tEnviarLote:Proprio\tproC proA\n",
        "forma\tEnviarLote:Proprio\tproC\nforma\tEnviarLote:Outro\tproA proC\n",
        "proC takes both Proprio and Outro of EnviarLote"},
-      {"forma\tEnviarLote:Proprio\t", "forma\tEnviarLote:Padrao\t", "Padrao is the form of every provider"},
-      {"forma\tEnviarLote:Proprio\tproC proA\n", "forma\tEnviarLote:Proprio\tproC proA\nproD\tD\tloNone\tve100\n",
+      {"forma\tEnviarLote:Proprio\t", "forma\tEnviarLote:Padrao\t",
+       "Padrao is the form of every provider"},
+      {"forma\tEnviarLote:Proprio\tproC proA\n",
+       "forma\tEnviarLote:Proprio\tproC proA\nproD\tD\tloNone\tve100\n",
        "provider proD after the traits"},
   };
   for (const auto& caso : casos) {
