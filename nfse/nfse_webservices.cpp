@@ -12,6 +12,7 @@
 #include "nfse/nfse_servico_substituir.h"
 #include "nfse/nfse_servico_consultas.h"
 #include "nfse/zava_nfse.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_model/nfse_conversao.h"
 
 TNFSeServicoWS::TNFSeServicoWS(TZAVaNFSe& owner, std::string funcionalidade)
@@ -129,7 +130,8 @@ bool TWebServices::ConsultaLoteComRepeticoes(bool repetir) {
 bool TWebServices::Envia(const std::string& ALote) {
   const TnfseProvedor p = FOwner.Configuracoes().Geral().Provedor();
   bool ok = true;
-  if (p == TnfseProvedor::proEL) {
+  const bool sessao = Traco::EnvioEmSessao.Contem(p);
+  if (sessao) {
     FAbrirSessao->NumeroLote = ALote;
     const bool aberta = FAbrirSessao->Executar();
     FEnviarLoteRPS->HashIdent = FAbrirSessao->HashIdent;
@@ -138,7 +140,7 @@ bool TWebServices::Envia(const std::string& ALote) {
   FEnviarLoteRPS->NumeroLote = ALote;
   FEnviarLoteRPS->qMaxRps = 50;
   ok = Rodar(*FEnviarLoteRPS);
-  if (p == TnfseProvedor::proEL) {
+  if (sessao) {
     FFecharSessao->NumeroLote = ALote;
     FFecharSessao->HashIdent = FEnviarLoteRPS->HashIdent;
     ok = Rodar(*FFecharSessao);

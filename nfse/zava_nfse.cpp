@@ -7,6 +7,7 @@
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_tabelas.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ bool TZAVaNFSe::ConsultarNFSe(TDateTime ADataInicial, TDateTime ADataFinal, cons
 bool TZAVaNFSe::CancelarNFSe(const std::string& ACodigoCancelamento, const std::string& ANumeroNFSe,
                              const std::string& AMotivoCancelamento, const std::string& ANumLote,
                              const std::string& ACodigoVerificacao) {
-  if (Configuracoes().Geral().Provedor() != TnfseProvedor::proIPM)
+  if (!Traco::CancelamentoPorGerar.Contem(Configuracoes().Geral().Provedor()))
     return FWebServices->CancelaNFSe(ACodigoCancelamento, ANumeroNFSe, AMotivoCancelamento, ANumLote,
                                      ACodigoVerificacao);
   // That provider cancels through a generate request of the cancelled note.
