@@ -47,7 +47,7 @@ void TNFSeConsultarLoteRPS::DefinirDadosMsg() {
   if (Traco::ConsultaDadosSoValor.Contem(Provedor)) DadosMsg = Protocolo;
   ConcluirDadosMsg(secao, g.ConfigAssinar().ConsLote, "Falha ao Assinar - Consultar Lote de RPS: ",
                    "ConsultarLoteRpsEnvio");
-  if ((DadosMsg.empty() || DadosEnvelope.empty()) && !Traco::ConsultaSemEnvelope.Contem(Provedor)) Indisponivel();
+  if ((DadosMsg.empty() || DadosEnvelope.empty()) && !Traco::EnvioFormulario.Contem(Provedor)) Indisponivel();
 }
 
 bool TNFSeConsultarLoteRPS::TratarResposta() {
@@ -143,7 +143,7 @@ void TNFSeConsultarNFSeRPS::DefinirDadosMsg() {
   if (Traco::ConsultaDadosSoValor.Contem(Provedor)) DadosMsg = NumeroRps;
   ConcluirDadosMsg(secao, g.ConfigAssinar().ConsNFSeRps, "Falha ao Assinar - Consultar NFSe por RPS: ",
                    "ConsultarNfseRpsEnvio");
-  if (DadosMsg.empty() || (DadosEnvelope.empty() && !Traco::ConsultaSemEnvelope.Contem(Provedor))) Indisponivel();
+  if (DadosMsg.empty() || (DadosEnvelope.empty() && !Traco::EnvioFormulario.Contem(Provedor))) Indisponivel();
 }
 
 bool TNFSeConsultarNFSeRPS::TratarResposta() {

@@ -84,7 +84,7 @@ void TNFSeEnviarLoteRPS::MontarDadosLote(bool teste) {
     if (!teste && !Traco::LoteMantemXmlnsVazio.Contem(Provedor)) DadosMsg = Trocar(DadosMsg, "xmlns=\"\"", "");
     if (!teste && Traco::LoteSemDeclaracao.Contem(Provedor)) DadosMsg = Trocar(DadosMsg, kDeclaracaoUtf8, "");
     ValidarLote(g.ConfigSchemas().ServicoEnviar);
-  } else if (teste || !Traco::LoteSemEnvelope.Contem(Provedor)) {
+  } else if (teste || !Traco::EnvioFormulario.Contem(Provedor)) {
     Indisponivel("Enviar Lote");
   }
   AjustarDeclaracaoDadosMsg(bloco.IncluiEncodingDados);

@@ -133,7 +133,7 @@ void TNFSeGerarNFSe::DefinirDadosMsg() {
       DadosMsg = Trocar(DadosMsg, "<Rps" + declaracao, "<Rps");
       DadosMsg = Trocar(DadosMsg, ":Rps" + declaracao, ":Rps");
     }
-  } else if (!Traco::LoteSemEnvelope.Contem(Provedor)) {
+  } else if (!Traco::EnvioFormulario.Contem(Provedor)) {
     Indisponivel("Gerar NFSe");
   }
   AjustarDeclaracaoDadosMsg(bloco.IncluiEncodingDados);
