@@ -82,15 +82,15 @@ void TNFSeServicoRps::PreencherCabecalhoLote(TNFSeG& G) {
 }
 
 void TNFSeServicoRps::PreencherDadosLote(TNFSeG& G, bool comAliquotaSN) {
-  using enum TnfseProvedor;
   PreencherCabecalhoLote(G);
   const TNFSe& primeira = NotasFiscais->Items(0).NFSe();
   G.NumeroRps = primeira.IdentificacaoRps.Numero;
   G.SerieRps = primeira.IdentificacaoRps.Serie;
   G.OptanteSimples = primeira.OptanteSimplesNacional;
-  G.ChaveAcessoPrefeitura = Provedor == proCTA ? ConfiguracoesNFSe().Geral().Emitente().WebChaveAcesso
-                                               : primeira.Prestador.ChaveAcesso;
-  if (Provedor != proCONAM) return;
+  G.ChaveAcessoPrefeitura = Traco::LoteChaveDasConfiguracoes.Contem(Provedor)
+                                ? ConfiguracoesNFSe().Geral().Emitente().WebChaveAcesso
+                                : primeira.Prestador.ChaveAcesso;
+  if (!Traco::LoteComTributos.Contem(Provedor)) return;
   if (comAliquotaSN) G.AliquotaSN = primeira.Servico.Valores.AliquotaSN;
   G.AliquotaIss = Currency::FromDouble(primeira.Servico.Valores.Aliquota);
   G.TipoTributacao = "4";

@@ -33,16 +33,7 @@ constexpr int kTimeOutTransporte = 5000;
 }  // namespace
 
 int MaximoRpsGerar(TnfseProvedor provedor) {
-  using enum TnfseProvedor;
-  switch (provedor) {
-    case proWebISS:
-    case proWebISSv2:
-    case proBHISS:
-    case proTiplanv2:
-      return 3;
-    default:
-      return 1;
-  }
+  return Traco::GerarAteTresRps.Contem(provedor) ? 3 : 1;
 }
 
 TZAVaNFSeDANFSeClass::~TZAVaNFSeDANFSeClass() {
