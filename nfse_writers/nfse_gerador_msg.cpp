@@ -50,7 +50,7 @@ void TNFSeG::PrepararAtributos() {
     FaVersao = std::string(Traco::MsgVersaoMaiuscula.Contem(Provedor) ? " Versao=" : " versao=") +
                "\"" + Escapar(VersaoDados) + "\"";
   if ((Traco::MsgVersaoSoEm3136702.Contem(Provedor) && CodMunicipio != 3136702) ||
-      nfseConjuntosMsg::SemVersao.Contem(Provedor))
+      Traco::MsgSemVersao.Contem(Provedor))
     FaVersao.clear();
 
   FaNameSpace.clear();
@@ -58,7 +58,7 @@ void TNFSeG::PrepararAtributos() {
 
   if (Traco::IdLoteCnpjIM.Contem(Provedor)) {
     IdLote = "Lote" + FCNPJ + IM + NumeroLote;
-  } else if (nfseConjuntosMsg::IdLoteLote.Contem(Provedor)) {
+  } else if (Traco::MsgIdLoteLote.Contem(Provedor)) {
     IdLote = "lote" + NumeroLote;
   } else if (Traco::IdLoteLetraMunicipio.Contem(Provedor)) {
     IdLote = (CodMunicipio == 1302603 ? "L" : "") + NumeroLote;

@@ -5,7 +5,6 @@
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 #include "nfse_writers/nfse_gerador_msg_comum.h"
-#include "nfse_writers/nfseg_tabelas.h"
 
 using namespace nfseMensagem;
 
@@ -273,7 +272,7 @@ std::string TNFSeG::Gera_DadosMsgCancelarNFSe() {
       break;
     }
     case E::Padrao:
-      if (!nfseConjuntosMsg::CancelamentoSemPedido.Contem(Provedor)) {
+      if (!Traco::MsgCancelamentoSemPedido.Contem(Provedor)) {
         abre = pedido + inf;
         fecha = fimInf + fimPedido;
       }

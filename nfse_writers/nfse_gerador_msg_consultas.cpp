@@ -4,7 +4,6 @@
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 #include "nfse_writers/nfse_gerador_msg_comum.h"
-#include "nfse_writers/nfseg_tabelas.h"
 
 using namespace nfseMensagem;
 
@@ -99,7 +98,7 @@ std::string TNFSeG::Gera_DadosMsgConsSitLote() {
       break;
   }
   const std::string texto = Concluir();
-  return nfseConjuntosMsg::SemConsSitLote.Contem(Provedor) ? std::string() : texto;
+  return Traco::MsgSemConsSitLote.Contem(Provedor) ? std::string() : texto;
 }
 
 std::string TNFSeG::Gera_DadosMsgConsLote() {
@@ -397,7 +396,7 @@ std::string TNFSeG::Gera_DadosMsgConsNFSe() {
       const bool agrupado = !v1 || Traco::ConsultaCpfCnpjAgrupado.Contem(Provedor);
       GerarPrestadorConsulta(agrupado, false, "#4", true);
       if (!NumeroNFSe.empty()) {
-        if (nfseConjuntosMsg::ConsultaPorFaixa.Contem(Provedor)) {
+        if (Traco::MsgConsultaPorFaixa.Contem(Provedor)) {
           g.wGrupo("Faixa");
           g.wCampo(K::tcStr, "#5", "NumeroNfseInicial", 1, 15, 1, NumeroNFSe);
           g.wCampo(K::tcStr, "#6", "NumeroNfseFinal", 1, 15, 1, NumeroNFSe);
@@ -431,7 +430,7 @@ std::string TNFSeG::Gera_DadosMsgConsNFSe() {
         g.Prefixo = Prefixo3;
         g.wGrupo("/IntermediarioServico");
       }
-      if (nfseConjuntosMsg::ConsultaComPagina.Contem(Provedor))
+      if (Traco::MsgConsultaComPagina.Contem(Provedor))
         g.wCampo(K::tcInt, "#4", "Pagina", 1, 6, 1, Pagina);
       break;
     }

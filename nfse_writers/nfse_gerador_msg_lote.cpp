@@ -7,7 +7,6 @@
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 #include "nfse_writers/nfse_gerador_msg_comum.h"
-#include "nfse_writers/nfseg_tabelas.h"
 
 using namespace nfseMensagem;
 
@@ -302,7 +301,7 @@ std::string TNFSeG::Gera_DadosMsgEnviarLote() {
 
 std::string TNFSeG::Gera_DadosMsgEnviarSincrono() {
   const std::string texto = Gera_DadosMsgEnviarLote();
-  return nfseConjuntosMsg::SemEnvioSincrono.Contem(Provedor) ? std::string() : texto;
+  return Traco::MsgSemEnvioSincrono.Contem(Provedor) ? std::string() : texto;
 }
 
 std::string TNFSeG::Gera_DadosMsgGerarNFSe() {
@@ -342,5 +341,5 @@ std::string TNFSeG::Gera_DadosMsgGerarNFSe() {
       break;
   }
   const std::string texto = Concluir();
-  return nfseConjuntosMsg::SemGerarNFSe.Contem(Provedor) ? std::string() : texto;
+  return Traco::MsgSemGerarNFSe.Contem(Provedor) ? std::string() : texto;
 }

@@ -1,6 +1,5 @@
 // The ABRASF version 1 RPS with the variants of its providers. Which provider
-// takes a variant is data: a trait of the provider catalogue or a set of
-// data/conjuntos_provedores.tsv.
+// takes a variant is data: a trait of the provider catalogue.
 #include "nfse_writers/nfsew_abrasf_v1.h"
 
 #include "dfe/dfe_auxiliar.h"
@@ -9,10 +8,8 @@
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfsew_comum.h"
-#include "nfse_writers/nfsew_conjuntos.h"
 
 using namespace nfseEscrita;
-namespace C = nfseConjuntos;
 
 namespace {
 
@@ -30,7 +27,7 @@ bool TNFSeW_ABRASFv1::GerarXml() {
   IniciarDocumento();
   g.Opcoes.DecimalChar = '.';
 
-  if (C::v1_DefTiposServicoEnviar.Contem(Provedor)) {
+  if (Traco::V1DefTiposServicoEnviar.Contem(Provedor)) {
     DefTipos = ServicoEnviar;
   } else if (Traco::V1SemDefTipos.Contem(Provedor)) {
     DefTipos.clear();
@@ -118,7 +115,7 @@ void TNFSeW_ABRASFv1::GerarServico() {
   TGerador& g = Gerador;
   const TDadosServico& s = NFSe->Servico;
   const TValores& v = s.Valores;
-  const int16_t req = C::v1_ValoresObrigatorios.Contem(Provedor) ? 1 : 0;
+  const int16_t req = Traco::V1ValoresObrigatorios.Contem(Provedor) ? 1 : 0;
   auto valor = [&g](std::string_view tag, std::string_view id, std::string_view descricao,
                     int16_t ocorrencias,
                     Currency x) { g.wCampo(K::tcDe2, id, tag, 1, 15, ocorrencias, x, descricao); };
@@ -136,7 +133,7 @@ void TNFSeW_ABRASFv1::GerarServico() {
   g.wCampo(K::tcStr, "#20", "IssRetido", 1, 1, 1,
            nfseConversao::SituacaoTributariaParaCodigo(v.IssRetido), "Indicador de ISS Retido");
   valor("ValorIss", "#21", "Valor do Imposto sobre Serviço", req, v.ValorIss);
-  if (!C::v1_SemValorIssRetidoAposIss.Contem(Provedor)) issRetido();
+  if (!Traco::V1SemValorIssRetidoAposIss.Contem(Provedor)) issRetido();
   valor("OutrasRetencoes", "#23", "Valor de Outras Retenções",
         Traco::V1OutrasRetencoesObrigatorias.Contem(Provedor) ? 1 : 0, v.OutrasRetencoes);
   if (!Traco::V1SemBaseCalculo.Contem(Provedor))
@@ -148,11 +145,11 @@ void TNFSeW_ABRASFv1::GerarServico() {
     g.wCampo(tipo, "#25", "Aliquota", 1, 5, ocorrencias, taxa, "Alíquota");
   };
   const double taxa = v.Aliquota, centesimo = v.Aliquota / 100;
-  if (C::v1_AliquotaTaxa.Contem(Provedor)) {
+  if (Traco::V1AliquotaTaxa.Contem(Provedor)) {
     aliquota(K::tcDe4, taxa, 1);
   } else if (Traco::V1AliquotaCentesimoSimples.Contem(Provedor)) {
     aliquota(K::tcDe4, centesimo, simples ? 1 : 0);
-  } else if (C::v1_AliquotaCentesimo.Contem(Provedor)) {
+  } else if (Traco::V1AliquotaCentesimo.Contem(Provedor)) {
     aliquota(K::tcDe4, centesimo, 0);
   } else if (Traco::V1AliquotaTaxaSalvoSimples.Contem(Provedor)) {
     aliquota(K::tcDe4, taxa, simples ? 0 : 1);
@@ -178,7 +175,7 @@ void TNFSeW_ABRASFv1::GerarServico() {
   constexpr std::string_view kTributacao = "Codigo de tributação pelo ISSQN do municipio";
   if (!Traco::V1CodigosEmVezDoItem.Contem(Provedor)) {
     std::string item = s.ItemListaServico;
-    if (C::v1_ItemListaDigitos.Contem(Provedor)) {
+    if (Traco::V1ItemListaDigitos.Contem(Provedor)) {
       item = Digitos(item);
     } else if (Traco::V1ItemSemZeroInicial.Contem(Provedor) && !item.empty() && item[0] == '0') {
       item.erase(0, 1);
@@ -257,7 +254,7 @@ void TNFSeW_ABRASFv1::GerarTomador() {
   }
   g.wGrupo("Tomador");
   const bool identifica =
-      C::v1_IdentificacaoTomadorSempre.Contem(Provedor) ||
+      Traco::V1IdentificacaoTomadorSempre.Contem(Provedor) ||
       (e.UF != "EX" &&
        (!idt.CpfCnpj.empty() || !idt.InscricaoMunicipal.empty() || !idt.InscricaoEstadual.empty()));
   if (identifica) {

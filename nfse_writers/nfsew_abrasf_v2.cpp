@@ -1,6 +1,6 @@
 // The ABRASF version 2 RPS: the document, the identification, the parties and
 // the service groups. Which provider takes a variant is data: a trait or a
-// form of the provider catalogue, or a set of data/conjuntos_provedores.tsv.
+// form of the provider catalogue.
 #include "nfse_writers/nfsew_abrasf_v2.h"
 
 #include "helpers/number_parse.h"
@@ -9,10 +9,8 @@
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfsew_comum.h"
-#include "nfse_writers/nfsew_conjuntos.h"
 
 using namespace nfseEscrita;
-namespace C = nfseConjuntos;
 
 namespace {
 
@@ -34,17 +32,17 @@ bool TNFSeW_ABRASFv2::GerarXml() {
   IniciarDocumento();
   g.Opcoes.DecimalChar = '.';
 
-  if (C::v2_DefTiposServicoEnviar.Contem(Provedor)) DefTipos = ServicoEnviar;
+  if (Traco::V2DefTiposServicoEnviar.Contem(Provedor)) DefTipos = ServicoEnviar;
   MontarAtributo();
   if (Traco::V2RpsIdComLote.Contem(Provedor) && !NFSe->NumeroLote.empty())
     Atributo = AtributoXml("Id", rps.Numero);
 
   g.Prefixo.clear();
-  g.wGrupo(C::v2_RaizSemAtributo.Contem(Provedor) ? std::string("Rps") : "Rps" + Atributo);
+  g.wGrupo(Traco::V2RaizSemAtributo.Contem(Provedor) ? std::string("Rps") : "Rps" + Atributo);
 
   const std::string numero = Digitos(rps.Numero);
   std::string id;
-  if (C::v2_InfIDRpsNumeroSerie.Contem(Provedor)) {
+  if (Traco::V2InfIDRpsNumeroSerie.Contem(Provedor)) {
     id = "rps" + numero + rps.Serie;
   } else {
     using F = Forma::TV2InfID;
@@ -99,9 +97,9 @@ void TNFSeW_ABRASFv2::GerarInfDeclaracaoPrestacaoServico() {
   const std::string& id = NFSe->InfID.ID;
   const std::string ns = AtributoXml("xmlns", kNameSpaceAbrasf);
   std::string abertura = "InfDeclaracaoPrestacaoServico";
-  if (C::v2_InfDeclaracaoComId.Contem(Provedor)) {
+  if (Traco::V2InfDeclaracaoComId.Contem(Provedor)) {
     abertura += AtributoIdentificador(id);
-  } else if (C::v2_InfDeclaracaoComDec.Contem(Provedor)) {
+  } else if (Traco::V2InfDeclaracaoComDec.Contem(Provedor)) {
     abertura += AtributoIdentificador("dec" + id);
   } else {
     using F = Forma::TV2InfDeclaracao;
@@ -134,7 +132,7 @@ void TNFSeW_ABRASFv2::GerarInfDeclaracaoPrestacaoServico() {
   const TIdentificacaoRps& rps = NFSe->IdentificacaoRps;
   if (rps.Tipo != TnfseTipoRPS::trNone) {
     std::string rpsAbertura = "Rps";
-    if (!C::v2_RpsSimples.Contem(Provedor)) {
+    if (!Traco::V2RpsSimples.Contem(Provedor)) {
       using F = Forma::TV2RpsInterno;
       switch (Forma::V2RpsInternoDe(Provedor)) {
         case F::LoteNumero:
@@ -157,7 +155,7 @@ void TNFSeW_ABRASFv2::GerarInfDeclaracaoPrestacaoServico() {
     if (Traco::V2DataEmissaoMunicipio.Contem(Provedor)) {
       const K tipo = NFSe->Servico.CodigoMunicipio == kMunicipioFintel ? K::tcDat : K::tcDatHor;
       g.wCampo(tipo, "#4", "DataEmissao", 19, 19, 0, NFSe->DataEmissao, "Data de emissão");
-    } else if (C::v2_DataEmissaoDataHora.Contem(Provedor)) {
+    } else if (Traco::V2DataEmissaoDataHora.Contem(Provedor)) {
       g.wCampo(K::tcDatHor, "#4", "DataEmissao", 19, 19, 1, NFSe->DataEmissao, "Data de emissão");
     } else {
       g.wCampo(K::tcDat, "#4", "DataEmissao", 10, 10, 1, NFSe->DataEmissao, "Data de emissão");
@@ -190,7 +188,7 @@ void TNFSeW_ABRASFv2::GerarInfDeclaracaoPrestacaoServico() {
   GerarConstrucaoCivil();
 
   if (NFSe->RegimeEspecialTributacao != TnfseRegimeEspecialTributacao::retNenhum &&
-      !C::v2_SemRegimeEspecial.Contem(Provedor))
+      !Traco::V2SemRegimeEspecial.Contem(Provedor))
     g.wCampo(K::tcStr, "#6", "RegimeEspecialTributacao", 1, 1, 0,
              nfseConversao::RegimeEspecialTributacaoParaCodigo(NFSe->RegimeEspecialTributacao),
              "Regime Especial de Tributação do ISSQN");
@@ -216,16 +214,16 @@ void TNFSeW_ABRASFv2::GerarInfDeclaracaoPrestacaoServico() {
     g.wCampo(K::tcDe2, "#9", "ValorCargaTributariaEstadual", 1, 15, 1,
              NFSe->ValorCargaTributariaEstadual);
   }
-  if (!C::v2_SemOptanteSimples.Contem(Provedor))
+  if (!Traco::V2SemOptanteSimples.Contem(Provedor))
     g.wCampo(K::tcStr, "#7", "OptanteSimplesNacional", 1, 1, 1, optante,
              "Indicador do Optante pelo Simples Nacional");
-  if (!C::v2_SemIncentivoFiscal.Contem(Provedor))
+  if (!Traco::V2SemIncentivoFiscal.Contem(Provedor))
     g.wCampo(K::tcStr, "#8", "IncentivoFiscal", 1, 1, 1, incentivo,
              "Indicador de Incentivo Fiscal");
   if (Traco::V2OutrasInformacoes.Contem(Provedor))
     g.wCampo(K::tcStr, "#9", "OutrasInformacoes", 0, 255, 0, NFSe->OutrasInformacoes,
              "Outras Informações");
-  if (C::v2_InformacoesComplementares.Contem(Provedor))
+  if (Traco::V2InformacoesComplementares.Contem(Provedor))
     g.wCampo(K::tcStr, "#9", "InformacoesComplementares", 0, 2000, 0,
              NFSe->InformacoesComplementares, "Outras Informações");
   if (ServicoEmLista()) GerarValoresServico();
@@ -273,9 +271,9 @@ void TNFSeW_ABRASFv2::GerarCompetencia() {
   constexpr std::string_view d = "Data de emissão";
   if (Traco::V2SemCompetencia.Contem(Provedor)) return;
   if (!texto.empty() && !Traco::V2CompetenciaSoDaEmissao.Contem(Provedor)) {
-    if (C::v2_CompetenciaTexto10.Contem(Provedor)) {
+    if (Traco::V2CompetenciaTexto10.Contem(Provedor)) {
       g.wCampo(K::tcStr, "#4", "Competencia", 10, 10, 1, texto, d);
-    } else if (C::v2_CompetenciaData.Contem(Provedor)) {
+    } else if (Traco::V2CompetenciaData.Contem(Provedor)) {
       g.wCampo(K::tcDat, "#4", "Competencia", 10, 10, 1, DataDoTexto(texto), d);
     } else if (Traco::V2CompetenciaDataHora.Contem(Provedor)) {
       g.wCampo(K::tcDatHor, "#4", "Competencia", 19, 19, 0, DataDoTexto(texto), d);
@@ -288,7 +286,7 @@ void TNFSeW_ABRASFv2::GerarCompetencia() {
   }
   if (Traco::V2CompetenciaData19.Contem(Provedor)) {
     g.wCampo(K::tcDat, "#4", "Competencia", 19, 19, 0, NFSe->DataEmissao, d);
-  } else if (C::v2_CompetenciaEmissaoDataHora.Contem(Provedor)) {
+  } else if (Traco::V2CompetenciaEmissaoDataHora.Contem(Provedor)) {
     g.wCampo(K::tcDatHor, "#4", "Competencia", 19, 19, 0, NFSe->DataEmissao, d);
   } else {
     g.wCampo(K::tcDat, "#4", "Competencia", 10, 10, 1, NFSe->DataEmissao, d);
@@ -324,7 +322,7 @@ void TNFSeW_ABRASFv2::GerarTomador() {
     return;
   }
   const bool tomadorServico =
-      C::v2_TomadorServico.Contem(Provedor) ||
+      Traco::V2TomadorServico.Contem(Provedor) ||
       (Traco::V2TomadorServico201.Contem(Provedor) && VersaoDados == "2.01") ||
       (Traco::V2TomadorServicoForaDe3136702.Contem(Provedor) && municipio != kMunicipioFintel) ||
       (Traco::V2TomadorServicoForaDe3115300.Contem(Provedor) && municipio != "3115300");
@@ -375,7 +373,7 @@ void TNFSeW_ABRASFv2::GerarTomador() {
       g.wCampo(K::tcStr, "#43", "CodigoMunicipio", 7, 7, 0, codMun, "Código do Município");
       if (!cepAntes) g.wCampo(K::tcStr, "#44", "Uf", 2, 2, 0, e.UF, "Sigla da UF");
       const bool soExterior = Traco::V2CodigoPaisSoExterior.Contem(Provedor);
-      if (!C::v2_TomadorSemCodigoPais.Contem(Provedor) && (!soExterior || codMun == "9999999"))
+      if (!Traco::V2TomadorSemCodigoPais.Contem(Provedor) && (!soExterior || codMun == "9999999"))
         g.wCampo(K::tcInt, "#34", "CodigoPais", 4, 4, 0, e.CodigoPais, "Código do País");
       if (!cepAntes)
         g.wCampo(K::tcStr, "#45", "Cep", 8, 8, Traco::V2CepObrigatorio.Contem(Provedor) ? 1 : 0,
@@ -498,7 +496,7 @@ void TNFSeW_ABRASFv2::GerarServico() {
   valor("ValorServicos", "#13", "Valor do Serviço", 1, v.ValorServicos);
 
   const bool issObrigatorio = Traco::V2RetencoesEIssObrigatorios.Contem(Provedor);
-  if (C::v2_RetencoesObrigatorias.Contem(Provedor) || issObrigatorio) {
+  if (Traco::V2RetencoesObrigatorias.Contem(Provedor) || issObrigatorio) {
     valor("ValorDeducoes", "#14", "Valor das deduções para ISSQN", 1, v.ValorDeducoes);
     retencoes(1);
     outras(1);
@@ -506,7 +504,7 @@ void TNFSeW_ABRASFv2::GerarServico() {
   } else {
     valor("ValorDeducoes", "#14", "Valor das deduções para ISSQN",
           Traco::V2DeducoesObrigatorias.Contem(Provedor) ? 1 : 0, v.ValorDeducoes);
-    if (C::v2_RetencoesObrigatoriasOutrasOpcional.Contem(Provedor)) {
+    if (Traco::V2RetencoesObrigatoriasOutrasOpcional.Contem(Provedor)) {
       retencoes(1);
       outras(0);
     } else if (Traco::V2RetencoesSemOutras.Contem(Provedor)) {
@@ -515,15 +513,15 @@ void TNFSeW_ABRASFv2::GerarServico() {
       retencoes(0);
       outras(0);
     }
-    if (!C::v2_SemValorIss.Contem(Provedor))
-      valorIss(C::v2_ValorIssObrigatorio.Contem(Provedor) ? 1 : 0);
+    if (!Traco::V2SemValorIss.Contem(Provedor))
+      valorIss(Traco::V2ValorIssObrigatorio.Contem(Provedor) ? 1 : 0);
   }
 
   if (Traco::V2OutrasRetencoesAposValores.Contem(Provedor)) outras(1);
   if (Traco::V2ValTotTributos.Contem(Provedor))
     g.wCampo(K::tcDe2, "#22", "ValTotTributos", 1, 15, 1, v.ValorTotalTributos);
 
-  if (C::v2_ValorIssRepetidoObrigatorio.Contem(Provedor)) {
+  if (Traco::V2ValorIssRepetidoObrigatorio.Contem(Provedor)) {
     valorIss(1);
   } else if (Traco::V2ValorIssRepetidoOpcional.Contem(Provedor)) {
     valorIss(0);
@@ -533,11 +531,11 @@ void TNFSeW_ABRASFv2::GerarServico() {
   auto aliquota = [&](K tipo, int16_t ocorrencias) {
     g.wCampo(tipo, "#25", "Aliquota", 1, 5, ocorrencias, v.Aliquota, "Alíquota");
   };
-  if (C::v2_AliquotaDe2Opcional.Contem(Provedor)) {
+  if (Traco::V2AliquotaDe2Opcional.Contem(Provedor)) {
     aliquota(K::tcDe2, 0);
-  } else if (C::v2_AliquotaDe2Obrigatoria.Contem(Provedor)) {
+  } else if (Traco::V2AliquotaDe2Obrigatoria.Contem(Provedor)) {
     aliquota(K::tcDe2, 1);
-  } else if (C::v2_AliquotaDe4Obrigatoria.Contem(Provedor)) {
+  } else if (Traco::V2AliquotaDe4Obrigatoria.Contem(Provedor)) {
     aliquota(K::tcDe4, 1);
   } else if (Traco::V2AliquotaDe4Simples.Contem(Provedor)) {
     aliquota(K::tcDe4, simples ? 1 : 0);
@@ -551,10 +549,10 @@ void TNFSeW_ABRASFv2::GerarServico() {
 
   constexpr std::string_view kIncondicionado = "Valor Desconto Incondicionado";
   constexpr std::string_view kCondicionado = "Valor Desconto Condicionado";
-  if (C::v2_DescontosObrigatorios.Contem(Provedor)) {
+  if (Traco::V2DescontosObrigatorios.Contem(Provedor)) {
     valor("DescontoIncondicionado", "#27", kIncondicionado, 1, v.DescontoIncondicionado);
     valor("DescontoCondicionado", "#28", kCondicionado, 1, v.DescontoCondicionado);
-  } else if (C::v2_DescontosOpcionais.Contem(Provedor)) {
+  } else if (Traco::V2DescontosOpcionais.Contem(Provedor)) {
     valor("DescontoIncondicionado", "#27", kIncondicionado, 0, v.DescontoIncondicionado);
     if (!Traco::V2SemDescontoCondicionado.Contem(Provedor))
       valor("DescontoCondicionado", "#28", kCondicionado, 0, v.DescontoCondicionado);
@@ -569,7 +567,7 @@ void TNFSeW_ABRASFv2::GerarServico() {
   if (!Traco::V2SemIssRetido.Contem(Provedor))
     g.wCampo(K::tcStr, "#20", "IssRetido", 1, 1, 1,
              nfseConversao::SituacaoTributariaParaCodigo(v.IssRetido), "Indicador de ISS Retido");
-  if (C::v2_ResponsavelRetencaoSempre.Contem(Provedor) ||
+  if (Traco::V2ResponsavelRetencaoSempre.Contem(Provedor) ||
       (v.IssRetido != TnfseSituacaoTributaria::stNormal &&
        !Traco::V2SemResponsavelRetencao.Contem(Provedor)))
     g.wCampo(K::tcStr, "#21", "ResponsavelRetencao", 1, 1, 1,
@@ -614,7 +612,7 @@ void TNFSeW_ABRASFv2::GerarServico() {
     GerarCodigoTributacaoMunicipio(false, 0);
     GerarDiscriminacao(s.Discriminacao);
   }
-  if (!C::v2_SemCodigoPaisServico.Contem(Provedor))
+  if (!Traco::V2SemCodigoPaisServico.Contem(Provedor))
     g.wCampo(K::tcInt, "#34", "CodigoPais", 4, 4,
              Traco::V2CodigoPaisObrigatorio.Contem(Provedor) ? 1 : 0,
              s.CodigoPais, "Código do País");
