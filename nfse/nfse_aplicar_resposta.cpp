@@ -18,6 +18,7 @@
 #include "nfse/nfse_webservices_base.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_nfse.h"
 
 namespace {
@@ -27,11 +28,9 @@ constexpr std::string_view CRLF = "\r\n";
 
 int64_t NumeroRps(const TNFSe& n) { return tv::StrToInt64Def(n.IdentificacaoRps.Numero, 0); }
 
-bool SoPeloNumero(P p) { return p == P::proEquiplano || p == P::proEL || p == P::proNFSeBrasil || p == P::proSMARAPD; }
-
 bool Corresponde(P p, const TNFSe& nota, const TNFSe& resposta) {
   if (NumeroRps(nota) != NumeroRps(resposta)) return false;
-  if (SoPeloNumero(p)) return true;
+  if (Traco::RespostaSoPeloNumero.Contem(p)) return true;
   return nota.IdentificacaoRps.Serie == resposta.IdentificacaoRps.Serie &&
          (nota.IdentificacaoRps.Tipo == resposta.IdentificacaoRps.Tipo || nota.InfID.ID == resposta.InfID.ID);
 }
@@ -71,7 +70,8 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
 
   for (int i = 0; i < lista.CompNFSe.Count(); ++i) {
     TNFSe& r = lista.CompNFSe[i]->NFSe;
-    if (Provedor == P::proEgoverneISS) {
+    const Forma::TRespostaPrimeiraNota primeira = Forma::RespostaPrimeiraNotaDe(Provedor);
+    if (primeira == Forma::TRespostaPrimeiraNota::Autenticador) {
       if (notas.Count() > 0) atualizada(0);
       TNFSe& n = PrimeiraNota(notas).NFSe();
       n.Autenticador = r.Autenticador;
@@ -79,7 +79,7 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
       n.Numero = r.Numero;
       break;
     }
-    if (Provedor == P::proIPM) {
+    if (primeira == Forma::TRespostaPrimeiraNota::Completa) {
       if (notas.Count() > 0) atualizada(0);
       TNFSe& n = PrimeiraNota(notas).NFSe();
       n.Autenticador = r.Autenticador;
@@ -96,7 +96,7 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
       break;
     }
 
-    const bool goianiaHomologacao = Provedor == P::proGoiania && !Producao();
+    const bool goianiaHomologacao = Traco::RespostaRpsDeTeste.Contem(Provedor) && !Producao();
     NotaFiscal* nota = nullptr;
     for (int j = 0; j < notas.Count() && !nota; ++j) {
       TNFSe& n = notas.Items(j).NFSe();
@@ -117,18 +117,18 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
     n.InfID.ID = r.InfID.ID;
     if (Layout == TLayOutNFSe::LayNfseGerar || Layout == TLayOutNFSe::LayNfseRecepcaoLoteSincrono) {
       Protocolo = r.Protocolo;
-      if (!(Provedor == P::ProTecnos && r.NumeroLote == "0")) {
-        if (Provedor != P::proSMARAPD) n.NumeroLote = r.NumeroLote;
+      if (!(Traco::RespostaLoteZeroSemRecibo.Contem(Provedor) && r.NumeroLote == "0")) {
+        if (!Traco::RespostaSemNumeroLote.Contem(Provedor)) n.NumeroLote = r.NumeroLote;
         n.dhRecebimento = r.dhRecebimento;
         n.Protocolo = r.Protocolo;
       }
     }
     if (Layout == TLayOutNFSe::LayNfseConsultaLote || Layout == TLayOutNFSe::LayNfseGerar ||
-        (Layout == TLayOutNFSe::LayNfseConsultaNfseRps && Provedor == P::proISSNet)) {
+        (Layout == TLayOutNFSe::LayNfseConsultaNfseRps && Traco::RespostaSituacaoNaConsultaRps.Contem(Provedor))) {
       n.Situacao = r.Situacao;
       LoteNaoProc = n.Situacao == "2";
     }
-    if (Provedor == P::proInfiscv11) n.ChaveNFSe = r.ChaveNFSe;
+    if (Traco::RespostaChaveNFSe.Contem(Provedor)) n.ChaveNFSe = r.ChaveNFSe;
     nfseResposta::CopiarCamposDaResposta(r, n);
 
     // The NFS-e text is built once and kept by the invoice, which saves it:
@@ -136,9 +136,13 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
     std::string X;
     {
       const std::string xmlResposta = tv::FromAnsi(r.XML);
-      X = Provedor == P::proSigIss ? tv::FromAnsi(n.XML) : AplicarModeloRetornoNFSe(xmlResposta);
-      if (Provedor == P::proEquiplano) X = MontarNFSeEquiplano(nota->XMLAssinado, xmlResposta);
-      if (Provedor == P::proEL) X = MontarNFSeEL(nota->XMLAssinado, xmlResposta);
+      X = Traco::RespostaXmlDaNota.Contem(Provedor) ? tv::FromAnsi(n.XML) : AplicarModeloRetornoNFSe(xmlResposta);
+      using T = Forma::TRespostaTextoNFSe;
+      switch (Forma::RespostaTextoNFSeDe(Provedor)) {
+        case T::Equiplano: X = MontarNFSeEquiplano(nota->XMLAssinado, xmlResposta); break;
+        case T::EL: X = MontarNFSeEL(nota->XMLAssinado, xmlResposta); break;
+        case T::Padrao: break;
+      }
     }
 
     const TDateTime data = arquivos.EmissaoPathNFSe ? r.DataEmissao : tv::Now();
@@ -170,23 +174,19 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
     const TNFSe& p = lista.CompNFSe[0]->NFSe;
     DataRecebimento = p.dhRecebimento != 0 ? p.dhRecebimento : p.DataEmissao;
   }
-  if (Provedor == P::ProTecnos &&
+  if (Traco::RespostaDataZeroAno1.Contem(Provedor) &&
       tv::FormatDateTime(tv::ProcessFormatSettings().ShortDateFormat, DataRecebimento) == "01/01/0001")
     DataRecebimento = 0;
 
   if (qtdNFSe > 0) {
     const std::string& primeiro = lista.CompNFSe[0]->NFSe.Protocolo;
-    switch (Provedor) {
-      case P::proGovDigital:
-      case P::proInfisc:
-      case P::proNFSeBrasil:
-      case P::proVersaTecnologia:
-      case P::proInfiscv11: Protocolo = primeiro; break;
-      case P::ProTecnos:
-      case P::proTiplanv2:
+    using F = Forma::TRespostaProtocolo;
+    switch (Forma::RespostaProtocoloDe(Provedor)) {
+      case F::DaNota: Protocolo = primeiro; break;
+      case F::DaNotaSeVazio:
         if (Protocolo.empty()) Protocolo = primeiro;
         break;
-      default: break;
+      case F::Padrao: break;
     }
   }
 
@@ -201,9 +201,9 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
     if (qtdNFSe == 0) {
       Linha(aMsg, "Recebimento... : ", recebimento);
       Linha(aMsg, "Protocolo..... : ", Protocolo);
-    } else if (Provedor == P::proEgoverneISS || Provedor == P::proSigIss) {
+    } else if (Traco::RespostaResumoLink.Contem(Provedor)) {
       const TNFSe& p = lista.CompNFSe[0]->NFSe;
-      if (Provedor == P::proEgoverneISS) Linha(aMsg, "Autenticador.. : ", p.Autenticador);
+      if (Traco::RespostaResumoAutenticador.Contem(Provedor)) Linha(aMsg, "Autenticador.. : ", p.Autenticador);
       Linha(aMsg, "Link.......... : ", p.Link);
       Linha(aMsg, "Numero........ : ", p.Numero);
     } else {
@@ -215,7 +215,7 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
   }
   for (int i = 0; i < qtdMsg; ++i) {
     const TMsgRetornoNFSeCollectionItem& m = *lista.MsgRetorno[i];
-    if ((Provedor == P::proSP || Provedor == P::proNotaBlu) && notas.Count() > 0) {
+    if (Traco::RespostaChaveNasMensagens.Contem(Provedor) && notas.Count() > 0) {
       NotaFiscal& nota = notas.Items(0);
       const TChaveNFeRPS& k = m.ChaveNFeRPS;
       nota.NFSe().Numero = k.Numero;
@@ -227,21 +227,18 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
       Protocolo = k.CodigoVerificacao;
     }
     // MegaSoft reports every message, whatever its code, and each once.
-    if (Provedor == P::proMegaSoft || nfseServicos::MensagemConta(m.Codigo)) {
+    if (Traco::RespostaTodasMensagens.Contem(Provedor) || nfseServicos::MensagemConta(m.Codigo)) {
       nfseServicos::AcrescentarMensagem(Msg, aMsg, Layout, m, xProvedor);
       codigo203 = m.Codigo == "203";
     }
   }
 
-  switch (Provedor) {
-    case P::proIssDSF:
-    case P::proSiat: return codigo203 || DataRecebimento != 0;
-    case P::proEgoverneISS:
-    case P::proSigIss:
-    case P::proiiBrasilv2: return qtdMsg == 0;
-    case P::proSP:
-    case P::proNotaBlu:
-    case P::proGiap: return tv::UpperLatin(lista.Sucesso) == "TRUE";
-    default: return DataRecebimento != 0;
+  using A = Forma::TRespostaAceite;
+  switch (Forma::RespostaAceiteDe(Provedor)) {
+    case A::Codigo203: return codigo203 || DataRecebimento != 0;
+    case A::SemMensagens: return qtdMsg == 0;
+    case A::Sucesso: return tv::UpperLatin(lista.Sucesso) == "TRUE";
+    case A::Padrao: break;
   }
+  return DataRecebimento != 0;
 }

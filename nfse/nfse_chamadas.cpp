@@ -19,6 +19,7 @@
 #include "nfse/nfse_servico_cancelar.h"
 #include "nfse/nfse_webservices.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 
 namespace fs = std::filesystem;
 
@@ -232,14 +233,15 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
         }
       } apagar{arquivoRps};
       ExigirConteudoRps(ini);
-      if (provedor == TnfseProvedor::proSMARAPD) c.Configuracoes().Geral().ConsultaLoteAposEnvio = false;
-      NFSeRpsIni::Ler(ini, nota.NFSe(), provedor == TnfseProvedor::proSMARAPD);
+      const bool proprio = Traco::RpsIniProprio.Contem(provedor);
+      if (proprio) c.Configuracoes().Geral().ConsultaLoteAposEnvio = false;
+      NFSeRpsIni::Ler(ini, nota.NFSe(), proprio);
     }
     ExigirPastaGravavel(c.Configuracoes().Arquivos().PathSalvar());
     TNFSe& nfse = nota.NFSe();
     const std::string lote = nfse.IdentificacaoRps.Numero;
 
-    if (provedor != TnfseProvedor::proSMARAPD && provedor != TnfseProvedor::proFISSLex) {
+    if (!Traco::ChamadaEnvioPorLote.Contem(provedor)) {
       servico = &c.WebServices().EnviarSincrono();
       const bool aceito = c.EnviarSincrono(lote, true);
       const std::string falha = DesfechoSincrono(s, aceito, nota, *servico, lote, resposta());
@@ -249,7 +251,7 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
     servico = &c.WebServices().EnviarLoteRPS();
     c.Enviar(lote, false);
     std::string protocolo;
-    if (provedor == TnfseProvedor::proFISSLex)
+    if (Traco::ChamadaProtocoloDaConsulta.Contem(provedor))
       protocolo = c.WebServices().ConsLote().Protocolo;
     else
       protocolo = resposta().Valor("codrecibo");
@@ -258,7 +260,7 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
       const TResposta lista = resposta();
       nota.NomeArq = lista.arquivo.string();
       nfse.InfID.ID = protocolo;
-      nfse.Numero = lista.Valor(provedor == TnfseProvedor::proSMARAPD ? "NumeroNota" : "Numero");
+      nfse.Numero = lista.Valor(Traco::ChamadaNumeroNota.Contem(provedor) ? "NumeroNota" : "Numero");
       s.Resultado = 1;
     }
     std::string mensagens;

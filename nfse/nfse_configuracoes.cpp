@@ -14,6 +14,7 @@
 #include "nfse/nfse_ini.h"
 #include "nfse/nfse_tabelas.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfsew.h"
 
 namespace fs = std::filesystem;
@@ -217,8 +218,7 @@ void TGeralConfNFSe::LerProvedor(const TCustomIniFile& ini, const std::string& a
   FConfigEnvelope.CabecalhoMsg = l.Numerado("CabecalhoMsg");
   for (size_t i = 0; i < kEnvelopesCount; ++i) {
     const TEnvelopePadrao& e = kEnvelopes[i];
-    if (e.envelope == &TConfigEnvelope::Teste && FProvedor != TnfseProvedor::proSP &&
-        FProvedor != TnfseProvedor::proNotaBlu)
+    if (e.envelope == &TConfigEnvelope::Teste && !Traco::EnvelopeTeste.Contem(FProvedor))
       continue;
     TParamEnvelope& p = FConfigEnvelope.*e.envelope;
     p.Envelope = l.Numerado(e.secao);
@@ -242,7 +242,7 @@ void TGeralConfNFSe::LerProvedor(const TCustomIniFile& ini, const std::string& a
   for (size_t i = 0; i < kGrupoMsgRetCount; ++i)
     FConfigGrupoMsgRet.*kGrupoMsgRet[i].campo = l.Texto("GrupoMsgRet", kGrupoMsgRet[i].chave);
   FConfigTeste = {};
-  if (FProvedor == TnfseProvedor::proWebFisco) {
+  if (Traco::CredenciaisTeste.Contem(FProvedor)) {
     auto credencial = [&](const char* secao, TCredencialTeste& c) {
       c = {l.Texto(secao, "Usuario"), l.Texto(secao, "Senha"), l.Texto(secao, "CNPJPrefeitura"),
            l.Texto(secao, "CNPJ")};

@@ -7,6 +7,7 @@
 #include "nfse/nfse_webservices_base.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ std::string TNFSeWebService::ExtrairConteudoResposta(const std::string& Grupo, c
 
   // Each intermediate text goes as soon as the next is made: an answer may
   // be tens of megabytes.
-  const bool comoAnsi = Provedor == TnfseProvedor::proNFSeBrasil || Provedor == TnfseProvedor::proIPM;
+  const bool comoAnsi = Traco::RespostaAnsi.Contem(Provedor);
   std::string R;
   {
     std::string T;

@@ -15,6 +15,7 @@
 #include "helpers/zava_util_xml.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfsew_sp.h"
 #include "nfse_writers/nfsew_webfisco.h"
 
@@ -209,29 +210,34 @@ void NotaFiscal::GerarAssinarRps(bool Assina) {
 
   const TnfseProvedor p = g.Provedor();
   std::string doc = "Rps";
-  switch (p) {
-    case P::ProTecnos: doc = "tcDeclaracaoPrestacaoServico"; break;
-    case P::proInfiscv11: doc = "infNFSe"; break;
-    case P::proNotaBlu: doc = "RPS"; break;
-    case P::proSMARAPD: doc = "tbnfd"; break;
-    case P::proIPM: doc = "nfse"; break;
-    case P::proGiap: doc = "nfe"; break;
-    default: break;
+  {
+    using D = Forma::TRpsAssinadoDoc;
+    switch (Forma::RpsAssinadoDocDe(p)) {
+      case D::tcDeclaracaoPrestacaoServico: doc = "tcDeclaracaoPrestacaoServico"; break;
+      case D::infNFSe: doc = "infNFSe"; break;
+      case D::RPS: doc = "RPS"; break;
+      case D::tbnfd: doc = "tbnfd"; break;
+      case D::nfse: doc = "nfse"; break;
+      case D::nfe: doc = "nfe"; break;
+      case D::Padrao: break;
+    }
   }
   const std::string& p4 = g.ConfigGeral().Prefixo4;
   bool ok = false;
   TVersaoNFSe versao = nfseConversao::CodigoParaVersaoNFSe(ok, g.ConfigXML().VersaoXML);
   if (!ok) versao = TVersaoNFSe::ve100;
   std::string inf = p4 + (versao == TVersaoNFSe::ve100 ? "InfRps" : "InfDeclaracaoPrestacaoServico");
-  switch (p) {
-    case P::pro4R: inf = "Rps"; break;
-    case P::proEgoverneISS: inf = p4 + "NotaFiscal"; break;
-    case P::proCTA:
-    case P::proNotaBlu: inf = "RPS"; break;
-    case P::proSMARAPD: inf = "nfd"; break;
-    case P::proIPM: inf = "nfse"; break;
-    case P::proGiap: inf = "notaFiscal"; break;
-    default: break;
+  {
+    using I = Forma::TRpsAssinadoInf;
+    switch (Forma::RpsAssinadoInfDe(p)) {
+      case I::Rps: inf = "Rps"; break;
+      case I::NotaFiscal: inf = p4 + "NotaFiscal"; break;
+      case I::RPS: inf = "RPS"; break;
+      case I::nfd: inf = "nfd"; break;
+      case I::nfse: inf = "nfse"; break;
+      case I::notaFiscal: inf = "notaFiscal"; break;
+      case I::Padrao: break;
+    }
   }
   const std::string idAttr = g.ConfigAssinar().URI ? g.ConfigGeral().Identificador : std::string();
 
@@ -261,7 +267,7 @@ void TNotasFiscais::GerarNFSe() {
 void TNotasFiscais::Assinar(bool Assina) {
   const TnfseProvedor p = FOwner.Configuracoes().Geral().Provedor();
   for (auto& n : FItens) {
-    if (p == P::proSP || p == P::proNotaBlu) n->CalcularAssinaturaRps();
+    if (Traco::AssinaturaRpsCalculada.Contem(p)) n->CalcularAssinaturaRps();
     n->GerarAssinarRps(Assina);
   }
 }
@@ -321,7 +327,7 @@ bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFS
   const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
   const TnfseProvedor p = g.Provedor();
   std::string resto = DesfazerEscapeDoDocumento(AXMLString);
-  if (p != P::proIssCuritiba) resto = nfseConversao::RetirarPrefixosNameSpace(resto, p);
+  if (!Traco::LeituraComPrefixos.Contem(p)) resto = nfseConversao::RetirarPrefixosNameSpace(resto, p);
 
   static constexpr const char* kFimNFSe[] = {"</CompNfse>", "</ComplNfse>", "</NFS-e>", "</Nfse>",
                                              "</nfse>", "</Nota>", "</NFe>", "</tbnfd>",
@@ -337,7 +343,7 @@ bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFS
 
   size_t fim = fimNFSe(resto);
   if (fim != std::string::npos) {
-    const bool comCancelamento = p == P::proSimplISS || p == P::proFISSLex || p == P::ProTecnos;
+    const bool comCancelamento = Traco::LeituraComCancelamento.Contem(p);
     while (fim != std::string::npos) {
       std::string documento = resto.substr(0, fim);
       resto = Aparado(std::string_view(resto).substr(fim));
@@ -361,7 +367,7 @@ bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFS
     TVersaoNFSe versao = nfseConversao::CodigoParaVersaoNFSe(ok, g.ConfigXML().VersaoXML);
     if (!ok) versao = TVersaoNFSe::ve100;
     // An RPS of version 2 encloses an inner "Rps": its end is the second one.
-    const bool duplo = versao == TVersaoNFSe::ve200 || p == P::proAgili;
+    const bool duplo = versao == TVersaoNFSe::ve200 || Traco::LeituraRpsDuplo.Contem(p);
     auto fimRps = [&](const std::string& t) -> size_t {
       if (duplo) {
         const size_t a = t.find("</Rps>");
@@ -373,7 +379,7 @@ bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFS
         const size_t pos = t.find(tag);
         if (pos != std::string::npos) return pos + 6;
       }
-      if (p == P::proGoverna) {
+      if (Traco::LeituraRpsFimLoteRps.Contem(p)) {
         const size_t pos = t.find("</LoteRps>");
         if (pos != std::string::npos) return pos + 10;
       }

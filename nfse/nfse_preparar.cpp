@@ -12,6 +12,7 @@
 #include "nfse/nfse_webservices_base.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 
 namespace NFSePreparacao {
 
@@ -82,12 +83,12 @@ void TNFSeWebService::PrepararDadosMsg(bool IncluiEncodingCab) {
   FOwner.Configuracoes().WebServices().QuebradeLinha = g.ConfigGeral().QuebradeLinha;
 
   NameSpace = g.ConfigXML().NameSpace;
-  if (Provedor == P::proActcon)
+  if (Traco::NameSpaceAmbiente.Contem(Provedor))
     NameSpace = ZAVaUtil::SubstituirTodas(NameSpace, "%Ambiente%", producao ? "nfseserv" : "homologacao");
   if (NameSpace.find("%NomeURL_HP%") != std::string::npos) {
     if (!producao) {
       NameSpace = ZAVaUtil::SubstituirTodas(NameSpace, "%NomeURL_HP%", g.xNomeURL_H());
-      if (Provedor == P::proActcon || Provedor == P::proActconv202 || Provedor == P::proActconv204)
+      if (Traco::NameSpaceHomologacao.Contem(Provedor))
         NameSpace = g.CodigoMunicipio() == 3167202 ? ZAVaUtil::SubstituirTodas(NameSpace, "//nfse", "//homologacao")
                                                    : ZAVaUtil::SubstituirTodas(NameSpace, "/nfseserv/", "/homologacao/");
     } else {
@@ -157,12 +158,12 @@ std::string TNFSeWebService::PreencherDadosSenha(const std::string& Modelo) {
   std::string r = ZAVaUtil::SubstituirTodas(Modelo, "%Usuario%", usuario);
   if (senha.empty() && NP::Nomeado("Credencial", "DadosSenha.WebSenha", Provedor)) FaltaPropriedade("WebSenha");
   std::string textoSenha = senha;
-  if (Provedor == P::proSimplISS || Provedor == P::proIPM)
+  if (Traco::SenhaEntidadesXml.Contem(Provedor))
     textoSenha = ZAVaUtil::ConverterEntidadesXml(std::string_view(senha), false);
-  else if (Provedor == P::proSMARAPD)
+  else if (Traco::SenhaHashSHA1.Contem(Provedor))
     textoSenha = FOwner.SSL().CalcHash(tv::ToAnsi(senha).bytes, TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64);
   r = ZAVaUtil::SubstituirTodas(r, "%Senha%", textoSenha);
-  const std::string municipio = Provedor == P::proDataSmart ? (Producao() ? g.Banco_P() : g.Banco_H())
+  const std::string municipio = Traco::MunicipioBanco.Contem(Provedor) ? (Producao() ? g.Banco_P() : g.Banco_H())
                                                              : std::to_string(g.CodigoMunicipio());
   r = ZAVaUtil::SubstituirTodas(r, "%Municipio%", municipio);
   r = ZAVaUtil::SubstituirTodas(r, "%WebChaveAcesso%", g.Emitente().WebChaveAcesso);
@@ -239,7 +240,7 @@ void TNFSeWebService::MontarTagIeTagF() {
   if (Layout == TLayOutNFSe::LayNfseCancelaNfse) NameSpaceCan.clear();
   TagI = formaTagI(NP::Forma("TagI", Provedor, Layout));
   TagF = formaTagF(NP::Forma("TagF", Provedor, Layout));
-  if (Layout == TLayOutNFSe::LayNfseCancelaNfse && Provedor == P::proDBSeller) {
+  if (Layout == TLayOutNFSe::LayNfseCancelaNfse && Traco::CancelamentoEmCancelarNfse.Contem(Provedor)) {
     TagI = "<CancelarNfse>" + TagI;
     TagF += "</CancelarNfse>";
   }

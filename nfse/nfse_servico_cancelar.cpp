@@ -10,6 +10,7 @@
 #include "nfse/nfse_servicos_comum.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_canc.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 #include "nfse_writers/nfsew.h"
@@ -19,12 +20,6 @@ namespace {
 using P = TnfseProvedor;
 using K = TDFeTipoCampo;
 namespace NP = NFSePreparacao;
-
-bool Um(P p, std::initializer_list<P> lista) {
-  for (P q : lista)
-    if (p == q) return true;
-  return false;
-}
 
 constexpr std::string_view CRLF = "\r\n";
 
@@ -84,10 +79,9 @@ void TNFSeCancelarNFSe::GerarNotas() {
   TGerador g;
   const TEmitenteConfNFSe& em = ConfiguracoesNFSe().Geral().Emitente();
   const int n = NotasFiscais->Count();
-  switch (Provedor) {
-    case P::proIssDSF:
-    case P::proCTA:
-    case P::proSiat:
+  using F = Forma::TNotasCancelamento;
+  switch (Forma::NotasCancelamentoDe(Provedor)) {
+    case F::DSF:
       // Without invoices the one note is the service's own, its number unchanged.
       if (n == 0)
         nfseServicos::EscreverNotaCancelamento(g, NumeroNFSe, CodigoVerificacao, em.InscMun, MotivoCancelamento,
@@ -97,15 +91,14 @@ void TNFSeCancelarNFSe::GerarNotas() {
         nfseServicos::EscreverNotaCancelamento(g, f.Numero, f.CodigoVerificacao, em.InscMun, MotivoCancelamento);
       }
       break;
-    case P::proInfisc:
-    case P::proInfiscv11:
+    case F::Infisc:
       ExigirNota();
       for (int i = 0; i < n; ++i) {
         g.wCampo(K::tcStr, "", "chvAcessoNFS-e", 1, 39, 1, NotasFiscais->Items(i).NFSe().ChaveNFSe);
         g.wCampo(K::tcStr, "", "motivo", 1, 39, 1, CodigoCancelamento);
       }
       break;
-    case P::proGoverna:
+    case F::Governa:
       ExigirNota();
       for (int i = 0; i < n; ++i) {
         const TNFSe& f = NotasFiscais->Items(i).NFSe();
@@ -121,7 +114,7 @@ void TNFSeCancelarNFSe::GerarNotas() {
         g.wGrupo("/NotCan");
       }
       break;
-    case P::proSigIss: {
+    case F::SigIss: {
       ExigirNota();
       const TNFSe& f = NotasFiscais->Items(0).NFSe();
       g.Prefixo = Prefixo4;
@@ -135,7 +128,7 @@ void TNFSeCancelarNFSe::GerarNotas() {
       g.wGrupo("/CancelarNota");
       break;
     }
-    default:
+    case F::Padrao:
       return;
   }
   vNotas = g.ArquivoFormatoXML;
@@ -148,8 +141,8 @@ void TNFSeCancelarNFSe::DefinirDadosMsg() {
   nfseServicos::CopiarSecaoEnvelope(*this, e, g.ConfigSchemas().ServicoCancelar);
 
   TNFSeG gerador;
-  if (!TagGrupo.empty() && !Um(Provedor, {P::proGINFES, P::proDSFSJC})) TagGrupo = Prefixo3 + TagGrupo;
-  if (!DocElemento.empty() && !Um(Provedor, {P::proGINFES, P::proBetha, P::proDSFSJC}))
+  if (!TagGrupo.empty() && !Traco::CancelamentoGrupoSemPrefixo.Contem(Provedor)) TagGrupo = Prefixo3 + TagGrupo;
+  if (!DocElemento.empty() && !Traco::CancelamentoDocSemPrefixo.Contem(Provedor))
     DocElemento = Prefixo3 + DocElemento;
 
   TNotasFiscais& notas = *NotasFiscais;
@@ -157,7 +150,7 @@ void TNFSeCancelarNFSe::DefinirDadosMsg() {
   if (comNotas) {
     const TNFSe& f = notas.Items(0).NFSe();
     if (NumeroNFSe.empty()) NumeroNFSe = f.Numero;
-    if (Um(Provedor, {P::proIssDSF, P::proSiat})) CodigoVerificacao = f.CodigoVerificacao;
+    if (Traco::CancelamentoCodigoDaNota.Contem(Provedor)) CodigoVerificacao = f.CodigoVerificacao;
   }
 
   DefinirURI();
@@ -165,18 +158,18 @@ void TNFSeCancelarNFSe::DefinirDadosMsg() {
   GerarNotas();
   ConfigurarGeradorDadosMsg(gerador);
 
-  if (Um(Provedor, {P::proSP, P::proNotaBlu}))
+  if (Traco::CancelamentoAssinaturaHash.Contem(Provedor))
     gerador.AssinaturaCan = c.SSL().CalcHash(
         tv::ToAnsi(nfseServicos::TextoAssinaturaCancelamento(g.Emitente().InscMun, NumeroNFSe)).bytes,
         TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64, true);
 
   // The municipality the request names.
-  if (Provedor == P::proISSNet && !Producao()) {
+  if (Traco::CancelamentoMunicipioTeste.Contem(Provedor) && !Producao()) {
     gerador.CodMunicipio = 999;
-  } else if (Um(Provedor, {P::proBetha, P::proBethav2})) {
+  } else if (Traco::CancelamentoMunicipioDoPrestador.Contem(Provedor)) {
     ExigirNota();
     gerador.CodMunicipio = tv::StrToIntDef(notas.Items(0).NFSe().PrestadorServico.Endereco.CodigoMunicipio, 0);
-  } else if (Provedor == P::proFiorilli) {
+  } else if (Traco::CancelamentoMunicipioIncidencia.Contem(Provedor)) {
     ExigirNota();
     gerador.CodMunicipio = notas.Items(0).NFSe().Servico.MunicipioIncidencia;
   } else {
@@ -196,21 +189,22 @@ void TNFSeCancelarNFSe::DefinirDadosMsg() {
   gerador.Transacao = notas.Transacao;
   gerador.Notas = vNotas;
   gerador.NumeroLote = notas.NumeroLote.empty() ? NumeroLote : notas.NumeroLote;
-  if (Provedor == P::proEgoverneISS && comNotas)
+  if (Traco::CancelamentoTransacaoDaNota.Contem(Provedor) && comNotas)
     gerador.Transacao = notas.Items(0).NFSe().Producao == TnfseSimNao::snNao;
   gerador.ChaveAcessoPrefeitura = g.Emitente().WebChaveAcesso;
   gerador.CodVerificacaoRPS = CodigoVerificacao;
   AplicarOpcoesGerador(gerador.Gerador().Opcoes);
 
   const std::string gerado = gerador.Gera_DadosMsgCancelarNFSe();
-  const bool declaracoesAntes = Um(Provedor, {P::proISSNet, P::proISSe, P::ProTecnos});
+  const bool declaracoesAntes = Traco::CancelamentoDeclaracoesNaAssinatura.Contem(Provedor);
   if (declaracoesAntes) {
     // The declarations of the root go on the signed element while it is
     // signed, and back to the root afterwards.
-    const size_t pos = gerado.find(Provedor == P::proISSNet ? "><tc:InfPedido" : "><InfPedido");
+    const size_t pos =
+        gerado.find(Traco::CancelamentoInfPedidoPrefixado.Contem(Provedor) ? "><tc:InfPedido" : "><InfPedido");
     DadosMsg = gerado;
     DadosMsg.insert(pos == std::string::npos ? 0 : pos, NameSpaceCan);
-  } else if (Provedor == P::proSigep) {
+  } else if (Traco::CancelamentoCredenciais.Contem(Provedor)) {
     TGerador credenciais;
     credenciais.Prefixo = Prefixo4;
     credenciais.wGrupo("credenciais");
@@ -224,7 +218,7 @@ void TNFSeCancelarNFSe::DefinirDadosMsg() {
   }
   IDLote = gerador.IdLote;
 
-  if (Provedor == P::proNFSeBrasil) DadosMsg = NumeroNFSe;
+  if (Traco::ConsultaDadosSoValor.Contem(Provedor)) DadosMsg = NumeroNFSe;
 
   PrepararNoAssinatura(TagGrupo);
   DadosMsg = notas.AssinarXML(DadosMsg, DocElemento, InfElemento, g.ConfigAssinar().Cancelar, "", "", "");
@@ -232,7 +226,7 @@ void TNFSeCancelarNFSe::DefinirDadosMsg() {
   if (declaracoesAntes) {
     if (!NameSpaceCan.empty()) DadosMsg = ZAVaUtil::SubstituirTodas(DadosMsg, NameSpaceCan, "");
     DadosMsg = TagI + DadosMsg + TagF;
-  } else if (Provedor == P::proBetha) {
+  } else if (Traco::CancelamentoEmGrupo.Contem(Provedor)) {
     DadosMsg = "<" + TagGrupo + NameSpaceDad + ">" + DadosMsg + "</" + TagGrupo + ">";
   }
 
@@ -243,7 +237,7 @@ void TNFSeCancelarNFSe::DefinirDadosMsg() {
   DadosMsg = nfseServicos::ReescreverDadosProvedor(Provedor, DadosMsg, "CancelarNfseEnvio", g.CodigoMunicipio(),
                                                   Producao(), hosts.HostProducao, hosts.HostHomologacao);
 
-  if (DadosMsg.empty() || (DadosEnvelope.empty() && Provedor != P::proIPM))
+  if (DadosMsg.empty() || (DadosEnvelope.empty() && !Traco::EnvioFormulario.Contem(Provedor)))
     GerarErro("A funcionalidade [Cancelar NFSe] não foi disponibilizada pelo provedor: " + g.xProvedor());
 }
 
@@ -267,7 +261,7 @@ bool TNFSeCancelarNFSe::TratarResposta() {
            "Numero da NFSe : " + NumeroNFSe + std::string(CRLF) +
            "Data Hora..... : " + (DataHora == 0 ? std::string() : tv::FormatDateTime("c", DataHora)) +
            std::string(CRLF);
-    if (Provedor == P::proGiap) Msg = inf.MsgCanc;
+    if (Traco::CancelamentoMensagemDaResposta.Contem(Provedor)) Msg = inf.MsgCanc;
   } else {
     for (int i = 0; i < inf.MsgRetorno.Count(); ++i)
       nfseServicos::AcrescentarMensagem(Msg, aMsg, Layout, *inf.MsgRetorno.Items(i), xProvedor);

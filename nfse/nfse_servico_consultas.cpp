@@ -7,6 +7,7 @@
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_servicos_comum.h"
 #include "nfse/zava_nfse.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_sit_lote.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 
@@ -94,7 +95,7 @@ void TNFSeConsultarSituacaoLoteRPS::DefinirDadosMsg() {
   PrepararNoAssinatura(TagGrupo);
   ConcluirDadosMsg(secao, g.ConfigAssinar().ConsSit, "Falha ao Assinar - Consultar Situação do Lote: ",
                    "ConsultarSituacaoLoteRpsEnvio");
-  if (Provedor == P::proPublica) {
+  if (Traco::ProtocoloAposAssinatura.Contem(Provedor)) {
     // The provider wants the protocol behind the signature. Unsigned, there
     // is nothing to move it behind, and the text stays as built.
     const size_t fim = DadosMsg.find("</Signature>");

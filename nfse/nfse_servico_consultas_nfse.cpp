@@ -7,6 +7,7 @@
 #include "nfse/nfse_servico_consultas.h"
 #include "nfse/nfse_servicos_comum.h"
 #include "nfse/zava_nfse.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_nfse.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 #include "nfse_writers/nfsew.h"
@@ -15,12 +16,6 @@ using P = TnfseProvedor;
 using K = TDFeTipoCampo;
 
 namespace {
-
-bool Um(TnfseProvedor p, std::initializer_list<TnfseProvedor> lista) {
-  for (TnfseProvedor q : lista)
-    if (p == q) return true;
-  return false;
-}
 
 std::string Atributo(std::string_view valor) { return ZAVaUtil::ConverterEntidadesXml(valor, false); }
 
@@ -49,10 +44,10 @@ void TNFSeConsultarLoteRPS::DefinirDadosMsg() {
                             gerador.NumeroLote = NumeroLote;
                           },
                           &TNFSeG::Gera_DadosMsgConsLote) + TagF;
-  if (Provedor == P::proNFSeBrasil) DadosMsg = Protocolo;
+  if (Traco::ConsultaDadosSoValor.Contem(Provedor)) DadosMsg = Protocolo;
   ConcluirDadosMsg(secao, g.ConfigAssinar().ConsLote, "Falha ao Assinar - Consultar Lote de RPS: ",
                    "ConsultarLoteRpsEnvio");
-  if ((DadosMsg.empty() || DadosEnvelope.empty()) && Provedor != P::proIPM) Indisponivel();
+  if ((DadosMsg.empty() || DadosEnvelope.empty()) && !Traco::EnvioFormulario.Contem(Provedor)) Indisponivel();
 }
 
 bool TNFSeConsultarLoteRPS::TratarResposta() {
@@ -87,7 +82,7 @@ std::string TNFSeConsultarNFSeRPS::ListaNotasDSF() {
       g.wGrupo("RPS Id=\"rps:" + Atributo(rps) + "\"");
       g.wCampo(K::tcStr, "", "InscricaoMunicipalPrestador", 1, 11, 1, n.Prestador.InscricaoMunicipal);
       g.wCampo(K::tcStr, "#1", "NumeroRPS", 1, 12, 1, ZAVaUtil::SomenteDigitos(rps));
-      const bool serie99 = Provedor != P::proIssDSF && n.SeriePrestacao.empty();
+      const bool serie99 = !Traco::DSFConsultaSerieComoDigitada.Contem(Provedor) && n.SeriePrestacao.empty();
       g.wCampo(K::tcStr, "", "SeriePrestacao", 1, 2, 1, serie99 ? std::string("99") : n.SeriePrestacao);
       g.wGrupo("/RPS");
     }
@@ -110,15 +105,15 @@ std::string TNFSeConsultarNFSeRPS::NotaPrestadorSigIss() {
 void TNFSeConsultarNFSeRPS::DefinirDadosMsg() {
   const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
   // These read the loaded invoices; without one there is nothing to ask.
-  if (NotasFiscais->Count() == 0 && Um(Provedor, {P::proIssDSF, P::proGoverna, P::proSiat, P::proSigIss, P::proGiap}))
+  if (NotasFiscais->Count() == 0 && Traco::ConsultaRpsPedeNota.Contem(Provedor))
     GerarErro("ERRO: Nenhum RPS carregado ao componente");
   const TParamEnvelope& secao = g.ConfigEnvelope().ConsNFSeRps;
   IniciarDadosMsg(secao, g.ConfigSchemas().ServicoConRps);
   PrefixarTagGrupo();
   MontarTagIeTagF();
-  const bool listaDSF = Um(Provedor, {P::proIssDSF, P::proCTA, P::proSiat});
+  const bool listaDSF = Traco::ConsultaRpsListaDSF.Contem(Provedor);
   if (listaDSF && NotasFiscais->Count() > 0) vNotas = ListaNotasDSF();
-  if (Provedor == P::proSigIss) vNotas = NotaPrestadorSigIss();
+  if (Traco::ConsultaRpsSigIss.Contem(Provedor)) vNotas = NotaPrestadorSigIss();
   std::string texto = Gerar(
       [&](TNFSeG& gerador) {
         gerador.NumeroRps = NumeroRps;
@@ -130,24 +125,25 @@ void TNFSeConsultarNFSeRPS::DefinirDadosMsg() {
           gerador.Transacao = NotasFiscais->Transacao;
           gerador.Notas = vNotas;
         }
-        if (Provedor == P::proGoverna) {
+        if (Traco::ConsultaRpsChaveAcesso.Contem(Provedor)) {
           gerador.ChaveAcessoPrefeitura = NotasFiscais->Items(0).NFSe().Prestador.ChaveAcesso;
           gerador.CodVerificacaoRPS = NotasFiscais->Items(0).NFSe().CodigoVerificacao;
         }
-        if (Provedor == P::proGiap) gerador.CodVerificacaoRPS = NotasFiscais->Items(0).NFSe().CodigoVerificacao;
+        if (Traco::ConsultaRpsCodigoVerificacao.Contem(Provedor))
+          gerador.CodVerificacaoRPS = NotasFiscais->Items(0).NFSe().CodigoVerificacao;
       },
       &TNFSeG::Gera_DadosMsgConsNFSeRPS);
-  if (Provedor == P::proiiBrasilv2) {
+  if (Traco::ConsultaRpsIntegridade.Contem(Provedor)) {
     Integridade = FOwner.GerarIntegridade(texto);
     TGerador campo;
     campo.wCampo(K::tcStr, "", "Integridade", 1, 2000, 1, Integridade);
     texto += campo.ArquivoFormatoXML;
   }
   DadosMsg = TagI + texto + TagF;
-  if (Provedor == P::proNFSeBrasil) DadosMsg = NumeroRps;
+  if (Traco::ConsultaDadosSoValor.Contem(Provedor)) DadosMsg = NumeroRps;
   ConcluirDadosMsg(secao, g.ConfigAssinar().ConsNFSeRps, "Falha ao Assinar - Consultar NFSe por RPS: ",
                    "ConsultarNfseRpsEnvio");
-  if (DadosMsg.empty() || (DadosEnvelope.empty() && Provedor != P::proIPM)) Indisponivel();
+  if (DadosMsg.empty() || (DadosEnvelope.empty() && !Traco::EnvioFormulario.Contem(Provedor))) Indisponivel();
 }
 
 bool TNFSeConsultarNFSeRPS::TratarResposta() {
@@ -162,8 +158,9 @@ void TNFSeConsultarNFSe::DefinirDadosMsg() {
   const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
   const TParamEnvelope& secao = g.ConfigEnvelope().ConsNFSe;
   IniciarDadosMsg(secao, g.ConfigSchemas().ServicoConNfse);
-  if (Provedor == P::proSP && DataInicial > 0 && DataFinal > 0) TagGrupo = "PedidoConsultaNFePeriodo";
-  if (Provedor == P::proGoverna)
+  if (Traco::ConsultaPeriodoPropria.Contem(Provedor) && DataInicial > 0 && DataFinal > 0)
+    TagGrupo = "PedidoConsultaNFePeriodo";
+  if (Traco::ConsultaGrupoPrefixo4.Contem(Provedor))
     TagGrupo = Prefixo4 + TagGrupo;
   else
     PrefixarTagGrupo();
@@ -185,7 +182,7 @@ void TNFSeConsultarNFSe::DefinirDadosMsg() {
                  },
                  &TNFSeG::Gera_DadosMsgConsNFSe) +
              TagF;
-  if (Provedor == P::proNFSeBrasil) DadosMsg = NumeroNFSe;
+  if (Traco::ConsultaDadosSoValor.Contem(Provedor)) DadosMsg = NumeroNFSe;
   ConcluirDadosMsg(secao, g.ConfigAssinar().ConsNFSe, "Falha ao Assinar - Consultar NFSe: ", "ConsultarNfseEnvio");
   if (DadosMsg.empty() || DadosEnvelope.empty()) Indisponivel();
 }

@@ -9,6 +9,7 @@
 #include "nfse/nfse_servicos_comum.h"
 #include "nfse/nfse_servicos_envio.h"
 #include "nfse/zava_nfse.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_env_lote.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 
@@ -51,8 +52,8 @@ void TNFSeEnviarLoteRPS::MontarDadosLote(bool teste) {
   LerBloco(bloco);
   xsdServico = teste ? g.ConfigSchemas().ServicoTeste : g.ConfigSchemas().ServicoEnviar;
   PrepararDadosMsg(bloco.IncluiEncodingCab);
-  const bool semPrefixo = Um(Provedor, {P::proIssDSF, P::proBetha, P::proCTA, P::proSiat}) ||
-                          (!teste && Provedor == P::proSigIss);
+  const bool semPrefixo = Traco::LoteSemPrefixo.Contem(Provedor) ||
+                          (!teste && Traco::LoteSemPrefixoForaDoTeste.Contem(Provedor));
   PrefixarTags(!semPrefixo);
   MontarNotas(g.ConfigAssinar().RPS);
   MontarTagIeTagF();
@@ -60,9 +61,9 @@ void TNFSeEnviarLoteRPS::MontarDadosLote(bool teste) {
   G->NumeroLote = NumeroLote;
   PreencherDadosLote(*G, !teste);
   const std::string dados = GerarDados(*G, &TNFSeG::Gera_DadosMsgEnviarLote);
-  if (!teste && Um(Provedor, {P::proISSNet, P::proAEG})) {
+  if (!teste && Traco::LoteComDadosSenha.Contem(Provedor)) {
     DadosMsg = TagI + dados + DadosSenha + TagF;
-  } else if (!teste && Provedor == P::proEL) {
+  } else if (!teste && Traco::LoteArquivoEscapado.Contem(Provedor)) {
     std::string arquivo = Trocar(dados, kDeclaracaoUtf8, "");
     arquivo = Trocar(Trocar(arquivo, "<", "&lt;"), ">", "&gt;");
     DadosMsg = TagI + "<identificacaoPrestador>" + g.Emitente().CNPJ + "</identificacaoPrestador>" +
@@ -72,7 +73,7 @@ void TNFSeEnviarLoteRPS::MontarDadosLote(bool teste) {
     DadosMsg = TagI + dados + TagF;
   }
   DadosEnvelope = bloco.Envelope;
-  if (!teste && Provedor == P::proThema && quantidade < 4) {
+  if (!teste && Traco::LoteRecepcaoLimitada.Contem(Provedor) && quantidade < 4) {
     DadosEnvelope = Trocar(DadosEnvelope, "recepcionarLoteRps", "recepcionarLoteRpsLimitado");
     SoapAction = Trocar(SoapAction, "recepcionarLoteRps", "recepcionarLoteRpsLimitado");
   }
@@ -80,17 +81,18 @@ void TNFSeEnviarLoteRPS::MontarDadosLote(bool teste) {
   if (!DadosMsg.empty() && !DadosEnvelope.empty()) {
     PrepararNoAssinatura(TagGrupo);
     AssinarLote(g.ConfigAssinar().Lote);
-    if (!teste && !Um(Provedor, {P::proSP, P::proNotaBlu})) DadosMsg = Trocar(DadosMsg, "xmlns=\"\"", "");
-    if (!teste && Um(Provedor, {P::proSMARAPD, P::proGiap})) DadosMsg = Trocar(DadosMsg, kDeclaracaoUtf8, "");
+    if (!teste && !Traco::LoteMantemXmlnsVazio.Contem(Provedor)) DadosMsg = Trocar(DadosMsg, "xmlns=\"\"", "");
+    if (!teste && Traco::LoteSemDeclaracao.Contem(Provedor)) DadosMsg = Trocar(DadosMsg, kDeclaracaoUtf8, "");
     ValidarLote(g.ConfigSchemas().ServicoEnviar);
-  } else if (teste || Provedor != P::proIPM) {
+  } else if (teste || !Traco::EnvioFormulario.Contem(Provedor)) {
     Indisponivel("Enviar Lote");
   }
   AjustarDeclaracaoDadosMsg(bloco.IncluiEncodingDados);
 
   if (!teste) {
-    if (Provedor == P::proPronim) DadosMsg = Trocar(DadosMsg, " xmlns=\"" + Uri("ABRASFv1") + "\"", "");
-    if (Provedor == P::proTinus && g.CodigoMunicipio() == 2407104) {
+    if (Traco::DadosSemNameSpaceV1.Contem(Provedor))
+      DadosMsg = Trocar(DadosMsg, " xmlns=\"" + Uri("ABRASFv1") + "\"", "");
+    if (Traco::LoteArg2407104.Contem(Provedor) && g.CodigoMunicipio() == 2407104) {
       DadosMsg = Trocar(DadosMsg, "EnviarLoteRpsEnvio", "Arg");
       DadosMsg = Trocar(DadosMsg, " xmlns=\"" + NameSpace + "\"", "");
     } else {
@@ -122,18 +124,18 @@ bool TNFSeEnviarLoteRPS::TratarResposta() {
       // An invoice without a key of its own in the answer keeps its values.
       if (i >= rec.ListaChaveNFeRPS.Count()) continue;
       const TChaveNFeRPS& k = rec.ListaChaveNFeRPS.Items(i)->ChaveNFeRPS;
-      if (Provedor == P::proGoverna) n.Numero = k.Numero;
-      if (Um(Provedor, {P::proCTA, P::proSP, P::proNotaBlu})) {
+      if (Traco::ReciboNumero.Contem(Provedor)) n.Numero = k.Numero;
+      if (Traco::ReciboChaveLote.Contem(Provedor)) {
         n.Numero = k.Numero;
         n.CodigoVerificacao = k.CodigoVerificacao;
         n.NumeroLote = rec.NumeroLote;
       }
-      if (Um(Provedor, {P::proIPM, P::proGiap})) {
+      if (Traco::ReciboChaveLink.Contem(Provedor)) {
         n.Numero = k.Numero;
         n.CodigoVerificacao = k.CodigoVerificacao;
         n.Link = k.Link;
       }
-      if (Provedor == P::proGiap) {
+      if (Traco::ReciboGravaNotas.Contem(Provedor)) {
         nota.GerarXML();
         nota.GravarXML();
       }
@@ -141,10 +143,10 @@ bool TNFSeEnviarLoteRPS::TratarResposta() {
     aMsg = CabecalhoRecibo(*FRetEnvLote);
   }
   bool ok = !rec.Protocolo.empty();
-  if (Um(Provedor, {P::proSP, P::proNotaBlu})) ok = tv::SameTextAscii(rec.Sucesso, "true");
-  if (Provedor == P::proGiap) ok = rec.ListaChaveNFeRPS.Count() > 0;
+  if (Traco::ReciboSucesso.Contem(Provedor)) ok = tv::SameTextAscii(rec.Sucesso, "true");
+  if (Traco::ReciboGravaNotas.Contem(Provedor)) ok = rec.ListaChaveNFeRPS.Count() > 0;
   // A receipt with a protocol is accepted whatever messages it carries, except for DBSeller.
-  if (AcrescentarMensagens(*FRetEnvLote) > 0 && Provedor == P::proDBSeller) ok = false;
+  if (AcrescentarMensagens(*FRetEnvLote) > 0 && Traco::ReciboMensagensRecusam.Contem(Provedor)) ok = false;
   return ok;
 }
 

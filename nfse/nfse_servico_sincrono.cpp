@@ -6,6 +6,7 @@
 #include "nfse/nfse_preparacao.h"
 #include "nfse/nfse_servicos_envio.h"
 #include "nfse/zava_nfse.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_env_lote.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 
@@ -35,7 +36,7 @@ void TNFSeEnviarSincrono::DefinirDadosMsg() {
   LerBloco(bloco);
   xsdServico = g.ConfigSchemas().ServicoEnviarSincrono;
   PrepararDadosMsg(bloco.IncluiEncodingCab);
-  PrefixarTags(!Um(Provedor, {P::proIssDSF, P::proBetha, P::proSiat}));
+  PrefixarTags(!Traco::SincronoSemPrefixo.Contem(Provedor));
   MontarNotas(g.ConfigAssinar().RPS);
   MontarTagIeTagF();
   const std::unique_ptr<TNFSeG> G = NovoGerador();
@@ -49,7 +50,7 @@ void TNFSeEnviarSincrono::DefinirDadosMsg() {
   // when the request's wrapper tags are set.
   if (dados.empty() || DadosMsg.empty() || DadosEnvelope.empty()) Indisponivel("Enviar Sincrono");
   PrepararNoAssinatura(TagGrupo);
-  if (Provedor == P::proActcon) {
+  if (Traco::SincronoComoLote.Contem(Provedor)) {
     DadosMsg = Trocar(DadosMsg, "EnviarLoteRpsSincronoEnvio", "EnviarLoteRpsEnvio");
     TagGrupo = "EnviarLoteRpsEnvio";
   }
@@ -80,7 +81,7 @@ bool TNFSeEnviarSincrono::TratarResposta() {
 TNFSeGerarNFSe::TNFSeGerarNFSe(TZAVaNFSe& owner) : TNFSeServicoRps(owner, kGerar) {}
 
 bool TNFSeGerarNFSe::CentiHomologacao() {
-  return Provedor == P::proCenti &&
+  return Traco::GerarHomologacaoPropria.Contem(Provedor) &&
          ConfiguracoesNFSe().WebServices().Ambiente == TDFeTipoAmbiente::taHomologacao;
 }
 
@@ -95,9 +96,9 @@ void TNFSeGerarNFSe::DefinirDadosMsg() {
   LerBloco(bloco);
   xsdServico = g.ConfigSchemas().ServicoGerar;
   PrepararDadosMsg(bloco.IncluiEncodingCab);
-  PrefixarTags(Provedor != P::proEgoverneISS);
+  PrefixarTags(!Traco::GerarSemPrefixo.Contem(Provedor));
   MontarNotas(g.ConfigAssinar().RPS || g.ConfigAssinar().RpsGerar);
-  if (Provedor == P::proiiBrasilv2) {
+  if (Traco::GerarIntegridade.Contem(Provedor)) {
     Integridade = FOwner.GerarIntegridade(vNotas);
     TGerador campo;
     campo.wCampo(TDFeTipoCampo::tcStr, "", "Integridade", 1, 2000, 1, Integridade, "");
@@ -115,23 +116,24 @@ void TNFSeGerarNFSe::DefinirDadosMsg() {
     PrepararNoAssinatura(TagGrupo);
     // The signer puts the signature before the last "</" + element + ">":
     // these providers want it as the last child of the final RPS.
-    if (Provedor == P::proPublica || Provedor == P::proBethav2) TagGrupo = Prefixo3 + "Rps></GerarNfseEnvio";
-    if (Provedor == P::proSigep) TagGrupo = Prefixo3 + "Rps></" + Prefixo3 + "GerarNfseEnvio";
+    if (Traco::GerarAssinaturaNoRps.Contem(Provedor)) TagGrupo = Prefixo3 + "Rps></GerarNfseEnvio";
+    if (Traco::GerarAssinaturaNoRpsPrefixada.Contem(Provedor))
+      TagGrupo = Prefixo3 + "Rps></" + Prefixo3 + "GerarNfseEnvio";
     AssinarLote(g.ConfigAssinar().LoteGerar);
     ValidarLote(g.ConfigSchemas().ServicoGerar);
     const std::string v1 = std::string(NFSePreparacao::Uri("ABRASFv1"));
     const std::string v2 = std::string(NFSePreparacao::Uri("ABRASFv2"));
-    if (Provedor == P::proRecife) {
+    if (Traco::GerarNameSpaceRecife.Contem(Provedor)) {
       DadosMsg = Trocar(DadosMsg, v1, NFSePreparacao::Uri("Recife"));
       DadosMsg = Trocar(DadosMsg, "<InfRps", "<InfRps" + NameSpaceDad + " ");
     }
-    if (Provedor == P::proNotaBlu) DadosMsg = Trocar(DadosMsg, "EnvioRps xmlns=\"\"", "EnvioRps");
-    if (Provedor == P::proSimplISSv2) {
+    if (Traco::GerarSemXmlnsVazio.Contem(Provedor)) DadosMsg = Trocar(DadosMsg, "EnvioRps xmlns=\"\"", "EnvioRps");
+    if (Traco::GerarRpsSemNameSpace.Contem(Provedor)) {
       const std::string declaracao = " xmlns=\"" + v2 + "\"";
       DadosMsg = Trocar(DadosMsg, "<Rps" + declaracao, "<Rps");
       DadosMsg = Trocar(DadosMsg, ":Rps" + declaracao, ":Rps");
     }
-  } else if (Provedor != P::proIPM) {
+  } else if (!Traco::EnvioFormulario.Contem(Provedor)) {
     Indisponivel("Gerar NFSe");
   }
   AjustarDeclaracaoDadosMsg(bloco.IncluiEncodingDados);

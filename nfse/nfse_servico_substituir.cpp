@@ -6,6 +6,7 @@
 #include "nfse/nfse_preparacao.h"
 #include "nfse/nfse_servicos_comum.h"
 #include "nfse/zava_nfse.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 
 namespace {
@@ -78,7 +79,7 @@ void TNFSeSubstituirNFSe::DefinirDadosMsg() {
   DefinirURI();
   MontarTagIeTagF();
 
-  if (Provedor == P::proIssDSF || Provedor == P::proSiat) {
+  if (Traco::SubstituicaoLoteDSF.Contem(Provedor)) {
     TGerador lista;
     for (int i = 0; i < notas.Count(); ++i) {
       const TNFSe& f = notas.Items(i).NFSe();
@@ -100,7 +101,7 @@ void TNFSeSubstituirNFSe::DefinirDadosMsg() {
   AplicarOpcoesGerador(gerador.Gerador().Opcoes);
 
   const std::string pedido = gerador.Gera_DadosMsgSubstituirNFSe();
-  DadosMsg = Provedor == P::proSystemPro ? TagI + pedido + TagF : pedido;
+  DadosMsg = Traco::SubstituicaoComTags.Contem(Provedor) ? TagI + pedido + TagF : pedido;
   IDLote = gerador.IdLote;
   // Without a cancellation request the provider offers no substitution.
   if (pedido.empty()) GerarErro(indisponivel);
@@ -113,10 +114,11 @@ void TNFSeSubstituirNFSe::DefinirDadosMsg() {
   const std::string nomePedido = Prefixo3 + "Pedido";
   const std::string elementoPedido = ZAVaUtil::ExtrairElementoXml(DadosMsg, nomePedido, true, true);
   if (elementoPedido.empty()) GerarErro("Elemento não encontrado no pedido de substituição: " + nomePedido);
-  const std::string raiz = "<" + Prefixo3 + "SubstituirNfseEnvio" + (Provedor == P::proDSFv2 ? "" : NameSpaceDad) + ">";
+  const std::string raiz = "<" + Prefixo3 + "SubstituirNfseEnvio" +
+                           (Traco::SubstituicaoSemNameSpace.Contem(Provedor) ? "" : NameSpaceDad) + ">";
   DadosMsg = raiz + "<" + Prefixo3 + "SubstituicaoNfse" + atributoId + ">" + elementoPedido + vNotas + TagF;
 
-  if (Provedor == P::proWebISSv2 || Provedor == P::proDeISS)
+  if (Traco::SubstituicaoAssinada.Contem(Provedor))
     AssinarDadosMsg(DadosMsg, "SubstituirNfseEnvio", "SubstituicaoNfse", "Falha ao Assinar - SubstituirNfseEnvio: ");
 
   if (g.ConfigSchemas().Validar)

@@ -12,6 +12,7 @@
 #include "nfse/nfse_preparacao.h"
 #include "nfse/nfse_webservices_base.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_comum.h"
 #include "nfse_writers/nfsew.h"
 
@@ -91,14 +92,14 @@ std::string PrefixoConsultaNFSe(TDateTime dataInicial, TDateTime dataFinal) {
 }
 
 bool SituacaoAguardando(TnfseProvedor provedor, std::string_view situacao) {
-  const bool porUm = provedor == TnfseProvedor::proEquiplano || provedor == TnfseProvedor::proEL;
+  const bool porUm = Traco::SituacaoLoteAguardaEm1.Contem(provedor);
   return situacao == (porUm ? "1" : "2");
 }
 
 std::string TextoSituacaoLote(TnfseProvedor provedor, std::string_view situacao) {
-  if (provedor == TnfseProvedor::proEquiplano || provedor == TnfseProvedor::proEL) {
+  if (Traco::SituacaoLoteAguardaEm1.Contem(provedor)) {
     // The two providers swap the texts of "3" and "4".
-    const bool el = provedor == TnfseProvedor::proEL;
+    const bool el = Traco::SituacaoLoteTextosTrocados.Contem(provedor);
     switch (situacao.empty() ? '\0' : situacao[0]) {
       case '1': return "Aguardando processamento";
       case '2': return "Não Processado, lote com erro";
@@ -157,17 +158,17 @@ void EscreverDadosPrestadorSigIss(TGerador& g, const TNFSe& n) {
 }
 
 std::string IdSubstituicao(TnfseProvedor provedor, std::string_view numeroNFSe) {
-  return (provedor == TnfseProvedor::ProTecnos ? "" : "sub") + std::string(numeroNFSe);
+  return (Traco::IdSubstituicaoSemPrefixo.Contem(provedor) ? "" : "sub") + std::string(numeroNFSe);
 }
 
 std::string ReescreverDadosProvedor(TnfseProvedor provedor, std::string dados, std::string_view raiz,
                                     int codigoMunicipio, bool producao, std::string_view hostProducao,
                                     std::string_view hostHomologacao) {
   using NFSePreparacao::Uri;
-  if (provedor == TnfseProvedor::proTinus) {
+  if (Traco::DadosRaizArg.Contem(provedor)) {
     if (codigoMunicipio != 2403251) dados = ZAVaUtil::SubstituirTodas(dados, raiz, "Arg");
     if (!producao && !hostProducao.empty()) dados = ZAVaUtil::SubstituirTodas(dados, hostProducao, hostHomologacao);
-  } else if (provedor == TnfseProvedor::proDSFSJC) {
+  } else if (Traco::DadosUriUmaBarra.Contem(provedor)) {
     dados = ZAVaUtil::SubstituirTodas(dados, Uri("ABRASFv2"), Uri("ABRASFv2UmaBarra"));
   }
   return dados;

@@ -7,6 +7,7 @@
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_servicos_comum.h"
 #include "nfse/zava_nfse.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_env_lote.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 
@@ -72,7 +73,7 @@ void TNFSeServicoRps::PreencherCabecalhoLote(TNFSeG& G) {
   G.DataFinal = t.DataFinal;
   G.ValorTotalServicos = t.ValorServicos;
   G.ValorTotalDeducoes = t.ValorDeducoes;
-  if (Provedor != TnfseProvedor::proCONAM) return;
+  if (!Traco::LoteComTributos.Contem(Provedor)) return;
   G.QtdTributos = t.QtdTributos;
   G.ValorNota = t.ValorServicos;
   G.ValorIss = t.ValorIss;
@@ -81,15 +82,15 @@ void TNFSeServicoRps::PreencherCabecalhoLote(TNFSeG& G) {
 }
 
 void TNFSeServicoRps::PreencherDadosLote(TNFSeG& G, bool comAliquotaSN) {
-  using enum TnfseProvedor;
   PreencherCabecalhoLote(G);
   const TNFSe& primeira = NotasFiscais->Items(0).NFSe();
   G.NumeroRps = primeira.IdentificacaoRps.Numero;
   G.SerieRps = primeira.IdentificacaoRps.Serie;
   G.OptanteSimples = primeira.OptanteSimplesNacional;
-  G.ChaveAcessoPrefeitura = Provedor == proCTA ? ConfiguracoesNFSe().Geral().Emitente().WebChaveAcesso
-                                               : primeira.Prestador.ChaveAcesso;
-  if (Provedor != proCONAM) return;
+  G.ChaveAcessoPrefeitura = Traco::LoteChaveDasConfiguracoes.Contem(Provedor)
+                                ? ConfiguracoesNFSe().Geral().Emitente().WebChaveAcesso
+                                : primeira.Prestador.ChaveAcesso;
+  if (!Traco::LoteComTributos.Contem(Provedor)) return;
   if (comAliquotaSN) G.AliquotaSN = primeira.Servico.Valores.AliquotaSN;
   G.AliquotaIss = Currency::FromDouble(primeira.Servico.Valores.Aliquota);
   G.TipoTributacao = "4";

@@ -12,6 +12,7 @@
 #include "nfse/nfse_servico_substituir.h"
 #include "nfse/nfse_servico_consultas.h"
 #include "nfse/zava_nfse.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_model/nfse_conversao.h"
 
 TNFSeServicoWS::TNFSeServicoWS(TZAVaNFSe& owner, std::string funcionalidade)
@@ -92,10 +93,6 @@ bool TWebServices::Rodar(TNFSeServicoWS& servico) { return servico.Executar() ||
 
 namespace {
 
-bool Um(TnfseProvedor p, std::initializer_list<TnfseProvedor> lista) {
-  return std::find(lista.begin(), lista.end(), p) != lista.end();
-}
-
 void CopiarLote(const TNFSeServicoWS& de, TNFSeServicoWS& para) {
   para.Protocolo = de.Protocolo;
   para.NumeroLote = de.NumeroLote;
@@ -129,7 +126,8 @@ bool TWebServices::ConsultaLoteComRepeticoes(bool repetir) {
 bool TWebServices::Envia(const std::string& ALote) {
   const TnfseProvedor p = FOwner.Configuracoes().Geral().Provedor();
   bool ok = true;
-  if (p == TnfseProvedor::proEL) {
+  const bool sessao = Traco::EnvioEmSessao.Contem(p);
+  if (sessao) {
     FAbrirSessao->NumeroLote = ALote;
     const bool aberta = FAbrirSessao->Executar();
     FEnviarLoteRPS->HashIdent = FAbrirSessao->HashIdent;
@@ -138,7 +136,7 @@ bool TWebServices::Envia(const std::string& ALote) {
   FEnviarLoteRPS->NumeroLote = ALote;
   FEnviarLoteRPS->qMaxRps = 50;
   ok = Rodar(*FEnviarLoteRPS);
-  if (p == TnfseProvedor::proEL) {
+  if (sessao) {
     FFecharSessao->NumeroLote = ALote;
     FFecharSessao->HashIdent = FEnviarLoteRPS->HashIdent;
     ok = Rodar(*FFecharSessao);
@@ -146,11 +144,10 @@ bool TWebServices::Envia(const std::string& ALote) {
   CopiarLote(*FEnviarLoteRPS, *FConsSitLoteRPS);
   CopiarLote(*FEnviarLoteRPS, *FConsLote);
   if (!(FOwner.Configuracoes().Geral().ConsultaLoteAposEnvio && ok)) return ok;
-  using enum TnfseProvedor;
   const TVersaoNFSe versao = nfseConversao::ProvedorParaVersaoNFSe(p);
-  if (versao == TVersaoNFSe::ve100 && !Um(p, {proIssDSF, proGoverna, proSMARAPD, proIPM, proSiat}))
+  if (versao == TVersaoNFSe::ve100 && !Traco::AposEnvioSemConsSitLote.Contem(p))
     ok = Rodar(*FConsSitLoteRPS);
-  if (Um(p, {proInfisc, proGoverna, proInfiscv11, proIPM, proGiap})) return true;
+  if (Traco::AposEnvioSemConsLote.Contem(p)) return true;
   return ConsultaLoteComRepeticoes(versao == TVersaoNFSe::ve200);
 }
 
@@ -162,14 +159,15 @@ bool TWebServices::EnviaSincrono(const std::string& ALote) {
   FConsLote->Protocolo = FEnviarSincrono->Protocolo;
   FConsSitLoteRPS->NumeroLote = FEnviarSincrono->NumeroLote;
   if (!(FOwner.Configuracoes().Geral().ConsultaLoteAposEnvio && ok)) return ok;
-  using enum TnfseProvedor;
   const TnfseProvedor p = FOwner.Configuracoes().Geral().Provedor();
   const TVersaoNFSe versao = nfseConversao::ProvedorParaVersaoNFSe(p);
   if (versao == TVersaoNFSe::ve100) ok = Rodar(*FConsSitLoteRPS);
-  if (Um(p, {proInfisc, proInfiscv11}) ||
-      (p == pro4R && FOwner.Configuracoes().WebServices().Ambiente == TDFeTipoAmbiente::taHomologacao))
+  if (Traco::AposSincronoSemConsLote.Contem(p) ||
+      (Traco::AposSincronoHomologacaoSemConsLote.Contem(p) &&
+       FOwner.Configuracoes().WebServices().Ambiente == TDFeTipoAmbiente::taHomologacao))
     return true;
-  return ConsultaLoteComRepeticoes(versao == TVersaoNFSe::ve200 || Um(p, {proIssDSF, proSiat}));
+  return ConsultaLoteComRepeticoes(versao == TVersaoNFSe::ve200 ||
+                                   Traco::AposSincronoConsLoteRepetida.Contem(p));
 }
 
 bool TWebServices::TestaEnvio(const std::string& ALote) {
@@ -178,11 +176,11 @@ bool TWebServices::TestaEnvio(const std::string& ALote) {
   CopiarLote(*FTesteEnvioLoteRPS, *FConsSitLoteRPS);
   CopiarLote(*FTesteEnvioLoteRPS, *FConsLote);
   if (!(FOwner.Configuracoes().Geral().ConsultaLoteAposEnvio && ok)) return ok;
-  using enum TnfseProvedor;
   const TnfseProvedor p = FOwner.Configuracoes().Geral().Provedor();
-  if (nfseConversao::ProvedorParaVersaoNFSe(p) == TVersaoNFSe::ve100 && p != proGoverna)
+  if (nfseConversao::ProvedorParaVersaoNFSe(p) == TVersaoNFSe::ve100 &&
+      !Traco::AposTesteSemConsSitLote.Contem(p))
     ok = Rodar(*FConsSitLoteRPS);
-  if (Um(p, {proEL, proInfisc, proGoverna, proInfiscv11})) return true;
+  if (Traco::AposTesteSemConsLote.Contem(p)) return true;
   return Rodar(*FConsLote);
 }
 
@@ -257,18 +255,16 @@ bool TWebServices::CancelaNFSe(const std::string& ACodigoCancelamento, const std
     if (!falha.empty()) c.Msg += (c.Msg.empty() ? "" : "\r\n") + falha;
     return true;
   };
-  using enum TnfseProvedor;
   const TnfseProvedor p = FOwner.Configuracoes().Geral().Provedor();
-  if (Um(p, {proISSNet, proEL, proCONAM, proABase, proSMARAPD, proIPM, proCenti, proAssessorPublico, proSigIss}))
-    return true;
+  if (Traco::AposCancelamentoSemConsulta.Contem(p)) return true;
   TWebServicesConf& ws = FOwner.Configuracoes().WebServices();
-  if (p == proSystemPro) {
+  if (Traco::AposCancelamentoConsultaNFSe.Contem(p)) {
     Esperar(ws.AguardarConsultaRet);
     FConsNFSe->NumeroNFSe = ANumeroNFSe;
     FConsNFSe->Pagina = 1;
     return consultar(*FConsNFSe);
   }
-  if (Um(p, {proWebISSv2, proInfisc, proInfiscv11, proSafeWeb, proTiplanv2, proTcheInfov2, proGiap})) return true;
+  if (Traco::AposCancelamentoSemConsultaRps.Contem(p)) return true;
   TNotasFiscais& notas = FOwner.NotasFiscais();
   if (notas.Count() == 0) return true;
   Esperar(ws.AguardarConsultaRet);

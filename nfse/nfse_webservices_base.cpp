@@ -14,6 +14,7 @@
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_preparacao.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_readers/nfse_ret_nfse.h"
 #include "nfse_writers/nfse_gerador_msg.h"
@@ -104,7 +105,7 @@ void TNFSeWebService::PrepararServico() {
   const std::string& soap = g.ConfigGeral().VersaoSoap;
   MimeType = soap.empty() ? "application/xml" : soap == "1.2" ? "application/soap+xml" : "text/xml";
   FOwner.SSL().UseCertificateHTTP = g.ConfigGeral().UseCertificateHTTP;
-  if (Provedor == P::proGiap) AuthorizationHeader = g.Emitente().WebChaveAcesso;
+  if (Traco::AutorizacaoChaveAcesso.Contem(Provedor)) AuthorizationHeader = g.Emitente().WebChaveAcesso;
   FOwner.SetStatus(Status);
 }
 
@@ -121,18 +122,18 @@ void TNFSeWebService::DefinirServicoEAction() {
   const bool producao = Producao();
   if (SoapAction.find("%NomeURL_HP%") != std::string::npos)
     SoapAction = ZAVaUtil::SubstituirTodas(SoapAction, "%NomeURL_HP%", producao ? g.xNomeURL_P() : g.xNomeURL_H());
-  if (Provedor == P::proActcon)
+  if (Traco::SoapActionAmbiente.Contem(Provedor))
     SoapAction = ZAVaUtil::SubstituirTodas(SoapAction, "%Ambiente%", producao ? "nfseserv" : "homologacao");
   const TConfigSoapAction& a = g.ConfigSoapAction();
   auto trocar = [this](const std::string& de, const std::string& para) {
     if (!de.empty()) SoapAction = ZAVaUtil::SubstituirTodas(SoapAction, de, para);
   };
-  if (Provedor == P::proTinus) {
+  if (Traco::SoapActionHostTinus.Contem(Provedor)) {
     if (!producao) trocar(a.HostProducao, a.HostHomologacao);
     else if (g.CodigoMunicipio() == 2407104) trocar(a.HostProducao, HostDaUri(g.ConfigNameSpace().Producao));
   }
-  if (Provedor == P::proEReceita && !producao) trocar(a.HostProducao, a.HostHomologacao);
-  if (Provedor == P::proActconv202 || Provedor == P::proActconv204)
+  if (Traco::SoapActionHostHomologacao.Contem(Provedor) && !producao) trocar(a.HostProducao, a.HostHomologacao);
+  if (Traco::SoapActionAmbienteMunicipio.Contem(Provedor))
     SoapAction = ZAVaUtil::SubstituirTodas(
         SoapAction, "%Ambiente%",
         !producao ? "homologacao" : g.CodigoMunicipio() == 3167202 ? "nfse" : "nfseserv");
@@ -147,7 +148,7 @@ std::string TNFSeWebService::GerarVersaoDadosSoap() {
 
 void TNFSeWebService::MontarEnvelopeSoap() {
   TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
-  if (Provedor == P::proIPM) {
+  if (Traco::EnvioFormulario.Contem(Provedor)) {
     const std::string usuario = UsuarioWeb(), senha = SenhaWeb();
     // A line break in a form value would start a part of its own.
     auto invalido = [](const std::string& v) { return v.empty() || v.find_first_of("\r\n") != std::string::npos; };
@@ -175,7 +176,7 @@ void TNFSeWebService::MontarEnvelopeSoap() {
   }
 
   const std::string textoNameSpace = Producao() ? g.ConfigNameSpace().Producao : g.ConfigNameSpace().Homologacao;
-  if (Provedor == P::proSafeWeb || Provedor == P::proTcheInfov2)
+  if (Traco::CabecalhoSenhaMsg.Contem(Provedor))
     CabMsg = ZAVaUtil::SubstituirTodas(CabMsg, "%SenhaMsg%", DadosSenha);
   std::string cabecalho = CabecalhoStr ? Escapar(CabMsg) : CabMsg;
   cabecalho = ZAVaUtil::SubstituirTodas(cabecalho, "%NameSpace%", textoNameSpace);
@@ -184,10 +185,11 @@ void TNFSeWebService::MontarEnvelopeSoap() {
   cabecalho = ZAVaUtil::SubstituirTodas(cabecalho, "%VersaoDados%", g.ConfigXML().VersaoDados);
 
   std::string dados = DadosStr ? Escapar(DadosMsg) : DadosMsg;
-  if (Provedor == P::proGINFES && Layout == TLayOutNFSe::LayNfseCancelaNfse && !DadosStr) dados = Escapar(dados);
-  if (Provedor == P::proPronim)
+  if (Traco::CancelamentoDadosEscapados.Contem(Provedor) && Layout == TLayOutNFSe::LayNfseCancelaNfse && !DadosStr)
+    dados = Escapar(dados);
+  if (Traco::DadosSemNameSpaceV1.Contem(Provedor))
     dados = ZAVaUtil::SubstituirTodas(dados, " xmlns=\"" + std::string(NFSePreparacao::Uri("ABRASFv1")) + "\"", "");
-  if (Provedor == P::proPronimv2)
+  if (Traco::DadosSemNameSpaceV2.Contem(Provedor))
     dados = ZAVaUtil::SubstituirTodas(dados, " xmlns=\"" + std::string(NFSePreparacao::Uri("ABRASFv2")) + "\"", "");
 
   // The data text goes in last, so nothing inside it is read as a placeholder.
@@ -197,10 +199,11 @@ void TNFSeWebService::MontarEnvelopeSoap() {
   e = ZAVaUtil::SubstituirTodas(e, "%CabMsg%", cabecalho);
   e = ZAVaUtil::SubstituirTodas(e, "%inscricaoMunicipal%", g.Emitente().InscMun);
   e = ZAVaUtil::SubstituirTodas(e, "%DadosMsg%", dados);
-  if (Provedor == P::proIssDSF && !Producao()) e = ZAVaUtil::SubstituirTodas(e, "dsf:enviar", "dsf:testeEnviar");
+  if (Traco::EnvelopeTesteEnviar.Contem(Provedor) && !Producao())
+    e = ZAVaUtil::SubstituirTodas(e, "dsf:enviar", "dsf:testeEnviar");
   EnvelopeSoap = e;
 
-  if (Provedor == P::proCenti && g.CodigoMunicipio() == 5218805) {
+  if (Traco::EnvioJson5218805.Contem(Provedor) && g.CodigoMunicipio() == 5218805) {
     std::string xml = DadosMsg;
     std::replace(xml.begin(), xml.end(), '"', '\'');
     MimeType = "application/json";
@@ -227,7 +230,7 @@ void TNFSeWebService::ConfigurarGeradorDadosMsg(TNFSeG& G) {
   G.SetCNPJ(em.CNPJ);
   if (ZAVaUtil::SomenteDigitos(em.CNPJ).empty()) GerarErro("O CNPJ não informado em: Configuracoes.Geral.Emitente.CNPJ");
   G.IM = em.InscMun;
-  if (em.InscMun.empty() && Provedor != P::proBetha && Provedor != P::proBethav2)
+  if (em.InscMun.empty() && !Traco::InscricaoMunicipalOpcional.Contem(Provedor))
     GerarErro("A I.M. não informada em: Configuracoes.Geral.Emitente.InscMun");
   G.RazaoSocial = em.RazSocial;
   if (em.RazSocial.empty()) GerarErro("A Razão Social não informada em: Configuracoes.Geral.Emitente.RazSocial");
@@ -261,22 +264,17 @@ void TNFSeWebService::PrepararNoAssinatura(const std::string& Grupo) {
     return;
   if (!g.ConfigAssinar().RPS && !g.ConfigAssinar().RpsGerar) return;
   if (!URI.empty()) {
-    switch (Provedor) {
-      case P::proAbaco: case P::proBetha: case P::proRecife: case P::proRJ: case P::proPublica:
-      case P::proFISSLex: case P::proIssCuritiba:
-        return;
-      default:
-        xSignatureNode = ".//ds:Signature[@" + id + "=\"AssLote_" + URI + "\"]";
-        xIdSignature = " " + id + "=\"AssLote_" + URI;
-        return;
-    }
+    if (Traco::AssinaturaSemAssLote.Contem(Provedor)) return;
+    xSignatureNode = ".//ds:Signature[@" + id + "=\"AssLote_" + URI + "\"]";
+    xIdSignature = " " + id + "=\"AssLote_" + URI;
+    return;
   }
   const std::string prefixo = Prefixo3.empty() ? "ds1:" : Prefixo3;
   std::string semDoisPontos = prefixo;
   if (const size_t c = semDoisPontos.find(':'); c != std::string::npos) semDoisPontos.erase(c, 1);
   const std::string declaracao = Prefixo3.empty() ? " xmlns=\"" : " xmlns:" + semDoisPontos + "=\"";
   size_t inicio = 0;
-  if (Provedor == P::proInfisc || Provedor == P::proInfiscv11) {
+  if (Traco::AssinaturaLoteInfisc.Contem(Provedor)) {
     xSignatureNode = ".//ds:Signature";
     const size_t pos = DadosMsg.find(nome);
     inicio = (pos == std::string::npos ? 0 : pos) + (nome + declaracao).size();
@@ -286,13 +284,13 @@ void TNFSeWebService::PrepararNoAssinatura(const std::string& Grupo) {
     inicio = (pos == std::string::npos ? 0 : pos) + (nome + declaracao).size() - 1;
   }
   const size_t fim = DadosMsg.find("\">");
-  if (Provedor == P::proIssDSF || Provedor == P::proSiat) {
+  if (Traco::AssinaturaNameSpaceProprio.Contem(Provedor)) {
     xDSIGNSLote = "xmlns:" + semDoisPontos + "=\"" + Aparado(NameSpace) + "\"";
   } else {
     const std::string ns =
         fim == std::string::npos || fim < inicio ? std::string() : DadosMsg.substr(inicio, fim + 1 - inicio);
     xDSIGNSLote = "xmlns:" + semDoisPontos + "=" + ns;
-    if (Provedor == P::proSigep) xDSIGNSLote = "xmlns:ds=";
+    if (Traco::AssinaturaNameSpaceDs.Contem(Provedor)) xDSIGNSLote = "xmlns:ds=";
   }
 }
 

@@ -7,6 +7,7 @@
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_tabelas.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 
 namespace {
 
@@ -32,16 +33,7 @@ constexpr int kTimeOutTransporte = 5000;
 }  // namespace
 
 int MaximoRpsGerar(TnfseProvedor provedor) {
-  using enum TnfseProvedor;
-  switch (provedor) {
-    case proWebISS:
-    case proWebISSv2:
-    case proBHISS:
-    case proTiplanv2:
-      return 3;
-    default:
-      return 1;
-  }
+  return Traco::GerarAteTresRps.Contem(provedor) ? 3 : 1;
 }
 
 TZAVaNFSeDANFSeClass::~TZAVaNFSeDANFSeClass() {
@@ -177,7 +169,7 @@ bool TZAVaNFSe::ConsultarNFSe(TDateTime ADataInicial, TDateTime ADataFinal, cons
 bool TZAVaNFSe::CancelarNFSe(const std::string& ACodigoCancelamento, const std::string& ANumeroNFSe,
                              const std::string& AMotivoCancelamento, const std::string& ANumLote,
                              const std::string& ACodigoVerificacao) {
-  if (Configuracoes().Geral().Provedor() != TnfseProvedor::proIPM)
+  if (!Traco::CancelamentoPorGerar.Contem(Configuracoes().Geral().Provedor()))
     return FWebServices->CancelaNFSe(ACodigoCancelamento, ANumeroNFSe, AMotivoCancelamento, ANumLote,
                                      ACodigoVerificacao);
   // That provider cancels through a generate request of the cancelled note.

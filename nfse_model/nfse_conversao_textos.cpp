@@ -12,6 +12,7 @@
 #include "helpers/zava_util_arquivos.h"
 #include "helpers/date_time.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 
 namespace nfseConversao {
 
@@ -115,24 +116,23 @@ std::string RetirarPrefixosNameSpace(std::string_view texto, TnfseProvedor prove
         nome += prefixo.size();
     de = nome;
   }
-  switch (provedor) {
-    case TnfseProvedor::proNFSeBrasil:
-    case TnfseProvedor::proSigCorp:
-    case TnfseProvedor::proMegaSoft:
+  using F = Forma::TLimpezaResposta;
+  switch (Forma::LimpezaRespostaDe(provedor)) {
+    case F::SemCData:
       s = SubstituirOcorrencias(s, "<![CDATA[", "", soTodas);
       s = SubstituirOcorrencias(s, "]]>", "", soTodas);
       s = SubstituirOcorrencias(s, "R$", "", soTodas);
       break;
-    case TnfseProvedor::proGoverna:
+    case F::PrefixosTcTs:
       // Only where the letters begin an element name: elsewhere they are data
       // (verification codes, signatures, names).
       s = RetirarPrefixoDasTags(s, "tc");
       s = RetirarPrefixoDasTags(s, "ts");
       break;
-    case TnfseProvedor::proEgoverneISS:
+    case F::Https:
       s = SubstituirOcorrencias(s, "http//", "https://", soTodas);
       break;
-    default:
+    case F::Padrao:
       break;
   }
   return s;

@@ -9,6 +9,7 @@
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_siafi.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfse_gerador_msg_comum.h"
 #include "nfse_writers/nfseg_tabelas.h"
 #include "nfse_writers/nfsew.h"
@@ -46,30 +47,30 @@ void TNFSeG::PrepararAtributos() {
 
   FaVersao.clear();
   if (!VersaoDados.empty())
-    FaVersao = std::string(Em(Provedor, {P::proSP, P::proNotaBlu}) ? " Versao=" : " versao=") +
+    FaVersao = std::string(Traco::MsgVersaoMaiuscula.Contem(Provedor) ? " Versao=" : " versao=") +
                "\"" + Escapar(VersaoDados) + "\"";
-  if ((Provedor == P::profintelISS && CodMunicipio != 3136702) ||
-      nfseConjuntosMsg::SemVersao.Contem(Provedor))
+  if ((Traco::MsgVersaoSoEm3136702.Contem(Provedor) && CodMunicipio != 3136702) ||
+      Traco::MsgSemVersao.Contem(Provedor))
     FaVersao.clear();
 
   FaNameSpace.clear();
-  if (Em(Provedor, {P::proSimplISS, P::proEL, P::proSimplISSv2})) FaNameSpace = " " + NameSpaceDad;
+  if (Traco::MsgNameSpaceDados.Contem(Provedor)) FaNameSpace = " " + NameSpaceDad;
 
-  if (Em(Provedor, {P::proWebISS, P::proWebISSv2})) {
+  if (Traco::IdLoteCnpjIM.Contem(Provedor)) {
     IdLote = "Lote" + FCNPJ + IM + NumeroLote;
-  } else if (nfseConjuntosMsg::IdLoteLote.Contem(Provedor)) {
+  } else if (Traco::MsgIdLoteLote.Contem(Provedor)) {
     IdLote = "lote" + NumeroLote;
-  } else if (Provedor == P::proAbaco) {
+  } else if (Traco::IdLoteLetraMunicipio.Contem(Provedor)) {
     IdLote = (CodMunicipio == 1302603 ? "L" : "") + NumeroLote;
-  } else if (Provedor == P::proSaatri) {
+  } else if (Traco::IdLoteNumeroCnpj.Contem(Provedor)) {
     IdLote = "Lote_" + NumeroLote + "_" + FCNPJ;
-  } else if (Provedor == P::ProTecnos) {
+  } else if (Traco::IdLoteAnoCnpj.Contem(Provedor)) {
     IdLote = "1" + tv::FormatDateTime("yyyy", agora) + FCNPJ +
              ZAVaUtil::InteiroComZeros(tv::StrToInt64Def(NumeroLote, 1), ZAVaUtil::Largura(16));
-  } else if (Provedor == P::proEL) {
+  } else if (Traco::IdLoteRps.Contem(Provedor)) {
     IdLote = UltimosCaracteres(
         std::string(15, '0') + ZAVaUtil::SomenteDigitos(NumeroRps) + SerieRps, 15);
-  } else if (Provedor == P::proSiam) {
+  } else if (Traco::IdLoteCarimbo.Contem(Provedor)) {
     IdLote = "Lote_" + NumeroLote + "_" + carimbo;
   } else {
     IdLote = NumeroLote;
@@ -77,7 +78,7 @@ void TNFSeG::PrepararAtributos() {
 
   FaIdentificador.clear();
   if (!Identificador.empty() &&
-      !Em(Provedor, {P::proGovBR, P::proPronim, P::proElotech, P::proSiapSistemas}))
+      !Traco::MsgSemIdentificador.Contem(Provedor))
     FaIdentificador = " " + Identificador + "=\"" + Escapar(IdLote) + "\"";
   // The caller builds the cancellation's identifier from the CNPJ as the
   // settings give it; its punctuation ('/') is no part of an XML name, which
@@ -89,7 +90,7 @@ void TNFSeG::PrepararAtributos() {
   if (!Identificador.empty())
     FaIdentificadorCanc = " " + Identificador + "=\"" + Escapar(FIdCanc) + "\"";
 
-  if (Em(Provedor, {P::proBetha, P::proBethav2})) Prefixo3.clear();
+  if (Traco::MsgSemPrefixo3.Contem(Provedor)) Prefixo3.clear();
 }
 
 void TNFSeG::Iniciar() {
@@ -180,7 +181,7 @@ void TNFSeG::GerarExecucaoAssessorPublico(std::string_view operacao, std::string
 void TNFSeG::GerarCabecalhoDSFInicio() {
   FGerador.Prefixo.clear();
   FGerador.wGrupo("Cabecalho");
-  if (Provedor == P::proCTA)
+  if (Traco::DSFTokenEnvio.Contem(Provedor))
     wCampoCredencial(K::tcStr, "#1", "TokenEnvio", 32, 32, 1, ChaveAcessoPrefeitura);
   FGerador.wCampo(K::tcStr, "#1", "CodCidade", 4, 4, 1,
                   nfseConversao::CodIBGEParaCodSIAFI(CodMunicipio));
@@ -234,7 +235,7 @@ void TNFSeG::GerarIdentificacaoEL(std::string_view tag, int16_t max, std::string
 
 std::string TNFSeG::Gera_DadosMsgAbrirSessao() {
   Iniciar();
-  if (Provedor == P::proEL) {
+  if (Traco::MsgSessao.Contem(Provedor)) {
     FGerador.Prefixo = Prefixo3;
     FGerador.wGrupo("autenticarContribuinte");
     FGerador.Prefixo = Prefixo4;
@@ -244,12 +245,12 @@ std::string TNFSeG::Gera_DadosMsgAbrirSessao() {
     FGerador.wGrupo("/autenticarContribuinte");
   }
   const std::string texto = Concluir();
-  return Provedor == P::proEL ? texto : std::string();
+  return Traco::MsgSessao.Contem(Provedor) ? texto : std::string();
 }
 
 std::string TNFSeG::Gera_DadosMsgFecharSessao() {
   Iniciar();
-  if (Provedor == P::proEL) {
+  if (Traco::MsgSessao.Contem(Provedor)) {
     FGerador.Prefixo = Prefixo3;
     FGerador.wGrupo("finalizarSessao");
     FGerador.Prefixo = Prefixo4;
@@ -258,5 +259,5 @@ std::string TNFSeG::Gera_DadosMsgFecharSessao() {
     FGerador.wGrupo("/finalizarSessao");
   }
   const std::string texto = Concluir();
-  return Provedor == P::proEL ? texto : std::string();
+  return Traco::MsgSessao.Contem(Provedor) ? texto : std::string();
 }

@@ -159,6 +159,21 @@ class TNFSeG {
   void GerarIdentificacaoEL(std::string_view tag, int16_t max, std::string_view valor);
   // The batch text of Gera_DadosMsgEnviarLote without the frame.
   void GerarEnviarLote();
+  // The batch forms of GerarEnviarLote, one per form of the provider catalogue.
+  void EnviarLotePadrao();
+  void EnviarLoteDSF();
+  void EnviarLoteEquiplano();
+  void EnviarLoteAgili();
+  void EnviarLoteEL();
+  void EnviarLoteInfisc();
+  void EnviarLoteNFSeBrasil();
+  void EnviarLoteCONAM();
+  void EnviarLoteGoverna();
+  void EnviarLoteSP();
+  void EnviarLoteSoNotas();
+  void EnviarLoteLoteRpsPrestador();
+  void EnviarLoteAssessorPublico();
+  void EnviarLoteGeisWeb();
   // The provider's cancellation form, before its envelope.
   void GerarCancelamentoPasso1();
   // usuario, pass, prf, usr, ctr and tipo of the WebFisco requests.

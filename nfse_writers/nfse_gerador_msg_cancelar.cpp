@@ -2,9 +2,9 @@
 // envelope around it.
 #include "helpers/number_parse.h"
 #include "helpers/zava_util.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 #include "nfse_writers/nfse_gerador_msg_comum.h"
-#include "nfse_writers/nfseg_tabelas.h"
 
 using namespace nfseMensagem;
 
@@ -17,8 +17,9 @@ constexpr std::string_view kTipoString = "xsi:type=\"xsd:string\"";
 
 void TNFSeG::GerarCancelamentoPasso1() {
   TGerador& g = FGerador;
-  switch (Provedor) {
-    case P::proGINFES:
+  using F = Forma::TCancelar;
+  switch (Forma::CancelarDe(Provedor)) {
+    case F::GINFES:
       g.Prefixo.clear();
       g.wGrupo("Prestador");
       g.Prefixo = Prefixo4;
@@ -29,9 +30,7 @@ void TNFSeG::GerarCancelamentoPasso1() {
       g.wCampo(K::tcStr, "#3", "NumeroNfse", 1, 15, 1, NumeroNFSe);
       return;
 
-    case P::proIssDSF:
-    case P::proCTA:
-    case P::proSiat:
+    case F::DSF:
       GerarCabecalhoDSFInicio();
       g.wCampo(K::tcStr, "#1", "transacao", 1, 5, 1, TextoBooleano(Transacao));
       g.wCampo(K::tcStr, "#1", "Versao", 1, 5, 1, VersaoXML);
@@ -39,13 +38,13 @@ void TNFSeG::GerarCancelamentoPasso1() {
       GerarLoteDSF();
       return;
 
-    case P::proEquiplano:
+    case F::Equiplano:
       GerarIdentificacaoEquiplano();
       g.wCampo(K::tcStr, "#1", "nrNfse", 1, 15, 1, NumeroNFSe);
       g.wCampo(K::tcStr, "#1", "dsMotivoCancelamento", 1, 255, 1, MotivoCanc);
       return;
 
-    case P::proIssCuritiba:
+    case F::IssCuritiba:
       g.Prefixo.clear();
       g.wGrupo("InfPedidoCancelamento");
       g.wGrupo("IdentificacaoNfse");
@@ -56,8 +55,7 @@ void TNFSeG::GerarCancelamentoPasso1() {
       g.wGrupo("/InfPedidoCancelamento");
       return;
 
-    case P::proAgili:
-    case P::proAgiliv2: {
+    case F::Agili: {
       const bool v1 = VersaoNFSe == TVersaoNFSe::ve100;
       g.Prefixo = Prefixo4;
       g.wGrupo("IdentificacaoNfse");
@@ -78,29 +76,28 @@ void TNFSeG::GerarCancelamentoPasso1() {
       return;
     }
 
-    case P::proEL:
+    case F::EL:
       GerarIdentificacaoEL("numeroNfse", 15, NumeroNFSe);
       return;
 
-    case P::proEgoverneISS:
+    case F::EgoverneISS:
       g.Prefixo = "rgm:";
       wCampoCredencial(K::tcStr, "#1", "ChaveAutenticacao", 1, 36, 1, ChaveAcessoPrefeitura);
       g.wCampo(K::tcStr, "#1", "Homologacao", 4, 5, 1, TextoBooleano(Transacao));
       g.wCampo(K::tcStr, "#1", "NumeroNota", 1, 15, 1, NumeroNFSe);
       return;
 
-    case P::proInfisc:
-    case P::proInfiscv11:
+    case F::Infisc:
       g.Prefixo.clear();
       g.wCampo(K::tcStr, "#1", "CNPJ", 14, 14, 1, FCNPJ);
       g.wTexto(Notas);
       return;
 
-    case P::proNFSeBrasil:
+    case F::NFSeBrasil:
       g.ArquivoFormatoXML = Escapar(NumeroRps);
       return;
 
-    case P::proCONAM:
+    case F::CONAM:
       g.Prefixo.clear();
       g.Opcoes.DecimalChar = '.';
       g.wGrupo("Sdt_cancelanfe xmlns=\"NFe\"");
@@ -121,12 +118,11 @@ void TNFSeG::GerarCancelamentoPasso1() {
       g.wGrupo("/Sdt_cancelanfe");
       return;
 
-    case P::proGoverna:
+    case F::Governa:
       GerarLoteGoverna("LoteCancelamento");
       return;
 
-    case P::proSP:
-    case P::proNotaBlu:
+    case F::SP:
       GerarCabecalhoSP();
       g.wCampo(K::tcStr, "#3", "transacao", 1, 5, 0, TextoBooleano(Transacao));
       g.wGrupo("/Cabecalho");
@@ -139,7 +135,7 @@ void TNFSeG::GerarCancelamentoPasso1() {
       g.wGrupo("/Detalhe");
       return;
 
-    case P::proSMARAPD:
+    case F::SMARAPD:
       g.Prefixo.clear();
       g.wGrupo("nfd");
       wElementoBruto("inscricaomunicipalemissor", IM);
@@ -149,7 +145,7 @@ void TNFSeG::GerarCancelamentoPasso1() {
       g.wGrupo("/nfd");
       return;
 
-    case P::proIPM:
+    case F::IPM:
       g.wGrupo("nfse");
       g.wGrupo("nf");
       g.wCampo(K::tcStr, "#1", "numero", 1, 15, 1, NumeroNFSe);
@@ -163,31 +159,31 @@ void TNFSeG::GerarCancelamentoPasso1() {
       g.wGrupo("/nfse");
       return;
 
-    case P::proGiap:
+    case F::Giap:
       g.wGrupo("cancelaNota");
       wElementoBruto("numeroNota", NumeroNFSe);
       wElementoBruto("codigoMotivo", CodigoCanc);
       g.wGrupo("/cancelaNota");
       return;
 
-    case P::proAssessorPublico:
+    case F::AssessorPublico:
       GerarExecucaoAssessorPublico(
           "2", "<NFSE><IDENTIFICACAO><INSCRICAO>" + Escapar(IM) + "</INSCRICAO><LOTE>" +
                    Escapar(NumeroLote) + "</LOTE><SEQUENCIA>" + Escapar(NumeroNFSe) +
                    "</SEQUENCIA></IDENTIFICACAO></NFSE>");
       return;
 
-    case P::proSigIss:
+    case F::SigIss:
       g.ArquivoFormatoXML = Notas;
       return;
 
-    case P::proWebFisco:
+    case F::WebFisco:
       g.Prefixo.clear();
       GerarIdentificacaoWebFisco();
       g.wCampo(K::tcStr, "", "obs", 1, 100, 1, MotivoCanc, {}, true, kTipoString);
       return;
 
-    case P::proGeisWeb:
+    case F::GeisWeb:
       g.wCampo(K::tcStr, "#1", "CnpjCpf", 1, 15, 1, FCNPJ);
       g.wGrupo("Cancela");
       g.wCampo(K::tcStr, "#1", "CnpjCpfPrestador", 1, 15, 1, FCNPJ);
@@ -195,27 +191,28 @@ void TNFSeG::GerarCancelamentoPasso1() {
       g.wGrupo("/Cancela");
       return;
 
-    default:
+    case F::Padrao:
       break;
   }
 
   // The default form.
-  const bool sigep = Provedor == P::proSigep;
+  const bool sigep = Traco::CancelamentoSigep.Contem(Provedor);
   g.Prefixo = Prefixo4;
   g.wGrupo("IdentificacaoNfse");
-  if (Provedor == P::proCenti) g.wCampo(K::tcStr, "#4", "Id", 1, 36, 1, FIdCanc);
+  if (Traco::CancelamentoId.Contem(Provedor)) g.wCampo(K::tcStr, "#4", "Id", 1, 36, 1, FIdCanc);
   g.wCampo(K::tcStr, "#3", "Numero", 1, 15, 1, NumeroNFSe);
-  GerarCPFCNPJ(FCNPJ, VersaoNFSe != TVersaoNFSe::ve100 || Em(Provedor, {P::pro4R, P::proActcon}));
-  if (!(Provedor == P::proBetha && IM.empty()))
+  GerarCPFCNPJ(FCNPJ, VersaoNFSe != TVersaoNFSe::ve100 ||
+                          Traco::CancelamentoCpfCnpjAgrupado.Contem(Provedor));
+  if (!(Traco::MsgSemInscricaoVazia.Contem(Provedor) && IM.empty()))
     g.wCampo(K::tcStr, "#2", "InscricaoMunicipal", 1, 15, 1, IM);
   if (!sigep) g.wCampo(K::tcInt, "#2", "CodigoMunicipio", 1, 7, 1, CodMunicipio);
-  if (sigep || Provedor == P::proCenti)
+  if (Traco::CancelamentoCodigoVerificacao.Contem(Provedor))
     g.wCampo(K::tcStr, "#2", "CodigoVerificacao", 1, 9, 1, CodVerificacaoRPS);
   g.wGrupo("/IdentificacaoNfse");
   g.wCampo(K::tcStr, "#1", "CodigoCancelamento", sigep ? 2 : 1, sigep ? 2 : 1, 1, CodigoCanc);
-  if (Provedor == P::proISSNet)
+  if (Traco::CancelamentoMotivoNfse.Contem(Provedor))
     g.wCampo(K::tcStr, "#1", "MotivoCancelamentoNfse", 1, 255, 0, MotivoCanc);
-  else if (Em(Provedor, {P::proPublica, P::ProTecnos, P::proFriburgo, P::proModernizacaoPublica}))
+  else if (Traco::CancelamentoMotivoObrigatorio.Contem(Provedor))
     g.wCampo(K::tcStr, "#1", "MotivoCancelamento", 1, 255, 1, MotivoCanc);
   else if (sigep)
     g.wCampo(K::tcStr, "#1", "DescricaoCancelamento", 15, 200, 0, MotivoCanc);
@@ -240,44 +237,55 @@ std::string TNFSeG::Gera_DadosMsgCancelarNFSe() {
   const std::string inf = "<" + Prefixo4 + "InfPedidoCancelamento" + FaIdentificadorCanc + ">";
   const std::string fimInf = "</" + Prefixo4 + "InfPedidoCancelamento>";
   std::string abre, fecha;
-  if (Em(Provedor, {P::proWebISSv2, P::proRecife, P::proSimplISS, P::proRJ})) {
-    abre = "<" + Prefixo3 + "Pedido" + NameSpaceDad + ">" + inf;
-    fecha = fimInf + fimPedido;
-  } else if (Provedor == P::proIssCuritiba) {
-    abre = pedido;
-    fecha = fimPedido;
-  } else if (Em(Provedor, {P::proAgili, P::proAgiliv2})) {
-    abre = "<" + Prefixo3 + "PedidoCancelamento>";
-    fecha = "</" + Prefixo3 + "PedidoCancelamento>";
-  } else if (Provedor == P::proSpeedGov) {
-    abre = "<Pedido>" + inf;
-    fecha = fimInf + "</Pedido>";
-  } else if (Provedor == P::ProTecnos) {
-    abre = pedido + "<" + Prefixo4 + "InfPedidoCancelamento " + FaIdentificadorCanc +
-           " xmlns=\"" + std::string(kNameSpaceAbrasf) + "\">";
-    fecha = fimInf + fimPedido;
-  } else if (Provedor == P::proSigep) {
-    auto credencial = [this](std::string_view nome, std::string_view valor) {
-      return "<" + Prefixo4 + std::string(nome) + ">" + Escapar(valor) + "</" + Prefixo4 +
-             std::string(nome) + ">";
-    };
-    abre = "<" + Prefixo4 + "credenciais>" + credencial("usuario", UserWeb) +
-           credencial("senha", SenhaWeb) + credencial("chavePrivada", ChaveAcessoPrefeitura) +
-           "</" + Prefixo4 + "credenciais>" + pedido + inf;
-    fecha = fimInf + fimPedido;
-  } else if (!nfseConjuntosMsg::CancelamentoSemPedido.Contem(Provedor)) {
-    abre = pedido + inf;
-    fecha = fimInf + fimPedido;
+  using E = Forma::TPedidoCancelamento;
+  switch (Forma::PedidoCancelamentoDe(Provedor)) {
+    case E::NameSpaceDados:
+      abre = "<" + Prefixo3 + "Pedido" + NameSpaceDad + ">" + inf;
+      fecha = fimInf + fimPedido;
+      break;
+    case E::SoPedido:
+      abre = pedido;
+      fecha = fimPedido;
+      break;
+    case E::PedidoCancelamento:
+      abre = "<" + Prefixo3 + "PedidoCancelamento>";
+      fecha = "</" + Prefixo3 + "PedidoCancelamento>";
+      break;
+    case E::SemPrefixo:
+      abre = "<Pedido>" + inf;
+      fecha = fimInf + "</Pedido>";
+      break;
+    case E::NameSpaceAbrasf:
+      abre = pedido + "<" + Prefixo4 + "InfPedidoCancelamento " + FaIdentificadorCanc +
+             " xmlns=\"" + std::string(kNameSpaceAbrasf) + "\">";
+      fecha = fimInf + fimPedido;
+      break;
+    case E::Credenciais: {
+      auto credencial = [this](std::string_view nome, std::string_view valor) {
+        return "<" + Prefixo4 + std::string(nome) + ">" + Escapar(valor) + "</" + Prefixo4 +
+               std::string(nome) + ">";
+      };
+      abre = "<" + Prefixo4 + "credenciais>" + credencial("usuario", UserWeb) +
+             credencial("senha", SenhaWeb) + credencial("chavePrivada", ChaveAcessoPrefeitura) +
+             "</" + Prefixo4 + "credenciais>" + pedido + inf;
+      fecha = fimInf + fimPedido;
+      break;
+    }
+    case E::Padrao:
+      if (!Traco::MsgCancelamentoSemPedido.Contem(Provedor)) {
+        abre = pedido + inf;
+        fecha = fimInf + fimPedido;
+      }
+      break;
   }
   FGerador.ArquivoFormatoXML = abre + FGerador.ArquivoFormatoXML + fecha;
 
   const std::string texto = Concluir();
-  return Em(Provedor, {P::proNenhum, P::proABRASFv1, P::proABRASFv2, P::proSiam}) ? std::string()
-                                                                                : texto;
+  return Traco::MsgSemCancelamento.Contem(Provedor) ? std::string() : texto;
 }
 
 std::string TNFSeG::Gera_DadosMsgSubstituirNFSe() {
   const std::string texto = Gera_DadosMsgCancelarNFSe();
   PossuiAlertas = !FGerador.ListaDeAlertas.empty();
-  return Provedor == P::proNenhum ? std::string() : texto;
+  return Traco::MsgSemSubstituicao.Contem(Provedor) ? std::string() : texto;
 }

@@ -9,7 +9,6 @@
 
 namespace nfseMensagem {
 
-using nfseEscrita::Em;
 using nfseEscrita::K;
 using nfseEscrita::P;
 

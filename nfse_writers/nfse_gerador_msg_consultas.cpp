@@ -1,17 +1,13 @@
 // The queries: batch situation, batch, NFS-e by RPS and NFS-e.
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 #include "nfse_writers/nfse_gerador_msg_comum.h"
-#include "nfse_writers/nfseg_tabelas.h"
 
 using namespace nfseMensagem;
 
 namespace {
-
-bool SemConsultaNFSe(TnfseProvedor p) {
-  return Em(p, {P::proNenhum, P::proABRASFv1, P::proABRASFv2, P::proSiam});
-}
 
 // The Agili RPS type code of a type code text.
 std::string TipoRpsAgili(std::string_view codigo) {
@@ -33,11 +29,11 @@ void TNFSeG::GerarPrestadorConsulta(bool agrupado, bool razaoSocial, std::string
   g.wGrupo("Prestador" + FaNameSpace);
   g.Prefixo = Prefixo4;
   GerarCPFCNPJ(FCNPJ, agrupado);
-  if (razaoSocial && Provedor == P::ProTecnos)
+  if (razaoSocial && Traco::ConsultaRazaoSocial.Contem(Provedor))
     g.wCampo(K::tcStr, "#3", "RazaoSocial", 1, 115, 1, RazaoSocial);
-  if (!(Provedor == P::proBetha && IM.empty()))
+  if (!(Traco::MsgSemInscricaoVazia.Contem(Provedor) && IM.empty()))
     g.wCampo(K::tcStr, idIM, "InscricaoMunicipal", 1, 15, 1, IM);
-  if (senhas && Provedor == P::proISSDigital) {
+  if (senhas && Traco::ConsultaSenhas.Contem(Provedor)) {
     wCampoCredencial(K::tcStr, "#5", "Senha", 6, 10, 1, SenhaWeb);
     wCampoCredencial(K::tcStr, "#6", "FraseSecreta", 6, 20, 1, FraseSecreta);
   }
@@ -49,15 +45,15 @@ std::string TNFSeG::Gera_DadosMsgConsSitLote() {
   Iniciar();
   TGerador& g = FGerador;
   const bool v1 = VersaoNFSe == TVersaoNFSe::ve100;
-  switch (Provedor) {
-    case P::proIssDSF:
-    case P::proSiat:
+  using F = Forma::TConsSitLote;
+  switch (Forma::ConsSitLoteDe(Provedor)) {
+    case F::Vazio:
       break;
-    case P::proEquiplano:
+    case F::Equiplano:
       GerarIdentificacaoEquiplano();
       g.wCampo(K::tcStr, "#1", "nrLoteRps", 1, 14, 1, NumeroLote);
       break;
-    case P::proPublica:
+    case F::Publica:
       g.Prefixo = Prefixo3;
       // Without an identifier name the attribute would not be well-formed.
       g.wGrupo(Identificador.empty()
@@ -70,63 +66,59 @@ std::string TNFSeG::Gera_DadosMsgConsSitLote() {
       g.wGrupo("/Prestador");
       g.wCampo(K::tcStr, "#4", "Protocolo", 1, 50, 1, Protocolo, {}, true, FaNameSpace);
       break;
-    case P::proEL:
+    case F::EL:
       GerarIdentificacaoEL("numeroProtocolo", 50, Protocolo);
       break;
-    case P::proInfisc:
-    case P::proInfiscv11:
+    case F::Infisc:
       g.Prefixo.clear();
       g.wCampo(K::tcStr, "#1", "CNPJ", 14, 14, 1, FCNPJ);
       g.wCampo(K::tcStr, "#1", "cLote", 1, 15, 1, Protocolo);
       break;
-    case P::proNFSeBrasil:
+    case F::NFSeBrasil:
       g.ArquivoFormatoXML = Escapar(Protocolo);
       break;
-    case P::proCONAM:
+    case F::CONAM:
       GerarConsultaProtocoloCONAM("Sdt_consultaprotocoloin");
       break;
-    case P::proSP:
-    case P::proNotaBlu:
+    case F::SP:
       GerarCabecalhoSP();
       g.wCampo(K::tcStr, "#3", "NumeroLote", 1, 14, 1, NumeroLote);
       g.wCampo(K::tcStr, "#4", "InscricaoPrestador", 1, 15, 1, IM);
       g.wGrupo("/Cabecalho");
       break;
-    case P::proAssessorPublico:
+    case F::AssessorPublico:
       GerarExecucaoAssessorPublico("3", "<NFSE><IDENTIFICACAO><INSCRICAO>" + Escapar(IM) +
                                             "</INSCRICAO><LOTE>" + Escapar(NumeroLote) +
                                             "</LOTE></IDENTIFICACAO></NFSE>");
       break;
-    default:
-      GerarPrestadorConsulta(!v1 || Em(Provedor, {P::proISSNet, P::proActcon}), false, "#3",
+    case F::Padrao:
+      GerarPrestadorConsulta(!v1 || Traco::ConsultaCpfCnpjAgrupado.Contem(Provedor), false, "#3",
                              false);
       g.wCampo(K::tcStr, "#4", "Protocolo", 1, 50, 1, Protocolo, {}, true, FaNameSpace);
       break;
   }
   const std::string texto = Concluir();
-  return nfseConjuntosMsg::SemConsSitLote.Contem(Provedor) ? std::string() : texto;
+  return Traco::MsgSemConsSitLote.Contem(Provedor) ? std::string() : texto;
 }
 
 std::string TNFSeG::Gera_DadosMsgConsLote() {
   Iniciar();
   TGerador& g = FGerador;
   const bool v1 = VersaoNFSe == TVersaoNFSe::ve100;
-  switch (Provedor) {
-    case P::proIssDSF:
-    case P::proCTA:
-    case P::proSiat:
+  using F = Forma::TConsLote;
+  switch (Forma::ConsLoteDe(Provedor)) {
+    case F::DSF:
       GerarCabecalhoDSFInicio();
       g.wCampo(K::tcStr, "#1", "Versao", 1, 5, 1, VersaoXML);
       g.wCampo(K::tcStr, "#1", "NumeroLote", 1, 14, 1,
-               Provedor == P::proCTA ? Protocolo : NumeroLote);
+               Traco::DSFLoteDoProtocolo.Contem(Provedor) ? Protocolo : NumeroLote);
       g.wGrupo("/Cabecalho");
       break;
-    case P::proEquiplano:
+    case F::Equiplano:
       GerarIdentificacaoEquiplano();
       g.wCampo(K::tcStr, "#1", "nrLoteRps", 1, 14, 1, NumeroLote);
       break;
-    case P::proAgili:
-    case P::proAgiliv2:
+    case F::Agili:
       g.wGrupo("IdentificacaoPrestador");
       wCampoCredencial(K::tcStr, "", "ChaveDigital", 1, 32, 1, ChaveAcessoPrefeitura);
       GerarCPFCNPJ(FCNPJ, true);
@@ -135,28 +127,26 @@ std::string TNFSeG::Gera_DadosMsgConsLote() {
       g.wCampo(K::tcStr, "#4", "Protocolo", 1, 50, 1, Protocolo, {}, true, FaNameSpace);
       if (v1) g.wCampo(K::tcStr, "", "Versao", 4, 4, 1, "1.00");
       break;
-    case P::proEL:
+    case F::EL:
       GerarIdentificacaoEL("numeroProtocolo", 50, Protocolo);
       break;
-    case P::proInfisc:
-    case P::proInfiscv11:
+    case F::Vazio:
       break;
-    case P::proNFSeBrasil:
+    case F::NFSeBrasil:
       g.ArquivoFormatoXML = Escapar(Protocolo);
       break;
-    case P::proCONAM:
+    case F::CONAM:
       GerarConsultaProtocoloCONAM("Sdt_consultanotasprotocoloin");
       break;
-    case P::proSP:
-    case P::proNotaBlu:
+    case F::SP:
       GerarCabecalhoSP();
       g.wCampo(K::tcStr, "#3", "NumeroLote", 1, 14, 1, NumeroLote);
       g.wGrupo("/Cabecalho");
       break;
-    case P::proSMARAPD:
+    case F::SMARAPD:
       g.wTexto("<recibo><codrecibo>" + Escapar(Protocolo) + "</codrecibo></recibo>");
       break;
-    case P::proIPM:
+    case F::IPM:
       g.wGrupo("nfse");
       g.wGrupo("pesquisa");
       g.wCampo(K::tcStr, "", "codigo_autenticidade", 1, 16, 0, Protocolo);
@@ -166,43 +156,43 @@ std::string TNFSeG::Gera_DadosMsgConsLote() {
       g.wGrupo("/pesquisa");
       g.wGrupo("/nfse");
       break;
-    case P::proAssessorPublico:
+    case F::AssessorPublico:
       GerarExecucaoAssessorPublico("3", "<NFSE><IDENTIFICACAO><INSCRICAO>" + Escapar(IM) +
                                             "</INSCRICAO><LOTE>" + Escapar(NumeroLote) +
                                             "</LOTE></IDENTIFICACAO></NFSE>");
       break;
-    case P::proGeisWeb:
+    case F::GeisWeb:
       g.wCampo(K::tcStr, "#1", "CnpjCpf", 1, 15, 1, FCNPJ);
       g.wGrupo("Consulta");
       g.wCampo(K::tcStr, "#1", "CnpjCpfPrestador", 1, 15, 1, FCNPJ);
       g.wCampo(K::tcStr, "#1", "NumeroLote", 1, 15, 1, NumeroLote);
       g.wGrupo("/Consulta");
       break;
-    default:
-      if (Provedor == P::proSigep) GerarCredenciaisSigep();
-      GerarPrestadorConsulta(!v1 || Em(Provedor, {P::proISSNet, P::proActcon}), true, "#4", true);
+    case F::Padrao:
+      if (Traco::MsgCredenciaisSigep.Contem(Provedor)) GerarCredenciaisSigep();
+      GerarPrestadorConsulta(!v1 || Traco::ConsultaCpfCnpjAgrupado.Contem(Provedor), true, "#4",
+                             true);
       g.wCampo(K::tcStr, "#4", "Protocolo", 1, 50, 1, Protocolo, {}, true, FaNameSpace);
       break;
   }
   const std::string texto = Concluir();
-  return Em(Provedor, {P::proNenhum, P::proABRASFv1, P::proABRASFv2}) ? std::string() : texto;
+  return Traco::MsgSemConsLote.Contem(Provedor) ? std::string() : texto;
 }
 
 std::string TNFSeG::Gera_DadosMsgConsNFSeRPS() {
   Iniciar();
   TGerador& g = FGerador;
   const bool v1 = VersaoNFSe == TVersaoNFSe::ve100;
-  switch (Provedor) {
-    case P::proIssDSF:
-    case P::proCTA:
-    case P::proSiat:
+  using F = Forma::TConsNFSeRPS;
+  switch (Forma::ConsNFSeRPSDe(Provedor)) {
+    case F::DSF:
       GerarCabecalhoDSFInicio();
       g.wCampo(K::tcStr, "#1", "transacao", 1, 14, 1, TextoBooleano(Transacao));
       g.wCampo(K::tcStr, "#1", "Versao", 1, 5, 1, VersaoXML);
       g.wGrupo("/Cabecalho");
       GerarLoteDSF();
       break;
-    case P::proEquiplano:
+    case F::Equiplano:
       g.Prefixo.clear();
       g.wGrupo("rps");
       g.wCampo(K::tcStr, "#1", "nrRps", 1, 15, 1, NumeroRps);
@@ -210,8 +200,7 @@ std::string TNFSeG::Gera_DadosMsgConsNFSeRPS() {
       g.wGrupo("/rps");
       GerarIdentificacaoEquiplano();
       break;
-    case P::proAgili:
-    case P::proAgiliv2:
+    case F::Agili:
       if (v1) g.wCampo(K::tcStr, "#1", "UnidadeGestora", 14, 14, 1, FCNPJPrefeitura);
       g.Prefixo = Prefixo3;
       g.wGrupo("IdentificacaoRps" + FaNameSpace);
@@ -230,14 +219,12 @@ std::string TNFSeG::Gera_DadosMsgConsNFSeRPS() {
       g.wGrupo("/IdentificacaoPrestador");
       if (v1) g.wCampo(K::tcStr, "#5", "Versao", 4, 4, 1, "1.00");
       break;
-    case P::proEL:
+    case F::EL:
       GerarIdentificacaoEL("identificacaoRps", 15, NumeroRps);
       break;
-    case P::proInfisc:
-    case P::proInfiscv11:
-    case P::proNFSeBrasil:
+    case F::Vazio:
       break;
-    case P::proGoverna: {
+    case F::Governa: {
       const bool araxa = CodMunicipio == 3104007;
       g.Prefixo = Prefixo4;
       g.wGrupo("ConsultaRps");
@@ -255,8 +242,7 @@ std::string TNFSeG::Gera_DadosMsgConsNFSeRPS() {
       g.wGrupo("/ConsultaRps");
       break;
     }
-    case P::proSP:
-    case P::proNotaBlu:
+    case F::SP:
       GerarCabecalhoSP();
       g.wGrupo("/Cabecalho");
       g.wGrupo("Detalhe xmlns=\"\"");
@@ -267,60 +253,61 @@ std::string TNFSeG::Gera_DadosMsgConsNFSeRPS() {
       g.wGrupo("/ChaveRPS");
       g.wGrupo("/Detalhe");
       break;
-    case P::proIPM:
+    case F::IPM:
       g.wGrupo("consulta_rps");
       g.wCampo(K::tcStr, "", "cidade", 1, 4, 1, std::to_string(CodMunicipioTOM));
       g.wCampo(K::tcStr, "", "serie_rps", 1, 2, 1, SerieRps);
       g.wCampo(K::tcStr, "", "numero_rps", 1, 9, 1, NumeroRps);
       g.wGrupo("/consulta_rps");
       break;
-    case P::proGiap:
+    case F::Giap:
       g.wGrupo("consulta");
       g.wCampo(K::tcStr, "", "inscricaoMunicipal", 1, 11, 1, IM);
       g.wCampo(K::tcStr, "", "codigoVerificacao", 1, 2, 1, CodVerificacaoRPS);
       g.wGrupo("/consulta");
       break;
-    case P::proSigIss:
+    case F::SigIss:
       g.ArquivoFormatoXML = Notas;
       break;
-    default:
-      if (Provedor == P::proSigep) GerarCredenciaisSigep();
+    case F::Padrao:
+      if (Traco::MsgCredenciaisSigep.Contem(Provedor)) GerarCredenciaisSigep();
       g.Prefixo = Prefixo3;
       g.wGrupo("IdentificacaoRps" + FaNameSpace);
       g.Prefixo = Prefixo4;
       g.wCampo(K::tcStr, "#1", "Numero", 1, 15, 1, NumeroRps);
-      if (Provedor != P::proMegaSoft) {
+      if (!Traco::ConsultaRpsSemSerieTipo.Contem(Provedor)) {
         g.wCampo(K::tcStr, "#2", "Serie", 1, 5, 1, SerieRps);
         g.wCampo(K::tcStr, "#3", "Tipo", 1, 1, 1, TipoRps);
       }
       g.Prefixo = Prefixo3;
       g.wGrupo("/IdentificacaoRps");
-      GerarPrestadorConsulta(!v1 || Em(Provedor, {P::proISSNet, P::pro4R, P::proActcon}), true,
+      GerarPrestadorConsulta(!v1 || Traco::ConsultaRpsCpfCnpjAgrupado.Contem(Provedor), true,
                              "#4", true);
       break;
   }
   const std::string texto = Concluir();
-  return SemConsultaNFSe(Provedor) ? std::string() : texto;
+  return Traco::MsgSemConsultaNFSe.Contem(Provedor) ? std::string() : texto;
 }
 
 std::string TNFSeG::Gera_DadosMsgConsNFSe() {
   Iniciar();
   TGerador& g = FGerador;
   const bool v1 = VersaoNFSe == TVersaoNFSe::ve100;
-  switch (Provedor) {
-    case P::proIssDSF:
-    case P::proCTA:
-    case P::proSiat:
+  using F = Forma::TConsNFSe;
+  switch (Forma::ConsNFSeDe(Provedor)) {
+    case F::DSF:
       GerarCabecalhoDSFInicio();
       g.wCampo(K::tcStr, "#1", "InscricaoMunicipalPrestador", 1, 15, 1, IM);
       g.wCampo(K::tcDat, "#1", "dtInicio", 10, 10, 1, DataInicial);
       g.wCampo(K::tcDat, "#1", "dtFim", 10, 10, 1, DataFinal);
-      if (Provedor != P::proCTA) g.wCampo(K::tcStr, "#1", "NotaInicial", 1, 15, 0, NumeroNFSe);
-      if (Provedor == P::proSiat) g.wCampo(K::tcStr, "#1", "NumeroLote", 1, 12, 1, NumeroLote);
+      if (!Traco::DSFSemNotaInicial.Contem(Provedor))
+        g.wCampo(K::tcStr, "#1", "NotaInicial", 1, 15, 0, NumeroNFSe);
+      if (Traco::DSFConsultaComLote.Contem(Provedor))
+        g.wCampo(K::tcStr, "#1", "NumeroLote", 1, 12, 1, NumeroLote);
       g.wCampo(K::tcStr, "#1", "Versao", 1, 5, 1, VersaoXML);
       g.wGrupo("/Cabecalho");
       break;
-    case P::proEquiplano:
+    case F::Equiplano:
       GerarIdentificacaoEquiplano();
       if (!NumeroNFSe.empty()) {
         g.wCampo(K::tcStr, "#1", "nrNfse", 1, 14, 1, NumeroNFSe);
@@ -331,8 +318,7 @@ std::string TNFSeG::Gera_DadosMsgConsNFSe() {
         g.wGrupo("/periodoEmissao");
       }
       break;
-    case P::proAgili:
-    case P::proAgiliv2:
+    case F::Agili:
       g.Prefixo.clear();
       if (v1) g.wCampo(K::tcStr, "", "UnidadeGestora", 14, 14, 1, FCNPJPrefeitura);
       g.wGrupo("IdentificacaoPrestador");
@@ -344,15 +330,14 @@ std::string TNFSeG::Gera_DadosMsgConsNFSe() {
       g.wCampo(K::tcStr, "#1", "NumeroNfseFinal", 1, 15, 1, NumeroNFSe);
       if (v1) g.wCampo(K::tcStr, "#1", "Versao", 4, 4, 1, "1.00");
       break;
-    case P::proEL:
+    case F::EL:
       GerarIdentificacaoEL("numeroNfse", 15, NumeroNFSe);
       g.wCampo(K::tcDat, "#3", "dataInicial", 10, 10, 1, DataInicial);
       g.wCampo(K::tcDat, "#4", "dataFinal", 10, 10, 1, DataFinal);
       g.wCampo(K::tcStr, "#5", "identificacaoTomador", 11, 14, 1, FCNPJTomador);
       g.wCampo(K::tcStr, "#6", "identificacaoItermediarioServico", 11, 14, 1, FCNPJInter);
       break;
-    case P::proInfisc:
-    case P::proInfiscv11:
+    case F::Infisc:
       g.Prefixo.clear();
       g.wCampo(K::tcStr, "#1", "CNPJ", 14, 14, 1, FCNPJ);
       g.wCampo(K::tcStr, "#1", "notaInicial", 1, 15, 1, NumeroNFSe);
@@ -361,7 +346,7 @@ std::string TNFSeG::Gera_DadosMsgConsNFSe() {
       g.wCampo(K::tcDat, "#1", "emissaoFinal", 1, 15, 0, DataFinal);
       g.wCampo(K::tcStr, "#1", "serieNotaFiscal", 1, 15, 0, SerieNFSe);
       break;
-    case P::proGoverna:
+    case F::Governa:
       // The caller carries registration, access key and verification code in
       // IMTomador, SerieNFSe and NomeInter.
       g.Prefixo = Prefixo3;
@@ -370,8 +355,7 @@ std::string TNFSeG::Gera_DadosMsgConsNFSe() {
       g.wCampo(K::tcStr, "#1", "NumNot", 1, 15, 1, NumeroNFSe);
       g.wCampo(K::tcStr, "#1", "CodVer", 1, 15, 1, NomeInter);
       break;
-    case P::proSP:
-    case P::proNotaBlu:
+    case F::SP:
       GerarCabecalhoSP();
       g.wGrupo("/Cabecalho");
       g.wGrupo("Detalhe xmlns=\"\"");
@@ -381,7 +365,7 @@ std::string TNFSeG::Gera_DadosMsgConsNFSe() {
       g.wGrupo("/ChaveNFe");
       g.wGrupo("/Detalhe");
       break;
-    case P::proSigIss:
+    case F::SigIss:
       g.Prefixo = Prefixo4;
       g.wGrupo("ConsultarNotaPrestador");
       g.wGrupo("DadosPrestador");
@@ -392,10 +376,10 @@ std::string TNFSeG::Gera_DadosMsgConsNFSe() {
       g.wCampo(K::tcStr, "", "nota", 1, 10, 1, ZAVaUtil::SomenteDigitos(NumeroNFSe));
       g.wGrupo("/ConsultarNotaPrestador");
       break;
-    case P::proWebFisco:
+    case F::WebFisco:
       GerarIdentificacaoWebFisco();
       break;
-    case P::proGeisWeb:
+    case F::GeisWeb:
       g.wCampo(K::tcStr, "#1", "CnpjCpf", 1, 15, 1, FCNPJ);
       g.wGrupo("Consulta");
       g.wCampo(K::tcStr, "", "CnpjCpfPrestador", 1, 15, 1, FCNPJ);
@@ -407,12 +391,12 @@ std::string TNFSeG::Gera_DadosMsgConsNFSe() {
       g.wCampo(K::tcInt, "#4", "Pagina", 1, 6, 1, Pagina);
       g.wGrupo("/Consulta");
       break;
-    default: {
-      if (Provedor == P::proSigep) GerarCredenciaisSigep();
-      const bool agrupado = !v1 || Em(Provedor, {P::proISSNet, P::proActcon});
+    case F::Padrao: {
+      if (Traco::MsgCredenciaisSigep.Contem(Provedor)) GerarCredenciaisSigep();
+      const bool agrupado = !v1 || Traco::ConsultaCpfCnpjAgrupado.Contem(Provedor);
       GerarPrestadorConsulta(agrupado, false, "#4", true);
       if (!NumeroNFSe.empty()) {
-        if (nfseConjuntosMsg::ConsultaPorFaixa.Contem(Provedor)) {
+        if (Traco::MsgConsultaPorFaixa.Contem(Provedor)) {
           g.wGrupo("Faixa");
           g.wCampo(K::tcStr, "#5", "NumeroNfseInicial", 1, 15, 1, NumeroNFSe);
           g.wCampo(K::tcStr, "#6", "NumeroNfseFinal", 1, 15, 1, NumeroNFSe);
@@ -421,7 +405,7 @@ std::string TNFSeG::Gera_DadosMsgConsNFSe() {
           g.wCampo(K::tcStr, "#5", "NumeroNfse", 1, 15, 1, NumeroNFSe, {}, true, FaNameSpace);
         }
       }
-      if (DataInicial > 0 && DataFinal > 0 && !Em(Provedor, {P::proWebISSv2, P::proPVH})) {
+      if (DataInicial > 0 && DataFinal > 0 && !Traco::ConsultaSemPeriodo.Contem(Provedor)) {
         g.wGrupo("PeriodoEmissao" + FaNameSpace);
         g.wCampo(K::tcDat, "#5", "DataInicial", 10, 10, 1, DataInicial);
         g.wCampo(K::tcDat, "#6", "DataFinal", 10, 10, 1, DataFinal);
@@ -446,11 +430,11 @@ std::string TNFSeG::Gera_DadosMsgConsNFSe() {
         g.Prefixo = Prefixo3;
         g.wGrupo("/IntermediarioServico");
       }
-      if (nfseConjuntosMsg::ConsultaComPagina.Contem(Provedor))
+      if (Traco::MsgConsultaComPagina.Contem(Provedor))
         g.wCampo(K::tcInt, "#4", "Pagina", 1, 6, 1, Pagina);
       break;
     }
   }
   const std::string texto = Concluir();
-  return SemConsultaNFSe(Provedor) ? std::string() : texto;
+  return Traco::MsgSemConsultaNFSe.Contem(Provedor) ? std::string() : texto;
 }

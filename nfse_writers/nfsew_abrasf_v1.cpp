@@ -1,16 +1,15 @@
-// The ABRASF version 1 RPS with the variants of its providers. Provider lists
-// of more than a few names are data (data/conjuntos_provedores.tsv).
+// The ABRASF version 1 RPS with the variants of its providers. Which provider
+// takes a variant is data: a trait of the provider catalogue.
 #include "nfse_writers/nfsew_abrasf_v1.h"
 
 #include "dfe/base/dfe_auxiliar.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfsew_comum.h"
-#include "nfse_writers/nfsew_conjuntos.h"
 
 using namespace nfseEscrita;
-namespace C = nfseConjuntos;
 
 namespace {
 
@@ -28,19 +27,19 @@ bool TNFSeW_ABRASFv1::GerarXml() {
   IniciarDocumento();
   g.Opcoes.DecimalChar = '.';
 
-  if (C::v1_DefTiposServicoEnviar.Contem(Provedor)) {
+  if (Traco::V1DefTiposServicoEnviar.Contem(Provedor)) {
     DefTipos = ServicoEnviar;
-  } else if (Provedor == P::proWebISS) {
+  } else if (Traco::V1SemDefTipos.Contem(Provedor)) {
     DefTipos.clear();
   }
   MontarAtributo();
-  if (Provedor == P::proISSDigital && !NFSe->NumeroLote.empty())
+  if (Traco::V1RpsIdComLote.Contem(Provedor) && !NFSe->NumeroLote.empty())
     Atributo = AtributoXml("Id", rps.Numero);
 
   g.Prefixo.clear();
-  g.wGrupo(Em(Provedor, {P::proBetha, P::proNFSeBrasil}) ? std::string("Rps") : "Rps" + Atributo);
+  g.wGrupo(Traco::V1RaizSemAtributo.Contem(Provedor) ? std::string("Rps") : "Rps" + Atributo);
 
-  if (Em(Provedor, {P::proRecife, P::proSalvador, P::proSmarAPDv1})) {
+  if (Traco::V1InfIDRpsNumero.Contem(Provedor)) {
     NFSe->InfID.ID = "rps" + Digitos(rps.Numero);
   } else {
     NFSe->InfID.ID = Digitos(rps.Numero) + rps.Serie;
@@ -59,7 +58,7 @@ void TNFSeW_ABRASFv1::GerarInfRps() {
   if (Identificador.empty()) {
     g.wGrupo("InfRps");
   } else {
-    g.wGrupo("InfRps" + AtributoXml(Identificador, Provedor == P::proNFSeBrasil
+    g.wGrupo("InfRps" + AtributoXml(Identificador, Traco::V1InfRpsIdNumero.Contem(Provedor)
                                                        ? NFSe->IdentificacaoRps.Numero
                                                        : NFSe->InfID.ID));
   }
@@ -69,11 +68,11 @@ void TNFSeW_ABRASFv1::GerarInfRps() {
            nfseConversao::NaturezaOperacaoParaCodigo(NFSe->NaturezaOperacao),
            "Indicador de Natureza de Operação");
   if (NFSe->RegimeEspecialTributacao != TnfseRegimeEspecialTributacao::retNenhum &&
-      !Em(Provedor, {P::proPublica, P::proDBSeller}))
+      !Traco::V1SemRegimeEspecial.Contem(Provedor))
     g.wCampo(K::tcStr, "#6", "RegimeEspecialTributacao", 1, 1, 0,
              nfseConversao::RegimeEspecialTributacaoParaCodigo(NFSe->RegimeEspecialTributacao),
              "Regime Especial de Tributação do ISSQN");
-  if (Provedor != P::proNFSeBrasil) {
+  if (!Traco::V1SemOptanteIncentivador.Contem(Provedor)) {
     g.wCampo(K::tcStr, "#7", "OptanteSimplesNacional", 1, 1, 1,
              nfseConversao::SimNaoParaCodigo(NFSe->OptanteSimplesNacional),
              "Indicador do Optante pelo Simples Nacional");
@@ -83,7 +82,7 @@ void TNFSeW_ABRASFv1::GerarInfRps() {
   }
   g.wCampo(K::tcStr, "#9", "Status", 1, 1, 1, nfseConversao::StatusRPSParaCodigo(NFSe->Status),
            "Indicador de Status");
-  if (Em(Provedor, {P::proBetha, P::proSimplISS, P::proFISSLex}))
+  if (Traco::V1OutrasInformacoes.Contem(Provedor))
     g.wCampo(K::tcStr, "#11", "OutrasInformacoes", 1, 255, 0, NFSe->OutrasInformacoes,
              "Outras Informações");
   GerarRpsSubstituido();
@@ -92,8 +91,8 @@ void TNFSeW_ABRASFv1::GerarInfRps() {
   GerarTomador();
   GerarIntermediarioServico();
   GerarConstrucaoCivil();
-  if (Provedor == P::proBetha) GerarCondicaoPagamento();
-  if (Provedor == P::proPublica) GerarParcelasPagamento();
+  if (Traco::V1CondicaoPagamento.Contem(Provedor)) GerarCondicaoPagamento();
+  if (Traco::V1ParcelasPagamento.Contem(Provedor)) GerarParcelasPagamento();
   g.wGrupo("/InfRps");
 }
 
@@ -116,7 +115,7 @@ void TNFSeW_ABRASFv1::GerarServico() {
   TGerador& g = Gerador;
   const TDadosServico& s = NFSe->Servico;
   const TValores& v = s.Valores;
-  const int16_t req = C::v1_ValoresObrigatorios.Contem(Provedor) ? 1 : 0;
+  const int16_t req = Traco::V1ValoresObrigatorios.Contem(Provedor) ? 1 : 0;
   auto valor = [&g](std::string_view tag, std::string_view id, std::string_view descricao,
                     int16_t ocorrencias,
                     Currency x) { g.wCampo(K::tcDe2, id, tag, 1, 15, ocorrencias, x, descricao); };
@@ -128,44 +127,44 @@ void TNFSeW_ABRASFv1::GerarServico() {
   g.wGrupo("Valores");
   valor("ValorServicos", "#13", "Valor do Serviço", 1, v.ValorServicos);
   valor("ValorDeducoes", "#14", "Valor das deduções para ISSQN", req, v.ValorDeducoes);
-  if (Provedor == P::proRecife)
+  if (Traco::V1ValorTotalRecebido.Contem(Provedor))
     valor("ValorTotalRecebido", "#14", "Valor Total Recebido", 1, v.ValorTotalRecebido);
   GerarRetencoesFederais(g, v, req);
   g.wCampo(K::tcStr, "#20", "IssRetido", 1, 1, 1,
            nfseConversao::SituacaoTributariaParaCodigo(v.IssRetido), "Indicador de ISS Retido");
   valor("ValorIss", "#21", "Valor do Imposto sobre Serviço", req, v.ValorIss);
-  if (!C::v1_SemValorIssRetidoAposIss.Contem(Provedor)) issRetido();
+  if (!Traco::V1SemValorIssRetidoAposIss.Contem(Provedor)) issRetido();
   valor("OutrasRetencoes", "#23", "Valor de Outras Retenções",
-        Em(Provedor, {P::proPronim, P::proNFSeBrasil}) ? 1 : 0, v.OutrasRetencoes);
-  if (Provedor != P::proNFSeBrasil)
+        Traco::V1OutrasRetencoesObrigatorias.Contem(Provedor) ? 1 : 0, v.OutrasRetencoes);
+  if (!Traco::V1SemBaseCalculo.Contem(Provedor))
     valor("BaseCalculo", "#24", "Valor da Base de Cálculo do ISSQN",
-          Em(Provedor, {P::proNatal, P::proPronim}) ? 1 : 0, v.BaseCalculo);
+          Traco::V1BaseCalculoObrigatoria.Contem(Provedor) ? 1 : 0, v.BaseCalculo);
 
   const bool simples = NFSe->OptanteSimplesNacional == TnfseSimNao::snSim;
   auto aliquota = [&](K tipo, double taxa, int16_t ocorrencias) {
     g.wCampo(tipo, "#25", "Aliquota", 1, 5, ocorrencias, taxa, "Alíquota");
   };
   const double taxa = v.Aliquota, centesimo = v.Aliquota / 100;
-  if (C::v1_AliquotaTaxa.Contem(Provedor)) {
+  if (Traco::V1AliquotaTaxa.Contem(Provedor)) {
     aliquota(K::tcDe4, taxa, 1);
-  } else if (Provedor == P::proGINFES) {
+  } else if (Traco::V1AliquotaCentesimoSimples.Contem(Provedor)) {
     aliquota(K::tcDe4, centesimo, simples ? 1 : 0);
-  } else if (C::v1_AliquotaCentesimo.Contem(Provedor)) {
+  } else if (Traco::V1AliquotaCentesimo.Contem(Provedor)) {
     aliquota(K::tcDe4, centesimo, 0);
-  } else if (Provedor == P::proRecife) {
+  } else if (Traco::V1AliquotaTaxaSalvoSimples.Contem(Provedor)) {
     aliquota(K::tcDe4, taxa, simples ? 0 : 1);
-  } else if (Provedor == P::proThema) {
+  } else if (Traco::V1AliquotaCentesimoObrigatoria.Contem(Provedor)) {
     aliquota(K::tcDe4, centesimo, 1);
-  } else if (Provedor == P::proNFSeBrasil) {
+  } else if (Traco::V1AliquotaDe2Obrigatoria.Contem(Provedor)) {
     aliquota(K::tcDe2, taxa, 1);
   } else {
     aliquota(K::tcDe4, taxa, 0);
   }
 
-  if (Provedor != P::proNFSeBrasil)
+  if (!Traco::V1SemValorLiquido.Contem(Provedor))
     valor("ValorLiquidoNfse", "#26", "Valor Liquido da NFS-e", 0, v.ValorLiquidoNfse);
-  if (Em(Provedor, {P::proBetha, P::proGovBR, P::proPronim})) issRetido();
-  const int16_t descontos = Provedor == P::proNFSeBrasil ? 1 : 0;
+  if (Traco::V1IssRetidoAposLiquido.Contem(Provedor)) issRetido();
+  const int16_t descontos = Traco::V1DescontosObrigatorios.Contem(Provedor) ? 1 : 0;
   valor("DescontoIncondicionado", "#27", "Valor Desconto Incondicionado", descontos,
         v.DescontoIncondicionado);
   valor("DescontoCondicionado", "#28", "Valor Desconto Condicionado", descontos,
@@ -174,21 +173,21 @@ void TNFSeW_ABRASFv1::GerarServico() {
 
   constexpr std::string_view kCnae = "Classificação Nacional de Atividades Econômicas";
   constexpr std::string_view kTributacao = "Codigo de tributação pelo ISSQN do municipio";
-  if (Provedor != P::proNFSeBrasil) {
+  if (!Traco::V1CodigosEmVezDoItem.Contem(Provedor)) {
     std::string item = s.ItemListaServico;
-    if (C::v1_ItemListaDigitos.Contem(Provedor)) {
+    if (Traco::V1ItemListaDigitos.Contem(Provedor)) {
       item = Digitos(item);
-    } else if (Provedor == P::proSimplISS && !item.empty() && item[0] == '0') {
+    } else if (Traco::V1ItemSemZeroInicial.Contem(Provedor) && !item.empty() && item[0] == '0') {
       item.erase(0, 1);
     }
     g.wCampo(K::tcStr, "#29", "ItemListaServico", 1, 5, 1, item,
-             Provedor == P::proSimplISS ? "" : "Lista Prestação de Serviços");
+             Traco::V1ItemSemLegenda.Contem(Provedor) ? "" : "Lista Prestação de Serviços");
   } else {
     g.wCampo(K::tcStr, "#31", "CodigoTributacaoMunicipio", 1, 20, 0, s.CodigoTributacaoMunicipio,
              kTributacao);
     g.wCampo(K::tcStr, "#30", "CodigoCnae", 1, 7, 1, Digitos(s.CodigoCnae), kCnae);
   }
-  if (!Em(Provedor, {P::proPublica, P::proNFSeBrasil})) {
+  if (!Traco::V1SemCodigosAposItem.Contem(Provedor)) {
     g.wCampo(K::tcStr, "#30", "CodigoCnae", 1, 7, 0, Digitos(s.CodigoCnae), kCnae);
     g.wCampo(K::tcStr, "#31", "CodigoTributacaoMunicipio", 1, 20, 0, s.CodigoTributacaoMunicipio,
              kTributacao);
@@ -205,13 +204,14 @@ void TNFSeW_ABRASFv1::GerarServico() {
     g.wCampo(K::tcStr, "#32", "Discriminacao", 1, 2000, 1, discriminacao,
              "Discriminação do Serviço");
   }
-  if (Provedor == P::proPublica)
+  if (Traco::V1InformacoesComplementares.Contem(Provedor))
     g.wCampo(K::tcStr, "", "InformacoesComplementares", 1, 255, 0, NFSe->OutrasInformacoes);
   g.wCampo(K::tcStr, "#33",
-           Provedor == P::proISSNet ? "MunicipioPrestacaoServico" : "CodigoMunicipio", 1, 7, 1,
-           Digitos(s.CodigoMunicipio), "Código do Município");
+           Traco::V1MunicipioPrestacaoServico.Contem(Provedor) ? "MunicipioPrestacaoServico"
+                                                               : "CodigoMunicipio",
+           1, 7, 1, Digitos(s.CodigoMunicipio), "Código do Município");
 
-  if (Provedor == P::proSimplISS) {
+  if (Traco::V1ItensServico.Contem(Provedor)) {
     for (int i = 0; i < s.ItemServico.Count(); ++i) {
       const TItemServicoCollectionItem& it = *s.ItemServico.Items(i);
       g.wGrupo("ItensServico");
@@ -232,7 +232,7 @@ void TNFSeW_ABRASFv1::GerarPrestador() {
   const TIdentificacaoPrestador& p = NFSe->Prestador;
   const std::string doc = Digitos(p.Cnpj);
   g.wGrupo("Prestador");
-  if (Em(Provedor, {P::proISSNet, P::proActcon})) {
+  if (Traco::V1PrestadorCpfCnpj.Contem(Provedor)) {
     GerarCpfCnpj(g, "#34", doc);
   } else {
     g.wCampo(K::tcStr, "#34", "Cnpj", 14, 14, 1, doc, "CNPJ(MF)");
@@ -254,7 +254,7 @@ void TNFSeW_ABRASFv1::GerarTomador() {
   }
   g.wGrupo("Tomador");
   const bool identifica =
-      C::v1_IdentificacaoTomadorSempre.Contem(Provedor) ||
+      Traco::V1IdentificacaoTomadorSempre.Contem(Provedor) ||
       (e.UF != "EX" &&
        (!idt.CpfCnpj.empty() || !idt.InscricaoMunicipal.empty() || !idt.InscricaoEstadual.empty()));
   if (identifica) {
@@ -262,7 +262,7 @@ void TNFSeW_ABRASFv1::GerarTomador() {
     if (!idt.CpfCnpj.empty()) GerarCpfCnpj(g, "#36", Digitos(idt.CpfCnpj));
     g.wCampo(K::tcStr, "#37", "InscricaoMunicipal", 1, 15, 0, idt.InscricaoMunicipal,
              "Inscrição Municipal");
-    if (Em(Provedor, {P::proBetha, P::proSimplISS, P::proFISSLex}))
+    if (Traco::V1TomadorInscricaoEstadual.Contem(Provedor))
       g.wCampo(K::tcStr, "#38", "InscricaoEstadual", 1, 20, 0, idt.InscricaoEstadual,
                "Inscrição Estadual");
     g.wGrupo("/IdentificacaoTomador");
@@ -271,12 +271,13 @@ void TNFSeW_ABRASFv1::GerarTomador() {
 
   if (!e.Endereco.empty() || !e.Numero.empty() || !e.Bairro.empty() || !e.CodigoMunicipio.empty() ||
       !e.UF.empty() || !e.CEP.empty()) {
-    const bool issnet = Provedor == P::proISSNet;
+    const bool issnet = Traco::V1EnderecoCidadeEstado.Contem(Provedor);
     g.wGrupo("Endereco");
     g.wCampo(K::tcStr, "#39", "Endereco", 1, 125, 0, e.Endereco, "Logradouro");
     g.wCampo(K::tcStr, "#40", "Numero", 1, 10, 0, e.Numero, "Número");
-    g.wCampo(K::tcStr, "#41", "Complemento", 1, 60, Provedor == P::proNFSeBrasil ? 1 : 0,
-             e.Complemento, "Complemento (Endereço)");
+    g.wCampo(K::tcStr, "#41", "Complemento", 1, 60,
+             Traco::V1ComplementoObrigatorio.Contem(Provedor) ? 1 : 0, e.Complemento,
+             "Complemento (Endereço)");
     g.wCampo(K::tcStr, "#42", "Bairro", 1, 60, 0, e.Bairro, "Bairro");
     g.wCampo(K::tcStr, "#43", issnet ? "Cidade" : "CodigoMunicipio", 7, 7, 0,
              Digitos(e.CodigoMunicipio), "Código do Município");
@@ -286,7 +287,7 @@ void TNFSeW_ABRASFv1::GerarTomador() {
   }
 
   const TContato& c = t.Contato;
-  if (Provedor == P::proNFSeBrasil) {
+  if (Traco::V1ContatoSemGrupo.Contem(Provedor)) {
     g.wCampo(K::tcStr, "#47", "Email", 1, 80, 1, c.Email, "Endereço de Email");
     g.wCampo(K::tcStr, "#46", "Telefone", 1, 11, 1, Digitos(c.Telefone), "Telefone");
   } else if (!c.Telefone.empty() || !c.Email.empty()) {

@@ -1,17 +1,16 @@
 // The ABRASF version 2 RPS: the document, the identification, the parties and
-// the service groups. Provider lists of more than a few names are data
-// (data/conjuntos_provedores.tsv); short ones stand here.
+// the service groups. Which provider takes a variant is data: a trait or a
+// form of the provider catalogue.
 #include "nfse_writers/nfsew_abrasf_v2.h"
 
 #include "helpers/number_parse.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfsew_comum.h"
-#include "nfse_writers/nfsew_conjuntos.h"
 
 using namespace nfseEscrita;
-namespace C = nfseConjuntos;
 
 namespace {
 
@@ -23,7 +22,8 @@ std::string Digitos(std::string_view s) { return ZAVaUtil::SomenteDigitos(s); }
 }  // namespace
 
 bool TNFSeW_ABRASFv2::ServicoEmLista() const {
-  return Provedor == P::profintelISS && NFSe->Servico.CodigoMunicipio != kMunicipioFintel;
+  return Traco::V2ServicoEmLista.Contem(Provedor) &&
+         NFSe->Servico.CodigoMunicipio != kMunicipioFintel;
 }
 
 bool TNFSeW_ABRASFv2::GerarXml() {
@@ -32,49 +32,44 @@ bool TNFSeW_ABRASFv2::GerarXml() {
   IniciarDocumento();
   g.Opcoes.DecimalChar = '.';
 
-  if (C::v2_DefTiposServicoEnviar.Contem(Provedor)) DefTipos = ServicoEnviar;
+  if (Traco::V2DefTiposServicoEnviar.Contem(Provedor)) DefTipos = ServicoEnviar;
   MontarAtributo();
-  if (Em(Provedor, {P::proISSDigital, P::proNotaInteligente}) && !NFSe->NumeroLote.empty())
+  if (Traco::V2RpsIdComLote.Contem(Provedor) && !NFSe->NumeroLote.empty())
     Atributo = AtributoXml("Id", rps.Numero);
 
   g.Prefixo.clear();
-  g.wGrupo(C::v2_RaizSemAtributo.Contem(Provedor) ? std::string("Rps") : "Rps" + Atributo);
+  g.wGrupo(Traco::V2RaizSemAtributo.Contem(Provedor) ? std::string("Rps") : "Rps" + Atributo);
 
   const std::string numero = Digitos(rps.Numero);
   std::string id;
-  if (C::v2_InfIDRpsNumeroSerie.Contem(Provedor)) {
+  if (Traco::V2InfIDRpsNumeroSerie.Contem(Provedor)) {
     id = "rps" + numero + rps.Serie;
   } else {
-    switch (Provedor) {
-      case P::proISSDigital:
+    using F = Forma::TV2InfID;
+    switch (Forma::V2InfIDDe(Provedor)) {
+      case F::CnpjIMLoteNumero:
         id = Digitos(NFSe->Prestador.Cnpj) + Digitos(NFSe->Prestador.InscricaoMunicipal) +
              Digitos(NFSe->NumeroLote) + numero;
         break;
-      case P::ProTecnos:
+      case F::UmCnpjNumero:
         id = "1" + Digitos(NFSe->Prestador.Cnpj) +
              ZAVaUtil::InteiroComZeros(tv::StrToIntDef(rps.Numero, 1), ZAVaUtil::Largura(16));
         break;
-      case P::proSaatri:
+      case F::RPSNumeroSerieTipo:
         id = "RPS" + numero + rps.Serie + nfseConversao::TipoRPSParaCodigo(rps.Tipo);
         break;
-      case P::proGovDigital:
-      case P::proABase:
-      case P::proSiam:
+      case F::RpsNumero:
         id = "Rps" + numero;
         break;
-      case P::proBethav2:
-      case P::proSIAPNet:
-      case P::proMegaSoft:
+      case F::rpsNumero:
         id = "rps" + numero;
         break;
-      case P::proNotaInteligente:
+      case F::Numero:
         id = numero;
         break;
-      case P::proVirtual:
-      case P::proPronimv2:
-      case P::proSigep:
+      case F::Vazio:
         break;
-      default:
+      case F::Padrao:
         id = numero + rps.Serie;
         break;
     }
@@ -83,7 +78,7 @@ bool TNFSeW_ABRASFv2::GerarXml() {
 
   // Whole amounts without decimals only where the provider wants them, so
   // that a writer reused for another provider does not keep the setting.
-  g.Opcoes.SuprimirDecimais = Provedor == P::proPronimv2;
+  g.Opcoes.SuprimirDecimais = Traco::V2SemDecimais.Contem(Provedor);
 
   g.Prefixo = Prefixo4;
   GerarInfDeclaracaoPrestacaoServico();
@@ -102,53 +97,72 @@ void TNFSeW_ABRASFv2::GerarInfDeclaracaoPrestacaoServico() {
   const std::string& id = NFSe->InfID.ID;
   const std::string ns = AtributoXml("xmlns", kNameSpaceAbrasf);
   std::string abertura = "InfDeclaracaoPrestacaoServico";
-  if (C::v2_InfDeclaracaoComId.Contem(Provedor)) {
+  if (Traco::V2InfDeclaracaoComId.Contem(Provedor)) {
     abertura += AtributoIdentificador(id);
-  } else if (C::v2_InfDeclaracaoComDec.Contem(Provedor)) {
+  } else if (Traco::V2InfDeclaracaoComDec.Contem(Provedor)) {
     abertura += AtributoIdentificador("dec" + id);
-  } else if (Provedor == P::proISSDigital) {
-    abertura += AtributoIdentificador(id) + ns;
-  } else if (Em(Provedor, {P::proSaatri, P::proSiam})) {
-    abertura += AtributoIdentificador("Declaracao_" + Digitos(NFSe->Prestador.Cnpj));
-  } else if (Provedor == P::ProTecnos) {
-    g.wGrupo("tcDeclaracaoPrestacaoServico");
-    abertura += AtributoIdentificador(id) + ns;
-  } else if (Provedor == P::proVirtual) {
-    abertura += AtributoIdentificador("");
-  } else if (Provedor == P::proTiplanv2) {
-    abertura += ns + AtributoIdentificador(id);
+  } else {
+    using F = Forma::TV2InfDeclaracao;
+    switch (Forma::V2InfDeclaracaoDe(Provedor)) {
+      case F::IdNameSpace:
+        abertura += AtributoIdentificador(id) + ns;
+        break;
+      case F::DeclaracaoCnpj:
+        abertura += AtributoIdentificador("Declaracao_" + Digitos(NFSe->Prestador.Cnpj));
+        break;
+      case F::tcDeclaracao:
+        g.wGrupo("tcDeclaracaoPrestacaoServico");
+        abertura += AtributoIdentificador(id) + ns;
+        break;
+      case F::IdVazio:
+        abertura += AtributoIdentificador("");
+        break;
+      case F::NameSpaceId:
+        abertura += ns + AtributoIdentificador(id);
+        break;
+      case F::Padrao:
+        break;
+    }
   }
   g.wGrupo(abertura);
 
-  if (Provedor == P::proSiapSistemas) g.wCampo(K::tcStr, "#", "Id", 1, 15, 1, id);
+  if (Traco::V2InfDeclaracaoIdElemento.Contem(Provedor))
+    g.wCampo(K::tcStr, "#", "Id", 1, 15, 1, id);
 
   const TIdentificacaoRps& rps = NFSe->IdentificacaoRps;
   if (rps.Tipo != TnfseTipoRPS::trNone) {
     std::string rpsAbertura = "Rps";
-    if (C::v2_RpsSimples.Contem(Provedor)) {
-    } else if (Provedor == P::proISSDigital) {
-      rpsAbertura += AtributoIdentificador(Digitos(NFSe->NumeroLote) + Digitos(rps.Numero));
-    } else if (Em(Provedor, {P::proSaatri, P::proSiam})) {
-      rpsAbertura += AtributoIdentificador(id);
-    } else if (Provedor == P::proVirtual) {
-      rpsAbertura += AtributoIdentificador("");
-    } else if (!Identificador.empty()) {
-      rpsAbertura += AtributoXml(Identificador, "rps" + id);
+    if (!Traco::V2RpsSimples.Contem(Provedor)) {
+      using F = Forma::TV2RpsInterno;
+      switch (Forma::V2RpsInternoDe(Provedor)) {
+        case F::LoteNumero:
+          rpsAbertura += AtributoIdentificador(Digitos(NFSe->NumeroLote) + Digitos(rps.Numero));
+          break;
+        case F::Id:
+          rpsAbertura += AtributoIdentificador(id);
+          break;
+        case F::IdVazio:
+          rpsAbertura += AtributoIdentificador("");
+          break;
+        case F::Padrao:
+          if (!Identificador.empty()) rpsAbertura += AtributoXml(Identificador, "rps" + id);
+          break;
+      }
     }
     g.wGrupo(rpsAbertura);
     GerarIdentificacaoRps();
 
-    if (Provedor == P::profintelISS) {
+    if (Traco::V2DataEmissaoMunicipio.Contem(Provedor)) {
       const K tipo = NFSe->Servico.CodigoMunicipio == kMunicipioFintel ? K::tcDat : K::tcDatHor;
       g.wCampo(tipo, "#4", "DataEmissao", 19, 19, 0, NFSe->DataEmissao, "Data de emissão");
-    } else if (C::v2_DataEmissaoDataHora.Contem(Provedor)) {
+    } else if (Traco::V2DataEmissaoDataHora.Contem(Provedor)) {
       g.wCampo(K::tcDatHor, "#4", "DataEmissao", 19, 19, 1, NFSe->DataEmissao, "Data de emissão");
     } else {
       g.wCampo(K::tcDat, "#4", "DataEmissao", 10, 10, 1, NFSe->DataEmissao, "Data de emissão");
     }
-    if (Provedor == P::proSigep) {
+    if (Traco::V2StatusCO.Contem(Provedor)) {
       g.wCampo(K::tcStr, "#9", "Status", 1, 1, 1, "CO", "Indicador de Status");
-    } else if (Provedor != P::proMegaSoft) {
+    } else if (!Traco::V2SemStatus.Contem(Provedor)) {
       g.wCampo(K::tcStr, "#9", "Status", 1, 1, 1, nfseConversao::StatusRPSParaCodigo(NFSe->Status),
                "Indicador de Status");
     }
@@ -174,14 +188,14 @@ void TNFSeW_ABRASFv2::GerarInfDeclaracaoPrestacaoServico() {
   GerarConstrucaoCivil();
 
   if (NFSe->RegimeEspecialTributacao != TnfseRegimeEspecialTributacao::retNenhum &&
-      !C::v2_SemRegimeEspecial.Contem(Provedor))
+      !Traco::V2SemRegimeEspecial.Contem(Provedor))
     g.wCampo(K::tcStr, "#6", "RegimeEspecialTributacao", 1, 1, 0,
              nfseConversao::RegimeEspecialTributacaoParaCodigo(NFSe->RegimeEspecialTributacao),
              "Regime Especial de Tributação do ISSQN");
 
   const std::string optante = nfseConversao::SimNaoParaCodigo(NFSe->OptanteSimplesNacional);
   const std::string incentivo = nfseConversao::SimNaoParaCodigo(NFSe->IncentivadorCultural);
-  if (Provedor == P::ProTecnos) {
+  if (Traco::V2NaturezaECargaTributaria.Contem(Provedor)) {
     g.wCampo(K::tcStr, "#7", "NaturezaOperacao", 1, 1, 1,
              nfseConversao::NaturezaOperacaoParaCodigo(NFSe->NaturezaOperacao),
              "Indicador de Natureza de Operação");
@@ -200,23 +214,23 @@ void TNFSeW_ABRASFv2::GerarInfDeclaracaoPrestacaoServico() {
     g.wCampo(K::tcDe2, "#9", "ValorCargaTributariaEstadual", 1, 15, 1,
              NFSe->ValorCargaTributariaEstadual);
   }
-  if (!C::v2_SemOptanteSimples.Contem(Provedor))
+  if (!Traco::V2SemOptanteSimples.Contem(Provedor))
     g.wCampo(K::tcStr, "#7", "OptanteSimplesNacional", 1, 1, 1, optante,
              "Indicador do Optante pelo Simples Nacional");
-  if (!C::v2_SemIncentivoFiscal.Contem(Provedor))
+  if (!Traco::V2SemIncentivoFiscal.Contem(Provedor))
     g.wCampo(K::tcStr, "#8", "IncentivoFiscal", 1, 1, 1, incentivo,
              "Indicador de Incentivo Fiscal");
-  if (Provedor == P::ProTecnos)
+  if (Traco::V2OutrasInformacoes.Contem(Provedor))
     g.wCampo(K::tcStr, "#9", "OutrasInformacoes", 0, 255, 0, NFSe->OutrasInformacoes,
              "Outras Informações");
-  if (C::v2_InformacoesComplementares.Contem(Provedor))
+  if (Traco::V2InformacoesComplementares.Contem(Provedor))
     g.wCampo(K::tcStr, "#9", "InformacoesComplementares", 0, 2000, 0,
              NFSe->InformacoesComplementares, "Outras Informações");
   if (ServicoEmLista()) GerarValoresServico();
-  if (Provedor == P::proISSDigital)
+  if (Traco::V2Producao.Contem(Provedor))
     g.wCampo(K::tcStr, "#9", "Producao", 1, 1, 1, nfseConversao::SimNaoParaCodigo(NFSe->Producao),
              "Identificação do Ambiente");
-  if (Provedor == P::ProTecnos) {
+  if (Traco::V2TipoNotaEPagamento.Contem(Provedor)) {
     const TEndereco& end = NFSe->PrestadorServico.Endereco;
     g.wCampo(K::tcStr, "#1", "TipoNota", 1, 1, 1, "1", "Identificação do Ambiente");
     g.wCampo(K::tcStr, "#44", "SiglaUF", 2, 2, 0, end.UF, "Sigla da UF");
@@ -227,7 +241,8 @@ void TNFSeW_ABRASFv2::GerarInfDeclaracaoPrestacaoServico() {
   }
 
   g.wGrupo("/InfDeclaracaoPrestacaoServico");
-  if (Provedor == P::ProTecnos) g.wGrupo("/tcDeclaracaoPrestacaoServico");
+  if (Forma::V2InfDeclaracaoDe(Provedor) == Forma::TV2InfDeclaracao::tcDeclaracao)
+    g.wGrupo("/tcDeclaracaoPrestacaoServico");
 }
 
 void TNFSeW_ABRASFv2::GerarIdentificacaoRps() {
@@ -235,11 +250,11 @@ void TNFSeW_ABRASFv2::GerarIdentificacaoRps() {
   const TIdentificacaoRps& rps = NFSe->IdentificacaoRps;
   g.wGrupo("IdentificacaoRps");
   g.wCampo(K::tcStr, "#1", "Numero", 1, 15, 1, Digitos(rps.Numero), "Numero do RPS");
-  if (!Em(Provedor, {P::proSigep, P::proMegaSoft}))
+  if (!Traco::V2SemSerie.Contem(Provedor))
     g.wCampo(K::tcStr, "#2", "Serie", 1, 5, 1, rps.Serie, "Serie do RPS");
-  if (Provedor == P::proSigep) {
+  if (Traco::V2TipoR1.Contem(Provedor)) {
     g.wCampo(K::tcStr, "#3", "Tipo", 1, 2, 1, "R1", "Tipo do RPS");
-  } else if (Provedor != P::proMegaSoft) {
+  } else if (!Traco::V2SemTipo.Contem(Provedor)) {
     g.wCampo(K::tcStr, "#3", "Tipo", 1, 1, 1, nfseConversao::TipoRPSParaCodigo(rps.Tipo),
              "Tipo do RPS");
   }
@@ -254,24 +269,24 @@ void TNFSeW_ABRASFv2::GerarCompetencia() {
   TGerador& g = Gerador;
   const std::string& texto = NFSe->Competencia;
   constexpr std::string_view d = "Data de emissão";
-  if (Provedor == P::proSigep) return;
-  if (!texto.empty() && Provedor != P::proMegaSoft) {
-    if (C::v2_CompetenciaTexto10.Contem(Provedor)) {
+  if (Traco::V2SemCompetencia.Contem(Provedor)) return;
+  if (!texto.empty() && !Traco::V2CompetenciaSoDaEmissao.Contem(Provedor)) {
+    if (Traco::V2CompetenciaTexto10.Contem(Provedor)) {
       g.wCampo(K::tcStr, "#4", "Competencia", 10, 10, 1, texto, d);
-    } else if (C::v2_CompetenciaData.Contem(Provedor)) {
+    } else if (Traco::V2CompetenciaData.Contem(Provedor)) {
       g.wCampo(K::tcDat, "#4", "Competencia", 10, 10, 1, DataDoTexto(texto), d);
-    } else if (Em(Provedor, {P::ProTecnos, P::proCenti})) {
+    } else if (Traco::V2CompetenciaDataHora.Contem(Provedor)) {
       g.wCampo(K::tcDatHor, "#4", "Competencia", 19, 19, 0, DataDoTexto(texto), d);
-    } else if (Provedor == P::profintelISS) {
+    } else if (Traco::V2CompetenciaData19.Contem(Provedor)) {
       g.wCampo(K::tcDat, "#4", "Competencia", 19, 19, 0, DataDoTexto(texto), d);
     } else {
       g.wCampo(K::tcStr, "#4", "Competencia", 19, 19, 1, texto, d);
     }
     return;
   }
-  if (Provedor == P::profintelISS) {
+  if (Traco::V2CompetenciaData19.Contem(Provedor)) {
     g.wCampo(K::tcDat, "#4", "Competencia", 19, 19, 0, NFSe->DataEmissao, d);
-  } else if (C::v2_CompetenciaEmissaoDataHora.Contem(Provedor)) {
+  } else if (Traco::V2CompetenciaEmissaoDataHora.Contem(Provedor)) {
     g.wCampo(K::tcDatHor, "#4", "Competencia", 19, 19, 0, NFSe->DataEmissao, d);
   } else {
     g.wCampo(K::tcDat, "#4", "Competencia", 10, 10, 1, NFSe->DataEmissao, d);
@@ -283,12 +298,12 @@ void TNFSeW_ABRASFv2::GerarPrestador() {
   const TIdentificacaoPrestador& p = NFSe->Prestador;
   g.wGrupo("Prestador");
   GerarCpfCnpj(g, "#34", Digitos(p.Cnpj));
-  if (Provedor == P::ProTecnos)
+  if (Traco::V2PrestadorRazaoSocial.Contem(Provedor))
     g.wCampo(K::tcStr, "#35", "RazaoSocial", 1, 15, 1, NFSe->PrestadorServico.RazaoSocial,
              "Razão Social ou Nome");
   g.wCampo(K::tcStr, "#35", "InscricaoMunicipal", 1, 15, 0, p.InscricaoMunicipal,
            "Inscrição Municipal");
-  if (Provedor == P::proISSDigital) {
+  if (Traco::V2PrestadorSenhas.Contem(Provedor)) {
     wCampoCredencial(K::tcStr, "#36", "Senha", 1, 255, 1, p.Senha, "Senha");
     wCampoCredencial(K::tcStr, "#37", "FraseSecreta", 1, 255, 1, p.FraseSecreta, "Frase Secreta");
   }
@@ -301,22 +316,22 @@ void TNFSeW_ABRASFv2::GerarTomador() {
   const std::string& municipio = NFSe->Servico.CodigoMunicipio;
   if (t.IdentificacaoTomador.CpfCnpj.empty() && t.RazaoSocial.empty() &&
       t.Endereco.Endereco.empty() && t.Contato.Telefone.empty() && t.Contato.Email.empty()) {
-    if (Provedor == P::proGiss) return;
-    const bool servico = Em(Provedor, {P::proVersaTecnologia, P::proSmarAPDABRASF});
+    if (Traco::V2SemTomadorVazio.Contem(Provedor)) return;
+    const bool servico = Traco::V2TomadorVazioServico.Contem(Provedor);
     g.wCampo(K::tcStr, "#", servico ? "TomadorServico" : "Tomador", 0, 1, 1, "");
     return;
   }
   const bool tomadorServico =
-      C::v2_TomadorServico.Contem(Provedor) ||
-      (Em(Provedor, {P::proActconv2, P::proActconv201}) && VersaoDados == "2.01") ||
-      (Provedor == P::profintelISS && municipio != kMunicipioFintel) ||
-      (Provedor == P::proVersaTecnologia && municipio != "3115300");
+      Traco::V2TomadorServico.Contem(Provedor) ||
+      (Traco::V2TomadorServico201.Contem(Provedor) && VersaoDados == "2.01") ||
+      (Traco::V2TomadorServicoForaDe3136702.Contem(Provedor) && municipio != kMunicipioFintel) ||
+      (Traco::V2TomadorServicoForaDe3115300.Contem(Provedor) && municipio != "3115300");
   const std::string grupo = tomadorServico ? "TomadorServico" : "Tomador";
   g.wGrupo(grupo);
 
   const TIdentificacaoTomador& idt = t.IdentificacaoTomador;
   const bool exterior = t.Endereco.UF == "EX";
-  const bool ufPermite = Em(Provedor, {P::proGoiania, P::proMegaSoft})
+  const bool ufPermite = Traco::V2IdentificacaoSemUF.Contem(Provedor)
                              ? !exterior
                              : !t.Endereco.UF.empty() && !exterior;
   if (ufPermite &&
@@ -325,13 +340,13 @@ void TNFSeW_ABRASFv2::GerarTomador() {
     if (!idt.CpfCnpj.empty()) GerarCpfCnpj(g, "#36", Digitos(idt.CpfCnpj));
     g.wCampo(K::tcStr, "#37", "InscricaoMunicipal", 1, 15, 0, idt.InscricaoMunicipal,
              "Inscrição Municipal");
-    if (Provedor == P::proCoplan)
+    if (Traco::V2TomadorInscricaoEstadual.Contem(Provedor))
       g.wCampo(K::tcStr, "#38", "InscricaoEstadual", 1, 30, 0, idt.InscricaoEstadual,
                "Inscrição Estadual");
     g.wGrupo("/IdentificacaoTomador");
   }
 
-  const bool exteriorProprio = exterior && Em(Provedor, {P::proSmarAPDABRASF, P::proISSJoinville});
+  const bool exteriorProprio = exterior && Traco::V2TomadorExterior.Contem(Provedor);
   if (exteriorProprio) g.wCampo(K::tcStr, "#38", "NifTomador", 1, 40, 0, t.NifTomador);
   g.wCampo(K::tcStr, "#38", "RazaoSocial", 1, 115, 0, t.RazaoSocial, "Razão Social ou Nome");
 
@@ -341,41 +356,43 @@ void TNFSeW_ABRASFv2::GerarTomador() {
     } else {
       const TEndereco& e = t.Endereco;
       g.wGrupo("Endereco");
-      if (Provedor == P::proSigep) {
+      if (Traco::V2TipoLogradouro.Contem(Provedor)) {
         g.wCampo(K::tcStr, "#39", "TipoLogradouro", 1, 50, 0, e.TipoLogradouro, "Logradouro");
         g.wCampo(K::tcStr, "#39", "Logradouro", 1, 125, 0, e.Endereco, "Logradouro");
       } else {
         g.wCampo(K::tcStr, "#39", "Endereco", 1, 125, 0, e.Endereco, "Logradouro");
       }
       g.wCampo(K::tcStr, "#40", "Numero", 1, 10, 0, e.Numero, "Número");
-      g.wCampo(K::tcStr, "#41", "Complemento", 1, 60, Provedor == P::ProTecnos ? 1 : 0,
-               e.Complemento, "Complemento (Endereço)");
+      g.wCampo(K::tcStr, "#41", "Complemento", 1, 60,
+               Traco::V2ComplementoObrigatorio.Contem(Provedor) ? 1 : 0, e.Complemento,
+               "Complemento (Endereço)");
       g.wCampo(K::tcStr, "#42", "Bairro", 1, 60, 0, e.Bairro, "Bairro");
-      if (Provedor == P::proMegaSoft)
-        g.wCampo(K::tcStr, "#45", "Cep", 8, 8, 0, Digitos(e.CEP), "CEP");
+      const bool cepAntes = Traco::V2CepAntesSemUF.Contem(Provedor);
+      if (cepAntes) g.wCampo(K::tcStr, "#45", "Cep", 8, 8, 0, Digitos(e.CEP), "CEP");
       const std::string codMun = Digitos(e.CodigoMunicipio);
       g.wCampo(K::tcStr, "#43", "CodigoMunicipio", 7, 7, 0, codMun, "Código do Município");
-      if (Provedor != P::proMegaSoft) g.wCampo(K::tcStr, "#44", "Uf", 2, 2, 0, e.UF, "Sigla da UF");
-      const bool soExterior = Em(Provedor, {P::proPronimv2, P::proModernizacaoPublica});
-      if (!C::v2_TomadorSemCodigoPais.Contem(Provedor) && (!soExterior || codMun == "9999999"))
+      if (!cepAntes) g.wCampo(K::tcStr, "#44", "Uf", 2, 2, 0, e.UF, "Sigla da UF");
+      const bool soExterior = Traco::V2CodigoPaisSoExterior.Contem(Provedor);
+      if (!Traco::V2TomadorSemCodigoPais.Contem(Provedor) && (!soExterior || codMun == "9999999"))
         g.wCampo(K::tcInt, "#34", "CodigoPais", 4, 4, 0, e.CodigoPais, "Código do País");
-      if (Provedor != P::proMegaSoft)
-        g.wCampo(K::tcStr, "#45", "Cep", 8, 8, Em(Provedor, {P::proActconv204, P::proELv2}) ? 1 : 0,
+      if (!cepAntes)
+        g.wCampo(K::tcStr, "#45", "Cep", 8, 8, Traco::V2CepObrigatorio.Contem(Provedor) ? 1 : 0,
                  Digitos(e.CEP), "CEP");
       g.wGrupo("/Endereco");
     }
   }
 
   const TContato& c = t.Contato;
-  if (Provedor == P::ProTecnos) {
+  if (Traco::V2ContatoObrigatorio.Contem(Provedor)) {
     g.wGrupo("Contato");
     g.wCampo(K::tcStr, "#46", "Telefone", 1, 11, 1, Digitos(c.Telefone), "Telefone");
     g.wCampo(K::tcStr, "#47", "Email", 1, 80, 1, c.Email, "Endereço de Email");
     g.wGrupo("/Contato");
-  } else if (Provedor != P::proMegaSoft && (!c.Telefone.empty() || !c.Email.empty())) {
+  } else if (!Traco::V2SemContato.Contem(Provedor) &&
+             (!c.Telefone.empty() || !c.Email.empty())) {
     g.wGrupo("Contato");
     g.wCampo(K::tcStr, "#46", "Telefone", 1, 11, 0, Digitos(c.Telefone), "Telefone");
-    if (Provedor == P::proSigep) {
+    if (Traco::V2ContatoDddTipo.Contem(Provedor)) {
       g.wCampo(K::tcStr, "#048", "Ddd", 1, 3, 0, c.DDD, "DDD");
       g.wCampo(K::tcStr, "#049", "TipoTelefone", 1, 2, 0, c.TipoTelefone, "Tipo Telefone");
     }
@@ -383,7 +400,7 @@ void TNFSeW_ABRASFv2::GerarTomador() {
     g.wGrupo("/Contato");
   }
 
-  if (Provedor == P::proiiBrasilv2) {
+  if (Traco::V2AtualizaTomador.Contem(Provedor)) {
     g.wCampo(K::tcStr, "#", "AtualizaTomador", 1, 1, 1,
              nfseConversao::SimNaoParaCodigo(t.AtualizaTomador), "****");
     g.wCampo(K::tcStr, "#", "TomadorExterior", 1, 1, 1,
@@ -405,7 +422,7 @@ void TNFSeW_ABRASFv2::GerarIntermediario() {
   const TIdentificacaoIntermediarioServico& i = NFSe->IntermediarioServico;
   if (i.RazaoSocial.empty() && i.CpfCnpj.empty()) return;
   TGerador& g = Gerador;
-  const bool virtual_ = Provedor == P::proVirtual;
+  const bool virtual_ = Traco::V2IntermediarioCpfECnpj.Contem(Provedor);
   g.wGrupo("Intermediario");
   g.wGrupo("IdentificacaoIntermediario");
   const std::string doc = Digitos(i.CpfCnpj);
@@ -424,14 +441,14 @@ void TNFSeW_ABRASFv2::GerarIntermediario() {
            "Inscrição Municipal");
   g.wGrupo("/IdentificacaoIntermediario");
   g.wCampo(K::tcStr, "#48", "RazaoSocial", 1, 115,
-           Em(Provedor, {P::proVirtual, P::proVersaTecnologia}) ? 1 : 0, i.RazaoSocial,
+           Traco::V2IntermediarioRazaoObrigatoria.Contem(Provedor) ? 1 : 0, i.RazaoSocial,
            "Razão Social ou Nome");
   g.wGrupo("/Intermediario");
 }
 
 void TNFSeW_ABRASFv2::GerarConstrucaoCivil() {
   const TDadosConstrucaoCivil& c = NFSe->ConstrucaoCivil;
-  if (c.CodigoObra.empty() && Provedor != P::ProTecnos) return;
+  if (c.CodigoObra.empty() && !Traco::V2ConstrucaoCivilSempre.Contem(Provedor)) return;
   TGerador& g = Gerador;
   g.wGrupo("ConstrucaoCivil");
   g.wCampo(K::tcStr, "#51", "CodigoObra", 1, 15, 1, c.CodigoObra, "Código da Obra");
@@ -469,45 +486,44 @@ void TNFSeW_ABRASFv2::GerarServico() {
   };
 
   g.wGrupo("Servico");
-  if (Provedor == P::ProTecnos) g.wGrupo("tcDadosServico");
+  const bool tcDadosServico = Traco::V2tcDadosServico.Contem(Provedor);
+  if (tcDadosServico) g.wGrupo("tcDadosServico");
   g.wGrupo("Valores");
-  if (Provedor == P::ProTecnos) {
+  if (Traco::V2BaseCalculoCRS.Contem(Provedor)) {
     valor("BaseCalculoCRS", "#13", "Valor do Serviço", 1, Currency());
     valor("IrrfIndenizacao", "#13", "Valor do Serviço", 1, Currency());
   }
   valor("ValorServicos", "#13", "Valor do Serviço", 1, v.ValorServicos);
 
-  if (C::v2_RetencoesObrigatorias.Contem(Provedor) || Provedor == P::ProTecnos) {
+  const bool issObrigatorio = Traco::V2RetencoesEIssObrigatorios.Contem(Provedor);
+  if (Traco::V2RetencoesObrigatorias.Contem(Provedor) || issObrigatorio) {
     valor("ValorDeducoes", "#14", "Valor das deduções para ISSQN", 1, v.ValorDeducoes);
     retencoes(1);
     outras(1);
-    if (Provedor == P::ProTecnos) valorIss(1);
+    if (issObrigatorio) valorIss(1);
   } else {
     valor("ValorDeducoes", "#14", "Valor das deduções para ISSQN",
-          Provedor == P::proSimplISSv2 ? 1 : 0, v.ValorDeducoes);
-    if (C::v2_RetencoesObrigatoriasOutrasOpcional.Contem(Provedor)) {
+          Traco::V2DeducoesObrigatorias.Contem(Provedor) ? 1 : 0, v.ValorDeducoes);
+    if (Traco::V2RetencoesObrigatoriasOutrasOpcional.Contem(Provedor)) {
       retencoes(1);
       outras(0);
-    } else if (Em(Provedor, {P::proSimplISSv2, P::proMegaSoft})) {
+    } else if (Traco::V2RetencoesSemOutras.Contem(Provedor)) {
       retencoes(1);
     } else {
       retencoes(0);
       outras(0);
     }
-    if (!C::v2_SemValorIss.Contem(Provedor))
-      valorIss(C::v2_ValorIssObrigatorio.Contem(Provedor) ? 1 : 0);
+    if (!Traco::V2SemValorIss.Contem(Provedor))
+      valorIss(Traco::V2ValorIssObrigatorio.Contem(Provedor) ? 1 : 0);
   }
 
-  if (Provedor == P::proSimplISSv2) {
-    outras(1);
+  if (Traco::V2OutrasRetencoesAposValores.Contem(Provedor)) outras(1);
+  if (Traco::V2ValTotTributos.Contem(Provedor))
     g.wCampo(K::tcDe2, "#22", "ValTotTributos", 1, 15, 1, v.ValorTotalTributos);
-  } else if (Provedor == P::proDeISS) {
-    g.wCampo(K::tcDe2, "#22", "ValTotTributos", 1, 15, 1, v.ValorTotalTributos);
-  }
 
-  if (C::v2_ValorIssRepetidoObrigatorio.Contem(Provedor)) {
+  if (Traco::V2ValorIssRepetidoObrigatorio.Contem(Provedor)) {
     valorIss(1);
-  } else if (Em(Provedor, {P::proCoplan, P::proDeISS})) {
+  } else if (Traco::V2ValorIssRepetidoOpcional.Contem(Provedor)) {
     valorIss(0);
   }
 
@@ -515,17 +531,17 @@ void TNFSeW_ABRASFv2::GerarServico() {
   auto aliquota = [&](K tipo, int16_t ocorrencias) {
     g.wCampo(tipo, "#25", "Aliquota", 1, 5, ocorrencias, v.Aliquota, "Alíquota");
   };
-  if (C::v2_AliquotaDe2Opcional.Contem(Provedor)) {
+  if (Traco::V2AliquotaDe2Opcional.Contem(Provedor)) {
     aliquota(K::tcDe2, 0);
-  } else if (C::v2_AliquotaDe2Obrigatoria.Contem(Provedor)) {
+  } else if (Traco::V2AliquotaDe2Obrigatoria.Contem(Provedor)) {
     aliquota(K::tcDe2, 1);
-  } else if (C::v2_AliquotaDe4Obrigatoria.Contem(Provedor)) {
+  } else if (Traco::V2AliquotaDe4Obrigatoria.Contem(Provedor)) {
     aliquota(K::tcDe4, 1);
-  } else if (Provedor == P::proPronimv2) {
+  } else if (Traco::V2AliquotaDe4Simples.Contem(Provedor)) {
     aliquota(K::tcDe4, simples ? 1 : 0);
-  } else if (Provedor == P::proGoiania) {
+  } else if (Traco::V2AliquotaDe4SoSimples.Contem(Provedor)) {
     if (simples) aliquota(K::tcDe4, 0);
-  } else if (Provedor == P::proModernizacaoPublica) {
+  } else if (Traco::V2AliquotaDe2SoSimples.Contem(Provedor)) {
     if (simples) aliquota(K::tcDe2, 0);
   } else {
     aliquota(K::tcDe4, 0);
@@ -533,14 +549,14 @@ void TNFSeW_ABRASFv2::GerarServico() {
 
   constexpr std::string_view kIncondicionado = "Valor Desconto Incondicionado";
   constexpr std::string_view kCondicionado = "Valor Desconto Condicionado";
-  if (C::v2_DescontosObrigatorios.Contem(Provedor)) {
+  if (Traco::V2DescontosObrigatorios.Contem(Provedor)) {
     valor("DescontoIncondicionado", "#27", kIncondicionado, 1, v.DescontoIncondicionado);
     valor("DescontoCondicionado", "#28", kCondicionado, 1, v.DescontoCondicionado);
-  } else if (C::v2_DescontosOpcionais.Contem(Provedor)) {
+  } else if (Traco::V2DescontosOpcionais.Contem(Provedor)) {
     valor("DescontoIncondicionado", "#27", kIncondicionado, 0, v.DescontoIncondicionado);
-    if (Provedor != P::proCenti)
+    if (!Traco::V2SemDescontoCondicionado.Contem(Provedor))
       valor("DescontoCondicionado", "#28", kCondicionado, 0, v.DescontoCondicionado);
-  } else if (Em(Provedor, {P::proProdata, P::proMegaSoft})) {
+  } else if (Traco::V2SoDescontoIncondicionado.Contem(Provedor)) {
     valor("DescontoIncondicionado", "#27", kIncondicionado, 1, v.DescontoIncondicionado);
   } else {
     valor("DescontoCondicionado", "#27", kCondicionado, 0, v.DescontoCondicionado);
@@ -548,71 +564,73 @@ void TNFSeW_ABRASFv2::GerarServico() {
   }
   g.wGrupo("/Valores");
 
-  if (!Em(Provedor, {P::proGoiania, P::proSigep}))
+  if (!Traco::V2SemIssRetido.Contem(Provedor))
     g.wCampo(K::tcStr, "#20", "IssRetido", 1, 1, 1,
              nfseConversao::SituacaoTributariaParaCodigo(v.IssRetido), "Indicador de ISS Retido");
-  if (C::v2_ResponsavelRetencaoSempre.Contem(Provedor) ||
+  if (Traco::V2ResponsavelRetencaoSempre.Contem(Provedor) ||
       (v.IssRetido != TnfseSituacaoTributaria::stNormal &&
-       !Em(Provedor, {P::proGoiania, P::proSigep, P::proMegaSoft})))
+       !Traco::V2SemResponsavelRetencao.Contem(Provedor)))
     g.wCampo(K::tcStr, "#21", "ResponsavelRetencao", 1, 1, 1,
              nfseConversao::ResponsavelRetencaoParaCodigo(s.ResponsavelRetencao),
              "Indicador de Responsável pela Retenção");
 
-  if (!Em(Provedor, {P::proGoiania, P::proElotech, P::proMegaSoft})) {
+  if (!Traco::V2SemItemECnae.Contem(Provedor)) {
     std::string item = s.ItemListaServico;
     int16_t ocorrencias = 0;
-    if (Em(Provedor, {P::proVirtual, P::proSisPMJP, P::proBethav2})) {
+    if (Traco::V2ItemDigitos.Contem(Provedor)) {
       item = Digitos(item);
-    } else if (Em(Provedor, {P::proVitoria, P::proISSJoinville})) {
+    } else if (Traco::V2ItemSemZeroInicial.Contem(Provedor)) {
       if (!item.empty() && item[0] == '0') item = item.substr(1, 4);
-    } else if (Provedor == P::proNotaInteligente) {
+    } else if (Traco::V2ItemObrigatorio.Contem(Provedor)) {
       ocorrencias = 1;
     }
     g.wCampo(K::tcStr, "#29", "ItemListaServico", 1, 5, ocorrencias, item,
              "Lista Prestação de Serviços");
     g.wCampo(K::tcStr, "#30", "CodigoCnae", 1, 7,
-             Em(Provedor, {P::proVersaTecnologia, P::proDesenvolve}) ? 1 : 0, Digitos(s.CodigoCnae),
+             Traco::V2CnaeObrigatorio.Contem(Provedor) ? 1 : 0, Digitos(s.CodigoCnae),
              "Classificação Nacional de Atividades Econômicas");
   }
-  if (!Em(Provedor, {P::proElotech, P::proMegaSoft})) {
-    if (Em(Provedor, {P::proGoiania, P::proVirtual, P::proVersaTecnologia})) {
+  const bool discriminacaoAposCodigo = Traco::V2DiscriminacaoAposCodigo.Contem(Provedor);
+  const bool aposMunicipio = Traco::V2CodigoEDiscriminacaoAposMunicipio.Contem(Provedor);
+  if (!discriminacaoAposCodigo && !aposMunicipio) {
+    if (Traco::V2CodigoTributacaoObrigatorio.Contem(Provedor)) {
       GerarCodigoTributacaoMunicipio(true, 1);
-    } else if (Em(Provedor, {P::proSIAPNet, P::proSimplISSv2})) {
+    } else if (Traco::V2CodigoTributacaoComoDigitado.Contem(Provedor)) {
       GerarCodigoTributacaoMunicipio(false, 0);
     } else {
       GerarCodigoTributacaoMunicipio(true, 0);
     }
     GerarDiscriminacao(s.Discriminacao);
   }
-  if (Provedor == P::proElotech) {
+  if (discriminacaoAposCodigo) {
     GerarDiscriminacao(s.Discriminacao);
     GerarCodigoTributacaoMunicipio(false, 0);
   }
   g.wCampo(K::tcStr, "#33", "CodigoMunicipio", 1, 7, 1, Digitos(s.CodigoMunicipio),
            "Código do Município");
-  if (Provedor == P::proMegaSoft) {
+  if (aposMunicipio) {
     GerarCodigoTributacaoMunicipio(false, 0);
     GerarDiscriminacao(s.Discriminacao);
   }
-  if (!C::v2_SemCodigoPaisServico.Contem(Provedor))
+  if (!Traco::V2SemCodigoPaisServico.Contem(Provedor))
     g.wCampo(K::tcInt, "#34", "CodigoPais", 4, 4,
-             Em(Provedor, {P::proVirtual, P::proVersaTecnologia, P::proSimplISSv2}) ? 1 : 0,
+             Traco::V2CodigoPaisObrigatorio.Contem(Provedor) ? 1 : 0,
              s.CodigoPais, "Código do País");
-  if (!Em(Provedor, {P::proGoiania, P::proMegaSoft, P::proiiBrasilv2})) {
+  if (!Traco::V2SemExigibilidade.Contem(Provedor)) {
     std::string exigibilidade = nfseConversao::ExigibilidadeISSParaCodigo(s.ExigibilidadeISS);
-    if (Provedor == P::proSigep) exigibilidade = "0" + exigibilidade;
+    if (Traco::V2ExigibilidadeComZero.Contem(Provedor)) exigibilidade = "0" + exigibilidade;
     g.wCampo(K::tcStr, "#35", "ExigibilidadeISS", 1, 1, 1, exigibilidade,
              "Indicador da Exigibilidade do ISS");
   }
-  if (!Em(Provedor, {P::proGoiania, P::proMegaSoft, P::proSigep, P::proiiBrasilv2}))
+  if (!Traco::V2SemMunicipioIncidencia.Contem(Provedor))
     g.wCampo(K::tcInt, "#36", "MunicipioIncidencia", 7, 7,
-             Em(Provedor, {P::proProdata, P::proVirtual}) ? 1 : 0, s.MunicipioIncidencia,
-             "Municipio de Incidencia");
-  g.wCampo(K::tcStr, "#37", "NumeroProcesso", 1, 30, Provedor == P::ProTecnos ? 1 : 0,
+             Traco::V2MunicipioIncidenciaObrigatorio.Contem(Provedor) ? 1 : 0,
+             s.MunicipioIncidencia, "Municipio de Incidencia");
+  g.wCampo(K::tcStr, "#37", "NumeroProcesso", 1, 30, tcDadosServico ? 1 : 0,
            s.NumeroProcesso, "Número do Processo");
 
-  if (Provedor == P::ProTecnos) g.wGrupo("/tcDadosServico");
-  if (Provedor == P::proElotech) GerarListaItensServico();
+  if (tcDadosServico) g.wGrupo("/tcDadosServico");
+  if (Traco::V2ListaItensServico.Contem(Provedor)) GerarListaItensServico();
   g.wGrupo("/Servico");
 }
 

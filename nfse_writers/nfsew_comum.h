@@ -1,9 +1,9 @@
 #pragma once
 // What the layout writers' sources share and no caller needs: short names for
-// the provider and field-kind enumerations, a membership test for short
-// provider lists and the readings that must never stop a generation.
+// the provider and field-kind enumerations and the readings that must never
+// stop a generation. Which provider takes a variant is a trait of the
+// provider catalogue (nfse_model/provedores_tracos.h).
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -15,12 +15,6 @@ namespace nfseEscrita {
 
 using P = TnfseProvedor;
 using K = TDFeTipoCampo;
-
-inline bool Em(TnfseProvedor p, std::initializer_list<TnfseProvedor> lista) {
-  for (TnfseProvedor x : lista)
-    if (x == p) return true;
-  return false;
-}
 
 // A date text read by the process's date settings; the zero date (an empty
 // field) for a text that is no date, so that a bad text becomes an alert of

@@ -11,6 +11,7 @@
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/nfse_municipios.h"
 #include "nfse_model/nfse_siafi.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfsew_comum.h"
 #include "nfse_writers/nfsew_proprios.h"
 
@@ -142,7 +143,7 @@ void TEscritorDSF::GerarTomador() {
   G.wCampo(K::tcStr, "", "CPFCNPJTomador", 1, 14, 1,
            SomenteDigitos(t.IdentificacaoTomador.CpfCnpj));
   G.wCampo(K::tcStr, "", "RazaoSocialTomador", 1, 120, 1, t.RazaoSocial);
-  if (V == TVarianteDSF::Siat || W.Provedor == TnfseProvedor::proIssDSF)
+  if (V == TVarianteDSF::Siat || Traco::DSFDocTomadorEstrangeiro.Contem(W.Provedor))
     G.wCampo(K::tcStr, "", "DocTomadorEstrangeiro", 0, 20, 1,
              t.IdentificacaoTomador.DocTomadorEstrangeiro);
   G.wCampo(K::tcStr, "", "TipoLogradouroTomador", 0, 10, 1, t.Endereco.TipoLogradouro);
@@ -166,7 +167,7 @@ void TEscritorDSF::GerarServicoValores(const std::string& tipoRecolhimento) {
   const TDadosServico& s = N.Servico;
   const TValores& v = s.Valores;
   G.wCampo(K::tcStr, "", "CodigoAtividade", 1, 9, 1, s.CodigoCnae);
-  if (V == TVarianteDSF::ISSDSF && W.Provedor == TnfseProvedor::proCTA)
+  if (V == TVarianteDSF::ISSDSF && Traco::DSFCodigoServico.Contem(W.Provedor))
     G.wCampo(K::tcInt, "", "CodigoServico", 4, 5, 1, SomenteDigitos(s.ItemListaServico));
   G.wCampo(K::tcDe4, "", "AliquotaAtividade", 1, 11, 1, v.Aliquota);
   G.wCampo(K::tcStr, "", "TipoRecolhimento", 1, 1, 1, tipoRecolhimento);

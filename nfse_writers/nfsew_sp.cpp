@@ -5,6 +5,7 @@
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfsew_comum.h"
 #include "nfse_writers/nfsew_proprios.h"
 
@@ -92,7 +93,8 @@ void TNFSeW_SP::GerarRPS() {
   GerarIntermediario();
   GerarServico();
   GerarConstrucaoCivil();
-  if (Provedor == P::proSP && NFSe->TipoTributacaoRPS != TnfseTTributacaoRPS::ttTribnoMun &&
+  if (Traco::SPMunicipioPrestacao.Contem(Provedor) &&
+      NFSe->TipoTributacaoRPS != TnfseTTributacaoRPS::ttTribnoMun &&
       NFSe->TipoTributacaoRPS != TnfseTTributacaoRPS::ttTribnoMunIsento)
     g.wCampo(K::tcStr, "", "MunicipioPrestacao", 1, 7, 0,
              std::to_string(NFSe->Servico.MunicipioIncidencia));
@@ -121,7 +123,7 @@ void TNFSeW_SP::GerarIdentificacaoRPS() {
 std::string TNFSeW_SP::TextoAliquota() const {
   const double aliquota = NFSe->Servico.Valores.Aliquota;
   if (aliquota <= 0) return "0";
-  const double taxa = Provedor == P::proSP ? aliquota / 100 : aliquota;
+  const double taxa = Traco::SPAliquotaCentesimo.Contem(Provedor) ? aliquota / 100 : aliquota;
   // The pattern's own decimal point, whatever the process's separator.
   return ZAVaUtil::FormatarValorDecimal(taxa, "0.00##", '.');
 }

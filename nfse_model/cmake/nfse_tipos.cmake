@@ -7,7 +7,7 @@ set(_tipos_saidas
   ${_tipos_gerado}/nfse_model/nfse_conversao_tabelas.cpp
   ${_tipos_gerado}/nfse_model/nfse_classes.h
   ${_tipos_gerado}/nfse_model/nfse_classes.cpp)
-set(_tipos_dados nfse_enumeracoes nfse_provedores nfse_operacoes nfse_tabelas nfse_conversoes
+set(_tipos_dados nfse_enumeracoes provedores nfse_operacoes nfse_tabelas nfse_conversoes
   nfse_classes nfse_colecoes)
 list(TRANSFORM _tipos_dados PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/data/)
 list(TRANSFORM _tipos_dados APPEND .tsv)
@@ -15,7 +15,8 @@ add_custom_command(
   OUTPUT ${_tipos_saidas}
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_nfse_model.py
           ${CMAKE_CURRENT_SOURCE_DIR}/data ${_tipos_gerado}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_nfse_model.py ${_tipos_dados}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_nfse_model.py
+          ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_provedores.py ${_tipos_dados}
   COMMENT "Generating the NFS-e enumerations, code tables and record classes"
   VERBATIM)
 list(APPEND TV_NFSE_MODEL_GENERATED_SOURCES ${_tipos_saidas})

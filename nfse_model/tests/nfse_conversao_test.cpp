@@ -287,7 +287,8 @@ TEST(Provedores, TotalsOfTheCompiledMapsAndNames) {
   // Every name of the data file finds its own row in any letter case; 121 distinct names.
   std::set<std::string> nomes;
   int ordinal = 0;
-  for (auto& l : LerTsv("nfse_provedores.tsv")) {
+  for (auto& l : LerTsv("provedores.tsv")) {
+    if (l[0] == "trait" || l[0] == "forma") continue;
     nomes.insert(tv::LowerAscii(l[1]));
     for (const std::string& nome : {l[1], tv::LowerAscii(l[1]), tv::UpperAscii(l[1])}) {
       bool ok = false;

@@ -7,7 +7,8 @@ Usage: gen_nfse_model.py <data_dir> <out_dir>
 Writes, under <out_dir>/nfse_model/:
   nfse_tipos.h               the enumerations (ordinals fixed explicitly, one
                              byte each) with their value counts, from
-                             nfse_enumeracoes.tsv and nfse_provedores.tsv;
+                             nfse_enumeracoes.tsv and the provider rows
+                             of the catalogue provedores.tsv;
   nfse_conversao_gerada.h    the declarations of the table conversions
                              (nfse_conversoes.tsv);
   nfse_conversao_tabelas.cpp the code tables (nfse_tabelas.tsv), the provider
@@ -25,6 +26,8 @@ file stops the build instead of shifting an ordinal that settings files store.
 """
 import os
 import sys
+
+from gen_provedores import ErroCatalogo, ler_catalogo
 
 # Value counts that the stored ordinals and the provider maps rest on.
 EXPECTED_COUNTS = {
@@ -90,7 +93,10 @@ def gerar_tipos(data, out):
             enums[t] = []
             order.append(t)
         enums[t].append(v)
-    provs = read_tsv(os.path.join(data, "nfse_provedores.tsv"), 4)
+    try:
+        provs = ler_catalogo(os.path.join(data, "provedores.tsv"))[0]
+    except ErroCatalogo as e:
+        fail(str(e))
     enums["TnfseProvedor"] = [p[0] for p in provs]
     order.insert(0, "TnfseProvedor")
     ops = read_tsv(os.path.join(data, "nfse_operacoes.tsv"), 4)

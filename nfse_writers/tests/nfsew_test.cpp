@@ -7,7 +7,7 @@
 
 #include "dfe/base/zava_dfe_exception.h"
 #include "nfse_model/nfse_conversao.h"
-#include "nfse_writers/nfsew_conjuntos.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfsew_teste_util.h"
 
 namespace {
@@ -144,19 +144,19 @@ TEST(NFSeWTest, ProviderSetsAgreeWithTheLayoutMap) {
   for (int i = 0; i < TNFSeEnumInfo<TnfseProvedor>::Count; ++i) {
     const auto p = static_cast<TnfseProvedor>(i);
     const bool layout = nfseConversao::ProvedorParaLayOutXML(p) == TLayOutXML::loABRASFv2;
-    EXPECT_EQ(nfseConjuntos::v2_Provedores.Contem(p), layout) << i;
+    EXPECT_EQ(Traco::V2Provedores.Contem(p), layout) << i;
     v2 += layout;
   }
   EXPECT_EQ(v2, 61);
   // A set names only providers of its own layout.
   for (int i = 0; i < TNFSeEnumInfo<TnfseProvedor>::Count; ++i) {
     const auto p = static_cast<TnfseProvedor>(i);
-    if (nfseConjuntos::v1_ValoresObrigatorios.Contem(p) ||
-        nfseConjuntos::v1_AliquotaTaxa.Contem(p)) {
+    if (Traco::V1ValoresObrigatorios.Contem(p) ||
+        Traco::V1AliquotaTaxa.Contem(p)) {
       EXPECT_EQ(nfseConversao::ProvedorParaLayOutXML(p), TLayOutXML::loABRASFv1) << i;
     }
-    if (nfseConjuntos::v2_AliquotaDe2Opcional.Contem(p) ||
-        nfseConjuntos::v2_TomadorServico.Contem(p)) {
+    if (Traco::V2AliquotaDe2Opcional.Contem(p) ||
+        Traco::V2TomadorServico.Contem(p)) {
       EXPECT_EQ(nfseConversao::ProvedorParaLayOutXML(p), TLayOutXML::loABRASFv2) << i;
     }
   }

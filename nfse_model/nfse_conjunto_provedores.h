@@ -1,7 +1,8 @@
 #pragma once
-// A set of providers as a bit set over TnfseProvedor, so that a writer tests
-// a long provider list with one lookup and the lists themselves stay data
-// (data/conjuntos_provedores.tsv, generated into nfsew_conjuntos.h).
+// A set of providers as a bit set over TnfseProvedor, so that the code tests
+// a provider list with one lookup and the lists themselves stay data (the
+// traits of data/provedores.tsv, generated into provedores_tracos.h, and the
+// writers' sets).
 #include <cstdint>
 #include <initializer_list>
 
