@@ -206,8 +206,8 @@ bool TemDeclaracaoUtf8(std::string_view xml) {
   return p != std::string::npos && inicio.find("utf-8", p + 8) != std::string::npos;
 }
 
-AnsiString GarantirDeclaracaoUtf8(std::string_view xml) {
-  if (TemDeclaracaoUtf8(xml)) return AnsiString(std::string(xml));
+TPartesUtf8 PartesComDeclaracaoUtf8(std::string_view xml) {
+  if (TemDeclaracaoUtf8(xml)) return {{}, xml};
   std::string_view corpo = xml;
   if (corpo.substr(0, 3) == "\xEF\xBB\xBF") corpo.remove_prefix(3);
   // A declaration of another encoding goes: one declaration only.
@@ -216,10 +216,15 @@ AnsiString GarantirDeclaracaoUtf8(std::string_view xml) {
     const size_t fim = inicio.find("?>");
     if (fim != std::string_view::npos) corpo = inicio.substr(fim + 2);
   }
+  return {kDeclaracaoUtf8, corpo};
+}
+
+AnsiString GarantirDeclaracaoUtf8(std::string_view xml) {
+  const TPartesUtf8 partes = PartesComDeclaracaoUtf8(xml);
   std::string out;
-  out.reserve(kDeclaracaoUtf8.size() + corpo.size());
-  out.append(kDeclaracaoUtf8);
-  out.append(corpo);
+  out.reserve(partes.Declaracao.size() + partes.Corpo.size());
+  out.append(partes.Declaracao);
+  out.append(partes.Corpo);
   return AnsiString(std::move(out));
 }
 

@@ -36,6 +36,14 @@ bool TemDeclaracaoUtf8(std::string_view xml);
 // UTF-8 bytes with one UTF-8 declaration in front (an existing declaration of
 // another kind is replaced); the text's own bytes when it already has one.
 AnsiString GarantirDeclaracaoUtf8(std::string_view xml);
+// The same in two pieces that are not joined (for writing a large text
+// without a copy): the declaration to put first (empty when the text has its
+// own) and the part of `xml` that follows it.
+struct TPartesUtf8 {
+  std::string_view Declaracao;
+  std::string_view Corpo;
+};
+TPartesUtf8 PartesComDeclaracaoUtf8(std::string_view xml);
 std::string ObterDeclaracaoXml(std::string_view xml);
 std::string RetirarDeclaracaoXml(std::string_view xml);
 

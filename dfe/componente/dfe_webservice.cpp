@@ -189,8 +189,13 @@ std::string TDFeWebService::GravarPar(const std::string& sufixo, const std::stri
   // received, since calls read their receipts back from them.
   const std::vector<std::string> credenciais = envio ? ElementosCredenciais() : std::vector<std::string>{};
   auto gravar = [&](const std::string& nome, const std::string& conteudo) {
-    FPOwner->Gravar(DFeArquivos::NomeArquivoSeguro(nome), DFeArquivos::MascararCredenciais(conteudo, credenciais),
-                    {}, !envio || ZAVaDFeUtil::ContemAssinatura(conteudo));
+    const bool assinado = !envio || ZAVaDFeUtil::ContemAssinatura(conteudo);
+    // Nothing to mask (an answer): the text itself, not a copy of it.
+    if (credenciais.empty())
+      FPOwner->Gravar(DFeArquivos::NomeArquivoSeguro(nome), conteudo, {}, assinado);
+    else
+      FPOwner->Gravar(DFeArquivos::NomeArquivoSeguro(nome), DFeArquivos::MascararCredenciais(conteudo, credenciais),
+                      {}, assinado);
   };
   std::string gravado;
   if (FPConfiguracoes->Geral().Salvar) {

@@ -113,14 +113,23 @@ bool TZAVaDFe::Gravar(const std::string& NomeArquivo, const std::string& Conteud
       throw EZAVaDFeException::CreateDef("A pasta " + std::string(1, Q) + pasta.string() + Q +
                                          " está fora das pastas de gravação configuradas");
 
-    const std::string conteudo = ZAVaUtil::RemoverOcorrencias("<-><->", ConteudoXML);
+    // A large answer is written from the caller's text: a cleaned copy only
+    // when there is something to remove, and the declaration written apart.
+    std::string limpo;
+    std::string_view conteudo = ConteudoXML;
+    if (conteudo.find("<-><->") != std::string_view::npos) {
+      limpo = ZAVaUtil::RemoverOcorrencias("<-><->", ConteudoXML);
+      conteudo = limpo;
+    }
     // One UTF-8 declaration: an existing one of another kind is replaced.
-    const AnsiString bytes = ZAVaUtil::GarantirDeclaracaoUtf8(conteudo);
+    const ZAVaUtil::TPartesUtf8 partes = ZAVaUtil::PartesComDeclaracaoUtf8(conteudo);
 
     std::error_code ec;
     fs::create_directories(arquivo.parent_path(), ec);
     if (ec) throw Exception("Não foi possível criar a pasta \"" + arquivo.parent_path().string() + "\": " + ec.message());
-    tv::files::ReplaceFile(arquivo, bytes.bytes, {.Mode = 0600, .ExactMode = true, .KeepTargetMode = false});
+    tv::files::TFileReplacement arquivoNovo(arquivo, {.Mode = 0600, .ExactMode = true, .KeepTargetMode = false});
+    arquivoNovo.Write(partes.Declaracao, partes.Corpo);
+    arquivoNovo.Commit();
     return true;
   } catch (const std::exception& e) {
     try {

@@ -38,6 +38,8 @@ const char* kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 TEST(ZAVaDFeGravar, WritesUnderTheSaveFolderWithOneDeclaration) {
   TComponenteTeste t;
+  // Answers of several MiB are written in more than one piece.
+  const std::string grande = "<r>" + std::string(3 << 20, 'x') + "ç</r>";
   const struct {
     std::string conteudo, gravado;
     bool utf8;
@@ -47,10 +49,14 @@ TEST(ZAVaDFeGravar, WritesUnderTheSaveFolderWithOneDeclaration) {
       {"<?xml version=\"1.0\"?><a/>", std::string(kDecl) + "<a/>", true},  // replaced, not doubled
       {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", std::string(kDecl) + "<a/>", false},
       {"<a/>", std::string(kDecl) + "<a/>", false},
+      {"\xEF\xBB\xBF<a/>", std::string(kDecl) + "<a/>", true},
+      {grande, std::string(kDecl) + grande, true},
+      {std::string(kDecl) + grande, std::string(kDecl) + grande, true},
+      {"<?xml version=\"1.0\"?>" + grande + "<-><->", std::string(kDecl) + grande, true},
   };
   for (const auto& c : casos) {
     ASSERT_TRUE(t.dfe->Gravar("x.xml", c.conteudo, "", c.utf8));
-    EXPECT_EQ(ReadFile(t.Salvar() + "x.xml"), c.gravado) << c.conteudo;
+    EXPECT_EQ(ReadFile(t.Salvar() + "x.xml"), c.gravado) << c.conteudo.substr(0, 60);
   }
   // aPath, and a folder of the name that lies under the save folder.
   ASSERT_TRUE(t.dfe->Gravar("y.xml", "<a/>", (t.pasta / "outra").string()));
