@@ -100,12 +100,13 @@ void TFrmPrincipal::FormCreate() {
   // Before anything is done, the result file takes "not completed": a run that
   // cannot report its outcome stops here (exit status 1, the reason on standard
   // error) with nothing changed, and an earlier run's result never stands for
-  // this one, whatever ends it.
-  GravarRetornoBruto("-1", kMsgNaoConcluido);
+  // this one, whatever ends it. A start-up failure is the outcome already:
+  // written at once, its reason said first even when the file cannot be.
   if (falhouInicio) {
     GravarRetorno("-1", erroInicio);
     return;
   }
+  GravarRetornoBruto("-1", kMsgNaoConcluido);
 
   try {
     if (!reiniciado && FPassos.AtualizarVersao && FPassos.AtualizarVersao(FOpcoes.Executavel)) {

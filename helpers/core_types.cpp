@@ -42,7 +42,12 @@ double TDecimal::ToDouble() const {
 
 Currency TDecimal::ToCurrency() const {
   if (Estado == TEstado::Moeda) return Currency::FromRaw(Digitos);
-  if (Estado == TEstado::Lido && Casas <= 4) return Currency::FromRaw(Digitos * kPotencias[4 - Casas]);
+  if (Estado == TEstado::Lido && Casas <= 4) {
+    // Eighteen digits read with few decimals can lie outside the fixed point.
+    int64_t r = 0;
+    if (__builtin_mul_overflow(Digitos, kPotencias[4 - Casas], &r)) throw EConvertError(CurrencyRangeMessage(ToDouble()));
+    return Currency::FromRaw(r);
+  }
   if (Estado == TEstado::Lido) {
     // Exact halves to even on the digits themselves.
     const int64_t div = kPotencias[Casas - 4];

@@ -45,23 +45,25 @@ bool Existe(const fs::path& arquivo) {
   return !arquivo.empty() && fs::is_regular_file(arquivo, ec);
 }
 
-// The answer of this call's service: the file it saved, else the answer it
-// holds in memory. A service that got no answer has none, so the answer of
-// an earlier call left in the folder is never read.
+// The answer of this call's service: the answer it holds in memory, and the
+// file it saved from it. A service that got no answer has none, so the answer
+// of an earlier call left in the folder is never read. The text is read where
+// it is held: the saved copy is the same text, read again from the disk, and
+// taken by the answer-file readers as Windows-1252 while it is UTF-8.
 struct TResposta {
-  fs::path arquivo;   // empty when the service saved none
-  std::string texto;  // the answer in memory
+  fs::path arquivo;                 // empty when the service saved none
+  const std::string* texto = nullptr;  // the service's answer in memory
 
   // Whether the service got an answer at all.
-  bool Recebida() const { return Existe(arquivo) || !texto.empty(); }
+  bool Recebida() const { return !texto->empty() || Existe(arquivo); }
 
   std::string Mensagens(const std::string& grupo) const {
-    return Existe(arquivo) ? NFSeRetornoTexto::ExtrairMensagensRetorno(arquivo, grupo)
-                           : NFSeRetornoTexto::MensagensDoTexto(texto, grupo);
+    return texto->empty() && Existe(arquivo) ? NFSeRetornoTexto::ExtrairMensagensRetorno(arquivo, grupo)
+                                             : NFSeRetornoTexto::MensagensDoTexto(*texto, grupo);
   }
   std::string Valor(const std::string& nome) const {
-    return Existe(arquivo) ? NFSeRetornoTexto::ExtrairValorTag(arquivo, nome)
-                           : NFSeRetornoTexto::ValorDoTexto(texto, nome);
+    return texto->empty() && Existe(arquivo) ? NFSeRetornoTexto::ExtrairValorTag(arquivo, nome)
+                                             : NFSeRetornoTexto::ValorDoTexto(*texto, nome);
   }
   // Both message groups of the synchronous answer after a text.
   std::string ComMensagens(std::string inicio) const {
@@ -75,7 +77,7 @@ TResposta RespostaDaChamada(TZAVaNFSe& c, const TNFSeServicoWS& servico) {
   TResposta r;
   if (!servico.ArqRespGravado.empty())
     r.arquivo = fs::path(c.Configuracoes().Arquivos().PathSalvar()) / servico.ArqRespGravado;
-  r.texto = servico.RetWS;
+  r.texto = &servico.RetWS;
   return r;
 }
 
@@ -275,7 +277,10 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
       NFSeBiblioteca::EscreverLogDll(mensagem, pasta,
                                      componente ? NFSeBiblioteca::CredenciaisConfiguradas(*componente)
                                                 : std::vector<std::string>{});
-      if (servico && resposta().Recebida()) mensagem = resposta().ComMensagens(mensagem);
+      if (servico) {
+        const TResposta r = resposta();
+        if (r.Recebida()) mensagem = r.ComMensagens(mensagem);
+      }
     } catch (...) {
       // the failure's own message stays
     }
@@ -311,7 +316,8 @@ TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
       const std::string texto = NFSeBiblioteca::DataHoraDoLog(quando);
       s.Textos[0] = texto;
       s.Textos[1] = Md5Hex(texto);
-      s.Textos[2] = Existe(resposta().arquivo) ? resposta().arquivo.string() : std::string();
+      const TResposta r = resposta();
+      s.Textos[2] = Existe(r.arquivo) ? r.arquivo.string() : std::string();
       const auto* cancelar = dynamic_cast<const TNFSeCancelarNFSe*>(&c.WebServices().CancNFSe());
       if (cancelar && !cancelar->FalhaCopiaLocal.empty())
         s.Textos[3] = "NFS-e cancelada pelo provedor, mas a cópia local da resposta falhou: " +

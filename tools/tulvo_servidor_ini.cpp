@@ -23,6 +23,7 @@
 #include <string>
 
 #include "frame/tulvo_config.h"
+#include "helpers/utf8.h"
 #include "frame/tulvo_util.h"
 #include "platform/ini/ini_file.h"
 
@@ -48,11 +49,12 @@ bool Porta(const std::string& s) {
 
 // One line of standard input; on a terminal asked for, without echo.
 std::string LerSenha() {
-  const bool terminal = isatty(STDIN_FILENO);
   termios antes{};
+  // Echo is switched off only where the terminal's settings could be read,
+  // so that what is put back is what was there.
+  const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &antes) == 0;
   if (terminal) {
     std::cerr << "Senha do banco: " << std::flush;
-    tcgetattr(STDIN_FILENO, &antes);
     termios sem = antes;
     sem.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &sem);
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
     }
     *destino = argv[++i];
   }
-  if (server.empty() || database.empty() || user.empty()) {
+  if (tv::Trim(server).empty() || tv::Trim(database).empty() || tv::Trim(user).empty()) {
     std::cerr << kUso;
     return 2;
   }
@@ -105,7 +107,7 @@ int main(int argc, char** argv) {
     // others or of the wrong length fails here as it fails the program.
     const std::string chave = TulvoConfig::ChaveCriptografia();
     const std::string senha = LerSenha();
-    if (senha.empty()) throw std::runtime_error("a senha não foi informada (o programa recusa uma senha vazia)");
+    if (tv::Trim(senha).empty()) throw std::runtime_error("a senha não foi informada (o programa recusa uma senha vazia)");
     const std::filesystem::path arquivo =
         (pasta.empty() ? TulvoConfig::PastaProgramasErp() : std::filesystem::path(pasta)) / "SERVIDOR.INI";
     const std::string usuarioCifrado = TTulvoUtil::Criptografia("C", user, chave);

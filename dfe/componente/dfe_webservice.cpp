@@ -191,17 +191,15 @@ std::string TDFeWebService::GravarPar(const std::string& sufixo, const std::stri
   auto gravar = [&](const std::string& nome, const std::string& conteudo) {
     const bool assinado = !envio || ZAVaDFeUtil::ContemAssinatura(conteudo);
     // Nothing to mask (an answer): the text itself, not a copy of it.
-    if (credenciais.empty())
-      FPOwner->Gravar(DFeArquivos::NomeArquivoSeguro(nome), conteudo, {}, assinado);
-    else
-      FPOwner->Gravar(DFeArquivos::NomeArquivoSeguro(nome), DFeArquivos::MascararCredenciais(conteudo, credenciais),
-                      {}, assinado);
+    if (credenciais.empty()) return FPOwner->Gravar(DFeArquivos::NomeArquivoSeguro(nome), conteudo, {}, assinado);
+    return FPOwner->Gravar(DFeArquivos::NomeArquivoSeguro(nome), DFeArquivos::MascararCredenciais(conteudo, credenciais),
+                           {}, assinado);
   };
+  // Named only when this call wrote it: a save whose failure a log handler
+  // took leaves an earlier call's file under the same name.
   std::string gravado;
-  if (FPConfiguracoes->Geral().Salvar) {
-    gravar(prefixo + "-" + sufixo + ".xml", dados);
+  if (FPConfiguracoes->Geral().Salvar && gravar(prefixo + "-" + sufixo + ".xml", dados))
     gravado = DFeArquivos::NomeArquivoSeguro(prefixo + "-" + sufixo + ".xml");
-  }
   if (FPConfiguracoes->WebServices().Salvar) gravar(prefixo + "-" + sufixo + "-soap.xml", envelope);
   return gravado;
 }

@@ -58,6 +58,17 @@ void SemFalha(F&& f) {
 }
 
 // The names of the first elements of the text, for the list walks.
+// One answer reader of kind T over the input, as the given provider's.
+template <class T>
+void LerResposta(TnfseProvedor provedor, const std::string& texto) {
+  SemFalha([&] {
+    T r;
+    r.Provedor = provedor;
+    r.Leitor.Arquivo = texto;
+    r.LerXml();
+  });
+}
+
 std::vector<std::string> Nomes(std::string_view t) {
   std::vector<std::string> nomes;
   for (size_t p = t.find('<'); p != std::string_view::npos && nomes.size() < 4; p = t.find('<', p + 1)) {
@@ -113,41 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t h = 2166136261u;
   for (const unsigned char c : texto) h = (h ^ c) * 16777619u;
   const auto provedor = static_cast<TnfseProvedor>(1 + h % (kProvedores - 1));
-  SemFalha([&] {
-    TRetornoNFSe r;
-    r.Provedor = provedor;
-    r.Leitor.Arquivo = texto;
-    r.LerXml();
-  });
-  SemFalha([&] {
-    TretEnvLote r;
-    r.Provedor = provedor;
-    r.Leitor.Arquivo = texto;
-    r.LerXml();
-  });
-  SemFalha([&] {
-    TretSitLote r;
-    r.Provedor = provedor;
-    r.Leitor.Arquivo = texto;
-    r.LerXml();
-  });
-  SemFalha([&] {
-    TretCancNFSe r;
-    r.Provedor = provedor;
-    r.Leitor.Arquivo = texto;
-    r.LerXml();
-  });
-  SemFalha([&] {
-    TretSubsNFSe r;
-    r.Provedor = provedor;
-    r.Leitor.Arquivo = texto;
-    r.LerXml();
-  });
-  SemFalha([&] {
-    TretAbrirSessao r;
-    r.Provedor = provedor;
-    r.Leitor.Arquivo = texto;
-    r.LerXml();
-  });
+  LerResposta<TRetornoNFSe>(provedor, texto);
+  LerResposta<TretEnvLote>(provedor, texto);
+  LerResposta<TretSitLote>(provedor, texto);
+  LerResposta<TretCancNFSe>(provedor, texto);
+  LerResposta<TretSubsNFSe>(provedor, texto);
+  LerResposta<TretAbrirSessao>(provedor, texto);
   return 0;
 }
