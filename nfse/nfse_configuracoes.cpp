@@ -139,7 +139,7 @@ void TGeralConfNFSe::SetConfigMunicipio() {
     FConfigXML.VersaoDados = FMunicipio.VersaoDados;
     FConfigXML.VersaoAtrib = FMunicipio.VersaoAtrib;
   }
-  if (FProvedor == TnfseProvedor::proNenhum)
+  if (FProvedor == kSemProvedor)
     throw Exception("Código do Municipio [" + secao + "] não Encontrado.");
 
   const std::string provedor = (PathIniProvedor.empty() ? ZAVaUtil::PastaDoExecutavel()

@@ -30,7 +30,7 @@ class TNFSeWebService : public TDFeWebService {
 
   TConfiguracoesNFSe& ConfiguracoesNFSe();
   TNotasFiscais* NotasFiscais = nullptr;
-  TnfseProvedor Provedor = TnfseProvedor::proNenhum;
+  TnfseProvedor Provedor = kSemProvedor;
   TStatusZAVaNFSe Status = TStatusZAVaNFSe::stNFSeIdle;
   TLayOutNFSe Layout = TLayOutNFSe::LayNfseRecepcaoLote;
   std::string NameSpaceDad, NameSpaceCab, URI, URISig, URIRef, TagI, TagF, DadosSenha, DadosEnvelope, aMsg,

@@ -26,7 +26,7 @@ class TNFSeG {
 
   TGerador& Gerador() { return FGerador; }
 
-  TnfseProvedor Provedor = TnfseProvedor::proNenhum;
+  TnfseProvedor Provedor = kSemProvedor;
   TVersaoNFSe VersaoNFSe = TVersaoNFSe::ve100;
   std::string Prefixo3;
   std::string Prefixo4;

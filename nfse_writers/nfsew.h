@@ -62,7 +62,7 @@ class TNFSeWClass {
   TGerador Gerador;
   TGeradorOpcoes Opcoes;
   TNFSe* NFSe = nullptr;  // not owned
-  TnfseProvedor Provedor = TnfseProvedor::proNenhum;
+  TnfseProvedor Provedor = kSemProvedor;
   std::string Atributo;  // computed by the layouts that declare a namespace
   std::string Prefixo3;
   std::string Prefixo4;

@@ -175,6 +175,10 @@ def gerar_tipos(data, out):
         h.append("  static constexpr int Count = %d;" % len(vs))
         h.append("};")
         h.append("")
+        if t == "TnfseProvedor":
+            h += ["// The catalogue's first provider row stands for no provider: a setting not",
+                  "// made, a text whose provider is not known yet.",
+                  "inline constexpr TnfseProvedor kSemProvedor = TnfseProvedor::%s;" % vs[0], ""]
     h += ["namespace nfseConversao {", "",
           "// The value of an ordinal read from a file; `padrao` when the ordinal is",
           "// outside the enumeration, so that no invalid value is ever stored.",
