@@ -1,10 +1,11 @@
 #include "nfse_readers/nfse_ret_abrir_sessao.h"
 
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser_comum.h"
 
 bool TretAbrirSessao::LerXml() {
   nfseRetorno::PrepararLeitor(Leitor, Provedor);
-  if (Provedor != TnfseProvedor::proEL) return false;
+  if (!Traco::LerAbrirSessao.Contem(Provedor)) return false;
   try {
     return LerXML_proEL();
   } catch (const std::exception&) {

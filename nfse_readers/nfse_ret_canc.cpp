@@ -2,6 +2,7 @@
 
 #include "helpers/utf8.h"
 #include "helpers/zava_util_datas.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser_comum.h"
 
 using nfseLeitura::Texto;
@@ -9,30 +10,27 @@ using nfseRetorno::ParaCada;
 
 bool TretCancNFSe::LerXml() {
   nfseRetorno::PrepararLeitor(Leitor, Provedor);
-  using P = TnfseProvedor;
+  using F = Forma::TRetornoCancelamento;
   bool (TretCancNFSe::*leitor)() = &TretCancNFSe::LerXml_ABRASF;
   bool protegido = true;
-  switch (Provedor) {
-    case P::proIssDSF:
-    case P::proCTA: leitor = &TretCancNFSe::LerXml_proISSDSF; break;
-    case P::proEquiplano: leitor = &TretCancNFSe::LerXML_proEquiplano; break;
-    case P::proEL: leitor = &TretCancNFSe::LerXml_proEL; break;
-    case P::proEgoverneISS: leitor = &TretCancNFSe::LerXML_proEGoverneISS; protegido = false; break;
-    case P::proInfisc:
-    case P::proInfiscv11: leitor = &TretCancNFSe::LerXml_proInfisc; break;
-    case P::proNFSeBrasil: leitor = &TretCancNFSe::LerXml_proNFSeBrasil; break;
-    case P::proCONAM: leitor = &TretCancNFSe::LerXml_proCONAM; break;
-    case P::proGoverna: leitor = &TretCancNFSe::LerXml_proGoverna; break;
-    case P::proSP:
-    case P::proNotaBlu: leitor = &TretCancNFSe::LerXml_proSP; break;
-    case P::proSMARAPD: leitor = &TretCancNFSe::LerXml_proSMARAPD; break;
-    case P::proIPM: leitor = &TretCancNFSe::LerXml_proIPM; break;
-    case P::proGiap: leitor = &TretCancNFSe::LerXml_proGIAP; protegido = false; break;
-    case P::proAssessorPublico: leitor = &TretCancNFSe::LerXml_proAssessorPublico; break;
-    case P::proSigIss: leitor = &TretCancNFSe::LerXml_proSigISS; break;
-    case P::proSiat: leitor = &TretCancNFSe::LerXml_proSiat; break;
-    case P::proGeisWeb: leitor = &TretCancNFSe::LerXml_proGeisWeb; break;
-    default: break;
+  switch (Forma::RetornoCancelamentoDe(Provedor)) {
+    case F::Padrao: break;
+    case F::DSF: leitor = &TretCancNFSe::LerXml_proISSDSF; break;
+    case F::Equiplano: leitor = &TretCancNFSe::LerXML_proEquiplano; break;
+    case F::EL: leitor = &TretCancNFSe::LerXml_proEL; break;
+    case F::EgoverneISS: leitor = &TretCancNFSe::LerXML_proEGoverneISS; protegido = false; break;
+    case F::Infisc: leitor = &TretCancNFSe::LerXml_proInfisc; break;
+    case F::NFSeBrasil: leitor = &TretCancNFSe::LerXml_proNFSeBrasil; break;
+    case F::CONAM: leitor = &TretCancNFSe::LerXml_proCONAM; break;
+    case F::Governa: leitor = &TretCancNFSe::LerXml_proGoverna; break;
+    case F::SP: leitor = &TretCancNFSe::LerXml_proSP; break;
+    case F::SMARAPD: leitor = &TretCancNFSe::LerXml_proSMARAPD; break;
+    case F::IPM: leitor = &TretCancNFSe::LerXml_proIPM; break;
+    case F::Giap: leitor = &TretCancNFSe::LerXml_proGIAP; protegido = false; break;
+    case F::AssessorPublico: leitor = &TretCancNFSe::LerXml_proAssessorPublico; break;
+    case F::SigIss: leitor = &TretCancNFSe::LerXml_proSigISS; break;
+    case F::Siat: leitor = &TretCancNFSe::LerXml_proSiat; break;
+    case F::GeisWeb: leitor = &TretCancNFSe::LerXml_proGeisWeb; break;
   }
   if (!protegido) return (this->*leitor)();
   try {
@@ -56,14 +54,13 @@ void TretCancNFSe::LerMensagensDaLista(int nivel) {
 }
 
 bool TretCancNFSe::LerXml_ABRASF() {
-  using P = TnfseProvedor;
-  switch (Provedor) {
-    case P::proISSNet: LerABRASFISSNet(); break;
-    case P::proGINFES:
-    case P::proSpeedGov: LerABRASFGINFES(); break;
-    case P::proElotech: LerABRASFElotech(); break;
-    case P::proDSFSJC: LerABRASFDSFSJC(); break;
-    default: LerABRASFGeral(); break;
+  using F = Forma::TCancelamentoABRASF;
+  switch (Forma::CancelamentoABRASFDe(Provedor)) {
+    case F::Padrao: LerABRASFGeral(); break;
+    case F::ISSNet: LerABRASFISSNet(); break;
+    case F::GINFES: LerABRASFGINFES(); break;
+    case F::Elotech: LerABRASFElotech(); break;
+    case F::DSFSJC: LerABRASFDSFSJC(); break;
   }
   nfseRetorno::LerFaultsSimples(Leitor, [this] { return NovaMsg(); });
   return true;
@@ -79,25 +76,24 @@ void TretCancNFSe::LerABRASFGeral() {
     }
   }
   if (!raiz) return;
-  using P = TnfseProvedor;
   InfCanc.DataHora = nfseLeitura::DataHora(Leitor, "DataHora");
   if (InfCanc.DataHora == 0) {
-    InfCanc.DataHora = Provedor == P::proSigCorp
+    InfCanc.DataHora = Traco::LerCancelamentoMesDiaAno.Contem(Provedor)
                            ? ZAVaUtil::TextoParaDataHora(Texto(Leitor, "DataHoraCancelamento"),
                                                          "MM/DD/YYYY hh:nn:ss")
                            : nfseLeitura::DataHora(Leitor, "DataHoraCancelamento");
   }
   InfCanc.Confirmacao = Leitor.rAtributo("Confirmacao Id=");
-  if (Provedor == P::proCenti) {
+  if (Traco::LerCancelamentoDoStatus.Contem(Provedor)) {
     if (Texto(Leitor, "Status") == "3") InfCanc.Sucesso = "S";
   } else {
     InfCanc.Sucesso = Texto(Leitor, "Sucesso");
   }
-  if (Provedor == P::proAgili) InfCanc.Protocolo = Texto(Leitor, "ProtocoloRequerimentoCancelamento");
+  if (Traco::LerCancelamentoProtocolo.Contem(Provedor)) InfCanc.Protocolo = Texto(Leitor, "ProtocoloRequerimentoCancelamento");
   InfCanc.Pedido.InfID.ID = Leitor.rAtributo("InfPedidoCancelamento Id=");
   if (InfCanc.Pedido.InfID.ID.empty()) InfCanc.Pedido.InfID.ID = Leitor.rAtributo("InfPedidoCancelamento id=");
   InfCanc.Pedido.CodigoCancelamento = Texto(Leitor, "CodigoCancelamento");
-  if (Provedor == P::proSimplISS || Provedor == P::proTcheInfov2)
+  if (Traco::LerCancelamentoSucessoDoCodigo.Contem(Provedor))
     InfCanc.Sucesso = InfCanc.Pedido.CodigoCancelamento;
   if (!Leitor.rExtrai(2, "IdentificacaoNfse").empty()) LerIdentificacaoNfse();
   if (!Leitor.rExtrai(2, "ListaMensagemRetorno").empty()) {
@@ -135,7 +131,7 @@ void TretCancNFSe::LerABRASFGINFES() {
   if (tv::LowerLatin(sucesso) == "true") {
     InfCanc.DataHora = nfseLeitura::DataHora(Leitor, "DataHora");
     InfCanc.Sucesso = sucesso;
-    if (Provedor == TnfseProvedor::proGINFES) InfCanc.MsgCanc = Texto(Leitor, "Mensagem");
+    if (Traco::LerCancelamentoMensagem.Contem(Provedor)) InfCanc.MsgCanc = Texto(Leitor, "Mensagem");
   } else {
     InfCanc.DataHora = 0;
   }

@@ -8,6 +8,7 @@
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser_comum.h"
 
 namespace nfseRetorno {
@@ -15,7 +16,7 @@ namespace nfseRetorno {
 using nfseLeitura::Texto;
 
 std::string LimparRetorno(std::string_view texto, TnfseProvedor provedor, bool retirarXmlLang) {
-  if (provedor == TnfseProvedor::proIssCuritiba) return nfseConversao::RetirarNameSpacesRetorno(texto);
+  if (Traco::LerRetornoSoSemNameSpaces.Contem(provedor)) return nfseConversao::RetirarNameSpacesRetorno(texto);
   std::string s = nfseConversao::RetirarPrefixosNameSpace(texto, provedor);
   if (retirarXmlLang) s = nfseConversao::RetirarXmlLang(s, provedor);
   return nfseConversao::RetirarNameSpacesRetorno(s);

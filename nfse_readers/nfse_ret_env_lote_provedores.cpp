@@ -68,7 +68,7 @@ bool TretEnvLote::LerXML_proSiat() {
 }
 
 bool TretEnvLote::LerXml_proCTA() {
-  Leitor.Arquivo = nfseConversao::RetirarPrefixosNameSpace(Leitor.Arquivo, TnfseProvedor::proCTA);
+  Leitor.Arquivo = nfseConversao::RetirarPrefixosNameSpace(Leitor.Arquivo, Provedor);
   Leitor.Grupo = Leitor.Arquivo;
   if (Leitor.rExtrai(1, "RetornoEnvioLoteRPS").empty() && Leitor.rExtrai(1, "ReqEnvioLoteRPS").empty())
     return true;

@@ -5,14 +5,13 @@
 #include "helpers/win1252.h"
 #include "helpers/zava_util_xml.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_nfse_grupos.h"
 #include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 
-using nfseLeitura::Em;
 using nfseLeitura::Texto;
 using nfseRetorno::ParaCada;
-using P = TnfseProvedor;
 
 namespace {
 
@@ -182,7 +181,7 @@ int TRetornoNFSe::NivelDaLista(TCabecalho& c) {
     nivel = 2;
     c.DataHora = nfseLeitura::DataHora(Leitor, "DataEmissaoNFe");
   }
-  if (Provedor == P::proDataSmart && !Leitor.rExtrai(1, "NFSe").empty()) nivel = 1;
+  if (Traco::LerListaEmNFSe.Contem(Provedor) && !Leitor.rExtrai(1, "NFSe").empty()) nivel = 1;
   const TLeitorTexto nfe = Leitor.rExtrai(1, "NFE");
   if (!nfe.empty() && nfe.find("NotaFiscalRelatorioDTO") != std::string::npos) nivel = 1;
   return nivel;
@@ -203,10 +202,10 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
   c.DataHora = nfseLeitura::DataHora(Leitor, "DataRecebimento");
   if (c.DataHora == 0) c.DataHora = nfseLeitura::DataHora(Leitor, "DataEnvioLote");
   std::string protocolo = Texto(Leitor, "Protocolo");
-  if (Provedor == P::proNFSeBrasil && tv::UpperLatin(protocolo) == kSemProtocoloNFSeBrasil) protocolo.clear();
+  if (Traco::LerProtocoloNaoInformado.Contem(Provedor) && tv::UpperLatin(protocolo) == kSemProtocoloNFSeBrasil) protocolo.clear();
   if (!protocolo.empty()) c.Protocolo = protocolo;
   Protocolo = c.Protocolo;
-  if (Provedor == P::proCenti) {
+  if (Traco::LerSituacaoDoStatus.Contem(Provedor)) {
     c.Situacao = Texto(Leitor, "Status");
   } else if (const std::string s = Texto(Leitor, "Situacao"); !s.empty()) {
     c.Situacao = s;
@@ -249,7 +248,7 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
 
     TLerListaNFSeCollectionItem* item = ListaNFSe.CompNFSe.New();
     item->NFSe.XML = tv::ToAnsi(XmlDaNFSe(grupo));
-    if (Provedor == P::proCTA) {
+    if (Traco::LerLotePorNFSe.Contem(Provedor)) {
       Leitor.Grupo = grupo;
       numeroLote = Texto(Leitor, "NumeroLote");
     }
@@ -259,14 +258,14 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
     Copiar(nfse, item->NFSe);
   }
 
-  if (Provedor == P::ProTecnos) {
+  if (Traco::LerLoteNaPrimeiraNFSe.Contem(Provedor)) {
     TNFSe& n = PrimeiroItem()->NFSe;
     n.NumeroLote = numeroLote;
     n.dhRecebimento = c.DataHora;
     n.Protocolo = c.Protocolo;
     if (numeroLote == "0" || c.Protocolo == "0") resultado = false;
   }
-  if (Provedor == P::proCTA && !Leitor.rExtrai(1, "RetornoConsultaLote").empty()) {
+  if (Traco::LerRetornoConsultaLote.Contem(Provedor) && !Leitor.rExtrai(1, "RetornoConsultaLote").empty()) {
     Protocolo = Texto(Leitor, "NumeroLote");
     TChaveNFeRPS& k = ListaNFSe.ChaveNFeRPS;
     k.Numero = Texto(Leitor, "NumeroRPS");
@@ -277,36 +276,36 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
     ListaNFSe.Sucesso = Texto(Leitor, "Sucesso");
     resultado = ListaNFSe.Sucesso == "true";
   }
-  if (Provedor == P::proISSDigital)
+  if (Traco::LerListasDeMensagens.Contem(Provedor))
     ParaCada(Leitor, 2, "ListaMensagemRetorno",
              [this] { nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); });
 }
 
 void TRetornoNFSe::PreencherAntes(const TLeitorTexto& grupo, TNFSe& nfse) {
   Leitor.Grupo = grupo;
-  switch (Provedor) {
-    case P::proISSJoinville:
+  using F = Forma::TNFSeDaLista;
+  switch (Forma::NFSeDaListaDe(Provedor)) {
+    case F::Padrao: break;
+    case F::ISSJoinville:
       nfse.CodigoVerificacao = Texto(Leitor, "codigo_verificacao");
       nfse.Numero = Texto(Leitor, "numero");
       nfse.DataEmissao = nfseLeitura::Data(Leitor, "data_emissao");
       nfse.Tomador.IdentificacaoTomador.CpfCnpj = Texto(Leitor, "documento");
       nfse.Cancelada = Texto(Leitor, "cancelada") == "0" ? TnfseSimNao::snNao : TnfseSimNao::snSim;
       break;
-    case P::proInfisc:
-    case P::proInfiscv11:
+    case F::Infisc:
       nfse.CodigoVerificacao = Texto(Leitor, "cNFS-e");
       nfse.Numero = Texto(Leitor, "nNFS-e");
       nfse.DataEmissao = nfseLeitura::Data(Leitor, "dEmi");
       nfse.Cancelada = Texto(Leitor, "cancelada") == "N" ? TnfseSimNao::snNao : TnfseSimNao::snSim;
       break;
-    case P::proSalvador:
-    case P::proNotaBlu:
+    case F::Salvador:
       nfse.Numero = Texto(Leitor, "Numero");
       nfse.CodigoVerificacao = Texto(Leitor, "CodigoVerificacao");
       nfse.DataEmissao = nfseLeitura::Data(Leitor, "DataEmissao");
       nfse.Tomador.IdentificacaoTomador.CpfCnpj = Texto(Leitor, "Cnpj");
       break;
-    case P::proISSNet: {
+    case F::ISSNet: {
       nfse.Prestador.Cnpj = Texto(Leitor, "CNPJ");
       nfse.DataEmissao = nfseLeitura::Data(Leitor, "DataEmissao");
       const std::string tomador = Texto(Leitor, "Tomador");
@@ -324,7 +323,6 @@ void TRetornoNFSe::PreencherAntes(const TLeitorTexto& grupo, TNFSe& nfse) {
       }
       break;
     }
-    default: break;
   }
 }
 
@@ -334,9 +332,9 @@ std::string TRetornoNFSe::XmlDaNFSe(std::string_view grupo) const {
     xml = ZAVaUtil::ExtrairElementoXml(grupo, e.Tag, e.Extra, true);
     if (!xml.empty()) break;
   }
-  if (Provedor == P::proAgili || Provedor == P::proSMARAPD) xml = grupo;
-  if (Provedor == P::proAssessorPublico && xml.empty()) xml = grupo;
-  if (Provedor == P::proEL) {
+  if (Traco::LerXmlGrupoInteiro.Contem(Provedor)) xml = grupo;
+  if (Traco::LerXmlGrupoSeVazio.Contem(Provedor) && xml.empty()) xml = grupo;
+  if (Traco::LerXmlNotasFiscais.Contem(Provedor)) {
     xml = ZAVaUtil::ExtrairElementoXml(grupo, "notasFiscais", true, true);
     if (xml.empty()) xml = ZAVaUtil::ExtrairElementoXml(grupo, "nfeRpsNotaFiscal", true, true);
   }

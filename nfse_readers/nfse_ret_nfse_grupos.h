@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "nfse_model/nfse_tipos.h"
+#include "nfse_model/nfse_conjunto_provedores.h"
 
 namespace nfseRetorno {
 
@@ -14,14 +14,9 @@ struct TGrupoRetorno {
   // NFS-e groups: searched one level below the list level; XML elements:
   // the whole element, tags included, instead of its content.
   bool Extra;
-  std::vector<TnfseProvedor> Provedores;  // empty: every provider
+  const TConjuntoProvedores* Provedores;  // a catalogue trait; nullptr: every provider
 
-  bool ValePara(TnfseProvedor p) const {
-    if (Provedores.empty()) return true;
-    for (TnfseProvedor q : Provedores)
-      if (q == p) return true;
-    return false;
-  }
+  bool ValePara(TnfseProvedor p) const { return !Provedores || Provedores->Contem(p); }
 };
 
 const std::vector<TGrupoRetorno>& GruposDeLista();

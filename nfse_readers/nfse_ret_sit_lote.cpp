@@ -1,6 +1,7 @@
 #include "nfse_readers/nfse_ret_sit_lote.h"
 
 #include "helpers/utf8.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser_comum.h"
 
 using nfseLeitura::Texto;
@@ -8,22 +9,18 @@ using nfseRetorno::ParaCada;
 
 bool TretSitLote::LerXml() {
   nfseRetorno::PrepararLeitor(Leitor, Provedor);
-  using P = TnfseProvedor;
+  using F = Forma::TRetornoSituacao;
   bool (TretSitLote::*leitor)() = &TretSitLote::LerXml_ABRASF;
-  switch (Provedor) {
+  switch (Forma::RetornoSituacaoDe(Provedor)) {
+    case F::Padrao: break;
     // These providers' situation answers carry nothing this reader knows.
-    case P::proIssDSF:
-    case P::proNFSeBrasil:
-    case P::proSiat: return false;
-    case P::proEquiplano: leitor = &TretSitLote::LerXML_proEquiplano; break;
-    case P::proEL: leitor = &TretSitLote::LerXML_proEL; break;
-    case P::proInfisc:
-    case P::proInfiscv11: leitor = &TretSitLote::LerXML_proInfisc; break;
-    case P::proCONAM: leitor = &TretSitLote::LerXml_proCONAM; break;
-    case P::proSP:
-    case P::proNotaBlu: leitor = &TretSitLote::LerXml_proSP; break;
-    case P::proAssessorPublico: leitor = &TretSitLote::LerXML_proAssessorPublico; break;
-    default: break;
+    case F::Nenhum: return false;
+    case F::Equiplano: leitor = &TretSitLote::LerXML_proEquiplano; break;
+    case F::EL: leitor = &TretSitLote::LerXML_proEL; break;
+    case F::Infisc: leitor = &TretSitLote::LerXML_proInfisc; break;
+    case F::CONAM: leitor = &TretSitLote::LerXml_proCONAM; break;
+    case F::SP: leitor = &TretSitLote::LerXml_proSP; break;
+    case F::AssessorPublico: leitor = &TretSitLote::LerXML_proAssessorPublico; break;
   }
   try {
     return (this->*leitor)();

@@ -1,21 +1,12 @@
 #include "nfse_readers/nfse_ret_subs.h"
 
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser_comum.h"
 
 bool TretSubsNFSe::LerXml() {
   nfseRetorno::PrepararLeitor(Leitor, Provedor, false);
-  using P = TnfseProvedor;
-  switch (Provedor) {
-    // Their own substitution answers are not read.
-    case P::proIssDSF:
-    case P::proEquiplano:
-    case P::proInfisc:
-    case P::proInfiscv11:
-    case P::proEL:
-    case P::proNFSeBrasil:
-    case P::proSiat: return false;
-    default: break;
-  }
+  // Their own substitution answers are not read.
+  if (Traco::LerSemSubstituicao.Contem(Provedor)) return false;
   try {
     return LerXml_ABRASF();
   } catch (const std::exception&) {

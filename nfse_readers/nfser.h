@@ -49,7 +49,7 @@ class TNFSeR {
   bool LerNFSeInfisc();
   // The provider that "Cidades.ini" (in PathIniCidades) assigns to a
   // municipality code: the key "Provedor" of the section named by the code,
-  // proNenhum when the section, the key or the name is unknown. Raises
+  // kSemProvedor when the section, the key or the name is unknown. Raises
   // Exception "Arquivo de Parâmetro não encontrado: <path>" without the file.
   TnfseProvedor ProvedorDoMunicipio(std::string_view codigo);
   // The service-list item of the current group into Servico.ItemListaServico
@@ -95,12 +95,12 @@ class TNFSeR {
   TNFSe* NFSe;  // not owned
   TLeitorOpcoes Opcoes;
   std::string VersaoXML;  // the provider's XML version text
-  // The provider of the text; proNenhum at the start of a reading makes the
-  // reading look for it.
-  TnfseProvedor Provedor = TnfseProvedor::proNenhum;
+  // The provider of the text; kSemProvedor at the start of a reading makes
+  // the reading look for it.
+  TnfseProvedor Provedor = kSemProvedor;
   // Service descriptions from "TabServicos.txt" instead of the built-in table.
   bool TabServicosExt = false;
-  TnfseProvedor ProvedorConf = TnfseProvedor::proNenhum;  // used when the text does not tell
+  TnfseProvedor ProvedorConf = kSemProvedor;  // used when the text does not tell
   std::string PathIniCidades;
   TVersaoNFSe VersaoNFSe = TVersaoNFSe::ve100;  // set by the reading from Provedor
   TLayOutXML LayoutXML = TLayOutXML::loNone;  // set by the reading from Provedor

@@ -8,6 +8,7 @@
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/nfse_municipios.h"
 #include "nfse_model/nfse_siafi.h"
+#include "nfse_model/provedores_tracos.h"
 
 namespace nfseLeitura {
 
@@ -111,11 +112,10 @@ TnfseTipoRPS TipoRps(TLeitor& l, std::string_view tag) {
   return nfseConversao::CodigoParaTipoRPS(ok, Texto(l, tag));
 }
 
-std::string Competencia(TLeitor& l, TnfseProvedor provedor, bool sigCorpComoData) {
-  using P = TnfseProvedor;
+std::string Competencia(TLeitor& l, TnfseProvedor provedor, bool doRps) {
   if (Texto(l, "Competencia").empty()) return {};
-  if (provedor == P::ProTecnos) return tv::FormatDateTime("c", DataHora(l, "Competencia"));
-  if (provedor == P::proSimplISSv2 || (sigCorpComoData && provedor == P::proSigCorp))
+  if (Traco::LerCompetenciaDataHora.Contem(provedor)) return tv::FormatDateTime("c", DataHora(l, "Competencia"));
+  if (Traco::LerCompetenciaData.Contem(provedor) || (doRps && Traco::LerCompetenciaDataNoRps.Contem(provedor)))
     return tv::FormatDateTime("ddddd", Data(l, "Competencia"));
   return Texto(l, "Competencia");
 }

@@ -2,7 +2,6 @@
 // What the layout readers share: fields of the current group read by kind,
 // the code fields with their conversions, and the rules that several layouts
 // apply alike (address text, short municipality codes, net value and base).
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -16,12 +15,6 @@ class TContato;
 class TIdentificacaoRps;
 
 namespace nfseLeitura {
-
-inline bool Em(TnfseProvedor p, std::initializer_list<TnfseProvedor> lista) {
-  for (TnfseProvedor q : lista)
-    if (p == q) return true;
-  return false;
-}
 
 // The group `tag` at level `nivel` (else at `senao`) made the current group.
 inline bool Grupo(TLeitor& l, int nivel, std::string_view tag) {
@@ -60,7 +53,7 @@ TnfseSimNao SimNao(TLeitor& l, std::string_view tag);
 // An absent retention code is "not retained"; an explicit code goes through
 // the provider's table.
 TnfseSituacaoTributaria IssRetido(TLeitor& l, std::string_view tag,
-                                  TnfseProvedor tabela = TnfseProvedor::proNenhum);
+                                  TnfseProvedor tabela = kSemProvedor);
 TnfseResponsavelRetencao ResponsavelRetencao(TLeitor& l, std::string_view tag);
 TnfseExigibilidadeISS ExigibilidadeISS(TLeitor& l, std::string_view tag);
 TnfseRegimeEspecialTributacao RegimeEspecial(TLeitor& l, std::string_view tag);
@@ -69,9 +62,10 @@ TnfseStatusRPS StatusRps(TLeitor& l, std::string_view tag);
 TnfseTipoRPS TipoRps(TLeitor& l, std::string_view tag);
 
 // "Competencia" of the current group: a date and time stored as the process
-// date-time text for ProTecnos, a date stored as the short date text for
-// proSimplISSv2 (and for proSigCorp when `sigCorpComoData`), else the text.
-std::string Competencia(TLeitor& l, TnfseProvedor provedor, bool sigCorpComoData);
+// date-time text (LerCompetenciaDataHora), a date stored as the short date
+// text (LerCompetenciaData, and LerCompetenciaDataNoRps when `doRps`), else
+// the text.
+std::string Competencia(TLeitor& l, TnfseProvedor provedor, bool doRps);
 
 // ---- Shared rules ---------------------------------------------------------------
 // An address element that holds a nested street element ("<Endereco>...")

@@ -128,7 +128,7 @@ bool TNFSeR::LerNFSeIPM() {
       } else {
         v.IssRetido = nfseConversao::CodigoParaSituacaoTributaria(
             ok, situacao == "1" ? "1" : situacao == "0" ? "2" : situacao == "2" ? "3" : "0",
-            TnfseProvedor::proNenhum);
+            kSemProvedor);
       }
     }
   }

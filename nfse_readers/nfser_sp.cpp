@@ -7,6 +7,7 @@
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
@@ -20,7 +21,7 @@ using T = TnfseTTributacaoRPS;
 
 double Aliquota(TLeitor& l, TnfseProvedor provedor) {
   const double a = Decimal(l, "AliquotaServicos");
-  return provedor == TnfseProvedor::proSP ? a * 100 : a;
+  return Traco::LerSPAliquotaFracao.Contem(provedor) ? a * 100 : a;
 }
 
 TnfseTTributacaoRPS TributacaoRps(const std::string& c) {
