@@ -3,17 +3,14 @@
 data/retorno_nfse_grupos.tsv: gen_retorno_grupos.py <tsv> <output .cpp>."""
 import sys
 
+import tabelas_tsv
+
 
 def main():
     origem, destino = sys.argv[1], sys.argv[2]
     tabelas = {"lista": [], "nfse": [], "xml": []}
-    with open(origem, encoding="utf-8") as f:
-        for linha in f:
-            linha = linha.rstrip("\n")
-            if not linha or linha.startswith("#"):
-                continue
-            tabela, ordem, tag, nivel, provedores = (linha.split("\t") + [""] * 5)[:5]
-            tabelas[tabela].append((int(ordem), tag, nivel, [p for p in provedores.split(",") if p]))
+    for tabela, ordem, tag, nivel, provedores in tabelas_tsv.ler(origem, colunas=(3, 5)):
+        tabelas[tabela].append((int(ordem), tag, nivel, [p for p in provedores.split(",") if p]))
     for nome, linhas in tabelas.items():
         ordens = [l[0] for l in linhas]
         if ordens != list(range(1, len(linhas) + 1)):
@@ -44,8 +41,7 @@ def main():
     for _, tag, nivel, p in tabelas["xml"]:
         out.append(f"      {{{texto(tag)}, {'true' if nivel == 'inteiro' else 'false'}, {provs(p)}}},")
     out += ["  };", "  return t;", "}", "", "}  // namespace nfseRetorno", ""]
-    with open(destino, "w", encoding="utf-8") as f:
-        f.write("\n".join(out))
+    tabelas_tsv.escrever(destino, "\n".join(out))
 
 
 if __name__ == "__main__":
