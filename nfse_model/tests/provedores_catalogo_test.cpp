@@ -117,6 +117,7 @@ TEST(CatalogoProvedores, TheGeneratorRefusesADamagedCatalogue) {
       {"forma\tEnviarLote:Proprio\tproC proA\n",
        "forma\tEnviarLote:Proprio\tproC proA\nproD\tD\tloNone\tve100\n",
        "provider proD after the traits"},
+      {"# valor\tnome\tlayout\tversao\n", "# rows provedor: 5\n", "provedor: 5 rows expected, 4 found"},
   };
   for (const auto& caso : casos) {
     std::string catalogo = kCatalogo;
