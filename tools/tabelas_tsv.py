@@ -18,7 +18,7 @@ changed, so that what depends on it is not rebuilt for nothing.
 import os
 import re
 
-_CONTAGEM = re.compile(r"^#\s*rows(?:\s+(\S+))?:\s*(\S+)\s*$")
+_CONTAGEM = re.compile(r"^#\s*rows(?:\s+(\S+))?:(.*)$")
 
 
 class ErroTabela(SystemExit):
@@ -70,8 +70,8 @@ def ler(caminho, colunas=None, grupo=None, cabecalho=False, contagem=True):
                 if m:
                     if m.group(1) in contagens:
                         raise ErroTabela("%s:%d: a second count of %s" % (caminho, n, m.group(1) or "the table"))
-                    if not m.group(2).isdigit():
-                        raise ErroTabela("%s:%d: the count %r is no number" % (caminho, n, m.group(2)))
+                    if not m.group(2).strip().isdigit():
+                        raise ErroTabela("%s:%d: the count %r is no number" % (caminho, n, m.group(2).strip()))
                     contagens[m.group(1)] = int(m.group(2))
                 else:
                     descricao.append(texto[1:].strip())

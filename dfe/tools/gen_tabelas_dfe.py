@@ -15,8 +15,8 @@ import sys
 from tabelas_tsv import escrever, ler as ler_tabela
 
 
-def ler(pasta, nome, colunas):
-    return ler_tabela(os.path.join(pasta, nome), colunas=(1, colunas))
+def ler(pasta, nome, colunas, grupo=None):
+    return ler_tabela(os.path.join(pasta, nome), colunas=(1, colunas), grupo=grupo)
 
 
 def cstr(s):
@@ -35,12 +35,11 @@ def main():
         if int(c[0]) != i:
             sys.exit(f'tipos_campo.tsv: ordinal {c[0]} at row {i}')
     emissao = ler(dados, 'tipos_emissao.tsv', 2)
-    eventos = ler(dados, 'tipos_evento.tsv', 3)
+    # Its count of the name table's rows: "# rows nomeados: N".
+    eventos = ler(dados, 'tipos_evento.tsv', 3, grupo=lambda l: 'nomeados' if l[2] else 'sem_nome')
     for i, c in enumerate(eventos):
         if int(c[0]) != i:
             sys.exit(f'tipos_evento.tsv: ordinal {c[0]} at row {i}')
-    if sum(1 for c in eventos if c[2]) != 60:
-        sys.exit('tipos_evento.tsv: the name table must have 60 rows')
     ufs = ler(dados, 'codigos_uf.tsv', 2)
     ssl = ler(dados, 'enumeracoes_ssl.tsv', 3)
 

@@ -18,6 +18,9 @@ import tabelas_tsv  # noqa: E402
 
 # A table whose counts are rows of its own (a classe row per settings class).
 CONTADAS_NAS_LINHAS = {"dfe/data/configuracoes.tsv"}
+# Tables whose generator groups the rows it counts.
+GRUPOS = {"nfse_model/data/provedores.tsv": lambda l: l[0] if l[0] in ("trait", "forma") else "provedor",
+          "dfe/data/tipos_evento.tsv": lambda l: "nomeados" if l[2] else "sem_nome"}
 # Tables whose first row names the columns.
 COM_CABECALHO = {"frame/data/atributos_arquivo.tsv", "nfse_model/data/municipios_legados.tsv"}
 
@@ -68,6 +71,7 @@ class Leitura(Pasta):
                 (self.TEXTO + "# rows C: 1\n", "C: 1 rows expected, 0 found"),
                 (self.TEXTO + "# rows A: 2\n", "a second count of A"),
                 (self.TEXTO + "# rows Z: x\n", "is no number"),
+                (self.TEXTO + "# rows Z: 2 (two)\n", "'2 (two)' is no number"),
                 ("A\t1\n", "no count line")):
             with self.subTest(mensagem):
                 self.recusa(texto, mensagem)
@@ -106,10 +110,8 @@ class TabelasDoProjeto(unittest.TestCase):
                 caminho = os.path.join(RAIZ, relativo)
                 if relativo in CONTADAS_NAS_LINHAS:
                     tabelas_tsv.ler(caminho, contagem=False)
-                elif relativo == "nfse_model/data/provedores.tsv":
-                    tabelas_tsv.ler(caminho, grupo=lambda l: l[0] if l[0] in ("trait", "forma") else "provedor")
                 else:
-                    tabelas_tsv.ler(caminho, cabecalho=relativo in COM_CABECALHO)
+                    tabelas_tsv.ler(caminho, cabecalho=relativo in COM_CABECALHO, grupo=GRUPOS.get(relativo))
 
 
 if __name__ == "__main__":
