@@ -106,7 +106,9 @@ def ler(caminho, colunas=None, grupo=None, cabecalho=False, contagem=True):
 
 def escrever(caminho, texto, encoding="utf-8"):
     """Writes the text (newlines as they are) unless the file holds it
-    already; makes the folder when it is missing."""
+    already; makes the folder when it is missing. The text goes to a
+    temporary file renamed over the output, so that an interrupted run
+    leaves no half-written output behind."""
     dados = texto.encode(encoding)
     if os.path.exists(caminho):
         with open(caminho, "rb") as f:
@@ -115,5 +117,7 @@ def escrever(caminho, texto, encoding="utf-8"):
     pasta = os.path.dirname(caminho)
     if pasta:
         os.makedirs(pasta, exist_ok=True)
-    with open(caminho, "wb") as f:
+    temporario = caminho + ".tmp"
+    with open(temporario, "wb") as f:
         f.write(dados)
+    os.replace(temporario, caminho)

@@ -99,6 +99,7 @@ class Escrita(Pasta):
         tabelas_tsv.escrever(caminho, "dois\r\n", encoding="cp1252")
         with open(caminho, "rb") as f:
             self.assertEqual(f.read(), b"dois\r\n")
+        self.assertEqual(os.listdir(os.path.dirname(caminho)), ["saida.cpp"])
 
 
 class TabelasDoProjeto(unittest.TestCase):
