@@ -21,16 +21,16 @@ std::string_view Forma(std::string_view tabela, TnfseProvedor provedor, int layo
   for (size_t i = 0; i < kFormasCount; ++i) {
     const TFormaProvedor& f = kFormas[i];
     if (tabela != f.Tabela || f.Layout != layout) continue;
-    if (f.Outros) outros = f.Forma;
-    else if (f.Provedor == provedor) return f.Forma;
+    if (!f.Provedores) outros = f.Forma;
+    else if (f.Provedores->Contem(provedor)) return f.Forma;
   }
   return outros;
 }
 
 bool Nomeado(std::string_view tabela, std::string_view forma, TnfseProvedor provedor) {
   for (size_t i = 0; i < kFormasCount; ++i)
-    if (tabela == kFormas[i].Tabela && forma == kFormas[i].Forma && !kFormas[i].Outros &&
-        kFormas[i].Provedor == provedor)
+    if (tabela == kFormas[i].Tabela && forma == kFormas[i].Forma && kFormas[i].Provedores &&
+        kFormas[i].Provedores->Contem(provedor))
       return true;
   return false;
 }

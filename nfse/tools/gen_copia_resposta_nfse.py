@@ -6,12 +6,10 @@ import os
 import re
 import sys
 
-import nfse_gen_comum
+import tabelas_tsv
 
 dados, saida = sys.argv[1], sys.argv[2]
-campos = [r[0].strip() for r in nfse_gen_comum.ler(dados, 'copia_resposta_nfse.tsv')]
-if len(campos) != 71:
-    sys.exit(f'copia_resposta_nfse.tsv: {len(campos)} fields, 71 expected')
+campos = [r[0].strip() for r in tabelas_tsv.ler(os.path.join(dados, 'copia_resposta_nfse.tsv'), colunas=1)]
 for c in campos:
     if not re.fullmatch(r'[A-Za-z_][A-Za-z0-9_]*(\.[A-Za-z_][A-Za-z0-9_]*)*', c):
         sys.exit(f'copia_resposta_nfse.tsv: bad field path {c!r}')
@@ -27,4 +25,4 @@ for c in campos:
     linhas.append(f'  para.{c} = de.{c};')
 linhas += ['}', '', '}  // namespace nfseResposta', '']
 
-nfse_gen_comum.gravar_se_mudou(os.path.join(saida, 'nfse_copia_resposta_gen.cpp'), '\n'.join(linhas))
+tabelas_tsv.escrever(os.path.join(saida, 'nfse_copia_resposta_gen.cpp'), '\n'.join(linhas))

@@ -13,10 +13,10 @@ list(TRANSFORM _tipos_dados PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/data/)
 list(TRANSFORM _tipos_dados APPEND .tsv)
 add_custom_command(
   OUTPUT ${_tipos_saidas}
-  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_nfse_model.py
+  COMMAND ${TV_GEN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_nfse_model.py
           ${CMAKE_CURRENT_SOURCE_DIR}/data ${_tipos_gerado}
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_nfse_model.py
-          ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_provedores.py ${_tipos_dados}
+          ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_provedores.py ${TV_GEN_TABELAS} ${_tipos_dados}
   COMMENT "Generating the NFS-e enumerations, code tables and record classes"
   VERBATIM)
 list(APPEND TV_NFSE_MODEL_GENERATED_SOURCES ${_tipos_saidas})

@@ -8,19 +8,19 @@ set(_tabelas_municipios
   ${_tabelas_gerado}/nfse_siafi_reversa_tabela.cpp)
 add_custom_command(
   OUTPUT ${_tabelas_municipios}
-  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tools/gerar_tabelas.py municipios
+  COMMAND ${TV_GEN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tools/gerar_tabelas.py municipios
           ${CMAKE_CURRENT_SOURCE_DIR}/data/municipios.csv
           ${CMAKE_CURRENT_SOURCE_DIR}/data/municipios_legados.tsv ${_tabelas_gerado}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/gerar_tabelas.py
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/gerar_tabelas.py ${TV_GEN_TABELAS}
           ${CMAKE_CURRENT_SOURCE_DIR}/data/municipios.csv
           ${CMAKE_CURRENT_SOURCE_DIR}/data/municipios_legados.tsv
   COMMENT "Gerando as tabelas de municípios"
   VERBATIM)
 add_custom_command(
   OUTPUT ${_tabelas_gerado}/nfse_servicos_tabela.cpp
-  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tools/gerar_tabelas.py servicos
+  COMMAND ${TV_GEN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tools/gerar_tabelas.py servicos
           ${CMAKE_CURRENT_SOURCE_DIR}/data/lista_servicos.csv ${_tabelas_gerado}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/gerar_tabelas.py
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/gerar_tabelas.py ${TV_GEN_TABELAS}
           ${CMAKE_CURRENT_SOURCE_DIR}/data/lista_servicos.csv
   COMMENT "Gerando a tabela da lista de serviços"
   VERBATIM)

@@ -6,19 +6,16 @@ A row's last column names the catalogue trait of the providers it is for
 import re
 import sys
 
+import tabelas_tsv
+
 
 def main():
     origem, destino = sys.argv[1], sys.argv[2]
     tabelas = {"lista": [], "nfse": [], "xml": []}
-    with open(origem, encoding="utf-8") as f:
-        for linha in f:
-            linha = linha.rstrip("\n")
-            if not linha or linha.startswith("#"):
-                continue
-            tabela, ordem, tag, nivel, traco = (linha.split("\t") + [""] * 5)[:5]
-            if traco and not re.match(r"^[A-Za-z_][A-Za-z0-9_]*$", traco):
-                sys.exit(f"{origem}: {traco!r} is no trait name")
-            tabelas[tabela].append((int(ordem), tag, nivel, traco))
+    for tabela, ordem, tag, nivel, traco in tabelas_tsv.ler(origem, colunas=(3, 5)):
+        if traco and not re.match(r"^[A-Za-z_][A-Za-z0-9_]*$", traco):
+            sys.exit(f"{origem}: {traco!r} is no trait name")
+        tabelas[tabela].append((int(ordem), tag, nivel, traco))
     for nome, linhas in tabelas.items():
         ordens = [l[0] for l in linhas]
         if ordens != list(range(1, len(linhas) + 1)):
@@ -50,8 +47,7 @@ def main():
     for _, tag, nivel, p in tabelas["xml"]:
         out.append(f"      {{{texto(tag)}, {'true' if nivel == 'inteiro' else 'false'}, {provs(p)}}},")
     out += ["  };", "  return t;", "}", "", "}  // namespace nfseRetorno", ""]
-    with open(destino, "w", encoding="utf-8") as f:
-        f.write("\n".join(out))
+    tabelas_tsv.escrever(destino, "\n".join(out))
 
 
 if __name__ == "__main__":

@@ -13,14 +13,7 @@ those functions for tests of the other classes (answers, keys, batches).
 import os
 import sys
 
-
-def ler_tsv(caminho):
-    with open(caminho, encoding="utf-8") as f:
-        for linha in f:
-            linha = linha.rstrip("\n")
-            if not linha.strip() or linha.startswith("#"):
-                continue
-            yield linha.split("\t")
+from tabelas_tsv import escrever, ler as ler_tsv
 
 
 def main():
@@ -111,14 +104,6 @@ def main():
     escrever(os.path.join(saida, "nfse_despejo_gerado.cpp"), "\n".join(out))
     escrever(os.path.join(saida, "nfse_readers", "tests", "suporte", "nfse_despejo_classes.h"),
              "\n".join(cabecalho))
-
-
-def escrever(caminho, texto):
-    os.makedirs(os.path.dirname(caminho), exist_ok=True)
-    if os.path.exists(caminho) and open(caminho, encoding="utf-8").read() == texto:
-        return
-    with open(caminho, "w", encoding="utf-8") as f:
-        f.write(texto)
 
 
 if __name__ == "__main__":

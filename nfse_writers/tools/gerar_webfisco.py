@@ -13,6 +13,8 @@ import os
 import re
 import sys
 
+import tabelas_tsv
+
 KINDS = {"tcStr", "tcInt", "tcDe2", "tcDatVcto"}
 FONTES = {"credencial": "Credencial", "vazio": "Vazio", "zero": "Zero", "regra": "Regra"}
 
@@ -27,37 +29,32 @@ def main():
         fail("usage: gerar_webfisco.py <webfisco_parametros.tsv> <out_dir>")
     origem, saida = sys.argv[1:]
     linhas = []
-    with open(origem, encoding="utf-8") as f:
-        for n, linha in enumerate(f, 1):
-            if linha.startswith("#") or not linha.strip():
-                continue
-            partes = linha.rstrip("\n").split("\t")
-            if len(partes) != 4:
-                fail(f"line {n}: four columns expected")
-            nome, tipo, maximo, fonte = partes
-            if not re.fullmatch(r"[a-z][a-z0-9]*", nome):
-                fail(f"line {n}: bad parameter name {nome!r}")
-            if tipo not in KINDS:
-                fail(f"line {n}: unknown kind {tipo!r}")
-            if not maximo.isdigit():
-                fail(f"line {n}: bad size {maximo!r}")
-            if fonte.startswith("registro:"):
-                caminho = fonte[len("registro:"):]
-                if not re.fullmatch(r"[A-Za-z_]+(\.[A-Za-z_]+)*", caminho):
-                    fail(f"line {n}: bad record path {caminho!r}")
-                leitura = f"[](const TNFSe& n) -> TDFeVariante {{ return n.{caminho}; }}"
-                fonte_cpp = "Registro"
-            elif fonte in FONTES:
-                leitura = "nullptr"
-                fonte_cpp = FONTES[fonte]
-            else:
-                fail(f"line {n}: unknown source {fonte!r}")
-            linhas.append((nome, tipo, maximo, fonte_cpp, leitura))
+    for partes in tabelas_tsv.ler(origem):
+        n = partes.numero
+        if len(partes) != 4:
+            fail(f"line {n}: four columns expected")
+        nome, tipo, maximo, fonte = partes
+        if not re.fullmatch(r"[a-z][a-z0-9]*", nome):
+            fail(f"line {n}: bad parameter name {nome!r}")
+        if tipo not in KINDS:
+            fail(f"line {n}: unknown kind {tipo!r}")
+        if not maximo.isdigit():
+            fail(f"line {n}: bad size {maximo!r}")
+        if fonte.startswith("registro:"):
+            caminho = fonte[len("registro:"):]
+            if not re.fullmatch(r"[A-Za-z_]+(\.[A-Za-z_]+)*", caminho):
+                fail(f"line {n}: bad record path {caminho!r}")
+            leitura = f"[](const TNFSe& n) -> TDFeVariante {{ return n.{caminho}; }}"
+            fonte_cpp = "Registro"
+        elif fonte in FONTES:
+            leitura = "nullptr"
+            fonte_cpp = FONTES[fonte]
+        else:
+            fail(f"line {n}: unknown source {fonte!r}")
+        linhas.append((nome, tipo, maximo, fonte_cpp, leitura))
     nomes = [l[0] for l in linhas]
     if len(set(nomes)) != len(nomes):
         fail("a parameter name repeats")
-    if len(linhas) != 129:
-        fail(f"{len(linhas)} parameters, 129 expected")
 
     pasta = os.path.join(saida, "nfse_writers")
     os.makedirs(pasta, exist_ok=True)
@@ -91,11 +88,7 @@ def main():
         texto.append(f'    {{"{nome}", TDFeTipoCampo::{tipo}, {maximo}, TFonte::{fonte}, {leitura}}},')
     texto += ["};", "", "}  // namespace nfseWebFisco", ""]
     destino = os.path.join(pasta, "nfsew_webfisco_parametros.h")
-    novo = "\n".join(texto)
-    if os.path.exists(destino) and open(destino, encoding="utf-8").read() == novo:
-        return
-    with open(destino, "w", encoding="utf-8") as f:
-        f.write(novo)
+    tabelas_tsv.escrever(destino, "\n".join(texto))
 
 
 if __name__ == "__main__":

@@ -574,9 +574,9 @@ TEST(ConfiguracoesIni, TheGeneratorRefusesADamagedKeyTable) {
     tv::testing::WriteFile(pasta / "configuracoes.tsv", texto);
     std::string saida;
     const int status = tv::testing::ExecutarPrograma(
-        {"sh", "-c", "python3 \"$0\" \"$1\" \"$2\" 2>&1",
+        {"sh", "-c", "PYTHONPATH=\"$3\" python3 \"$0\" \"$1\" \"$2\" 2>&1",
          tv::testing::SourcePath("dfe/tools/gen_configuracoes.py").string(), pasta.Path().string(),
-         (pasta / "gen").string()},
+         (pasta / "gen").string(), tv::testing::SourcePath("tools").string()},
         saida);
     if (caso.erro.empty()) {
       EXPECT_EQ(status, 0) << saida;
