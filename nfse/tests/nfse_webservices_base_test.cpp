@@ -361,7 +361,14 @@ TEST(NFSeWebService, FormasDePreparacaoPorProvedorELayout) {
   const std::string ns = " xmlns=\"http://www.abrasf.org.br/nfse.xsd\"";
   const Caso casos[] = {
       {"Ginfes", L::LayNfseRecepcaoLote, "<G" + ns + ">", "</G>"},
-      {"SimplISS", L::LayNfseRecepcaoLote, "<G>", "</G>"},
+      {"CONAM", L::LayNfseRecepcaoLote, "<G>", "</G>"},
+      // Roots their providers' schemas define in a namespace, or with a
+      // required version; the provider's own root with no wrapper around it.
+      {"SimplISS", L::LayNfseCancelaNfse, "<G" + ns + ">", "</G>"},
+      {"FISSLex", L::LayNfseConsultaLote, "<G" + ns + ">", "</G>"},
+      {"DSFv2", L::LayNfseRecepcaoLoteSincrono, "<G" + ns + ">", "</G>"},
+      {"Infisc", L::LayNfseCancelaNfse, "<G versao=\"1.0\">", "</G>"},
+      {"Infisc", L::LayNfseRecepcaoLoteSincrono, "", ""},
       {"IPM", L::LayNfseRecepcaoLote, "", ""},
       {"SMARAPD", L::LayNfseConsultaLote, "", ""},
       {"Agili", L::LayNfseConsultaLote, "<G" + ns + "><UnidadeGestora>12345678000199</UnidadeGestora>", "</G>"},
