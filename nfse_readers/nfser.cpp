@@ -14,6 +14,7 @@
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/nfse_servicos.h"
 #include "nfse_model/nfse_siafi.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser_comum.h"
 #include "platform/ini/ini_file.h"
 
@@ -181,6 +182,8 @@ void TNFSeR::LerParteComumNFSe() {
   n.Numero = Texto(l, "Numero");
   n.SeriePrestacao = Texto(l, "Serie");
   n.CodigoVerificacao = Texto(l, "CodigoVerificacao");
+  // The key the provider's cancellation names the NFS-e by.
+  if (Traco::LeituraChaveAcesso.Contem(Provedor)) n.ChaveNFSe = Texto(l, "ChaveAcesso");
 
   if (Provedor == P::proVersaTecnologia) n.dhRecebimento = DataHora(l, "DataEmissao");
   if (Em(Provedor, {P::proFreire, P::proSpeedGov, P::proVitoria, P::proDBSeller, P::proFriburgo,
