@@ -10,6 +10,7 @@
 
 #include "dfe/componente/dfe_arquivos.h"
 #include "helpers/date_time.h"
+#include "helpers/number_parse.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_arquivos.h"
@@ -244,8 +245,10 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
     const std::string lote = nfse.IdentificacaoRps.Numero;
 
     if (!Traco::ChamadaEnvioPorLote.Contem(provedor)) {
-      servico = &c.WebServices().EnviarSincrono();
-      const bool aceito = c.EnviarSincrono(lote, true);
+      const bool gerar = Traco::ChamadaEnvioPorGeracao.Contem(provedor);
+      servico = gerar ? &c.WebServices().GerarNFSe() : &c.WebServices().EnviarSincrono();
+      const bool aceito = gerar ? c.Gerar(tv::StrToIntDef(lote, 0), tv::StrToIntDef(lote, 0), false)
+                                : c.EnviarSincrono(lote, true);
       const std::string falha = DesfechoSincrono(s, aceito, nota, *servico, lote, resposta());
       if (!falha.empty()) NFSeBiblioteca::EscreverLogDll(falha, pasta, NFSeBiblioteca::CredenciaisConfiguradas(c));
       return s;

@@ -207,6 +207,8 @@ void TNFSeWebService::MontarTagIeTagF() {
              " xmlns:xsi=" + Q(U("XSI")) + " xsi:schemaLocation=\"" + U("DSFLote") + " " + U("DSFPastaSchemas") +
              "ReqEnvioLoteRPS.xsd\">";
     if (f == "DBSeller") return "<ConsultarNfsePorRps><" + TagGrupo + NameSpaceDad + ">";
+    // Every request root of the provider's schema requires this fixed version.
+    if (f == "Infisc") return "<" + TagGrupo + " versao=\"1.0\">";
     if (f == "ISSNet") {
       NameSpaceCan = " xmlns:p1=" + Q(U("ISSNetCancelamento")) + " xmlns:tc=" + Q(U("ISSNetTiposComplexos")) +
                      " xmlns:ts=" + Q(U("ISSNetTiposSimples"));

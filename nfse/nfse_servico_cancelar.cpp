@@ -150,7 +150,9 @@ void TNFSeCancelarNFSe::DefinirDadosMsg() {
   if (comNotas) {
     const TNFSe& f = notas.Items(0).NFSe();
     if (NumeroNFSe.empty()) NumeroNFSe = f.Numero;
-    if (Traco::CancelamentoCodigoDaNota.Contem(Provedor)) CodigoVerificacao = f.CodigoVerificacao;
+    if (Traco::CancelamentoCodigoDaNota.Contem(Provedor) ||
+        (CodigoVerificacao.empty() && Traco::CancelamentoCodigoDaNotaSemCodigo.Contem(Provedor)))
+      CodigoVerificacao = f.CodigoVerificacao;
   }
 
   DefinirURI();
@@ -185,6 +187,7 @@ void TNFSeCancelarNFSe::DefinirDadosMsg() {
     gerador.NumeroRps = f.IdentificacaoRps.Numero;
     gerador.SerieRps = f.IdentificacaoRps.Serie;
     gerador.ValorNota = f.Servico.Valores.ValorLiquidoNfse;
+    gerador.ChaveNFSe = f.ChaveNFSe;
   }
   gerador.Transacao = notas.Transacao;
   gerador.Notas = vNotas;

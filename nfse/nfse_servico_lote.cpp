@@ -5,7 +5,6 @@
 #include "dfe/componente/dfe_arquivos.h"
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_notas_fiscais.h"
-#include "nfse/nfse_preparacao.h"
 #include "nfse/nfse_servicos_comum.h"
 #include "nfse/nfse_servicos_envio.h"
 #include "nfse/zava_nfse.h"
@@ -18,8 +17,6 @@ namespace {
 using P = TnfseProvedor;
 
 constexpr std::string_view kDeclaracaoUtf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-
-std::string Uri(std::string_view nome) { return std::string(NFSePreparacao::Uri(nome)); }
 
 const TDefinicaoServico kLote{"Enviar Lote", TStatusZAVaNFSe::stNFSeRecepcao,
                               TLayOutNFSe::LayNfseRecepcaoLote, "env-lot", "rec",
@@ -90,8 +87,6 @@ void TNFSeEnviarLoteRPS::MontarDadosLote(bool teste) {
   AjustarDeclaracaoDadosMsg(bloco.IncluiEncodingDados);
 
   if (!teste) {
-    if (Traco::DadosSemNameSpaceV1.Contem(Provedor))
-      DadosMsg = Trocar(DadosMsg, " xmlns=\"" + Uri("ABRASFv1") + "\"", "");
     if (Traco::LoteArg2407104.Contem(Provedor) && g.CodigoMunicipio() == 2407104) {
       DadosMsg = Trocar(DadosMsg, "EnviarLoteRpsEnvio", "Arg");
       DadosMsg = Trocar(DadosMsg, " xmlns=\"" + NameSpace + "\"", "");

@@ -187,10 +187,6 @@ void TNFSeWebService::MontarEnvelopeSoap() {
   std::string dados = DadosStr ? Escapar(DadosMsg) : DadosMsg;
   if (Traco::CancelamentoDadosEscapados.Contem(Provedor) && Layout == TLayOutNFSe::LayNfseCancelaNfse && !DadosStr)
     dados = Escapar(dados);
-  if (Traco::DadosSemNameSpaceV1.Contem(Provedor))
-    dados = ZAVaUtil::SubstituirTodas(dados, " xmlns=\"" + std::string(NFSePreparacao::Uri("ABRASFv1")) + "\"", "");
-  if (Traco::DadosSemNameSpaceV2.Contem(Provedor))
-    dados = ZAVaUtil::SubstituirTodas(dados, " xmlns=\"" + std::string(NFSePreparacao::Uri("ABRASFv2")) + "\"", "");
 
   // The data text goes in last, so nothing inside it is read as a placeholder.
   std::string e = DadosEnvelope;

@@ -185,6 +185,8 @@ void TNFSeR::LerParteComumNFSe() {
   n.Numero = Texto(l, "Numero");
   n.SeriePrestacao = Texto(l, "Serie");
   n.CodigoVerificacao = Texto(l, "CodigoVerificacao");
+  // The key the provider's cancellation names the NFS-e by.
+  if (Traco::LeituraChaveAcesso.Contem(Provedor)) n.ChaveNFSe = Texto(l, "ChaveAcesso");
 
   if (Traco::LerRecebimentoDaEmissao.Contem(Provedor)) n.dhRecebimento = DataHora(l, "DataEmissao");
   using E = Forma::TDataEmissaoNFSe;

@@ -188,6 +188,16 @@ void TNFSeG::GerarCabecalhoDSFInicio() {
   FGerador.wCampo(K::tcStr, "#1", "CPFCNPJRemetente", 11, 14, 1, FCNPJ);
 }
 
+void TNFSeG::GerarIdentificacaoRequerente() {
+  FGerador.Prefixo = Prefixo4;
+  FGerador.wGrupo("IdentificacaoRequerente");
+  GerarCPFCNPJ(FCNPJ, true);
+  FGerador.wCampo(K::tcStr, "#01", "InscricaoMunicipal", 1, 15, 1, IM);
+  wCampoCredencial(K::tcStr, "#02", "Senha", 1, 5, 1, SenhaWeb);
+  FGerador.wCampo(K::tcStr, "#03", "Homologa", 1, 5, 1, TextoBooleano(Transacao));
+  FGerador.wGrupo("/IdentificacaoRequerente");
+}
+
 void TNFSeG::GerarLoteDSF() { FGerador.wTexto("<Lote" + FaIdentificador + ">" + Notas + "</Lote>"); }
 
 void TNFSeG::GerarListaRps() {

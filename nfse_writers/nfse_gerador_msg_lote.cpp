@@ -245,15 +245,7 @@ void TNFSeG::EnviarLoteGeisWeb() {
 void TNFSeG::EnviarLotePadrao() {
   TGerador& g = FGerador;
   if (Traco::MsgCredenciaisSigep.Contem(Provedor)) GerarCredenciaisSigep();
-  if (Traco::LoteIdentificacaoRequerente.Contem(Provedor)) {
-    g.Prefixo = Prefixo4;
-    g.wGrupo("IdentificacaoRequerente");
-    GerarCPFCNPJ(FCNPJ, true);
-    g.wCampo(K::tcStr, "#01", "InscricaoMunicipal", 1, 15, 1, IM);
-    wCampoCredencial(K::tcStr, "#02", "Senha", 1, 5, 1, SenhaWeb);
-    g.wCampo(K::tcStr, "#03", "Homologa", 1, 5, 1, TextoBooleano(Transacao));
-    g.wGrupo("/IdentificacaoRequerente");
-  }
+  if (Traco::LoteIdentificacaoRequerente.Contem(Provedor)) GerarIdentificacaoRequerente();
   g.Prefixo = Prefixo3;
   if (Traco::LoteVersaoAntesDoIdentificador.Contem(Provedor))
     g.wGrupo("LoteRps" + FaVersao + FaIdentificador);

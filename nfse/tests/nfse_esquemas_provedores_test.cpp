@@ -228,8 +228,9 @@ const char* const kRpsIni =
     "[ConstrucaoCivil]\r\nCodigoObra=OBRA1\r\nArt=ART1\r\n";
 
 // The rich RPS with the values a provider's schema narrows ("<provider> Rps",
-// lines "Section.Key=value"; "NFSe.Numero" the number of the NFS-e the
-// provider gave it) in place of the common ones.
+// lines "Section.Key=value"; "NFSe.Numero" and "NFSe.ChaveNFSe" the number
+// and the access key of the NFS-e the provider gave it) in place of the
+// common ones.
 std::string RpsDoProvedor(const std::string& linhas) {
   std::string rps = kRpsIni;
   std::istringstream in(linhas);
@@ -265,8 +266,12 @@ class THostEsquemas {
     if (codigo.rfind("CodigoMunicipio=", 0) == 0) FMunicipio = codigo.substr(16);
     const std::string rps = LinhasDoProvedor(provedor)["Rps"];
     FRps = RpsDoProvedor(rps);
-    if (const size_t n = rps.find("NFSe.Numero="); n != std::string::npos)
-      FNumeroNFSe = rps.substr(n + 12, rps.find('\n', n) - n - 12);
+    auto valor = [&rps](const std::string& chave, std::string& destino) {
+      if (const size_t n = rps.find(chave + "="); n != std::string::npos)
+        destino = rps.substr(n + chave.size() + 1, rps.find('\n', n) - n - chave.size() - 1);
+    };
+    valor("NFSe.Numero", FNumeroNFSe);
+    valor("NFSe.ChaveNFSe", FChaveNFSe);
     tv::testing::WriteFile(FPasta / "Cidades.ini",
                            "[" + FMunicipio + "]\r\nProvedor=" + provedor + "\r\nNomeURL_H=cidadeh\r\nNomeURL_P=cidadep\r\n");
     tv::testing::WriteFile(FPasta / (provedor + ".ini"),
@@ -300,6 +305,7 @@ class THostEsquemas {
       NFSeRpsIni::Ler(ini, n, false);
       n.Numero = FNumeroNFSe;
       n.CodigoVerificacao = "ABC12345";
+      n.ChaveNFSe = FChaveNFSe;
       n.InfID.ID = n.Numero;
       if (chamada == "CancelarNFSe") {
         c->CancelarNFSe("2");
@@ -324,7 +330,7 @@ class THostEsquemas {
   }
 
   // The NFS-e the cancellation and the query name, as the provider gave it.
-  std::string FMunicipio = "1111111", FRps, FNumeroNFSe = "2026034";
+  std::string FMunicipio = "1111111", FRps, FNumeroNFSe = "2026034", FChaveNFSe;
   nfse_teste::TConfianca FConfianca;
   tv::testing::TTempFolder FPasta{"pomerix_esquemas"};
   tv::testing::TTempFolder FStore{"pomerix_esquemas_store"};

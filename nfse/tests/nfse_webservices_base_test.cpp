@@ -312,6 +312,18 @@ TEST(NFSeWebService, CorpoJsonDoCentiValidoMesmoComAspasEBarra) {
   EXPECT_EQ(saida, "a\"b\\c\nusu\"ario\n['xml', 'usuario', 'senha']\nsimples\n") << corpo;
 }
 
+// The data part's root keeps its namespace declaration in the envelope: a
+// root that declares its own namespace is valid inside any envelope.
+TEST(NFSeWebService, RaizDosDadosComONameSpaceNoEnvelope) {
+  for (const char* provedor : {"Pronimv2", "Ginfes"}) {
+    SCOPED_TRACE(provedor);
+    TCenario k(provedor, Provedor("https://127.0.0.1:1", "1.1"));
+    TServicoTeste s(*k.c, &k.c->NotasFiscais());
+    EXPECT_NE(Envelope(s).find("<EnviarLoteRpsSincronoEnvio xmlns=\"http://www.abrasf.org.br/nfse.xsd\">"),
+              std::string::npos);
+  }
+}
+
 TEST(NFSeWebService, VerificacoesDeCredenciais) {
   struct Caso {
     const char* provedor;
@@ -361,7 +373,15 @@ TEST(NFSeWebService, FormasDePreparacaoPorProvedorELayout) {
   const std::string ns = " xmlns=\"http://www.abrasf.org.br/nfse.xsd\"";
   const Caso casos[] = {
       {"Ginfes", L::LayNfseRecepcaoLote, "<G" + ns + ">", "</G>"},
-      {"SimplISS", L::LayNfseRecepcaoLote, "<G>", "</G>"},
+      {"CONAM", L::LayNfseRecepcaoLote, "<G>", "</G>"},
+      // Roots their providers' schemas define in a namespace, or with a
+      // required version; the provider's own root with no wrapper around it.
+      {"SimplISS", L::LayNfseCancelaNfse, "<G" + ns + ">", "</G>"},
+      {"FISSLex", L::LayNfseConsultaLote, "<G" + ns + ">", "</G>"},
+      {"DSFv2", L::LayNfseRecepcaoLoteSincrono, "<G" + ns + ">", "</G>"},
+      {"Infisc", L::LayNfseCancelaNfse, "<G versao=\"1.0\">", "</G>"},
+      {"Infisc", L::LayNfseRecepcaoLoteSincrono, "", ""},
+      {"EL", L::LayNfseRecepcaoLoteSincrono, "", ""},
       {"IPM", L::LayNfseRecepcaoLote, "", ""},
       {"SMARAPD", L::LayNfseConsultaLote, "", ""},
       {"Agili", L::LayNfseConsultaLote, "<G" + ns + "><UnidadeGestora>12345678000199</UnidadeGestora>", "</G>"},

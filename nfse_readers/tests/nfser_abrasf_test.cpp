@@ -173,6 +173,9 @@ TEST(NFSeRABRASF, VariantesDosProvedores) {
        Plana("<Servico><ItensServico><Descricao>a</Descricao><Quantidade>3</Quantidade>"
              "<ValorUnitario>2.50</ValorUnitario></ItensServico></Servico>"),
        {"Servico.ItemServico[0].ValorTotal=7.50"}},
+      {"Elotech: a chave de acesso que o cancelamento nomeia", P::proElotech,
+       Plana("<Numero>7</Numero><ChaveAcesso>0f1e2d3c4b5a69788796a5b4c3d2e1f0</ChaveAcesso>"),
+       {"ChaveNFSe=0f1e2d3c4b5a69788796a5b4c3d2e1f0"}},
       {"Betha: condicao de pagamento e parcelas", P::proBetha,
        Plana("<CondicaoPagamento><Condicao>A_PRAZO</Condicao><QtdParcela>1</QtdParcela>"
              "<Parcelas><Parcela>1</Parcela><DataVencimento>2024-07-01T00:00:00</DataVencimento>"
