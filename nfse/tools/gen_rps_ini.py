@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Generates nfse_rps_ini_gen.cpp: the reading of the RPS INI file's keys
 into an invoice record, in the file's order, from nfse/data/rps_ini.tsv
-(section, key, type, default, the field it sets). What a key's reading
-is depends on its type alone; the last column names the fields it sets
-between backquotes, its other words are for the reader."""
+(section, key, type, default, target, the fields it sets, description; the
+table's header says what each holds). What a key's reading is depends on its
+type alone and where it goes on its target and fields; the description is
+for the reader, never read here."""
 import os
 import re
 import sys
@@ -11,49 +12,66 @@ import sys
 import tabelas_tsv
 
 dados, saida = sys.argv[1], sys.argv[2]
-linhas = tabelas_tsv.ler(os.path.join(dados, 'rps_ini.tsv'), colunas=5)
-INTEIROS = ('integer', 'integer as text', 'integer, read a second time')
+tabela = tabelas_tsv.ler(os.path.join(dados, 'rps_ini.tsv'), colunas=(6, 7))
+INTEIROS = ('integer', 'integer as text')
+CAMINHO = re.compile(r'[A-Za-z_][A-Za-z0-9_]*(\.[A-Za-z_][A-Za-z0-9_]*)*')
+IDENT = re.compile(r'[A-Za-z_][A-Za-z0-9_]*')
+SECAO_ITEM = 'Item_nnn'
 
 
-def campos(texto):
-    return re.findall(r'`([A-Za-z_.]+)`', texto)
+def falhar(linha, mensagem):
+    sys.exit(f'{tabela.onde(linha)}: {mensagem}')
 
 
-def leitura(secao, chave, tipo, padrao, destino):
-    """The expression that reads one key of the given type."""
-    s, k = f'"{secao}"', f'"{chave}"'
+def leitura(linha, secao, chave, tipo, padrao):
+    """The expression that reads one key of the given type; secao is the C++
+    expression of its section."""
+    k = f'"{chave}"'
     if tipo == 'text':
-        return f'l.Texto({s}, {k})'
+        return f'l.Texto({secao}, {k})'
     if tipo in INTEIROS:
-        valor = f'l.Inteiro({s}, {k}, {int(padrao)})'
+        valor = f'l.Inteiro({secao}, {k}, {int(padrao)})'
         return f'std::to_string({valor})' if tipo == 'integer as text' else valor
-    if tipo.startswith('code'):
-        enum = campos(tipo)[0]
-        return f'l.Codigo<{enum}>({s}, {k}, static_cast<{enum}>({int(padrao)}))'
+    if tipo.startswith('code:'):
+        enum = tipo[len('code:'):]
+        if not IDENT.fullmatch(enum):
+            falhar(linha, f'{enum!r} is no enumeration')
+        return f'l.Codigo<{enum}>({secao}, {k}, static_cast<{enum}>({int(padrao)}))'
     if tipo == 'money':
-        return f'l.Dinheiro({s}, {k})'
+        return f'l.Dinheiro({secao}, {k})'
     if tipo == 'rate':
-        return f'l.Taxa({s}, {k})'
+        return f'l.Taxa({secao}, {k})'
     if tipo == 'date':
-        return f'l.Data({s}, {k})'
-    sys.exit(f'rps_ini.tsv: unknown type {tipo!r}')
+        return f'l.Data({secao}, {k})'
+    falhar(linha, f'unknown type {tipo!r}')
 
 
 nota, item = [], []
-for secao, chave, tipo, padrao, destino in linhas:
+for linha in tabela:
+    secao, chave, tipo, padrao, alvo, campos, _descricao = linha
+    campos = [] if campos == '-' else campos.split(' ')
+    if any(not CAMINHO.fullmatch(c) for c in campos):
+        falhar(linha, f'bad field path in {" ".join(campos)!r}')
+    if (alvo == 'itens') != (not campos):
+        falhar(linha, 'the fields are "-" exactly on the itens row')
+    if (tipo == 'fixed') != (secao == '-') or (secao == '-') != (chave == '-'):
+        falhar(linha, 'a fixed row, and only a fixed row, has no section and no key')
+    if (alvo == 'item') != (secao == SECAO_ITEM):
+        falhar(linha, f'the item rows, and only they, are read from {SECAO_ITEM}')
     if tipo == 'fixed':
+        if alvo != 'nota':
+            falhar(linha, 'a fixed value is set on the invoice')
         valor = padrao if padrao.isdigit() else '"' + padrao.strip('"') + '"'
-        nota.append(f'  n.{campos(destino)[0]} = {valor};')
-    elif secao.startswith('Item_'):
-        # A quantity is a decimal like money, so that a fraction is not lost.
-        expr = 'l.Dinheiro(secao, ' + f'"{chave}")' if chave == 'Quantidade' else \
-            leitura('', chave, tipo, padrao, destino).replace('""', 'secao', 1)
-        item.append(f'  item.{campos(destino)[0]} = {expr};')
-    elif chave == 'QtdItens':
-        nota.append(f'  qtdItens = {leitura(secao, chave, tipo, padrao, destino)};')
+        nota += [f'  n.{c} = {valor};' for c in campos]
+    elif alvo == 'item':
+        # The item's section is the generated function's parameter.
+        expr = leitura(linha, 'secao', chave, tipo, padrao)
+        item += [f'  item.{c} = {expr};' for c in campos]
+    elif alvo in ('nota', 'itens'):
+        expr = leitura(linha, '"' + secao + '"', chave, tipo, padrao)
+        nota += [f'  n.{c} = {expr};' for c in campos] if alvo == 'nota' else [f'  qtdItens = {expr};']
     else:
-        for campo in campos(destino):
-            nota.append(f'  n.{campo} = {leitura(secao, chave, tipo, padrao, destino)};')
+        falhar(linha, f'unknown target {alvo!r}')
 
 cpp = ['// Generated by nfse/tools/gen_rps_ini.py from nfse/data/rps_ini.tsv; do not edit.',
        '#include <string>', '', '#include "nfse/nfse_rps_ini.h"', '', 'namespace NFSeRpsIni {', '',

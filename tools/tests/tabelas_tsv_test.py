@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The generators' table reader: its count lines, its row shapes and its
 writer; and every table of the project's data/ folders read with it (each
-carries its counts, and they hold).
+carries its counts, and they hold); and a generator whose table has a
+description column emits the same whatever words it holds.
 
     tabelas_tsv_test.py <project source folder>
 """
 import glob
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -113,6 +115,37 @@ class TabelasDoProjeto(unittest.TestCase):
                     tabelas_tsv.ler(caminho, contagem=False)
                 else:
                     tabelas_tsv.ler(caminho, cabecalho=relativo in COM_CABECALHO, grupo=GRUPOS.get(relativo))
+
+    def test_a_description_column_changes_no_output(self):
+        # The generator, its table and the table's description column: words
+        # written there in the forms the generators once read (backquoted
+        # fields, a quoted caption) change nothing they emit.
+        prosa = 'sets `Tomador.RazaoSocial` and "Outro:", `TnfseSimNao`'
+        for script, tabela, coluna in (("nfse/tools/gen_rps_ini.py", "nfse/data/rps_ini.tsv", 6),
+                                       ("nfse/tools/gen_formulario_certificado.py", "nfse/data/frm_certificado.tsv", 4)):
+            with self.subTest(tabela), tempfile.TemporaryDirectory() as pasta:
+                saidas = []
+                for mudar in (False, True):
+                    dados = os.path.join(pasta, "dados%d" % mudar)
+                    os.mkdir(dados)
+                    with open(os.path.join(RAIZ, tabela), encoding="utf-8") as f:
+                        linhas = f.read().split("\n")
+                    if mudar:
+                        for i, linha in enumerate(linhas):
+                            if linha and not linha.startswith("#"):
+                                campos = linha.split("\t")
+                                campos += [""] * (coluna + 1 - len(campos))
+                                campos[coluna] = prosa
+                                linhas[i] = "\t".join(campos)
+                    with open(os.path.join(dados, os.path.basename(tabela)), "w", encoding="utf-8") as f:
+                        f.write("\n".join(linhas))
+                    saida = os.path.join(pasta, "saida%d" % mudar)
+                    subprocess.run([sys.executable, os.path.join(RAIZ, script), dados, saida], check=True,
+                                   env=dict(os.environ, PYTHONPATH=os.path.join(RAIZ, "tools"),
+                                            PYTHONDONTWRITEBYTECODE="1"))
+                    saidas.append({n: open(os.path.join(saida, n), "rb").read() for n in os.listdir(saida)})
+                self.assertTrue(saidas[0])
+                self.assertEqual(saidas[0], saidas[1])
 
 
 if __name__ == "__main__":
