@@ -443,6 +443,9 @@ void TNFSeW_ABRASFv2::GerarIntermediario() {
   g.wCampo(K::tcStr, "#48", "RazaoSocial", 1, 115,
            Traco::V2IntermediarioRazaoObrigatoria.Contem(Provedor) ? 1 : 0, i.RazaoSocial,
            "Razão Social ou Nome");
+  if (Traco::V2IntermediarioCodigoMunicipio.Contem(Provedor))
+    g.wCampo(K::tcStr, "#33", "CodigoMunicipio", 7, 7, 1, Digitos(i.CodigoMunicipio),
+             "Código do Município");
   g.wGrupo("/Intermediario");
 }
 

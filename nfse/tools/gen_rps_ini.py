@@ -10,8 +10,8 @@ from nfse_gen_comum import gravar_se_mudou, ler
 
 dados, saida = sys.argv[1], sys.argv[2]
 linhas = ler(dados, 'rps_ini.tsv')
-if len(linhas) != 62:
-    sys.exit(f'rps_ini.tsv: 62 keys expected, {len(linhas)} found')
+if len(linhas) != 63:
+    sys.exit(f'rps_ini.tsv: 63 keys expected, {len(linhas)} found')
 
 
 def campos(texto):

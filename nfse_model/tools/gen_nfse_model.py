@@ -44,7 +44,7 @@ EXPECTED_VERSIONS = {"ve100": 56, "ve110": 2, "ve200": 63}
 
 ROOT = "TNFSe"
 EXPECTED_CLASSES = 30
-EXPECTED_PROPERTIES = 299
+EXPECTED_PROPERTIES = 300
 EXPECTED_COLLECTIONS = 6
 
 SIMPLE = {"text": ("std::string", None), "ansi": ("AnsiString", None), "money": ("Currency", None),
