@@ -208,7 +208,8 @@ std::string Raiz(const std::string& xml) {
 // layout that writes them (IssDSF's Itens, Elotech's ListaItensServico), the
 // intermediary's CodigoMunicipio (SmarAPDABRASF, ISSJoinville, Elotech,
 // DSFv2), DescontoIncondicionado before DescontoCondicionado in the 2.0x
-// schemas.
+// schemas, 4R's Competencia as a date and time and its RPS signed inside the
+// RPS of the same name, SMARAPD's tbnfd.
 const char* const kRpsIni =
     "[RPS]\r\nNumero=12\r\nSerie=1\r\nTipo=0\r\n"
     "[NotaFiscal]\r\nDataEmissao=19/12/2026\r\nNaturezaOperacao=1\r\nRegimeEspecialTributacao=1\r\n"
