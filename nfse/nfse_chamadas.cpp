@@ -236,9 +236,8 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
         }
       } apagar{arquivoRps};
       ExigirConteudoRps(ini);
-      const bool proprio = Traco::RpsIniProprio.Contem(provedor);
-      if (proprio) c.Configuracoes().Geral().ConsultaLoteAposEnvio = false;
-      NFSeRpsIni::Ler(ini, nota.NFSe(), proprio);
+      if (Traco::RpsIniProprio.Contem(provedor)) c.Configuracoes().Geral().ConsultaLoteAposEnvio = false;
+      NFSeRpsIni::Ler(ini, nota.NFSe(), provedor);
     }
     ExigirPastaGravavel(c.Configuracoes().Arquivos().PathSalvar());
     TNFSe& nfse = nota.NFSe();

@@ -316,10 +316,12 @@ void TNFSeW_ABRASFv1::GerarConstrucaoCivil() {
   const TDadosConstrucaoCivil& c = NFSe->ConstrucaoCivil;
   if (c.CodigoObra.empty()) return;
   TGerador& g = Gerador;
-  g.wGrupo("ConstrucaoCivil");
+  const std::string grupo =
+      Traco::V1GrupoContrucaoCivil.Contem(Provedor) ? "ContrucaoCivil" : "ConstrucaoCivil";
+  g.wGrupo(grupo);
   g.wCampo(K::tcStr, "#51", "CodigoObra", 1, 15, 1, c.CodigoObra, "Código da Obra");
   g.wCampo(K::tcStr, "#52", "Art", 1, 15, 1, c.Art, "Arte");
-  g.wGrupo("/ConstrucaoCivil");
+  g.wGrupo("/" + grupo);
 }
 
 void TNFSeW_ABRASFv1::GerarCondicaoPagamento() {

@@ -184,8 +184,10 @@ void TNFSeW_ABRASFv2::GerarInfDeclaracaoPrestacaoServico() {
 
   GerarPrestador();
   GerarTomador();
-  GerarIntermediario();
-  GerarConstrucaoCivil();
+  if (!Traco::V2SemIntermediarioEObra.Contem(Provedor)) {
+    GerarIntermediario();
+    GerarConstrucaoCivil();
+  }
 
   if (NFSe->RegimeEspecialTributacao != TnfseRegimeEspecialTributacao::retNenhum &&
       !Traco::V2SemRegimeEspecial.Contem(Provedor))
@@ -443,6 +445,9 @@ void TNFSeW_ABRASFv2::GerarIntermediario() {
   g.wCampo(K::tcStr, "#48", "RazaoSocial", 1, 115,
            Traco::V2IntermediarioRazaoObrigatoria.Contem(Provedor) ? 1 : 0, i.RazaoSocial,
            "Razão Social ou Nome");
+  if (Traco::V2IntermediarioCodigoMunicipio.Contem(Provedor))
+    g.wCampo(K::tcStr, "#33", "CodigoMunicipio", 7, 7, 1, Digitos(i.CodigoMunicipio),
+             "Código do Município");
   g.wGrupo("/Intermediario");
 }
 
@@ -502,8 +507,9 @@ void TNFSeW_ABRASFv2::GerarServico() {
     outras(1);
     if (issObrigatorio) valorIss(1);
   } else {
-    valor("ValorDeducoes", "#14", "Valor das deduções para ISSQN",
-          Traco::V2DeducoesObrigatorias.Contem(Provedor) ? 1 : 0, v.ValorDeducoes);
+    if (!Traco::V2SemValorDeducoes.Contem(Provedor))
+      valor("ValorDeducoes", "#14", "Valor das deduções para ISSQN",
+            Traco::V2DeducoesObrigatorias.Contem(Provedor) ? 1 : 0, v.ValorDeducoes);
     if (Traco::V2RetencoesObrigatoriasOutrasOpcional.Contem(Provedor)) {
       retencoes(1);
       outras(0);

@@ -41,6 +41,12 @@ std::string ParteNome(const std::string& codigo) {
   const size_t barra = nome.find('/');
   return barra == std::string::npos ? std::string() : nome.substr(0, barra);
 }
+// The state after the "/"; "" when there is none.
+std::string ParteUF(const std::string& codigo) {
+  const std::string nome = NomeMunicipio(codigo);
+  const size_t barra = nome.find('/');
+  return barra == std::string::npos ? std::string() : nome.substr(barra + 1);
+}
 
 std::string RegimeTributario(TnfseRegimeEspecialTributacao r) {
   using R = TnfseRegimeEspecialTributacao;
@@ -53,17 +59,31 @@ Currency SomaRetencoes(const TValores& v) {
   return v.ValorIr + v.ValorPis + v.ValorCofins + v.ValorCsll + v.ValorInss;
 }
 
+// How form 1.00 writes an address, as its schema has it: the state, when the
+// address has none, that of its municipality; the CEP's digits, none when
+// empty.
+struct TFormaEndereco {
+  std::string UF;
+  int16_t OcorrenciaCEP = 1;
+};
+
 // xLgr to CEP of an address (the provider's address of form 1.1 has no
 // complement).
-void GerarLogradouro(TGerador& g, const TEndereco& e, bool complemento, const std::string& xMun) {
+void GerarLogradouro(TGerador& g, const TEndereco& e, bool complemento, const std::string& xMun,
+                     const TFormaEndereco* forma = nullptr) {
   g.wCampo(K::tcStr, "", "xLgr", 1, 100, 1, e.Endereco);
   g.wCampo(K::tcStr, "", "nro", 1, 15, 1, e.Numero);
   if (complemento) g.wCampo(K::tcStr, "", "xCpl", 1, 100, 1, e.Complemento);
   g.wCampo(K::tcStr, "", "xBairro", 1, 100, 1, e.Bairro);
   g.wCampo(K::tcStr, "", "cMun", 1, 7, 1, e.CodigoMunicipio);
   g.wCampo(K::tcStr, "", "xMun", 1, 60, 1, xMun);
-  g.wCampo(K::tcStr, "", "UF", 1, 2, 1, e.UF);
-  g.wCampo(K::tcStr, "", "CEP", 1, 8, 1, e.CEP);
+  g.wCampo(K::tcStr, "", "UF", 1, 2, 1, forma ? forma->UF : e.UF);
+  g.wCampo(K::tcStr, "", "CEP", 1, 8, forma ? forma->OcorrenciaCEP : 1,
+           forma ? ZAVaUtil::SomenteDigitos(e.CEP) : e.CEP);
+}
+
+TFormaEndereco FormaV100(const TEndereco& e) {
+  return {tv::Trim(e.UF).empty() ? ParteUF(e.CodigoMunicipio) : e.UF, 0};
 }
 
 void GerarPais(TGerador& g, const TEndereco& e) {
@@ -175,11 +195,13 @@ void TNFSeW_Infisc::GerarEmitV100() {
   g.wCampo(K::tcStr, "", "xFant", 1, 60, 1, p.NomeFantasia);
   g.wCampo(K::tcStr, "", "IM", 1, 15, 1, NFSe->Prestador.InscricaoMunicipal);
   g.wGrupo("end");
-  GerarLogradouro(g, e, true, ParteNome(e.CodigoMunicipio));
+  const TFormaEndereco forma = FormaV100(e);
+  GerarLogradouro(g, e, true, ParteNome(e.CodigoMunicipio), &forma);
   GerarPais(g, e);
-  g.wCampo(K::tcStr, "", "fone", 1, 100, 1, p.Contato.Telefone);
+  // The schema of this form takes the telephone's digits and has no
+  // regimeTrib.
+  g.wCampo(K::tcStr, "", "fone", 1, 100, 1, ZAVaUtil::SomenteDigitos(p.Contato.Telefone));
   g.wGrupo("/end");
-  g.wCampo(K::tcStr, "", "regimeTrib", 1, 1, 1, RegimeTributario(NFSe->RegimeEspecialTributacao));
   g.wGrupo("/emit");
 }
 
@@ -191,10 +213,11 @@ void TNFSeW_Infisc::GerarTomSV100() {
   GerarDocumentoTomador(g, t.IdentificacaoTomador.CpfCnpj);
   g.wCampo(K::tcStr, "", "xNome", 1, 100, 1, t.RazaoSocial);
   g.wGrupo("ender");
-  GerarLogradouro(g, e, true, NomeMunicipio(e.CodigoMunicipio));
+  const TFormaEndereco forma = FormaV100(e);
+  GerarLogradouro(g, e, true, NomeMunicipio(e.CodigoMunicipio), &forma);
   g.wCampo(K::tcStr, "", "cPais", 1, 4, 1, "1058");
   g.wCampo(K::tcStr, "", "xPais", 1, 100, 1, "Brasil");
-  g.wCampo(K::tcStr, "", "fone", 1, 100, 1, t.Contato.Telefone);
+  g.wCampo(K::tcStr, "", "fone", 1, 100, 1, ZAVaUtil::SomenteDigitos(t.Contato.Telefone));
   g.wGrupo("/ender");
   g.wCampo(K::tcStr, "", "xEmail", 1, 100, 1, t.Contato.Email);
   g.wCampo(K::tcStr, "", "IM", 1, 15, 1, t.IdentificacaoTomador.InscricaoMunicipal);
@@ -255,7 +278,8 @@ void TNFSeW_Infisc::GerarTotalV100() {
   if (SomaRetencoes(v) > Currency()) {
     g.wGrupo("Ret");
     ParesRetencao(g, v.ValorIr, v.ValorPis, v.ValorCofins, v.ValorCsll);
-    ParRetencao(g, "xRetINSS", "vRetINSS", "Retenção INSS", v.ValorInss);
+    // The note's INSS total, as the schema names it (an item's is vRetINSS).
+    ParRetencao(g, "xRetINSS", "vtRetINSS", "Retenção INSS", v.ValorInss);
     g.wGrupo("/Ret");
   }
   g.wGrupo("ISS");

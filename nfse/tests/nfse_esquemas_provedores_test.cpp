@@ -202,10 +202,14 @@ std::string Raiz(const std::string& xml) {
   return nome;
 }
 
-// A rich RPS: every key of the RPS INI given, two items, an intermediary and
-// a construction work. One discount only: with both, the ABRASF version 2
-// writer puts DescontoCondicionado before DescontoIncondicionado for most
-// providers, the reverse of their schemas' order.
+// A rich RPS: every key of the RPS INI given, both discounts, two items, an
+// intermediary and a construction work. Where a schema differs from the
+// common writing, the rows check the provider's form: the items of every
+// layout that writes them (IssDSF's Itens, Elotech's ListaItensServico), the
+// intermediary's CodigoMunicipio (SmarAPDABRASF, ISSJoinville, Elotech,
+// DSFv2), DescontoIncondicionado before DescontoCondicionado in the 2.0x
+// schemas, 4R's Competencia as a date and time and its RPS signed inside the
+// RPS of the same name, SMARAPD's tbnfd.
 const char* const kRpsIni =
     "[RPS]\r\nNumero=12\r\nSerie=1\r\nTipo=0\r\n"
     "[NotaFiscal]\r\nDataEmissao=19/12/2026\r\nNaturezaOperacao=1\r\nRegimeEspecialTributacao=1\r\n"
@@ -213,7 +217,7 @@ const char* const kRpsIni =
     "OutrasInformacoes=Pedido 77\r\n"
     "[Servico]\r\nValorServicos=150,00\r\nValorDeducoes=10,00\r\nValorPis=0,98\r\nValorCofins=4,50\r\n"
     "ValorInss=1,00\r\nValorIr=1,50\r\nValorCsll=1,00\r\nValorIss=7,00\r\nIssRetido=1\r\nValorIssRetido=0\r\n"
-    "OutrasRetencoes=0,50\r\nDescontoIncondicionado=2,00\r\nDescontoCondicionado=0\r\nBaseCalculo=140,00\r\n"
+    "OutrasRetencoes=0,50\r\nDescontoIncondicionado=2,00\r\nDescontoCondicionado=1,00\r\nBaseCalculo=140,00\r\n"
     "Aliquota=5\r\nValorLiquidoNfse=135,52\r\nResponsavelRetencao=0\r\nItemListaServico=01.07\r\n"
     "CodigoCnae=6201501\r\nCodigoTributacaoMunicipio=0107\r\nDiscriminacao=Suporte e manutencao de sistemas\r\n"
     "CodigoMunicipio=1111111\r\nQtdItens=2\r\n"
@@ -225,6 +229,7 @@ const char* const kRpsIni =
     "Complemento=Sala 2\r\nBairro=Centro\r\nCodigoMunicipio=1111111\r\nUF=MG\r\nCEP=30100000\r\n"
     "InscricaoEstadual=0620000000\r\nTelefone=(31) 3333-4444\r\nEmail=cliente@example.com\r\n"
     "[Intermediario]\r\nRazaoSocial=Intermediaria Ltda\r\nCpfCnpj=11444777000161\r\nInscricaoMunicipal=45678901\r\n"
+    "CodigoMunicipio=1111111\r\n"
     "[ConstrucaoCivil]\r\nCodigoObra=OBRA1\r\nArt=ART1\r\n";
 
 // The rich RPS with the values a provider's schema narrows ("<provider> Rps",

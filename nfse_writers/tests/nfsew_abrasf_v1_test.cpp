@@ -219,6 +219,23 @@ TEST(ABRASFv1Test, ProviderAndTakerDocuments) {
   EXPECT_TRUE(v.ok);
 }
 
+// FISSLex's schema: no taker InscricaoEstadual, the construction group
+// spelled ContrucaoCivil; Betha keeps both as they were.
+TEST(ABRASFv1Test, ConstructionAndTakerStateRegistrationByProvider) {
+  for (P p : {P::proFISSLex, P::proBetha}) {
+    TGeracao g(p, "id");
+    g.nfse.Tomador.IdentificacaoTomador.InscricaoEstadual = "0620000000";
+    g.nfse.ConstrucaoCivil.CodigoObra = "OBRA1";
+    g.nfse.ConstrucaoCivil.Art = "ART1";
+    g.Gerar();
+    TDoc d = g.Doc();
+    const bool fisslex = p == P::proFISSLex;
+    EXPECT_EQ(d.Contar("//IdentificacaoTomador/InscricaoEstadual"), fisslex ? 0 : 1);
+    EXPECT_EQ(d.Texto("//ContrucaoCivil/CodigoObra"), fisslex ? "OBRA1" : "");
+    EXPECT_EQ(d.Texto("//ConstrucaoCivil/Art"), fisslex ? "" : "ART1");
+  }
+}
+
 TEST(ABRASFv1Test, NatureCodeOfTwoDigitsAlerts) {
   TGeracao g(P::proGINFES, "id");
   g.nfse.NaturezaOperacao = TnfseNaturezaOperacao::no50;

@@ -2,6 +2,8 @@
 // identifier table, the taker rules and the 2.02 schema check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "helpers/zava_util.h"
 #include "nfse_writers/nfsew.h"
 #include "nfsew_teste_util.h"
@@ -278,7 +280,8 @@ TEST(ABRASFv2Test, Competence) {
       {P::ProTecnos, "xx", nullptr, false},
       {P::proGoiania, "", "2024-05-17T10:30:15", false},
       {P::proDigifred, "2024-05", "2024-05", true},  // others: text of 19
-      {P::proMegaSoft, "01/05/2024", "2024-05-17T10:30:15", false},
+      {P::proMegaSoft, "01/05/2024", nullptr, false},  // its schema has none
+      {P::pro4R, "", "2024-05-17T10:30:15", false},
   };
   for (const Caso& c : casos) {
     TGeracao g(c.provedor);
@@ -293,6 +296,68 @@ TEST(ABRASFv2Test, Competence) {
       EXPECT_EQ(d.Texto(competencia), c.esperado) << rotulo;
     }
     EXPECT_EQ(nfsewTeste::TemAlertaCom(g.e(), "Competencia"), c.alerta) << rotulo;
+  }
+}
+
+// Forms the providers' own schemas give the declaration: which elements the
+// declaration holds, in which order, and the intermediary's municipality.
+TEST(ABRASFv2Test, DeclaracaoComoNoEsquemaDoProvedor) {
+  const auto preencher = [](TGeracao& g) {
+    g.nfse.IntermediarioServico.RazaoSocial = "Inter Ltda";
+    g.nfse.IntermediarioServico.CpfCnpj = "11444777000161";
+    g.nfse.IntermediarioServico.CodigoMunicipio = "4106902";
+    g.nfse.ConstrucaoCivil.CodigoObra = "OBRA1";
+    g.nfse.ConstrucaoCivil.Art = "ART1";
+    g.nfse.Servico.Valores.ValorDeducoes = tv::testing::Moeda("10");
+    g.nfse.Servico.Valores.DescontoIncondicionado = tv::testing::Moeda("2");
+    g.nfse.Servico.Valores.DescontoCondicionado = tv::testing::Moeda("1");
+  };
+  const std::string inf = "//*[local-name()='InfDeclaracaoPrestacaoServico']";
+  {
+    TGeracao g(P::proDSFv2);
+    preencher(g);
+    g.Gerar();
+    TDoc d = g.Doc();
+    EXPECT_EQ(d.Texto(inf + "/Rps/DataEmissao"), "2024-05-17");
+    EXPECT_EQ(d.Contar(inf + "/TomadorServico"), 1);
+    EXPECT_EQ(d.Contar(inf + "/Tomador"), 0);
+    EXPECT_EQ(d.Filhos(inf + "/Intermediario"),
+              (std::vector<std::string>{"IdentificacaoIntermediario", "RazaoSocial", "CodigoMunicipio"}));
+    EXPECT_EQ(d.Texto(inf + "/Intermediario/CodigoMunicipio"), "4106902");
+  }
+  for (P p : {P::proElotech, P::proBethav2, P::proModernizacaoPublica}) {
+    TGeracao g(p);
+    preencher(g);
+    g.Gerar();
+    const std::vector<std::string> valores = g.Doc().Filhos(inf + "/Servico/Valores");
+    const auto incondicionado = std::find(valores.begin(), valores.end(), "DescontoIncondicionado");
+    EXPECT_EQ(std::find(valores.begin(), valores.end(), "DescontoCondicionado") - incondicionado, 1)
+        << static_cast<int>(p);
+  }
+  {
+    // An intermediary without its municipality: the required element, empty,
+    // and its alert.
+    TGeracao g(P::proISSJoinville);
+    preencher(g);
+    g.nfse.IntermediarioServico.CodigoMunicipio.clear();
+    g.Gerar();
+    EXPECT_EQ(g.Doc().Contar(inf + "/Intermediario/CodigoMunicipio[.='']"), 1);
+    EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "CodigoMunicipio(Código do Município) - Nenhum valor informado"));
+  }
+  {
+    TGeracao g(P::proMegaSoft);
+    preencher(g);
+    g.Gerar();
+    TDoc d = g.Doc();
+    EXPECT_EQ(d.Filhos(inf), (std::vector<std::string>{"Rps", "Servico", "Prestador", "Tomador"}));
+    EXPECT_EQ(d.Contar(inf + "//ValorDeducoes"), 0);
+  }
+  {
+    // Elsewhere the intermediary has no municipality.
+    TGeracao g(P::proBethav2);
+    preencher(g);
+    g.Gerar();
+    EXPECT_EQ(g.Doc().Contar(inf + "/Intermediario/CodigoMunicipio"), 0);
   }
 }
 

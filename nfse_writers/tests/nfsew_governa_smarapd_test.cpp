@@ -89,7 +89,13 @@ TEST(SMARAPDTest, GoldenDocumentAndPrefixedRoot) {
   EXPECT_EQ(g.xml, nfsewTeste::Golden("smarapd.xml", g.xml));
   EXPECT_EQ(g.nfse.InfID.ID, "121");
   TDoc d = g.Doc();
-  EXPECT_EQ(d.Texto("//tppessoa"), "F");
+  // As the provider's schema has it: no person kind or address number, the
+  // unit first in every service line, a one-letter withholding flag.
+  EXPECT_EQ(d.Contar("//tppessoa | //numeroendereco"), 0);
+  EXPECT_EQ(d.Filhos("//servico"), (std::vector<std::string>{"unidade", "quantidade", "descricao", "codatividade",
+                                                              "valorunitario", "aliquota", "impostoretido"}));
+  EXPECT_EQ(d.Texto("//servico/unidade"), "UN");
+  EXPECT_EQ(d.Texto("//servico/impostoretido"), "N");
   EXPECT_EQ(d.Texto("//cidadetomador"), "Sao Paulo/SP");
   EXPECT_EQ(d.Texto("//fatura/vencimentofatura"), "17/06/2024");
   EXPECT_EQ(d.Texto("//fatorgerador"), "05/2024");
@@ -105,7 +111,7 @@ TEST(SMARAPDTest, GoldenDocumentAndPrefixedRoot) {
   EXPECT_EQ(g.e().Gerador.ListaDeAlertas.size(), alertas);
 }
 
-TEST(SMARAPDTest, TakerKindsCityAndDeductions) {
+TEST(SMARAPDTest, TakerAbroadCityAndDeductions) {
   TGeracao g(P::proSMARAPD);
   g.nfse.Tomador.IdentificacaoTomador.CpfCnpj = "44.555.666/0001-99";
   g.nfse.Tomador.Endereco.CodigoMunicipio = "9999999";
@@ -113,15 +119,14 @@ TEST(SMARAPDTest, TakerKindsCityAndDeductions) {
   g.nfse.Servico.ItemServico.Clear();
   g.Gerar();
   TDoc d = g.Doc();
-  EXPECT_EQ(d.Contar("//tppessoa"), 2);
-  EXPECT_EQ(d.Texto("//tppessoa[1]"), "J");
-  EXPECT_EQ(d.Texto("//tppessoa[2]"), "O");
+  EXPECT_EQ(d.Contar("//tppessoa"), 0);
   EXPECT_EQ(d.Texto("//cidadetomador"), "Lisboa");
-  EXPECT_EQ(d.Contar("//tbfatura/*"), 0);
+  // No instalments, no list of them; the service list is always there.
+  EXPECT_EQ(d.Contar("//tbfatura"), 0);
   EXPECT_EQ(d.Contar("//tbservico/*"), 0);
   EXPECT_EQ(d.Contar("//fatorgerador"), 0);
-  EXPECT_EQ(d.Texto("//totaldeducoesconstrucao[1]"), "0,00");
-  EXPECT_EQ(d.Contar("//descdeducoesconstrucao[2][.=''] | //totaldeducoesconstrucao[2][.='']"), 2);
+  EXPECT_EQ(d.Texto("//totaldeducoesconstrucao"), "0,00");
+  EXPECT_EQ(d.Contar("//descdeducoesconstrucao | //totaldeducoesconstrucao"), 2);
 
   // A code that is no number gives no municipality: an empty element and
   // its alert, never the name of another place.
@@ -132,9 +137,12 @@ TEST(SMARAPDTest, TakerKindsCityAndDeductions) {
   TDoc d3 = g.Doc();
   EXPECT_EQ(d3.Contar("//cidadetomador[.='']"), 1);
   EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "cidadetomador() - Nenhum valor informado"));
-  EXPECT_EQ(d3.Texto("//totaldeducoesconstrucao[1]"), "10,00");
-  EXPECT_EQ(d3.Texto("//totaldeducoesconstrucao[2]"), "10,00");
-  EXPECT_EQ(d3.Texto("//descdeducoesconstrucao[2]"), "Material");
+  EXPECT_EQ(d3.Texto("//totaldeducoesconstrucao"), "10,00");
+  EXPECT_EQ(d3.Texto("//descdeducoesconstrucao"), "Material");
+  g.nfse.Servico.Valores.IssRetido = TnfseSituacaoTributaria::stRetencao;
+  g.nfse.Servico.ItemServico.New()->Descricao = "Hora";
+  g.Gerar();
+  EXPECT_EQ(g.Doc().Texto("//servico/impostoretido"), "S");
 }
 
 }  // namespace
