@@ -14,7 +14,7 @@
 #include "helpers/zava_util.h"
 #include "nfse/nfse_copia_resposta.h"
 #include "nfse/nfse_notas_fiscais.h"
-#include "nfse/nfse_servicos_comum.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse/nfse_webservices_base.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"

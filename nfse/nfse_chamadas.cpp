@@ -16,7 +16,7 @@
 #include "nfse/frm_certificado.h"
 #include "nfse/nfse_retorno_texto.h"
 #include "nfse/nfse_rps_ini.h"
-#include "nfse/nfse_servico_cancelar.h"
+#include "nfse/servicos/nfse_servico_cancelar.h"
 #include "nfse/nfse_webservices.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"

@@ -5,12 +5,12 @@
 #include <thread>
 
 #include "nfse/nfse_mensagens_gen.h"
-#include "nfse/nfse_servicos_envio.h"
-#include "nfse/nfse_servico_cancelar.h"
-#include "nfse/nfse_servico_envio_ws.h"
-#include "nfse/nfse_servico_sessao.h"
-#include "nfse/nfse_servico_substituir.h"
-#include "nfse/nfse_servico_consultas.h"
+#include "nfse/servicos/nfse_servicos_envio.h"
+#include "nfse/servicos/nfse_servico_cancelar.h"
+#include "nfse/servicos/nfse_servico_envio_ws.h"
+#include "nfse/servicos/nfse_servico_sessao.h"
+#include "nfse/servicos/nfse_servico_substituir.h"
+#include "nfse/servicos/nfse_servico_consultas.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_model/nfse_conversao.h"

@@ -2,7 +2,7 @@
 // its element and checked by xmlsec1, the answer saved in both folders, the
 // success rule, the identifiers and note lists by provider, the SP/NotaBlu
 // cancellation signature checked by openssl.
-#include "nfse/nfse_servico_cancelar.h"
+#include "nfse/servicos/nfse_servico_cancelar.h"
 
 #include <gtest/gtest.h>
 

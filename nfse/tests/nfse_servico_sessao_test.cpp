@@ -1,6 +1,6 @@
 // EL's sessions around a batch send and the generic send, against a
 // loopback HTTPS provider.
-#include "nfse/nfse_servico_sessao.h"
+#include "nfse/servicos/nfse_servico_sessao.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 
-#include "nfse/nfse_servico_envio_ws.h"
-#include "nfse/nfse_servicos_comum.h"
+#include "nfse/servicos/nfse_servico_envio_ws.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse/tests/nfse_servicos_teste.h"
 
 namespace fs = std::filesystem;

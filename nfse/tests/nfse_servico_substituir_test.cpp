@@ -1,7 +1,7 @@
 // The substitution against a loopback HTTPS provider: the rebuilt request
 // with its two signatures checked by xmlsec1, the answer brought into the
 // invoice list, and the request's shapes by provider.
-#include "nfse/nfse_servico_substituir.h"
+#include "nfse/servicos/nfse_servico_substituir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // without synchronous reception, the batch send and its receipt rules, the
 // batch generation that sends nothing, the test send judged by its success
 // text, and the generation's limits and provider renames.
-#include "nfse/nfse_servicos_envio.h"
+#include "nfse/servicos/nfse_servicos_envio.h"
 
 #include <gtest/gtest.h>
 

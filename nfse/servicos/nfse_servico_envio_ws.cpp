@@ -1,8 +1,8 @@
-#include "nfse/nfse_servico_envio_ws.h"
+#include "nfse/servicos/nfse_servico_envio_ws.h"
 
 #include "dfe/base/leitor.h"
 #include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_servicos_comum.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse/zava_nfse.h"
 
 TNFSeEnvioWebService::TNFSeEnvioWebService(TZAVaNFSe& AOwner) : TNFSeServicoWS(AOwner, "Envio WebService") {

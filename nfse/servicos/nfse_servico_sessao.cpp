@@ -1,9 +1,9 @@
-#include "nfse/nfse_servico_sessao.h"
+#include "nfse/servicos/nfse_servico_sessao.h"
 
 #include <functional>
 
 #include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_servicos_comum.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_readers/nfse_ret_abrir_sessao.h"
 #include "nfse_writers/nfse_gerador_msg.h"

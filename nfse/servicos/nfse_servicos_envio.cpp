@@ -1,11 +1,11 @@
 // What the RPS sends share: the request's blocks, RPS texts, batch figures,
 // signature, schema check and size limit, and the reading of a receipt.
-#include "nfse/nfse_servicos_envio.h"
+#include "nfse/servicos/nfse_servicos_envio.h"
 
 #include "helpers/zava_util.h"
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_notas_fiscais.h"
-#include "nfse/nfse_servicos_comum.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_env_lote.h"

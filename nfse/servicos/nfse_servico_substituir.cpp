@@ -1,10 +1,10 @@
-#include "nfse/nfse_servico_substituir.h"
+#include "nfse/servicos/nfse_servico_substituir.h"
 
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_xml.h"
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_preparacao.h"
-#include "nfse/nfse_servicos_comum.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfse_gerador_msg.h"

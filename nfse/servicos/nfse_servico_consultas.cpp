@@ -1,11 +1,11 @@
-#include "nfse/nfse_servico_consultas.h"
+#include "nfse/servicos/nfse_servico_consultas.h"
 
 #include <algorithm>
 
 #include "helpers/zava_util.h"
 #include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_notas_fiscais.h"
-#include "nfse/nfse_servicos_comum.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_sit_lote.h"

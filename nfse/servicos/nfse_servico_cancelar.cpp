@@ -1,4 +1,4 @@
-#include "nfse/nfse_servico_cancelar.h"
+#include "nfse/servicos/nfse_servico_cancelar.h"
 
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
@@ -7,7 +7,7 @@
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_preparacao.h"
-#include "nfse/nfse_servicos_comum.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"

@@ -4,7 +4,7 @@
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_preparacao.h"
-#include "nfse/nfse_servicos_envio.h"
+#include "nfse/servicos/nfse_servicos_envio.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_env_lote.h"

@@ -1,4 +1,4 @@
-#include "nfse/nfse_servicos_comum.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 
 #include <algorithm>
 
