@@ -12,11 +12,12 @@
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_copia_resposta.h"
 #include "nfse/nfse_notas_fiscais.h"
-#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse/nfse_webservices_base.h"
-#include "nfse/zava_nfse.h"
+#include "nfse/servicos/nfse_dono.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_nfse.h"
@@ -160,7 +161,7 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
     try {
       const std::string pasta = ZAVaUtil::IncluiBarraFinal(arquivos.GetPathNFSe(data, C, E));
       nota->NomeArq = pasta + nome;
-      if (arquivos.Salvar) FOwner.Gravar(nome, nota->XMLNFSe, pasta, true);
+      if (arquivos.Salvar) FPOwner->Gravar(nome, nota->XMLNFSe, pasta, true);
     } catch (const std::exception& e) {
       // An issued NFS-e stays issued whatever its local copy does.
       if (Layout != TLayOutNFSe::LayNfseRecepcaoLoteSincrono) throw;

@@ -4,46 +4,20 @@
 #include <chrono>
 #include <thread>
 
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_mensagens_gen.h"
-#include "nfse/servicos/nfse_servicos_envio.h"
+#include "nfse/nfse_notas_fiscais.h"
+#include "nfse/servicos/nfse_dono.h"
 #include "nfse/servicos/nfse_servico_cancelar.h"
+#include "nfse/servicos/nfse_servico_consultas.h"
 #include "nfse/servicos/nfse_servico_envio_ws.h"
 #include "nfse/servicos/nfse_servico_sessao.h"
 #include "nfse/servicos/nfse_servico_substituir.h"
-#include "nfse/servicos/nfse_servico_consultas.h"
-#include "nfse/zava_nfse.h"
-#include "nfse_model/provedores_tracos.h"
+#include "nfse/servicos/nfse_servicos_envio.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 
-TNFSeServicoWS::TNFSeServicoWS(TZAVaNFSe& owner, std::string funcionalidade)
-    : TNFSeWebService(owner, &owner.NotasFiscais()), FFuncionalidade(std::move(funcionalidade)) {}
-
-TNFSeServicoDefinido::TNFSeServicoDefinido(TZAVaNFSe& owner, const TDefinicaoServico& definicao)
-    : TNFSeServicoWS(owner, definicao.Funcionalidade), FDefinicao(definicao) {
-  TNFSeServicoDefinido::Clear();
-}
-
-void TNFSeServicoDefinido::Clear() {
-  TNFSeServicoWS::Clear();
-  Status = FDefinicao.Status;
-  Layout = FDefinicao.Layout;
-  ArqEnv = FDefinicao.ArqEnv;
-  ArqResp = FDefinicao.ArqResp;
-}
-
-void TNFSeServicoDefinido::DefinirURL() {
-  Layout = FDefinicao.Layout;
-  TNFSeServicoWS::DefinirURL();
-}
-
-void TNFSeServicoDefinido::DefinirServicoEAction() {
-  Servico = FDefinicao.Servico;
-  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().*FDefinicao.SoapAction;
-  AjustarSoapAction();
-  TNFSeServicoWS::DefinirServicoEAction();
-}
-
-TWebServices::TWebServices(TZAVaNFSe& owner) : FOwner(owner) {
+TWebServices::TWebServices(INFSeDono& owner) : FOwner(owner) {
   FGerarLoteRPS = std::make_unique<TNFSeGerarLoteRPS>(owner);
   FEnviarLoteRPS = std::make_unique<TNFSeEnviarLoteRPS>(owner);
   FEnviarSincrono = std::make_unique<TNFSeEnviarSincrono>(owner);

@@ -6,6 +6,7 @@
 #include "helpers/zava_util.h"
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_tabelas.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 
@@ -31,10 +32,6 @@ std::string Montar(std::string_view modelo, std::initializer_list<std::string> v
 constexpr int kTimeOutTransporte = 5000;
 
 }  // namespace
-
-int MaximoRpsGerar(TnfseProvedor provedor) {
-  return Traco::GerarAteTresRps.Contem(provedor) ? 3 : 1;
-}
 
 TZAVaNFSeDANFSeClass::~TZAVaNFSeDANFSeClass() {
   // Each holder clears its property; the list shrinks as they let go.
@@ -73,6 +70,8 @@ void TZAVaNFSe::Inicializar() {
   FNotasFiscais = std::make_unique<TNotasFiscais>(*this);
   FWebServices = std::make_unique<TWebServices>(*this);
 }
+
+void TZAVaNFSe::Esperar(uint32_t ms) { FWebServices->Esperar(ms); }
 
 void TZAVaNFSe::CopiarParaSSL(TPropriedadeSSL propriedade) {
   TZAVaDFe::CopiarParaSSL(propriedade);
@@ -133,7 +132,7 @@ bool TZAVaNFSe::Gerar(int ARps, int ALote, bool Imprimir) {
   (void)Imprimir;
   const int n = FNotasFiscais->Count();
   if (n == 0) GerarException(std::string(NFSeMensagens::NenhumRpsComponente));
-  const int maximo = MaximoRpsGerar(Configuracoes().Geral().Provedor());
+  const int maximo = nfseServicos::MaximoRpsGerar(Configuracoes().Geral().Provedor());
   if (n > maximo)
     GerarException(Montar(maximo == 3 ? NFSeMensagens::Maximo3 : NFSeMensagens::Maximo1, {std::to_string(n)}));
   FNotasFiscais->NumeroLote = std::to_string(ALote);

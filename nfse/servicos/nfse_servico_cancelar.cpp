@@ -4,11 +4,12 @@
 #include "helpers/number_parse.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_preparacao.h"
+#include "nfse/servicos/nfse_dono.h"
 #include "nfse/servicos/nfse_servicos_comum.h"
-#include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_canc.h"
@@ -29,7 +30,7 @@ const TDefinicaoServico kCancelar{"Cancelar NFSe", TStatusZAVaNFSe::stNFSeCancel
 
 }  // namespace
 
-TNFSeCancelarNFSe::TNFSeCancelarNFSe(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais)
+TNFSeCancelarNFSe::TNFSeCancelarNFSe(INFSeDono& AOwner, TNotasFiscais& ANotasFiscais)
     : TNFSeServicoDefinido(AOwner, kCancelar) {
   NotasFiscais = &ANotasFiscais;
   TNFSeCancelarNFSe::Clear();
@@ -135,7 +136,7 @@ void TNFSeCancelarNFSe::GerarNotas() {
 }
 
 void TNFSeCancelarNFSe::DefinirDadosMsg() {
-  TZAVaNFSe& c = FOwner;
+  INFSeDono& c = FOwner;
   TGeralConfNFSe& g = c.Configuracoes().Geral();
   const TParamEnvelope& e = g.ConfigEnvelope().Cancelar;
   nfseServicos::CopiarSecaoEnvelope(*this, e, g.ConfigSchemas().ServicoCancelar);
@@ -159,7 +160,7 @@ void TNFSeCancelarNFSe::DefinirDadosMsg() {
   ConfigurarGeradorDadosMsg(gerador);
 
   if (Traco::CancelamentoAssinaturaHash.Contem(Provedor))
-    gerador.AssinaturaCan = c.SSL().CalcHash(
+    gerador.AssinaturaCan = FPOwner->SSL().CalcHash(
         tv::ToAnsi(nfseServicos::TextoAssinaturaCancelamento(g.Emitente().InscMun, NumeroNFSe)).bytes,
         TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64, true);
 
@@ -276,7 +277,7 @@ void TNFSeCancelarNFSe::GravarArquivosResposta() {
     TNFSeServicoWS::GravarArquivosResposta();
     TArquivosConfNFSe& arquivos = FOwner.Configuracoes().Arquivos();
     if (arquivos.Salvar)
-      FOwner.Gravar(PrefixoNomeArquivo() + "-can.xml", RetWS,
+      FPOwner->Gravar(PrefixoNomeArquivo() + "-can.xml", RetWS,
                     ZAVaUtil::IncluiBarraFinal(arquivos.GetPathNFSe()));
   } catch (const std::exception& e) {
     // The provider has decided already: a copy that cannot be written is

@@ -5,8 +5,8 @@
 #include "helpers/zava_util.h"
 #include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_notas_fiscais.h"
+#include "nfse/servicos/nfse_dono.h"
 #include "nfse/servicos/nfse_servicos_comum.h"
-#include "nfse/zava_nfse.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_sit_lote.h"
 #include "nfse_writers/nfse_gerador_msg.h"
@@ -71,7 +71,7 @@ const TDefinicaoServico kSituacao{"Consultar Situação do Lote", TStatusZAVaNFS
                                    &TConfigSoapAction::ConsSit};
 }  // namespace
 
-TNFSeConsultarSituacaoLoteRPS::TNFSeConsultarSituacaoLoteRPS(TZAVaNFSe& owner) : TNFSeConsultaWS(owner, kSituacao) {}
+TNFSeConsultarSituacaoLoteRPS::TNFSeConsultarSituacaoLoteRPS(INFSeDono& owner) : TNFSeConsultaWS(owner, kSituacao) {}
 
 TNFSeConsultarSituacaoLoteRPS::~TNFSeConsultarSituacaoLoteRPS() = default;
 
@@ -124,19 +124,18 @@ bool TNFSeConsultarSituacaoLoteRPS::TratarResposta() {
 }
 
 bool TNFSeConsultarSituacaoLoteRPS::Executar() {
-  TWebServices& ws = FOwner.WebServices();
   const TWebServicesConf& conf = FOwner.Configuracoes().WebServices();
   FOwner.SetStatus(TStatusZAVaNFSe::stNFSeConsultaSituacao);
   struct TOcioso {
-    TZAVaNFSe& c;
+    INFSeDono& c;
     ~TOcioso() { c.SetStatus(TStatusZAVaNFSe::stNFSeIdle); }
   } ocioso{FOwner};
-  ws.Esperar(conf.AguardarConsultaRet);
+  FOwner.Esperar(conf.AguardarConsultaRet);
   const uint32_t intervalo = std::max<uint32_t>(conf.IntervaloTentativas(), 1000);
   FRespondeu = false;
   bool aguardando = TNFSeConsultaWS::Executar();
   for (int feitas = 0; aguardando && feitas < conf.Tentativas(); ++feitas) {
-    ws.Esperar(intervalo);
+    FOwner.Esperar(intervalo);
     FRespondeu = false;
     aguardando = TNFSeConsultaWS::Executar();
   }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "nfse/nfse_webservices.h"
+#include "nfse/servicos/nfse_servico.h"
 
 struct TParamEnvelope;
 class TretSitLote;
@@ -18,7 +18,7 @@ class TretSitLote;
 // offers the operation at all.
 class TNFSeConsultaWS : public TNFSeServicoDefinido {
  public:
-  TNFSeConsultaWS(TZAVaNFSe& owner, const TDefinicaoServico& definicao) : TNFSeServicoDefinido(owner, definicao) {}
+  TNFSeConsultaWS(INFSeDono& owner, const TDefinicaoServico& definicao) : TNFSeServicoDefinido(owner, definicao) {}
 
  protected:
 
@@ -41,7 +41,7 @@ class TNFSeConsultaWS : public TNFSeServicoDefinido {
 
 class TNFSeConsultarSituacaoLoteRPS : public TNFSeConsultaWS {
  public:
-  explicit TNFSeConsultarSituacaoLoteRPS(TZAVaNFSe& owner);
+  explicit TNFSeConsultarSituacaoLoteRPS(INFSeDono& owner);
   ~TNFSeConsultarSituacaoLoteRPS() override;
 
   // The situation code of the last answer.
@@ -69,7 +69,7 @@ class TNFSeConsultarSituacaoLoteRPS : public TNFSeConsultaWS {
 
 class TNFSeConsultarLoteRPS : public TNFSeConsultaWS {
  public:
-  explicit TNFSeConsultarLoteRPS(TZAVaNFSe& owner);
+  explicit TNFSeConsultarLoteRPS(INFSeDono& owner);
 
   // The situation the NFS-e list answer states.
   std::string Situacao;
@@ -82,7 +82,7 @@ class TNFSeConsultarLoteRPS : public TNFSeConsultaWS {
 
 class TNFSeConsultarNFSeRPS : public TNFSeConsultaWS {
  public:
-  explicit TNFSeConsultarNFSeRPS(TZAVaNFSe& owner);
+  explicit TNFSeConsultarNFSeRPS(INFSeDono& owner);
 
  protected:
   void DefinirDadosMsg() override;
@@ -99,7 +99,7 @@ class TNFSeConsultarNFSeRPS : public TNFSeConsultaWS {
 
 class TNFSeConsultarNFSe : public TNFSeConsultaWS {
  public:
-  explicit TNFSeConsultarNFSe(TZAVaNFSe& owner);
+  explicit TNFSeConsultarNFSe(INFSeDono& owner);
 
  protected:
   void DefinirDadosMsg() override;

@@ -4,9 +4,9 @@
 #include "helpers/zava_util_xml.h"
 #include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_notas_fiscais.h"
+#include "nfse/servicos/nfse_dono.h"
 #include "nfse/servicos/nfse_servico_consultas.h"
 #include "nfse/servicos/nfse_servicos_comum.h"
-#include "nfse/zava_nfse.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_nfse.h"
 #include "nfse_writers/nfse_gerador_msg.h"
@@ -31,7 +31,7 @@ const TDefinicaoServico kNFSe{"Consultar NFSe", TStatusZAVaNFSe::stNFSeConsulta,
 
 // ---- Batch content ----------------------------------------------------------------
 
-TNFSeConsultarLoteRPS::TNFSeConsultarLoteRPS(TZAVaNFSe& owner) : TNFSeConsultaWS(owner, kLote) {}
+TNFSeConsultarLoteRPS::TNFSeConsultarLoteRPS(INFSeDono& owner) : TNFSeConsultaWS(owner, kLote) {}
 
 void TNFSeConsultarLoteRPS::DefinirDadosMsg() {
   const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
@@ -60,7 +60,7 @@ std::string TNFSeConsultarLoteRPS::PrefixoNomeArquivo() { return nfseServicos::P
 
 // ---- NFS-e of an RPS --------------------------------------------------------------
 
-TNFSeConsultarNFSeRPS::TNFSeConsultarNFSeRPS(TZAVaNFSe& owner) : TNFSeConsultaWS(owner, kNFSeRps) {}
+TNFSeConsultarNFSeRPS::TNFSeConsultarNFSeRPS(INFSeDono& owner) : TNFSeConsultaWS(owner, kNFSeRps) {}
 
 std::string TNFSeConsultarNFSeRPS::ListaNotasDSF() {
   TGerador g;
@@ -152,7 +152,7 @@ bool TNFSeConsultarNFSeRPS::TratarResposta() {
 
 // ---- NFS-e of a period ------------------------------------------------------------
 
-TNFSeConsultarNFSe::TNFSeConsultarNFSe(TZAVaNFSe& owner) : TNFSeConsultaWS(owner, kNFSe) {}
+TNFSeConsultarNFSe::TNFSeConsultarNFSe(INFSeDono& owner) : TNFSeConsultaWS(owner, kNFSe) {}
 
 void TNFSeConsultarNFSe::DefinirDadosMsg() {
   const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();

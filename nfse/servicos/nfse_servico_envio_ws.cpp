@@ -2,10 +2,10 @@
 
 #include "dfe/base/leitor.h"
 #include "nfse/nfse_configuracoes.h"
+#include "nfse/servicos/nfse_dono.h"
 #include "nfse/servicos/nfse_servicos_comum.h"
-#include "nfse/zava_nfse.h"
 
-TNFSeEnvioWebService::TNFSeEnvioWebService(TZAVaNFSe& AOwner) : TNFSeServicoWS(AOwner, "Envio WebService") {
+TNFSeEnvioWebService::TNFSeEnvioWebService(INFSeDono& AOwner) : TNFSeServicoWS(AOwner, "Envio WebService") {
   NotasFiscais = nullptr;
   TNFSeEnvioWebService::Clear();
 }

@@ -1,14 +1,15 @@
 // The batch send with its receipt, the batch generation (saved, never sent)
 // and the test send judged by the provider's success text.
+#include "dfe/componente/dfe_arquivos.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
-#include "dfe/componente/dfe_arquivos.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_preparacao.h"
+#include "nfse/servicos/nfse_dono.h"
 #include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse/servicos/nfse_servicos_envio.h"
-#include "nfse/zava_nfse.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_env_lote.h"
 #include "nfse_writers/nfse_gerador_msg.h"
@@ -35,9 +36,9 @@ const TDefinicaoServico kTeste{"Teste Envio Lote", TStatusZAVaNFSe::stNFSeRecepc
 
 // ---- Batch send ---------------------------------------------------------------------
 
-TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, kLote) {}
+TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(INFSeDono& owner) : TNFSeEnviarLoteRPS(owner, kLote) {}
 
-TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(TZAVaNFSe& owner, const TDefinicaoServico& definicao)
+TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(INFSeDono& owner, const TDefinicaoServico& definicao)
     : TNFSeServicoRps(owner, definicao) {}
 
 TNFSeEnviarLoteRPS::~TNFSeEnviarLoteRPS() = default;
@@ -152,7 +153,7 @@ bool TNFSeEnviarLoteRPS::TratarResposta() {
 
 // ---- Batch generation -----------------------------------------------------------------
 
-TNFSeGerarLoteRPS::TNFSeGerarLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, kGerarLote) {}
+TNFSeGerarLoteRPS::TNFSeGerarLoteRPS(INFSeDono& owner) : TNFSeEnviarLoteRPS(owner, kGerarLote) {}
 
 void TNFSeGerarLoteRPS::DefinirDadosMsg() {
   MontarDadosLote(false);
@@ -169,7 +170,7 @@ bool TNFSeGerarLoteRPS::TratarResposta() {
 
 // ---- Test send ----------------------------------------------------------------------
 
-TNFSeTesteEnvioLoteRPS::TNFSeTesteEnvioLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, kTeste) {}
+TNFSeTesteEnvioLoteRPS::TNFSeTesteEnvioLoteRPS(INFSeDono& owner) : TNFSeEnviarLoteRPS(owner, kTeste) {}
 
 void TNFSeTesteEnvioLoteRPS::DefinirDadosMsg() { MontarDadosLote(true); }
 

@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "nfse/nfse_configuracoes.h"
+#include "nfse/servicos/nfse_dono.h"
 #include "nfse/servicos/nfse_servicos_comum.h"
-#include "nfse/zava_nfse.h"
 #include "nfse_readers/nfse_ret_abrir_sessao.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 
@@ -43,7 +43,7 @@ const TDefinicaoServico kFecharSessao{"Fechar Sessão", TStatusZAVaNFSe::stNFSeF
 
 }  // namespace
 
-TNFSeAbrirSessao::TNFSeAbrirSessao(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais)
+TNFSeAbrirSessao::TNFSeAbrirSessao(INFSeDono& AOwner, TNotasFiscais& ANotasFiscais)
     : TNFSeServicoDefinido(AOwner, kAbrirSessao) {
   NotasFiscais = &ANotasFiscais;
   TNFSeAbrirSessao::Clear();
@@ -86,7 +86,7 @@ bool TNFSeAbrirSessao::TratarResposta() {
   return Msg.empty();
 }
 
-TNFSeFecharSessao::TNFSeFecharSessao(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais)
+TNFSeFecharSessao::TNFSeFecharSessao(INFSeDono& AOwner, TNotasFiscais& ANotasFiscais)
     : TNFSeServicoDefinido(AOwner, kFecharSessao) {
   NotasFiscais = &ANotasFiscais;
 }

@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "nfse/nfse_webservices.h"
+#include "nfse/servicos/nfse_servico.h"
 
 class TretAbrirSessao;
 
 class TNFSeAbrirSessao : public TNFSeServicoDefinido {
  public:
-  TNFSeAbrirSessao(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais);
+  TNFSeAbrirSessao(INFSeDono& AOwner, TNotasFiscais& ANotasFiscais);
   ~TNFSeAbrirSessao() override;
 
   // The answer's reader while the answer is read; none afterwards.
@@ -31,7 +31,7 @@ class TNFSeAbrirSessao : public TNFSeServicoDefinido {
 // Its Clear keeps HashIdent, which the caller sets.
 class TNFSeFecharSessao : public TNFSeServicoDefinido {
  public:
-  TNFSeFecharSessao(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais);
+  TNFSeFecharSessao(INFSeDono& AOwner, TNotasFiscais& ANotasFiscais);
 
  protected:
   void DefinirDadosMsg() override;

@@ -1,11 +1,13 @@
 // The synchronous send (the NFS-e, or a receipt, in the answer) and the
 // generation of one NFS-e (up to three for a few providers).
 #include "helpers/zava_util.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_preparacao.h"
+#include "nfse/servicos/nfse_dono.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse/servicos/nfse_servicos_envio.h"
-#include "nfse/zava_nfse.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_env_lote.h"
 #include "nfse_writers/nfse_gerador_msg.h"
@@ -25,7 +27,7 @@ const TDefinicaoServico kGerar{"Gerar NFSe", TStatusZAVaNFSe::stNFSeRecepcao,
 
 // ---- Synchronous send ---------------------------------------------------------------
 
-TNFSeEnviarSincrono::TNFSeEnviarSincrono(TZAVaNFSe& owner) : TNFSeServicoRps(owner, kSincrono) {}
+TNFSeEnviarSincrono::TNFSeEnviarSincrono(INFSeDono& owner) : TNFSeServicoRps(owner, kSincrono) {}
 
 TNFSeEnviarSincrono::~TNFSeEnviarSincrono() = default;
 
@@ -78,7 +80,7 @@ bool TNFSeEnviarSincrono::TratarResposta() {
 
 // ---- Generation ---------------------------------------------------------------------
 
-TNFSeGerarNFSe::TNFSeGerarNFSe(TZAVaNFSe& owner) : TNFSeServicoRps(owner, kGerar) {}
+TNFSeGerarNFSe::TNFSeGerarNFSe(INFSeDono& owner) : TNFSeServicoRps(owner, kGerar) {}
 
 bool TNFSeGerarNFSe::CentiHomologacao() {
   return Traco::GerarHomologacaoPropria.Contem(Provedor) &&
@@ -90,7 +92,7 @@ void TNFSeGerarNFSe::AjustarSoapAction() {
 }
 
 void TNFSeGerarNFSe::DefinirDadosMsg() {
-  VerificarQuantidade(NFSeMensagens::NenhumRpsComponente, MaximoRpsGerar(Provedor));
+  VerificarQuantidade(NFSeMensagens::NenhumRpsComponente, nfseServicos::MaximoRpsGerar(Provedor));
   const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
   const TParamEnvelope& bloco = g.ConfigEnvelope().Gerar;
   LerBloco(bloco);

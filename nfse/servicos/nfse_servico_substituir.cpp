@@ -2,10 +2,11 @@
 
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_xml.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_preparacao.h"
+#include "nfse/servicos/nfse_dono.h"
 #include "nfse/servicos/nfse_servicos_comum.h"
-#include "nfse/zava_nfse.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 
@@ -18,7 +19,7 @@ const TDefinicaoServico kSubstituir{"Substituir NFSe", TStatusZAVaNFSe::stNFSeSu
 
 }  // namespace
 
-TNFSeSubstituirNFSe::TNFSeSubstituirNFSe(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais)
+TNFSeSubstituirNFSe::TNFSeSubstituirNFSe(INFSeDono& AOwner, TNotasFiscais& ANotasFiscais)
     : TNFSeServicoDefinido(AOwner, kSubstituir) {
   NotasFiscais = &ANotasFiscais;
   TNFSeSubstituirNFSe::Clear();
@@ -51,7 +52,7 @@ void TNFSeSubstituirNFSe::DefinirURI() {
 }
 
 void TNFSeSubstituirNFSe::DefinirDadosMsg() {
-  TZAVaNFSe& c = FOwner;
+  INFSeDono& c = FOwner;
   TGeralConfNFSe& g = c.Configuracoes().Geral();
   const TParamEnvelope& e = g.ConfigEnvelope().Substituir;
   const std::string indisponivel =

@@ -37,6 +37,8 @@ void CopiarSecaoEnvelope(TNFSeWebService& s, const TParamEnvelope& e, const std:
   s.PrepararDadosMsg(e.IncluiEncodingCab);
 }
 
+int MaximoRpsGerar(TnfseProvedor provedor) { return Traco::GerarAteTresRps.Contem(provedor) ? 3 : 1; }
+
 bool MensagemConta(std::string_view codigo) { return codigo != "L000" && codigo != "A0000"; }
 
 std::string CabecalhoRecibo(TLayOutNFSe layout, std::string_view numeroLote, TDateTime dataRecebimento,

@@ -25,6 +25,10 @@ namespace nfseServicos {
 // data preparation (which may raise for a missing credential).
 void CopiarSecaoEnvelope(TNFSeWebService& servico, const TParamEnvelope& secao, const std::string& xsdServico);
 
+// The most RPS one generate request may carry for the provider: one list
+// serves the component's check and the generate service's.
+int MaximoRpsGerar(TnfseProvedor provedor);
+
 // The data part's limit: 500 Kbytes counted in characters.
 inline constexpr size_t TamanhoMaximoDadosMsg = 500 * 1024;
 

@@ -3,10 +3,11 @@
 #include "nfse/servicos/nfse_servicos_envio.h"
 
 #include "helpers/zava_util.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_notas_fiscais.h"
+#include "nfse/servicos/nfse_dono.h"
 #include "nfse/servicos/nfse_servicos_comum.h"
-#include "nfse/zava_nfse.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_env_lote.h"
 #include "nfse_writers/nfse_gerador_msg.h"
@@ -22,7 +23,7 @@ std::string TextoMaximoRps(int maximo, int quantidade) {
 
 }  // namespace
 
-TNFSeServicoRps::TNFSeServicoRps(TZAVaNFSe& owner, const TDefinicaoServico& definicao)
+TNFSeServicoRps::TNFSeServicoRps(INFSeDono& owner, const TDefinicaoServico& definicao)
     : TNFSeServicoDefinido(owner, definicao) {
   TNFSeServicoRps::Clear();
 }

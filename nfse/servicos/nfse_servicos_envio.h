@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "nfse/nfse_webservices.h"
+#include "nfse/servicos/nfse_servico.h"
 
 class TretEnvLote;
 class TNFSeG;
@@ -19,7 +19,7 @@ struct TParamEnvelope;
 // and the receipt with its messages.
 class TNFSeServicoRps : public TNFSeServicoDefinido {
  public:
-  TNFSeServicoRps(TZAVaNFSe& owner, const TDefinicaoServico& definicao);
+  TNFSeServicoRps(INFSeDono& owner, const TDefinicaoServico& definicao);
 
  protected:
   void Clear() override;
@@ -73,7 +73,7 @@ class TNFSeServicoRps : public TNFSeServicoDefinido {
 
 class TNFSeEnviarSincrono : public TNFSeServicoRps {
  public:
-  explicit TNFSeEnviarSincrono(TZAVaNFSe& owner);
+  explicit TNFSeEnviarSincrono(INFSeDono& owner);
   ~TNFSeEnviarSincrono() override;
 
   // The receipt of the last answer that carried no NFS-e.
@@ -90,7 +90,7 @@ class TNFSeEnviarSincrono : public TNFSeServicoRps {
 
 class TNFSeGerarNFSe : public TNFSeServicoRps {
  public:
-  explicit TNFSeGerarNFSe(TZAVaNFSe& owner);
+  explicit TNFSeGerarNFSe(INFSeDono& owner);
 
  protected:
   void AjustarSoapAction() override;
@@ -104,14 +104,14 @@ class TNFSeGerarNFSe : public TNFSeServicoRps {
 
 class TNFSeEnviarLoteRPS : public TNFSeServicoRps {
  public:
-  explicit TNFSeEnviarLoteRPS(TZAVaNFSe& owner);
+  explicit TNFSeEnviarLoteRPS(INFSeDono& owner);
   ~TNFSeEnviarLoteRPS() override;
 
   // The receipt of the last answer.
   const TretEnvLote* RetEnvLote() const { return FRetEnvLote.get(); }
 
  protected:
-  TNFSeEnviarLoteRPS(TZAVaNFSe& owner, const TDefinicaoServico& definicao);
+  TNFSeEnviarLoteRPS(INFSeDono& owner, const TDefinicaoServico& definicao);
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
   std::string PrefixoNomeArquivo() override { return NumeroLote; }
@@ -128,7 +128,7 @@ class TNFSeEnviarLoteRPS : public TNFSeServicoRps {
 // Sincrono its root is the synchronous send's.
 class TNFSeGerarLoteRPS : public TNFSeEnviarLoteRPS {
  public:
-  explicit TNFSeGerarLoteRPS(TZAVaNFSe& owner);
+  explicit TNFSeGerarLoteRPS(INFSeDono& owner);
 
  protected:
   void DefinirDadosMsg() override;
@@ -141,7 +141,7 @@ class TNFSeGerarLoteRPS : public TNFSeEnviarLoteRPS {
 
 class TNFSeTesteEnvioLoteRPS : public TNFSeEnviarLoteRPS {
  public:
-  explicit TNFSeTesteEnvioLoteRPS(TZAVaNFSe& owner);
+  explicit TNFSeTesteEnvioLoteRPS(INFSeDono& owner);
 
  protected:
   void DefinirDadosMsg() override;
