@@ -1,16 +1,12 @@
 #pragma once
-// The query operations of the facade: the batch situation (repeated while
-// the provider still holds the batch waiting), the batch content, the
-// NFS-e of an RPS and the NFS-e of a period. The three that bring NFS-e
-// back put them into the component's invoice list.
+// TNFSeConsultaWS: what the query operations share (the batch situation,
+// the batch content, the NFS-e of an RPS and the NFS-e of a period).
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "nfse/servicos/nfse_servico.h"
 
 struct TParamEnvelope;
-class TretSitLote;
 
 // What the queries share: status, layout, file suffixes, service and SOAP
 // action of the call; the envelope section's element names and the schema,
@@ -37,72 +33,4 @@ class TNFSeConsultaWS : public TNFSeServicoDefinido {
   void Indisponivel();
   // The answer group's content applied to the invoice list.
   bool AplicarResposta(const std::string& subGrupo);
-};
-
-class TNFSeConsultarSituacaoLoteRPS : public TNFSeConsultaWS {
- public:
-  explicit TNFSeConsultarSituacaoLoteRPS(INFSeDono& owner);
-  ~TNFSeConsultarSituacaoLoteRPS() override;
-
-  // The situation code of the last answer.
-  std::string Situacao;
-  // The reader of the last answer; nullptr before the first.
-  TretSitLote* RetSitLote() const { return FRetSitLote.get(); }
-
-  // Asks again while the batch is waiting, within the configured
-  // repetitions, and judges the last answer.
-  bool Executar() override;
-
- protected:
-  void Clear() override;
-  void DefinirDadosMsg() override;
-  // True while the provider still holds the batch waiting.
-  bool TratarResposta() override;
-  std::string PrefixoNomeArquivo() override { return Protocolo; }
-
- private:
-  bool AvaliarSituacaoFinal();
-
-  std::unique_ptr<TretSitLote> FRetSitLote;
-  bool FRespondeu = false;  // the last call reached its answer step
-};
-
-class TNFSeConsultarLoteRPS : public TNFSeConsultaWS {
- public:
-  explicit TNFSeConsultarLoteRPS(INFSeDono& owner);
-
-  // The situation the NFS-e list answer states.
-  std::string Situacao;
-
- protected:
-  void DefinirDadosMsg() override;
-  bool TratarResposta() override;
-  std::string PrefixoNomeArquivo() override;
-};
-
-class TNFSeConsultarNFSeRPS : public TNFSeConsultaWS {
- public:
-  explicit TNFSeConsultarNFSeRPS(INFSeDono& owner);
-
- protected:
-  void DefinirDadosMsg() override;
-  bool TratarResposta() override;
-  std::string PrefixoNomeArquivo() override { return NumeroRps + Serie; }
-
- private:
-  // The note list of proIssDSF, proCTA and proSiat: by NFS-e number when the
-  // first invoice has one, else by RPS.
-  std::string ListaNotasDSF();
-  // proSigIss: the provider and the NFS-e number of the first invoice.
-  std::string NotaPrestadorSigIss();
-};
-
-class TNFSeConsultarNFSe : public TNFSeConsultaWS {
- public:
-  explicit TNFSeConsultarNFSe(INFSeDono& owner);
-
- protected:
-  void DefinirDadosMsg() override;
-  bool TratarResposta() override;
-  std::string PrefixoNomeArquivo() override;
 };

@@ -2,7 +2,6 @@
 
 #include "dfe/base/leitor.h"
 #include "nfse/nfse_configuracoes.h"
-#include "nfse/servicos/nfse_dono.h"
 #include "nfse/servicos/nfse_servicos_comum.h"
 
 TNFSeEnvioWebService::TNFSeEnvioWebService(INFSeDono& AOwner) : TNFSeServicoWS(AOwner, "Envio WebService") {

@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "nfse/nfse_configuracoes.h"
-#include "nfse/servicos/nfse_dono.h"
 #include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_readers/nfse_ret_abrir_sessao.h"
 #include "nfse_writers/nfse_gerador_msg.h"

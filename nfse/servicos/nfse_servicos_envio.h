@@ -1,8 +1,8 @@
 #pragma once
-// The operations that send RPS: the synchronous send and the generation,
-// which bring NFS-e back at once, and the batch send, the batch generation
-// (built, signed and saved, never sent) and the test send, which bring a
-// receipt with the protocol that the queries later use.
+// TNFSeServicoRps: what the operations that send RPS share (the synchronous
+// send and the generation, which bring NFS-e back at once, and the batch
+// send, the batch generation and the test send, which bring a receipt with
+// the protocol that the queries later use).
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -69,81 +69,4 @@ class TNFSeServicoRps : public TNFSeServicoDefinido {
   // The messages that count, into Msg and aMsg; how many there were.
   int AcrescentarMensagens(const TretEnvLote& recibo);
   std::string CabecalhoRecibo(const TretEnvLote& recibo) const;
-};
-
-class TNFSeEnviarSincrono : public TNFSeServicoRps {
- public:
-  explicit TNFSeEnviarSincrono(INFSeDono& owner);
-  ~TNFSeEnviarSincrono() override;
-
-  // The receipt of the last answer that carried no NFS-e.
-  const TretEnvLote* RetEnvLote() const { return FRetEnvLote.get(); }
-
- protected:
-  void DefinirDadosMsg() override;
-  bool TratarResposta() override;
-  std::string PrefixoNomeArquivo() override { return NumeroLote; }
-
- private:
-  std::unique_ptr<TretEnvLote> FRetEnvLote;
-};
-
-class TNFSeGerarNFSe : public TNFSeServicoRps {
- public:
-  explicit TNFSeGerarNFSe(INFSeDono& owner);
-
- protected:
-  void AjustarSoapAction() override;
-  void DefinirDadosMsg() override;
-  bool TratarResposta() override;
-  std::string PrefixoNomeArquivo() override { return NumeroRps; }
-
- private:
-  bool CentiHomologacao();
-};
-
-class TNFSeEnviarLoteRPS : public TNFSeServicoRps {
- public:
-  explicit TNFSeEnviarLoteRPS(INFSeDono& owner);
-  ~TNFSeEnviarLoteRPS() override;
-
-  // The receipt of the last answer.
-  const TretEnvLote* RetEnvLote() const { return FRetEnvLote.get(); }
-
- protected:
-  TNFSeEnviarLoteRPS(INFSeDono& owner, const TDefinicaoServico& definicao);
-  void DefinirDadosMsg() override;
-  bool TratarResposta() override;
-  std::string PrefixoNomeArquivo() override { return NumeroLote; }
-
-  // The batch data part; the test send keeps to the common form.
-  void MontarDadosLote(bool teste);
-  // The new receipt read, protocol and batch number taken, Msg and aMsg emptied.
-  void LerReciboLote();
-
-  std::unique_ptr<TretEnvLote> FRetEnvLote;
-};
-
-// The batch data part of a send, saved and never transmitted; with
-// Sincrono its root is the synchronous send's.
-class TNFSeGerarLoteRPS : public TNFSeEnviarLoteRPS {
- public:
-  explicit TNFSeGerarLoteRPS(INFSeDono& owner);
-
- protected:
-  void DefinirDadosMsg() override;
-  // Built, signed, checked and saved like a send's data part; nothing is
-  // transmitted, no answer read and nothing logged.
-  void TransmitirEnvelope() override {}
-  void RegistrarLog(const std::string&, bool) override {}
-  bool TratarResposta() override;
-};
-
-class TNFSeTesteEnvioLoteRPS : public TNFSeEnviarLoteRPS {
- public:
-  explicit TNFSeTesteEnvioLoteRPS(INFSeDono& owner);
-
- protected:
-  void DefinirDadosMsg() override;
-  bool TratarResposta() override;
 };

@@ -3,7 +3,8 @@
 // facade's injected wait), its final judgement, the batch content and the
 // NFS-e queries with their saved files and the invoice list they update;
 // the data parts by provider through a recording transport.
-#include "nfse/servicos/nfse_servico_consultas.h"
+#include "nfse/servicos/nfse_servico_consultar_lote.h"
+#include "nfse/servicos/nfse_servico_situacao_lote.h"
 
 #include <gtest/gtest.h>
 

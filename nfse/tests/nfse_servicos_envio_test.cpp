@@ -3,7 +3,9 @@
 // without synchronous reception, the batch send and its receipt rules, the
 // batch generation that sends nothing, the test send judged by its success
 // text, and the generation's limits and provider renames.
-#include "nfse/servicos/nfse_servicos_envio.h"
+#include "nfse/servicos/nfse_servico_gerar.h"
+#include "nfse/servicos/nfse_servico_lote.h"
+#include "nfse/servicos/nfse_servico_sincrono.h"
 
 #include <gtest/gtest.h>
 
