@@ -15,6 +15,7 @@
 #include "nfse_model/nfse_servicos.h"
 #include "nfse_model/nfse_siafi.h"
 #include "nfse_readers/nfser_comum.h"
+#include "nfse_readers/nfser_layouts.h"
 #include "platform/ini/ini_file.h"
 
 using namespace nfseLeitura;
