@@ -358,7 +358,7 @@ TSaidas ConsultarNFSePorRPS(const std::string& arquivoRps, const std::string& pa
     if (c.NotasFiscais().Count() == 0) throw EZAVaNFSeException("ERRO: Nenhuma NFS-e carregada ao componente");
     const TNFSe& rps = c.NotasFiscais().Items(0).NFSe();
     if (c.ConsultarNFSeporRps(rps.IdentificacaoRps.Numero, rps.IdentificacaoRps.Serie,
-                              nfseConversao::TipoRPSParaCodigo(rps.IdentificacaoRps.Tipo), "", 0)) {
+                              NFSeConversao::TipoRPSParaCodigo(rps.IdentificacaoRps.Tipo), "", 0)) {
       // Only the loaded RPS's own invoice answers the query: an NFS-e of
       // another RPS was added beside it and is not this one.
       const std::vector<int>& atualizadas = c.WebServices().ConsNFSeRps().NotasAtualizadas;

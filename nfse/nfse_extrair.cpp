@@ -60,7 +60,7 @@ std::string TNFSeWebService::ExtrairConteudoResposta(const std::string& Grupo, c
     RetornoWS = ZAVaUtil::SubstituirTodas(RetornoWS, de, para);
   RetornoWS = LimparTextoRetorno(RetornoWS);
   RetornoWS = SemPrimeiraDeclaracao(RetornoWS);
-  RetornoWS = nfseConversao::RetirarEspacosEntreTags(RetornoWS);
+  RetornoWS = NFSeConversao::RetirarEspacosEntreTags(RetornoWS);
 
   // Each intermediate text goes as soon as the next is made: an answer may
   // be tens of megabytes.

@@ -99,7 +99,7 @@ void TNFSeWebService::PrepararDadosMsg(bool IncluiEncodingCab) {
 
   VersaoXML = g.ConfigXML().VersaoXML;
   bool ok = false;
-  VersaoNFSe = nfseConversao::CodigoParaVersaoNFSe(ok, VersaoXML);
+  VersaoNFSe = NFSeConversao::CodigoParaVersaoNFSe(ok, VersaoXML);
   if (!ok) VersaoNFSe = TVersaoNFSe::ve100;
   DefTipos = g.ConfigSchemas().DefTipos;
   Cabecalho = g.ConfigSchemas().Cabecalho;

@@ -125,7 +125,7 @@ bool TWebServices::Envia(const std::string& ALote) {
   CopiarLote(*FEnviarLoteRPS, *FConsSitLoteRPS);
   CopiarLote(*FEnviarLoteRPS, *FConsLote);
   if (!(FOwner.Configuracoes().Geral().ConsultaLoteAposEnvio && ok)) return ok;
-  const TVersaoNFSe versao = nfseConversao::ProvedorParaVersaoNFSe(p);
+  const TVersaoNFSe versao = NFSeConversao::ProvedorParaVersaoNFSe(p);
   if (versao == TVersaoNFSe::ve100 && !Traco::AposEnvioSemConsSitLote.Contem(p))
     ok = Rodar(*FConsSitLoteRPS);
   if (Traco::AposEnvioSemConsLote.Contem(p)) return true;
@@ -141,7 +141,7 @@ bool TWebServices::EnviaSincrono(const std::string& ALote) {
   FConsSitLoteRPS->NumeroLote = FEnviarSincrono->NumeroLote;
   if (!(FOwner.Configuracoes().Geral().ConsultaLoteAposEnvio && ok)) return ok;
   const TnfseProvedor p = FOwner.Configuracoes().Geral().Provedor();
-  const TVersaoNFSe versao = nfseConversao::ProvedorParaVersaoNFSe(p);
+  const TVersaoNFSe versao = NFSeConversao::ProvedorParaVersaoNFSe(p);
   if (versao == TVersaoNFSe::ve100) ok = Rodar(*FConsSitLoteRPS);
   if (Traco::AposSincronoSemConsLote.Contem(p) ||
       (Traco::AposSincronoHomologacaoSemConsLote.Contem(p) &&
@@ -158,7 +158,7 @@ bool TWebServices::TestaEnvio(const std::string& ALote) {
   CopiarLote(*FTesteEnvioLoteRPS, *FConsLote);
   if (!(FOwner.Configuracoes().Geral().ConsultaLoteAposEnvio && ok)) return ok;
   const TnfseProvedor p = FOwner.Configuracoes().Geral().Provedor();
-  if (nfseConversao::ProvedorParaVersaoNFSe(p) == TVersaoNFSe::ve100 &&
+  if (NFSeConversao::ProvedorParaVersaoNFSe(p) == TVersaoNFSe::ve100 &&
       !Traco::AposTesteSemConsSitLote.Contem(p))
     ok = Rodar(*FConsSitLoteRPS);
   if (Traco::AposTesteSemConsLote.Contem(p)) return true;
@@ -252,7 +252,7 @@ bool TWebServices::CancelaNFSe(const std::string& ACodigoCancelamento, const std
   const TIdentificacaoRps& rps = notas.Items(0).NFSe().IdentificacaoRps;
   FConsNFSeRps->NumeroRps = rps.Numero;
   FConsNFSeRps->Serie = rps.Serie;
-  FConsNFSeRps->Tipo = nfseConversao::TipoRPSParaCodigo(rps.Tipo);
+  FConsNFSeRps->Tipo = NFSeConversao::TipoRPSParaCodigo(rps.Tipo);
   return consultar(*FConsNFSeRps);
 }
 

@@ -249,7 +249,7 @@ void TNFSeWebService::ConfigurarGeradorDadosMsg(TNFSeG& G) {
 
 void TNFSeWebService::PrepararNoAssinatura(const std::string& Grupo) {
   const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
-  std::string nome = nfseConversao::RetirarPrefixosNameSpace("<" + Grupo, Provedor);
+  std::string nome = NFSeConversao::RetirarPrefixosNameSpace("<" + Grupo, Provedor);
   if (!nome.empty() && nome[0] == '<') nome.erase(0, 1);
   xSignatureNode.clear();
   xDSIGNSLote.clear();

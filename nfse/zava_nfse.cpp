@@ -132,7 +132,7 @@ bool TZAVaNFSe::Gerar(int ARps, int ALote, bool Imprimir) {
   (void)Imprimir;
   const int n = FNotasFiscais->Count();
   if (n == 0) GerarException(std::string(NFSeMensagens::NenhumRpsComponente));
-  const int maximo = nfseServicos::MaximoRpsGerar(Configuracoes().Geral().Provedor());
+  const int maximo = NFSeServicos::MaximoRpsGerar(Configuracoes().Geral().Provedor());
   if (n > maximo)
     GerarException(Montar(maximo == 3 ? NFSeMensagens::Maximo3 : NFSeMensagens::Maximo1, {std::to_string(n)}));
   FNotasFiscais->NumeroLote = std::to_string(ALote);
@@ -199,13 +199,13 @@ TSchemaNFSe TZAVaNFSe::IdentificaSchema(const std::string& AXML) {
 
 std::string TZAVaNFSe::SchemaDoServico(const std::string& NomeServico) {
   bool ok = false;
-  const TLayOutNFSe layout = nfseConversao::ServicoParaLayOutNFSe(ok, NomeServico);
+  const TLayOutNFSe layout = NFSeConversao::ServicoParaLayOutNFSe(ok, NomeServico);
   if (!ok) return {};
-  return nfseConversao::SchemaNFSeParaTexto(nfseConversao::LayOutNFSeParaSchemaNFSe(layout));
+  return NFSeConversao::SchemaNFSeParaTexto(NFSeConversao::LayOutNFSeParaSchemaNFSe(layout));
 }
 
 std::string TZAVaNFSe::GerarNomeArqSchema(TLayOutNFSe ALayOut, double VersaoServico) {
-  const std::string nome = SchemaDoServico(nfseConversao::LayOutNFSeParaServico(ALayOut));
+  const std::string nome = SchemaDoServico(NFSeConversao::LayOutNFSeParaServico(ALayOut));
   if (nome.empty()) return {};
   return LocalizarArquivoSchema(nome, VersaoServico);
 }
@@ -226,7 +226,7 @@ void TZAVaNFSe::LerServicoDeParams(TLayOutNFSe LayOutServico, double& Versao, st
 std::string TZAVaNFSe::LerVersaoDeParams(TLayOutNFSe LayOutServico) {
   const double v = TZAVaDFe::LerVersaoDeParams(GetNomeModeloDFe(), Configuracoes().WebServices().UF(),
                                                Configuracoes().WebServices().Ambiente,
-                                               nfseConversao::LayOutNFSeParaServico(LayOutServico), 1.00);
+                                               NFSeConversao::LayOutNFSeParaServico(LayOutServico), 1.00);
   return ZAVaUtil::FormatarValorDecimal(v, "0.00", '.');
 }
 
@@ -237,7 +237,7 @@ std::string TZAVaNFSe::GetNumID(const TNFSe* ANFSe) {
                                ? ANFSe->Prestador.Cnpj
                                : ANFSe->PrestadorServico.IdentificacaoPrestador.Cnpj;
   if (Configuracoes().Arquivos().NomeLongoNFSe)
-    return nfseConversao::MontarChaveNFSe(Configuracoes().WebServices().UFCodigo(), ANFSe->DataEmissao,
+    return NFSeConversao::MontarChaveNFSe(Configuracoes().WebServices().UFCodigo(), ANFSe->DataEmissao,
                                           ZAVaUtil::SomenteDigitos(cnpj),
                                           tv::StrToInt64Def(numero, 0), 56);
   return numero + ANFSe->IdentificacaoRps.Serie;

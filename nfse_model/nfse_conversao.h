@@ -11,7 +11,7 @@
 #include "nfse_model/nfse_conversao_textos.h"
 #include "nfse_model/nfse_tipos.h"
 
-namespace nfseConversao {
+namespace NFSeConversao {
 
 // Provider by the name the municipalities file writes (letter case ignored,
 // no trimming); proNenhum with ok false for an unknown name.
@@ -33,4 +33,4 @@ std::string SchemaNFSeParaTexto(TSchemaNFSe schema);
 // (the plain chain would give the first operation's group).
 std::string ServicoParaSchemaNFSe(std::string_view servico);
 
-}  // namespace nfseConversao
+}  // namespace NFSeConversao

@@ -15,7 +15,7 @@
 #include "helpers/zava_util_arquivos.h"
 #include "nfse_model/provedores_tracos.h"
 
-namespace nfseConversao {
+namespace NFSeConversao {
 
 namespace {
 
@@ -215,4 +215,4 @@ std::string DescricaoDaTabServicos(std::string_view codigo, const std::filesyste
   return {};
 }
 
-}  // namespace nfseConversao
+}  // namespace NFSeConversao

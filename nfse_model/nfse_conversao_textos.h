@@ -10,7 +10,7 @@
 #include "helpers/core_types.h"
 #include "nfse_model/nfse_tipos.h"
 
-namespace nfseConversao {
+namespace NFSeConversao {
 
 // ---- Cleaning of answer texts (exact letter case, every occurrence) -----------
 
@@ -45,4 +45,4 @@ std::string DescricaoDaTabServicos(std::string_view codigo);
 // The same over the file in `pasta`.
 std::string DescricaoDaTabServicos(std::string_view codigo, const std::filesystem::path& pasta);
 
-}  // namespace nfseConversao
+}  // namespace NFSeConversao

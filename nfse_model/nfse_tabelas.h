@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace nfseConversao::tabelas {
+namespace NFSeConversao::Tabelas {
 
 // One text of a character pool: `tamanho` bytes from `inicio`.
 struct TNomeMunicipio {
@@ -81,4 +81,4 @@ const Linha* LinhaDoCodigo(const Linha* linhas, const TGrupoEstado& grupo, int32
   return l != fim && l->codigo == codigo ? l : nullptr;
 }
 
-}  // namespace nfseConversao::tabelas
+}  // namespace NFSeConversao::Tabelas

@@ -7,7 +7,7 @@
 
 #include "nfse_model/nfse_tipos.h"
 
-namespace nfseRetorno {
+namespace NFSeRetorno {
 
 struct TGrupoRetorno {
   std::string_view Tag;
@@ -28,4 +28,4 @@ const std::vector<TGrupoRetorno>& GruposDeLista();
 const std::vector<TGrupoRetorno>& GruposDeNFSe();
 const std::vector<TGrupoRetorno>& ElementosDoXmlDaNFSe();
 
-}  // namespace nfseRetorno
+}  // namespace NFSeRetorno

@@ -7,7 +7,7 @@
 #include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 
-using namespace nfseLeitura;
+using namespace NFSeLeitura;
 using P = TnfseProvedor;
 
 namespace {
@@ -238,7 +238,7 @@ bool TNFSeR::LerNFSeABRASFv1() {
   if (Provedor == P::proBetha && Grupo(l, b + 1, "CondicaoPagamento")) {
     TCondicaoPagamento& c = n.CondicaoPagamento;
     bool ok = false;
-    c.Condicao = nfseConversao::NomeParaCondicaoPagamento(ok, Texto(l, "Condicao"));
+    c.Condicao = NFSeConversao::NomeParaCondicaoPagamento(ok, Texto(l, "Condicao"));
     c.QtdParcela = Inteiro(l, "QtdParcela");
     c.Parcelas.Clear();
     for (int k = 1; !l.rExtrai(b + 2, "Parcelas", "", k).empty(); ++k) {

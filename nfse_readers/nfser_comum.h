@@ -15,7 +15,7 @@ class TEndereco;
 class TContato;
 class TIdentificacaoRps;
 
-namespace nfseLeitura {
+namespace NFSeLeitura {
 
 inline bool Em(TnfseProvedor p, std::initializer_list<TnfseProvedor> lista) {
   for (TnfseProvedor q : lista)
@@ -96,9 +96,9 @@ void LerContato(TLeitor& l, TContato& c);
 // The RPS identifier: the digits of the number followed by the series.
 std::string DigitosESerie(const TIdentificacaoRps& rps);
 
-}  // namespace nfseLeitura
+}  // namespace NFSeLeitura
 
-namespace nfseLeitura {
+namespace NFSeLeitura {
 
 // The address of the current group: "EnderecoDescricao", else "Endereco"
 // with the address text rule; "Numero", "Complemento", "Bairro";
@@ -109,4 +109,4 @@ void LerEndereco(TLeitor& l, TEndereco& e);
 // "Endereco", and "CodigoMunicipio" else "Cidade" else `outroCodigo` when given.
 void LerEnderecoRps(TLeitor& l, TEndereco& e, std::string_view outroCodigo = {});
 
-}  // namespace nfseLeitura
+}  // namespace NFSeLeitura

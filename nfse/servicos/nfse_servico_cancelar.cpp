@@ -85,11 +85,11 @@ void TNFSeCancelarNFSe::GerarNotas() {
     case F::DSF:
       // Without invoices the one note is the service's own, its number unchanged.
       if (n == 0)
-        nfseServicos::EscreverNotaCancelamento(g, NumeroNFSe, CodigoVerificacao, em.InscMun, MotivoCancelamento,
+        NFSeServicos::EscreverNotaCancelamento(g, NumeroNFSe, CodigoVerificacao, em.InscMun, MotivoCancelamento,
                                                false);
       for (int i = 0; i < n; ++i) {
         const TNFSe& f = NotasFiscais->Items(i).NFSe();
-        nfseServicos::EscreverNotaCancelamento(g, f.Numero, f.CodigoVerificacao, em.InscMun, MotivoCancelamento);
+        NFSeServicos::EscreverNotaCancelamento(g, f.Numero, f.CodigoVerificacao, em.InscMun, MotivoCancelamento);
       }
       break;
     case F::Infisc:
@@ -120,7 +120,7 @@ void TNFSeCancelarNFSe::GerarNotas() {
       const TNFSe& f = NotasFiscais->Items(0).NFSe();
       g.Prefixo = Prefixo4;
       g.wGrupo("CancelarNota");
-      nfseServicos::EscreverDadosPrestadorSigIss(g, f);
+      NFSeServicos::EscreverDadosPrestadorSigIss(g, f);
       g.wGrupo("DescricaoCancelaNota");
       g.wCampo(K::tcStr, "", "nota", 1, 10, 1, ZAVaUtil::SomenteDigitos(f.Numero));
       g.wCampo(K::tcStr, "", "motivo", 1, 255, 1, MotivoCancelamento);
@@ -139,7 +139,7 @@ void TNFSeCancelarNFSe::DefinirDadosMsg() {
   INFSeDono& c = FOwner;
   TGeralConfNFSe& g = c.Configuracoes().Geral();
   const TParamEnvelope& e = g.ConfigEnvelope().Cancelar;
-  nfseServicos::CopiarSecaoEnvelope(*this, e, g.ConfigSchemas().ServicoCancelar);
+  NFSeServicos::CopiarSecaoEnvelope(*this, e, g.ConfigSchemas().ServicoCancelar);
 
   TNFSeG gerador;
   if (!TagGrupo.empty() && !Traco::CancelamentoGrupoSemPrefixo.Contem(Provedor)) TagGrupo = Prefixo3 + TagGrupo;
@@ -161,7 +161,7 @@ void TNFSeCancelarNFSe::DefinirDadosMsg() {
 
   if (Traco::CancelamentoAssinaturaHash.Contem(Provedor))
     gerador.AssinaturaCan = FPOwner->SSL().CalcHash(
-        tv::ToAnsi(nfseServicos::TextoAssinaturaCancelamento(g.Emitente().InscMun, NumeroNFSe)).bytes,
+        tv::ToAnsi(NFSeServicos::TextoAssinaturaCancelamento(g.Emitente().InscMun, NumeroNFSe)).bytes,
         TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64, true);
 
   // The municipality the request names.
@@ -235,7 +235,7 @@ void TNFSeCancelarNFSe::DefinirDadosMsg() {
   DadosEnvelope = e.Envelope;
 
   const TConfigSoapAction& hosts = g.ConfigSoapAction();
-  DadosMsg = nfseServicos::ReescreverDadosProvedor(Provedor, DadosMsg, "CancelarNfseEnvio", g.CodigoMunicipio(),
+  DadosMsg = NFSeServicos::ReescreverDadosProvedor(Provedor, DadosMsg, "CancelarNfseEnvio", g.CodigoMunicipio(),
                                                   Producao(), hosts.HostProducao, hosts.HostHomologacao);
 
   if (DadosMsg.empty() || (DadosEnvelope.empty() && !Traco::EnvioFormulario.Contem(Provedor)))
@@ -258,17 +258,17 @@ bool TNFSeCancelarNFSe::TratarResposta() {
   aMsg.clear();
   const std::string& xProvedor = g.xProvedor();
   if (inf.MsgRetorno.Count() == 0) {
-    aMsg = "Método........ : " + nfseConversao::LayOutNFSeParaDescricao(Layout) + std::string(CRLF) +
+    aMsg = "Método........ : " + NFSeConversao::LayOutNFSeParaDescricao(Layout) + std::string(CRLF) +
            "Numero da NFSe : " + NumeroNFSe + std::string(CRLF) +
            "Data Hora..... : " + (DataHora == 0 ? std::string() : tv::FormatDateTime("c", DataHora)) +
            std::string(CRLF);
     if (Traco::CancelamentoMensagemDaResposta.Contem(Provedor)) Msg = inf.MsgCanc;
   } else {
     for (int i = 0; i < inf.MsgRetorno.Count(); ++i)
-      nfseServicos::AcrescentarMensagem(Msg, aMsg, Layout, *inf.MsgRetorno.Items(i), xProvedor);
+      NFSeServicos::AcrescentarMensagem(Msg, aMsg, Layout, *inf.MsgRetorno.Items(i), xProvedor);
   }
   // Messages alone decide nothing: the date or the success text do.
-  return nfseServicos::CancelamentoConcluido(DataHora, inf.Sucesso);
+  return NFSeServicos::CancelamentoConcluido(DataHora, inf.Sucesso);
 }
 
 void TNFSeCancelarNFSe::GravarArquivosResposta() {

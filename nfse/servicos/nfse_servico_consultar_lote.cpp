@@ -39,4 +39,4 @@ bool TNFSeConsultarLoteRPS::TratarResposta() {
   return ok;
 }
 
-std::string TNFSeConsultarLoteRPS::PrefixoNomeArquivo() { return nfseServicos::PrefixoConsultaLote(Protocolo); }
+std::string TNFSeConsultarLoteRPS::PrefixoNomeArquivo() { return NFSeServicos::PrefixoConsultaLote(Protocolo); }

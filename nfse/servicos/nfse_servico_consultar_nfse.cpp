@@ -54,5 +54,5 @@ bool TNFSeConsultarNFSe::TratarResposta() {
 }
 
 std::string TNFSeConsultarNFSe::PrefixoNomeArquivo() {
-  return nfseServicos::PrefixoConsultaNFSe(DataInicial, DataFinal);
+  return NFSeServicos::PrefixoConsultaNFSe(DataInicial, DataFinal);
 }

@@ -59,7 +59,7 @@ std::string TNFSeConsultarNFSeRPS::NotaPrestadorSigIss() {
   TGerador g;
   g.Prefixo = Prefixo4;
   g.wGrupo("ConsultarNotaPrestador");
-  nfseServicos::EscreverDadosPrestadorSigIss(g, n);
+  NFSeServicos::EscreverDadosPrestadorSigIss(g, n);
   g.wCampo(K::tcStr, "", "nota", 1, 10, 1, ZAVaUtil::SomenteDigitos(n.Numero));
   g.wGrupo("/ConsultarNotaPrestador");
   return g.ArquivoFormatoXML;

@@ -38,7 +38,7 @@ void TNFSeConsultaWS::ConcluirDadosMsg(const TParamEnvelope& secao, bool assinar
   DadosEnvelope = secao.Envelope;
   const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
   const TConfigSoapAction& hosts = g.ConfigSoapAction();
-  DadosMsg = nfseServicos::ReescreverDadosProvedor(Provedor, DadosMsg, raiz, g.CodigoMunicipio(), Producao(),
+  DadosMsg = NFSeServicos::ReescreverDadosProvedor(Provedor, DadosMsg, raiz, g.CodigoMunicipio(), Producao(),
                                                    hosts.HostProducao, hosts.HostHomologacao);
 }
 

@@ -33,12 +33,12 @@ void TNFSeEnvioWebService::DefinirDadosMsg() {
 }
 
 void TNFSeEnvioWebService::MontarEnvelopeSoap() {
-  EnvelopeSoap = nfseServicos::EnvelopeSoap11(DadosMsg);
+  EnvelopeSoap = NFSeServicos::EnvelopeSoap11(DadosMsg);
   MimeType = "text/xml";
 }
 
 bool TNFSeEnvioWebService::TratarResposta() {
-  RetWS = nfseServicos::ConteudoCorpoSoap(RetornoWS);
+  RetWS = NFSeServicos::ConteudoCorpoSoap(RetornoWS);
   return true;
 }
 

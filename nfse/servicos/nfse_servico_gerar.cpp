@@ -30,7 +30,7 @@ void TNFSeGerarNFSe::AjustarSoapAction() {
 }
 
 void TNFSeGerarNFSe::DefinirDadosMsg() {
-  VerificarQuantidade(NFSeMensagens::NenhumRpsComponente, nfseServicos::MaximoRpsGerar(Provedor));
+  VerificarQuantidade(NFSeMensagens::NenhumRpsComponente, NFSeServicos::MaximoRpsGerar(Provedor));
   const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
   const TParamEnvelope& bloco = g.ConfigEnvelope().Gerar;
   LerBloco(bloco);

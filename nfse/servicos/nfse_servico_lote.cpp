@@ -87,7 +87,7 @@ void TNFSeEnviarLoteRPS::MontarDadosLote(bool teste) {
       DadosMsg = Trocar(DadosMsg, " xmlns=\"" + NameSpace + "\"", "");
     } else {
       const TConfigSoapAction& hosts = g.ConfigSoapAction();
-      DadosMsg = nfseServicos::ReescreverDadosProvedor(Provedor, DadosMsg, "EnviarLoteRpsEnvio", g.CodigoMunicipio(),
+      DadosMsg = NFSeServicos::ReescreverDadosProvedor(Provedor, DadosMsg, "EnviarLoteRpsEnvio", g.CodigoMunicipio(),
                                                        Producao(), hosts.HostProducao, hosts.HostHomologacao);
     }
   }

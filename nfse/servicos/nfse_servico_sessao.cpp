@@ -18,7 +18,7 @@ void MontarPedidoSessao(TNFSeServicoWS& s, TGeralConfNFSe& g, const TParamEnvelo
                         const std::function<std::string(TNFSeG&)>& gerar,
                         const std::function<void(const std::string&)>& assinarDados,
                         const std::function<void(const std::string&)>& falhar) {
-  nfseServicos::CopiarSecaoEnvelope(s, e, xsd);
+  NFSeServicos::CopiarSecaoEnvelope(s, e, xsd);
   TNFSeG gerador;
   if (!s.TagGrupo.empty()) s.TagGrupo = s.Prefixo3 + s.TagGrupo;
   s.MontarTagIeTagF();
@@ -81,7 +81,7 @@ bool TNFSeAbrirSessao::TratarResposta() {
   Msg.clear();
   aMsg.clear();
   for (int i = 0; i < inf.MsgRetorno.Count(); ++i)
-    nfseServicos::AcrescentarMensagem(Msg, aMsg, Layout, *inf.MsgRetorno.Items(i), g.xProvedor());
+    NFSeServicos::AcrescentarMensagem(Msg, aMsg, Layout, *inf.MsgRetorno.Items(i), g.xProvedor());
   return Msg.empty();
 }
 

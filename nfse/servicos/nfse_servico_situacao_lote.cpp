@@ -67,7 +67,7 @@ bool TNFSeConsultarSituacaoLoteRPS::TratarResposta() {
   FRetSitLote->Provedor = Provedor;
   FRetSitLote->LerXml();
   Situacao = FRetSitLote->InfSit.Situacao;
-  return nfseServicos::SituacaoAguardando(Provedor, Situacao);
+  return NFSeServicos::SituacaoAguardando(Provedor, Situacao);
 }
 
 bool TNFSeConsultarSituacaoLoteRPS::Executar() {
@@ -97,11 +97,11 @@ bool TNFSeConsultarSituacaoLoteRPS::AvaliarSituacaoFinal() {
   const TInfSit& inf = FRetSitLote->InfSit;
   if (inf.MsgRetorno.Count() == 0) {
     for (int i = 0; NotasFiscais && i < NotasFiscais->Count(); ++i) NotasFiscais->Items(i).NFSe().Situacao = Situacao;
-    aMsg = nfseServicos::MensagemSituacaoLote(Provedor, inf.NumeroLote, Situacao);
+    aMsg = NFSeServicos::MensagemSituacaoLote(Provedor, inf.NumeroLote, Situacao);
   } else {
     const std::string& provedor = ConfiguracoesNFSe().Geral().xProvedor();
     for (int i = 0; i < inf.MsgRetorno.Count(); ++i)
-      nfseServicos::AcrescentarMensagem(Msg, aMsg, Layout, *inf.MsgRetorno.Items(i), provedor);
+      NFSeServicos::AcrescentarMensagem(Msg, aMsg, Layout, *inf.MsgRetorno.Items(i), provedor);
   }
   return Msg.empty();
 }

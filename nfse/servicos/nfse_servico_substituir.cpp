@@ -57,12 +57,12 @@ void TNFSeSubstituirNFSe::DefinirDadosMsg() {
   const TParamEnvelope& e = g.ConfigEnvelope().Substituir;
   const std::string indisponivel =
       "A funcionalidade [Substituir NFSe] não foi disponibilizada pelo provedor: " + g.xProvedor();
-  nfseServicos::CopiarSecaoEnvelope(*this, e, g.ConfigSchemas().ServicoSubstituir);
+  NFSeServicos::CopiarSecaoEnvelope(*this, e, g.ConfigSchemas().ServicoSubstituir);
   const std::string& identificador = g.ConfigGeral().Identificador;
   const std::string atributoId =
       identificador.empty()
           ? std::string()
-          : " " + identificador + "=\"" + nfseServicos::IdSubstituicao(Provedor, NumeroNFSe) + "\"";
+          : " " + identificador + "=\"" + NFSeServicos::IdSubstituicao(Provedor, NumeroNFSe) + "\"";
 
   TNFSeG gerador;
   if (!TagGrupo.empty()) TagGrupo = Prefixo3 + TagGrupo;
@@ -84,7 +84,7 @@ void TNFSeSubstituirNFSe::DefinirDadosMsg() {
     TGerador lista;
     for (int i = 0; i < notas.Count(); ++i) {
       const TNFSe& f = notas.Items(i).NFSe();
-      nfseServicos::EscreverNotaCancelamento(lista, f.Numero, f.CodigoVerificacao, g.Emitente().InscMun,
+      NFSeServicos::EscreverNotaCancelamento(lista, f.Numero, f.CodigoVerificacao, g.Emitente().InscMun,
                                              MotivoCancelamento);
     }
     vNotas = lista.ArquivoFormatoXML;

@@ -16,7 +16,7 @@
 #include "nfse_readers/nfse_ret_comum.h"
 #include "nfse_writers/nfsew.h"
 
-namespace nfseServicos {
+namespace NFSeServicos {
 
 namespace {
 constexpr std::string_view CRLF = "\r\n";
@@ -44,7 +44,7 @@ bool MensagemConta(std::string_view codigo) { return codigo != "L000" && codigo 
 std::string CabecalhoRecibo(TLayOutNFSe layout, std::string_view numeroLote, TDateTime dataRecebimento,
                             std::string_view protocolo, std::string_view xProvedor) {
   std::string s;
-  Linha(s, "Método........ : ", nfseConversao::LayOutNFSeParaDescricao(layout));
+  Linha(s, "Método........ : ", NFSeConversao::LayOutNFSeParaDescricao(layout));
   Linha(s, "Numero do Lote : ", numeroLote);
   Linha(s, "Recebimento... : ", dataRecebimento == 0 ? std::string() : tv::FormatDateTime("c", dataRecebimento));
   Linha(s, "Protocolo..... : ", protocolo);
@@ -55,7 +55,7 @@ std::string CabecalhoRecibo(TLayOutNFSe layout, std::string_view numeroLote, TDa
 void AcrescentarMensagem(std::string& Msg, std::string& aMsg, TLayOutNFSe layout, const TMsgRetornoItem& m,
                          std::string_view xProvedor) {
   Msg.append(m.Mensagem).append(CRLF).append(m.Correcao).append(CRLF);
-  Linha(aMsg, "Método..... : ", nfseConversao::LayOutNFSeParaDescricao(layout));
+  Linha(aMsg, "Método..... : ", NFSeConversao::LayOutNFSeParaDescricao(layout));
   Linha(aMsg, "Código Erro : ", m.Codigo);
   Linha(aMsg, "Mensagem... : ", m.Mensagem);
   Linha(aMsg, "Correção... : ", m.Correcao);
@@ -111,7 +111,7 @@ std::string TextoSituacaoLote(TnfseProvedor provedor, std::string_view situacao)
     }
   }
   bool ok = false;
-  switch (nfseConversao::CodigoParaSituacaoLote(ok, situacao)) {
+  switch (NFSeConversao::CodigoParaSituacaoLote(ok, situacao)) {
     case TnfseSituacaoLote::slNaoProcessado: return "Lote não Processado.";
     case TnfseSituacaoLote::slProcessadoComErro: return "Lote Processado com Erro.";
     case TnfseSituacaoLote::slProcessadoComSucesso: return "Lote Processado com Sucesso.";
@@ -188,4 +188,4 @@ std::string ConteudoCorpoSoap(std::string_view resposta) {
   return ZAVaUtil::ExtrairElementoXml(resposta, "soap:Body", false, true);
 }
 
-}  // namespace nfseServicos
+}  // namespace NFSeServicos

@@ -18,7 +18,7 @@ class TNFSe;
 class TGerador;
 struct TParamEnvelope;
 
-namespace nfseServicos {
+namespace NFSeServicos {
 
 // The first step of a request: the names and switches of the operation's
 // envelope section and its schema into the service, then the provider's
@@ -106,4 +106,4 @@ std::string ReescreverDadosProvedor(TnfseProvedor provedor, std::string dados, s
 std::string EnvelopeSoap11(std::string_view xml);
 std::string ConteudoCorpoSoap(std::string_view resposta);
 
-}  // namespace nfseServicos
+}  // namespace NFSeServicos

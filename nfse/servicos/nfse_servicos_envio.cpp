@@ -68,7 +68,7 @@ void TNFSeServicoRps::MontarNotas(bool assinados) {
 }
 
 void TNFSeServicoRps::PreencherCabecalhoLote(TNFSeG& G) {
-  const nfseServicos::TTotaisLote t = nfseServicos::TotaisLote(*NotasFiscais);
+  const NFSeServicos::TTotaisLote t = NFSeServicos::TotaisLote(*NotasFiscais);
   G.Transacao = NotasFiscais->Transacao;
   G.DataInicial = t.DataInicial;
   G.DataFinal = t.DataFinal;
@@ -125,7 +125,7 @@ void TNFSeServicoRps::ValidarLote(const std::string& schema) {
 }
 
 void TNFSeServicoRps::VerificarTamanho() {
-  const std::string erro = nfseServicos::ErroTamanhoDadosMsg(DadosMsg);
+  const std::string erro = NFSeServicos::ErroTamanhoDadosMsg(DadosMsg);
   if (!erro.empty()) GerarErro(erro);
 }
 
@@ -155,7 +155,7 @@ void TNFSeServicoRps::CopiarProtocoloNasNotas() {
 }
 
 std::string TNFSeServicoRps::CabecalhoRecibo(const TretEnvLote& recibo) const {
-  return nfseServicos::CabecalhoRecibo(Layout, recibo.InfRec.NumeroLote, DataRecebimento, Protocolo,
+  return NFSeServicos::CabecalhoRecibo(Layout, recibo.InfRec.NumeroLote, DataRecebimento, Protocolo,
                                        FOwner.Configuracoes().Geral().xProvedor());
 }
 
@@ -164,8 +164,8 @@ int TNFSeServicoRps::AcrescentarMensagens(const TretEnvLote& recibo) {
   const std::string& provedor = FOwner.Configuracoes().Geral().xProvedor();
   for (int i = 0; i < recibo.InfRec.MsgRetorno.Count(); ++i) {
     const TMsgRetornoItem& m = *recibo.InfRec.MsgRetorno.Items(i);
-    if (!nfseServicos::MensagemConta(m.Codigo)) continue;
-    nfseServicos::AcrescentarMensagem(Msg, aMsg, Layout, m, provedor);
+    if (!NFSeServicos::MensagemConta(m.Codigo)) continue;
+    NFSeServicos::AcrescentarMensagem(Msg, aMsg, Layout, m, provedor);
     ++contadas;
   }
   return contadas;

@@ -18,7 +18,7 @@
 #include "nfse_readers/nfse_ret_nfse.h"
 
 namespace fs = std::filesystem;
-using namespace nfse_teste;
+using namespace NFSeTeste;
 using tv::testing::ReadFile;
 
 namespace {

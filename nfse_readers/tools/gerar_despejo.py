@@ -46,7 +46,7 @@ def main():
            '#include "nfse_readers/tests/suporte/nfse_despejo_base.h"',
            '#include "nfse_readers/tests/suporte/nfse_despejo_classes.h"',
            "",
-           "namespace nfseDespejo {",
+           "namespace NFSeDespejo {",
            "namespace {",
            ""]
     usados = set()
@@ -92,7 +92,7 @@ def main():
             "  Ordenar(l);",
             "  return l;",
             "}", "",
-            "}  // namespace nfseDespejo", ""]
+            "}  // namespace NFSeDespejo", ""]
     for item in colecoes.values():
         if item not in classes:
             sys.exit("gerar_despejo: the list item %s has no properties" % item)
@@ -103,11 +103,11 @@ def main():
                  '#include "nfse_model/nfse_classes.h"',
                  '#include "nfse_readers/tests/suporte/nfse_despejo.h"',
                  "",
-                 "namespace nfseDespejo {",
+                 "namespace NFSeDespejo {",
                  ""]
     for classe in ordem:
         cabecalho.append("void Despejar(const %s& o, const std::string& p, TLinhas& l);" % classe)
-    cabecalho += ["", "}  // namespace nfseDespejo", ""]
+    cabecalho += ["", "}  // namespace NFSeDespejo", ""]
     escrever(os.path.join(saida, "nfse_despejo_gerado.cpp"), "\n".join(out))
     escrever(os.path.join(saida, "nfse_readers", "tests", "suporte", "nfse_despejo_classes.h"),
              "\n".join(cabecalho))

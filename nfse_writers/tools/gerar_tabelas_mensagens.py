@@ -4,7 +4,7 @@
 Usage: gerar_tabelas_mensagens.py <mensagens_tabelas.tsv> <out_dir>
 
 Writes <out_dir>/nfse_writers/nfseg_tabelas.h: the sorted Equiplano entity
-table of the "entidade" rows (namespace nfseConjuntosMsg). Stops the build
+table of the "entidade" rows (namespace NFSeConjuntosMsg). Stops the build
 when an IBGE code appears twice or an entity is no number. The providers'
 sets of the generator are traits of the provider catalogue
 (nfse_model/data/provedores.tsv). An unchanged header is left alone, so that
@@ -57,7 +57,7 @@ def main():
            "#include <cstdint>",
            "#include <string_view>",
            "",
-           "namespace nfseConjuntosMsg {",
+           "namespace NFSeConjuntosMsg {",
            "",
            "// The Equiplano entity of an IBGE municipality code, sorted by code.",
            "struct TEntidadeEquiplano {",
@@ -68,7 +68,7 @@ def main():
     for codigo in sorted(entidades):
         entidade, municipio = entidades[codigo]
         out.append('    {%d, "%s"},  // %s' % (codigo, entidade, municipio))
-    out += ["};", "", "}  // namespace nfseConjuntosMsg", ""]
+    out += ["};", "", "}  // namespace NFSeConjuntosMsg", ""]
     gravar_se_mudou(saida, "nfseg_tabelas.h", out)
 
 

@@ -4,7 +4,7 @@
 Usage: gerar_webfisco.py <webfisco_parametros.tsv> <out_dir>
 
 Writes <out_dir>/nfse_writers/nfsew_webfisco_parametros.h: the array
-nfseWebFisco::kParametros, one entry per row, in the file's order. A source
+NFSeWebFisco::kParametros, one entry per row, in the file's order. A source
 "registro:<path>" becomes a reader of that path of the TNFSe record, so that
 a path the record lacks stops the compilation. Stops the build on an unknown
 kind or source, a repeated name or a count other than 129.
@@ -71,7 +71,7 @@ def main():
         '#include "dfe/base/dfe_variante.h"',
         '#include "nfse_model/nfse_classes.h"',
         "",
-        "namespace nfseWebFisco {",
+        "namespace NFSeWebFisco {",
         "",
         "enum class TFonte { Credencial, Vazio, Zero, Registro, Regra };",
         "using TLeitura = TDFeVariante (*)(const TNFSe&);",
@@ -89,7 +89,7 @@ def main():
     ]
     for nome, tipo, maximo, fonte, leitura in linhas:
         texto.append(f'    {{"{nome}", TDFeTipoCampo::{tipo}, {maximo}, TFonte::{fonte}, {leitura}}},')
-    texto += ["};", "", "}  // namespace nfseWebFisco", ""]
+    texto += ["};", "", "}  // namespace NFSeWebFisco", ""]
     destino = os.path.join(pasta, "nfsew_webfisco_parametros.h")
     novo = "\n".join(texto)
     if os.path.exists(destino) and open(destino, encoding="utf-8").read() == novo:
