@@ -7,14 +7,7 @@
 // ---- What the queries share -------------------------------------------------------
 
 void TNFSeConsultaWS::IniciarDadosMsg(const TParamEnvelope& secao, const std::string& xsd) {
-  CabecalhoStr = secao.CabecalhoStr;
-  DadosStr = secao.DadosStr;
-  TagGrupo = secao.TagGrupo;
-  TagElemento = secao.TagElemento;
-  DocElemento = secao.DocElemento;
-  InfElemento = secao.InfElemento;
-  xsdServico = xsd;
-  PrepararDadosMsg(secao.IncluiEncodingCab);
+  NFSeServicos::CopiarSecaoEnvelope(*this, secao, xsd);
 }
 
 void TNFSeConsultaWS::PrefixarTagGrupo() {

@@ -26,13 +26,17 @@ void Linha(std::string& s, std::string_view rotulo, std::string_view valor) {
 }
 }  // namespace
 
-void CopiarSecaoEnvelope(TNFSeWebService& s, const TParamEnvelope& e, const std::string& xsdServico) {
+void CopiarNomesSecao(TNFSeWebService& s, const TParamEnvelope& e) {
   s.CabecalhoStr = e.CabecalhoStr;
   s.DadosStr = e.DadosStr;
   s.TagGrupo = e.TagGrupo;
   s.TagElemento = e.TagElemento;
   s.DocElemento = e.DocElemento;
   s.InfElemento = e.InfElemento;
+}
+
+void CopiarSecaoEnvelope(TNFSeWebService& s, const TParamEnvelope& e, const std::string& xsdServico) {
+  CopiarNomesSecao(s, e);
   s.xsdServico = xsdServico;
   s.PrepararDadosMsg(e.IncluiEncodingCab);
 }

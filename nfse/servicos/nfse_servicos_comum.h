@@ -20,9 +20,12 @@ struct TParamEnvelope;
 
 namespace NFSeServicos {
 
-// The first step of a request: the names and switches of the operation's
-// envelope section and its schema into the service, then the provider's
-// data preparation (which may raise for a missing credential).
+// The names and switches of the operation's envelope section into the
+// service (CabecalhoStr, DadosStr and the element names).
+void CopiarNomesSecao(TNFSeWebService& servico, const TParamEnvelope& secao);
+// The first step of a request: the section's names and its schema into the
+// service, then the provider's data preparation (which may raise for a
+// missing credential).
 void CopiarSecaoEnvelope(TNFSeWebService& servico, const TParamEnvelope& secao, const std::string& xsdServico);
 
 // The most RPS one generate request may carry for the provider: one list

@@ -43,14 +43,7 @@ void TNFSeServicoRps::VerificarQuantidade(std::string_view nenhum, int maximo) {
   if (n > maximo) GerarErro(TextoMaximoRps(maximo, n));
 }
 
-void TNFSeServicoRps::LerBloco(const TParamEnvelope& bloco) {
-  CabecalhoStr = bloco.CabecalhoStr;
-  DadosStr = bloco.DadosStr;
-  TagGrupo = bloco.TagGrupo;
-  TagElemento = bloco.TagElemento;
-  DocElemento = bloco.DocElemento;
-  InfElemento = bloco.InfElemento;
-}
+void TNFSeServicoRps::LerBloco(const TParamEnvelope& bloco) { NFSeServicos::CopiarNomesSecao(*this, bloco); }
 
 void TNFSeServicoRps::PrefixarTags(bool elementoComPrefixo) {
   if (!TagGrupo.empty()) TagGrupo = Prefixo3 + TagGrupo;

@@ -3,7 +3,6 @@
 // send and the generation, which bring NFS-e back at once, and the batch
 // send, the batch generation and the test send, which bring a receipt with
 // the protocol that the queries later use).
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,11 +23,6 @@ class TNFSeServicoRps : public TNFSeServicoDefinido {
  protected:
   void Clear() override;
 
-  static bool Um(TnfseProvedor p, std::initializer_list<TnfseProvedor> lista) {
-    for (TnfseProvedor q : lista)
-      if (p == q) return true;
-    return false;
-  }
   // Every occurrence replaced.
   static std::string Trocar(const std::string& texto, std::string_view de, std::string_view para);
 
