@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "nfse_model/nfse_conversao_gerada.h"
+#include "nfse_model/nfse_conversao_gen.h"
 #include "nfse_model/nfse_conversao_textos.h"
 #include "nfse_model/nfse_tipos.h"
 

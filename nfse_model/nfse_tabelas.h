@@ -1,6 +1,6 @@
 #pragma once
 // The layout of the generated municipality and service-list tables
-// (tools/gerar_tabelas.py writes their definitions from data/). Private to
+// (tools/gen_tabelas.py writes their definitions from data/). Private to
 // this folder: the lookups in nfse_municipios.cpp, nfse_siafi.cpp and
 // nfse_servicos.cpp are their only readers.
 #include <algorithm>
