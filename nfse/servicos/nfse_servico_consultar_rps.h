@@ -15,9 +15,10 @@ class TNFSeConsultarNFSeRPS : public TNFSeConsultaWS {
   std::string PrefixoNomeArquivo() override { return NumeroRps + Serie; }
 
  private:
-  // The note list of proIssDSF, proCTA and proSiat: by NFS-e number when the
+  // The note list of Traco::ConsultaRpsListaDSF: by NFS-e number when the
   // first invoice has one, else by RPS.
   std::string ListaNotasDSF();
-  // proSigIss: the provider and the NFS-e number of the first invoice.
+  // Traco::ConsultaRpsSigIss: the provider and the NFS-e number of the first
+  // invoice.
   std::string NotaPrestadorSigIss();
 };
