@@ -14,6 +14,7 @@
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_arquivos.h"
 #include "nfse/frm_certificado.h"
+#include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_retorno_texto.h"
 #include "nfse/nfse_rps_ini.h"
 #include "nfse/servicos/nfse_servico_cancelar.h"

@@ -5,7 +5,9 @@
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
 #include "nfse/nfse_mensagens_gen.h"
+#include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_tabelas.h"
+#include "nfse/nfse_webservices.h"
 #include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
@@ -54,6 +56,8 @@ void TZAVaNFSe::SetDANFSE(TZAVaNFSeDANFSeClass* valor) {
 void TZAVaNFSe::Notification(TZAVaNFSeDANFSeClass* removido) {
   if (removido && removido == FDANFSE) SetDANFSE(nullptr);
 }
+
+TZAVaNFSe::TZAVaNFSe() = default;
 
 TZAVaNFSe::~TZAVaNFSe() {
   SetDANFSE(nullptr);

@@ -11,10 +11,12 @@
 
 #include "dfe/componente/zava_dfe.h"
 #include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_notas_fiscais.h"
-#include "nfse/nfse_webservices.h"
 #include "nfse/servicos/nfse_dono.h"
 #include "nfse_model/nfse_tipos.h"
+
+class TNFSe;
+class TNotasFiscais;
+class TWebServices;
 
 class EZAVaNFSeException : public EZAVaDFeException {
  public:
@@ -45,7 +47,7 @@ class TZAVaNFSeDANFSeClass {
 // The owner of its web-service operations, which see it as INFSeDono.
 class TZAVaNFSe : public TZAVaDFe, public INFSeDono {
  public:
-  TZAVaNFSe() = default;
+  TZAVaNFSe();
   ~TZAVaNFSe() override;
 
   TZAVaDFe& ComponenteDFe() override { return *this; }
