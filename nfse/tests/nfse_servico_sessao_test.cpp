@@ -1,6 +1,7 @@
 // EL's sessions around a batch send and the generic send, against a
 // loopback HTTPS provider.
-#include "nfse/servicos/nfse_servico_sessao.h"
+#include "nfse/servicos/nfse_servico_abrir_sessao.h"
+#include "nfse/servicos/nfse_servico_fechar_sessao.h"
 
 #include <gtest/gtest.h>
 
