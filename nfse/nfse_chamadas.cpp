@@ -15,9 +15,10 @@
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_arquivos.h"
 #include "nfse/frm_certificado.h"
+#include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_retorno_texto.h"
 #include "nfse/nfse_rps_ini.h"
-#include "nfse/nfse_servico_cancelar.h"
+#include "nfse/servicos/nfse_servico_cancelar.h"
 #include "nfse/nfse_webservices.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
@@ -360,7 +361,7 @@ TSaidas ConsultarNFSePorRPS(const std::string& arquivoRps, const std::string& pa
     if (c.NotasFiscais().Count() == 0) throw EZAVaNFSeException("ERRO: Nenhuma NFS-e carregada ao componente");
     const TNFSe& rps = c.NotasFiscais().Items(0).NFSe();
     if (c.ConsultarNFSeporRps(rps.IdentificacaoRps.Numero, rps.IdentificacaoRps.Serie,
-                              nfseConversao::TipoRPSParaCodigo(rps.IdentificacaoRps.Tipo), "", 0)) {
+                              NFSeConversao::TipoRPSParaCodigo(rps.IdentificacaoRps.Tipo), "", 0)) {
       // Only the loaded RPS's own invoice answers the query: an NFS-e of
       // another RPS was added beside it and is not this one.
       const std::vector<int>& atualizadas = c.WebServices().ConsNFSeRps().NotasAtualizadas;

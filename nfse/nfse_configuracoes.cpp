@@ -132,7 +132,7 @@ void TGeralConfNFSe::SetConfigMunicipio() {
       if (c.campo == &TDadosMunicipio::xProvedor) {
         // That municipality runs the Ginfes logic with a provider file of its own.
         bool ok = false;
-        FProvedor = nfseConversao::NomeParaProvedor(
+        FProvedor = NFSeConversao::NomeParaProvedor(
             ok, FMunicipio.xProvedor == "ISSFortaleza" ? std::string_view("Ginfes") : FMunicipio.xProvedor);
       }
     }

@@ -8,9 +8,10 @@
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_xml.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_preparacao.h"
 #include "nfse/nfse_webservices_base.h"
-#include "nfse/zava_nfse.h"
+#include "nfse/servicos/nfse_dono.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 
@@ -98,7 +99,7 @@ void TNFSeWebService::PrepararDadosMsg(bool IncluiEncodingCab) {
 
   VersaoXML = g.ConfigXML().VersaoXML;
   bool ok = false;
-  VersaoNFSe = nfseConversao::CodigoParaVersaoNFSe(ok, VersaoXML);
+  VersaoNFSe = NFSeConversao::CodigoParaVersaoNFSe(ok, VersaoXML);
   if (!ok) VersaoNFSe = TVersaoNFSe::ve100;
   DefTipos = g.ConfigSchemas().DefTipos;
   Cabecalho = g.ConfigSchemas().Cabecalho;
@@ -110,7 +111,7 @@ void TNFSeWebService::PrepararDadosMsg(bool IncluiEncodingCab) {
   Separador = (NameSpace.empty() || NameSpace.back() != '/') ? "/" : "";
   NameSpaceCab = Cabecalho.empty() ? ">" : " " + Declaracao(Prefixo2) + NameSpace + Separador + Cabecalho + "\">";
 
-  TDFeSSL& ssl = FOwner.SSL();
+  TDFeSSL& ssl = FPOwner->SSL();
   ssl.NameSpaceURI = NameSpace;
   const std::string D3 = Declaracao(Prefixo3), D4 = Declaracao(Prefixo4);
   NameSpaceDad.clear();
@@ -161,7 +162,7 @@ std::string TNFSeWebService::PreencherDadosSenha(const std::string& Modelo) {
   if (Traco::SenhaEntidadesXml.Contem(Provedor))
     textoSenha = ZAVaUtil::ConverterEntidadesXml(std::string_view(senha), false);
   else if (Traco::SenhaHashSHA1.Contem(Provedor))
-    textoSenha = FOwner.SSL().CalcHash(tv::ToAnsi(senha).bytes, TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64);
+    textoSenha = FPOwner->SSL().CalcHash(tv::ToAnsi(senha).bytes, TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64);
   r = ZAVaUtil::SubstituirTodas(r, "%Senha%", textoSenha);
   const std::string municipio = Traco::MunicipioBanco.Contem(Provedor) ? (Producao() ? g.Banco_P() : g.Banco_H())
                                                              : std::to_string(g.CodigoMunicipio());

@@ -4,7 +4,7 @@
 #include "nfse_readers/nfser_comum.h"
 
 bool TretAbrirSessao::LerXml() {
-  nfseRetorno::PrepararLeitor(Leitor, Provedor);
+  NFSeRetorno::PrepararLeitor(Leitor, Provedor);
   if (!Traco::LerAbrirSessao.Contem(Provedor)) return false;
   try {
     return LerXML_proEL();
@@ -14,7 +14,7 @@ bool TretAbrirSessao::LerXml() {
 }
 
 bool TretAbrirSessao::LerXML_proEL() {
-  InfAbrirSessao.HashIdent = nfseLeitura::Texto(Leitor, "return");
-  nfseRetorno::LerMensagensEL(Leitor, [this] { return InfAbrirSessao.MsgRetorno.New(); });
+  InfAbrirSessao.HashIdent = NFSeLeitura::Texto(Leitor, "return");
+  NFSeRetorno::LerMensagensEL(Leitor, [this] { return InfAbrirSessao.MsgRetorno.New(); });
   return true;
 }

@@ -5,11 +5,11 @@
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser_comum.h"
 
-using nfseLeitura::Texto;
-using nfseRetorno::ParaCada;
+using NFSeLeitura::Texto;
+using NFSeRetorno::ParaCada;
 
 bool TretCancNFSe::LerXml() {
-  nfseRetorno::PrepararLeitor(Leitor, Provedor);
+  NFSeRetorno::PrepararLeitor(Leitor, Provedor);
   using F = Forma::TRetornoCancelamento;
   bool (TretCancNFSe::*leitor)() = &TretCancNFSe::LerXml_ABRASF;
   bool protegido = true;
@@ -50,7 +50,7 @@ void TretCancNFSe::LerIdentificacaoNfse() {
 
 void TretCancNFSe::LerMensagensDaLista(int nivel) {
   ParaCada(Leitor, nivel, "MensagemRetorno",
-           [this] { nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); });
+           [this] { NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); });
 }
 
 bool TretCancNFSe::LerXml_ABRASF() {
@@ -62,7 +62,7 @@ bool TretCancNFSe::LerXml_ABRASF() {
     case F::Elotech: LerABRASFElotech(); break;
     case F::DSFSJC: LerABRASFDSFSJC(); break;
   }
-  nfseRetorno::LerFaultsSimples(Leitor, [this] { return NovaMsg(); });
+  NFSeRetorno::LerFaultsSimples(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
@@ -76,12 +76,12 @@ void TretCancNFSe::LerABRASFGeral() {
     }
   }
   if (!raiz) return;
-  InfCanc.DataHora = nfseLeitura::DataHora(Leitor, "DataHora");
+  InfCanc.DataHora = NFSeLeitura::DataHora(Leitor, "DataHora");
   if (InfCanc.DataHora == 0) {
     InfCanc.DataHora = Traco::LerCancelamentoMesDiaAno.Contem(Provedor)
                            ? ZAVaUtil::TextoParaDataHora(Texto(Leitor, "DataHoraCancelamento"),
                                                          "MM/DD/YYYY hh:nn:ss")
-                           : nfseLeitura::DataHora(Leitor, "DataHoraCancelamento");
+                           : NFSeLeitura::DataHora(Leitor, "DataHoraCancelamento");
   }
   InfCanc.Confirmacao = Leitor.rAtributo("Confirmacao Id=");
   if (Traco::LerCancelamentoDoStatus.Contem(Provedor)) {
@@ -104,7 +104,7 @@ void TretCancNFSe::LerABRASFGeral() {
   // A list that the root did not hold gives its first message; one already
   // read is not repeated.
   if (InfCanc.MsgRetorno.Count() == 0 && !Leitor.rExtrai(1, "ListaMensagemRetorno").empty())
-    nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao");
+    NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao");
 }
 
 void TretCancNFSe::LerABRASFISSNet() {
@@ -119,7 +119,7 @@ void TretCancNFSe::LerABRASFISSNet() {
     }
     if (!Leitor.rExtrai(3, "InfConfirmacaoCancelamento").empty()) {
       InfCanc.Sucesso = Texto(Leitor, "Sucesso");
-      InfCanc.DataHora = nfseLeitura::DataHora(Leitor, "DataHora");
+      InfCanc.DataHora = NFSeLeitura::DataHora(Leitor, "DataHora");
     }
   }
   if (!Leitor.rExtrai(2, "ListaMensagemRetorno").empty()) LerMensagensDaLista(3);
@@ -129,7 +129,7 @@ void TretCancNFSe::LerABRASFGINFES() {
   if (Leitor.rExtrai(1, "CancelarNfseResposta").empty()) return;
   const std::string sucesso = Texto(Leitor, "Sucesso");
   if (tv::LowerLatin(sucesso) == "true") {
-    InfCanc.DataHora = nfseLeitura::DataHora(Leitor, "DataHora");
+    InfCanc.DataHora = NFSeLeitura::DataHora(Leitor, "DataHora");
     InfCanc.Sucesso = sucesso;
     if (Traco::LerCancelamentoMensagem.Contem(Provedor)) InfCanc.MsgCanc = Texto(Leitor, "Mensagem");
   } else {
@@ -139,7 +139,7 @@ void TretCancNFSe::LerABRASFGINFES() {
   InfCanc.Pedido.CodigoCancelamento.clear();
   if (Leitor.rExtrai(1, "MensagemRetorno").empty()) return;
   if (tv::LowerLatin(Texto(Leitor, "Mensagem")).find("cancelada com sucesso") != std::string::npos) return;
-  nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao");
+  NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao");
 }
 
 void TretCancNFSe::LerABRASFElotech() {
@@ -165,7 +165,7 @@ void TretCancNFSe::LerABRASFElotech() {
     auto* m = NovaMsg();
     m->IdentificacaoRps.Numero = Texto(Leitor, "Numero");
     m->IdentificacaoRps.Serie = Texto(Leitor, "Serie");
-    nfseRetorno::LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
+    NFSeRetorno::LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
   });
 }
 
@@ -177,7 +177,7 @@ void TretCancNFSe::LerABRASFDSFSJC() {
         !Leitor.rExtrai(7, "IdentificacaoNfse").empty())
       LerIdentificacaoNfse();
     if (!Leitor.rExtrai(3, "NfseCancelamento").empty() && !Leitor.rExtrai(4, "Confirmacao").empty()) {
-      InfCanc.DataHora = nfseLeitura::DataHora(Leitor, "DataHoraCancelamento");
+      InfCanc.DataHora = NFSeLeitura::DataHora(Leitor, "DataHoraCancelamento");
       if (InfCanc.DataHora > 0) InfCanc.Sucesso = "S";
     }
   }

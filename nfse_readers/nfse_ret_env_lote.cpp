@@ -4,11 +4,11 @@
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser_comum.h"
 
-using nfseLeitura::Texto;
-using nfseRetorno::ParaCada;
+using NFSeLeitura::Texto;
+using NFSeRetorno::ParaCada;
 
 bool TretEnvLote::LerXml() {
-  nfseRetorno::PrepararLeitor(Leitor, Provedor);
+  NFSeRetorno::PrepararLeitor(Leitor, Provedor);
   using F = Forma::TRetornoEnvio;
   bool (TretEnvLote::*leitor)() = &TretEnvLote::LerXml_ABRASF;
   switch (Forma::RetornoEnvioDe(Provedor)) {
@@ -61,8 +61,8 @@ bool TretEnvLote::LerXml_ABRASF() {
   InfRec.Protocolo = Texto(Leitor, "Protocolo");
   const std::string recebimento = Texto(Leitor, "DataRecebimento");
   InfRec.DataRecebimento = tv::Utf8Length(recebimento) > 10
-                               ? nfseLeitura::DataHora(Leitor, "DataRecebimento")
-                               : nfseLeitura::Data(Leitor, "DataRecebimento");
+                               ? NFSeLeitura::DataHora(Leitor, "DataRecebimento")
+                               : NFSeLeitura::Data(Leitor, "DataRecebimento");
 
   int nivel = 1;
   if (!Leitor.rExtrai(1, "ListaMensagemRetorno").empty() ||
@@ -71,8 +71,8 @@ bool TretEnvLote::LerXml_ABRASF() {
 
   auto mensagemComRps = [this] {
     auto* m = NovaMsg();
-    nfseRetorno::LerIdentificacaoRps(Leitor, m->IdentificacaoRps);
-    nfseRetorno::LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
+    NFSeRetorno::LerIdentificacaoRps(Leitor, m->IdentificacaoRps);
+    NFSeRetorno::LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
   };
   ParaCada(Leitor, nivel, "MensagemRetorno", mensagemComRps);
 
@@ -90,13 +90,13 @@ bool TretEnvLote::LerXml_ABRASF() {
     ParaCada(Leitor, 1, "InfNfse", [this] { NovaChave().Numero = Texto(Leitor, "ChaveAcesso"); });
 
   ParaCada(Leitor, nivel, "ErroWebServiceResposta",
-           [this] { nfseRetorno::LerTextos(Leitor, *NovaMsg(), "CodigoErro", "MensagemErro"); });
+           [this] { NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "CodigoErro", "MensagemErro"); });
   ParaCada(Leitor, nivel, "Erro", [this] {
-    nfseRetorno::LerTextos(Leitor, *NovaMsg(), "ErroID", "ErroMensagem", "ErroSolucao");
+    NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "ErroID", "ErroMensagem", "ErroSolucao");
   });
   if (Traco::LerEnvioResultadoErro.Contem(Provedor) && Leitor.Arquivo.find("ResultadoErro") != std::string::npos) {
     ParaCada(Leitor, nivel, "Resultado", [this] {
-      nfseRetorno::LerTextos(Leitor, *NovaMsg(), "ResultadoCodigo", "ResultadoErro");
+      NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "ResultadoCodigo", "ResultadoErro");
     });
   }
   return true;

@@ -10,8 +10,8 @@
 #include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 
-using nfseLeitura::Texto;
-using nfseRetorno::ParaCada;
+using NFSeLeitura::Texto;
+using NFSeRetorno::ParaCada;
 
 namespace {
 
@@ -151,8 +151,8 @@ void Copiar(const TNFSe& de, TNFSe& para) {
 bool TRetornoNFSe::LerXml() {
   bool resultado = true;
   try {
-    nfseRetorno::PrepararLeitor(Leitor, Provedor);
-    const std::string versao = nfseConversao::VersaoXMLDoRetorno(Leitor.Arquivo);
+    NFSeRetorno::PrepararLeitor(Leitor, Provedor);
+    const std::string versao = NFSeConversao::VersaoXMLDoRetorno(Leitor.Arquivo);
     Leitor.Grupo = Leitor.Arquivo;
     LerLista(versao, resultado);
     Leitor.Grupo = Leitor.Arquivo;
@@ -179,7 +179,7 @@ int TRetornoNFSe::NivelDaLista(TCabecalho& c) {
   }
   if (!Leitor.rExtrai(2, "NFe").empty()) {
     nivel = 2;
-    c.DataHora = nfseLeitura::DataHora(Leitor, "DataEmissaoNFe");
+    c.DataHora = NFSeLeitura::DataHora(Leitor, "DataEmissaoNFe");
   }
   if (Traco::LerListaEmNFSe.Contem(Provedor) && !Leitor.rExtrai(1, "NFSe").empty()) nivel = 1;
   const TLeitorTexto nfe = Leitor.rExtrai(1, "NFE");
@@ -189,7 +189,7 @@ int TRetornoNFSe::NivelDaLista(TCabecalho& c) {
 
 void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
   bool achou = false;
-  for (const auto& g : nfseRetorno::GruposDeLista()) {
+  for (const auto& g : NFSeRetorno::GruposDeLista()) {
     if (g.ValePara(Provedor) && !Leitor.rExtrai(1, g.Tag).empty()) {
       achou = true;
       break;
@@ -199,8 +199,8 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
 
   TCabecalho c;
   if (const std::string n = Texto(Leitor, "NumeroLote"); !n.empty()) c.NumeroLote = n;
-  c.DataHora = nfseLeitura::DataHora(Leitor, "DataRecebimento");
-  if (c.DataHora == 0) c.DataHora = nfseLeitura::DataHora(Leitor, "DataEnvioLote");
+  c.DataHora = NFSeLeitura::DataHora(Leitor, "DataRecebimento");
+  if (c.DataHora == 0) c.DataHora = NFSeLeitura::DataHora(Leitor, "DataEnvioLote");
   std::string protocolo = Texto(Leitor, "Protocolo");
   if (Traco::LerProtocoloNaoInformado.Contem(Provedor) && tv::UpperLatin(protocolo) == kSemProtocoloNFSeBrasil) protocolo.clear();
   if (!protocolo.empty()) c.Protocolo = protocolo;
@@ -216,7 +216,7 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
   std::string numeroLote = c.NumeroLote;
   for (int i = 0;; ++i) {
     bool temGrupo = false;
-    for (const auto& g : nfseRetorno::GruposDeNFSe()) {
+    for (const auto& g : NFSeRetorno::GruposDeNFSe()) {
       if (g.ValePara(Provedor) && !Leitor.rExtrai(g.Extra ? nivel + 1 : nivel, g.Tag, {}, i + 1).empty()) {
         temGrupo = true;
         break;
@@ -278,7 +278,7 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
   }
   if (Traco::LerListasDeMensagens.Contem(Provedor))
     ParaCada(Leitor, 2, "ListaMensagemRetorno",
-             [this] { nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); });
+             [this] { NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); });
 }
 
 void TRetornoNFSe::PreencherAntes(const TLeitorTexto& grupo, TNFSe& nfse) {
@@ -289,25 +289,25 @@ void TRetornoNFSe::PreencherAntes(const TLeitorTexto& grupo, TNFSe& nfse) {
     case F::ISSJoinville:
       nfse.CodigoVerificacao = Texto(Leitor, "codigo_verificacao");
       nfse.Numero = Texto(Leitor, "numero");
-      nfse.DataEmissao = nfseLeitura::Data(Leitor, "data_emissao");
+      nfse.DataEmissao = NFSeLeitura::Data(Leitor, "data_emissao");
       nfse.Tomador.IdentificacaoTomador.CpfCnpj = Texto(Leitor, "documento");
       nfse.Cancelada = Texto(Leitor, "cancelada") == "0" ? TnfseSimNao::snNao : TnfseSimNao::snSim;
       break;
     case F::Infisc:
       nfse.CodigoVerificacao = Texto(Leitor, "cNFS-e");
       nfse.Numero = Texto(Leitor, "nNFS-e");
-      nfse.DataEmissao = nfseLeitura::Data(Leitor, "dEmi");
+      nfse.DataEmissao = NFSeLeitura::Data(Leitor, "dEmi");
       nfse.Cancelada = Texto(Leitor, "cancelada") == "N" ? TnfseSimNao::snNao : TnfseSimNao::snSim;
       break;
     case F::Salvador:
       nfse.Numero = Texto(Leitor, "Numero");
       nfse.CodigoVerificacao = Texto(Leitor, "CodigoVerificacao");
-      nfse.DataEmissao = nfseLeitura::Data(Leitor, "DataEmissao");
+      nfse.DataEmissao = NFSeLeitura::Data(Leitor, "DataEmissao");
       nfse.Tomador.IdentificacaoTomador.CpfCnpj = Texto(Leitor, "Cnpj");
       break;
     case F::ISSNet: {
       nfse.Prestador.Cnpj = Texto(Leitor, "CNPJ");
-      nfse.DataEmissao = nfseLeitura::Data(Leitor, "DataEmissao");
+      nfse.DataEmissao = NFSeLeitura::Data(Leitor, "DataEmissao");
       const std::string tomador = Texto(Leitor, "Tomador");
       const size_t cnpj = tomador.find("<CNPJ>");
       // Without "<CNPJ>" the text from its sixth character, as the provider's
@@ -328,7 +328,7 @@ void TRetornoNFSe::PreencherAntes(const TLeitorTexto& grupo, TNFSe& nfse) {
 
 std::string TRetornoNFSe::XmlDaNFSe(std::string_view grupo) const {
   std::string xml;
-  for (const auto& e : nfseRetorno::ElementosDoXmlDaNFSe()) {
+  for (const auto& e : NFSeRetorno::ElementosDoXmlDaNFSe()) {
     xml = ZAVaUtil::ExtrairElementoXml(grupo, e.Tag, e.Extra, true);
     if (!xml.empty()) break;
   }

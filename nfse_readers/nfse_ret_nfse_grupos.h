@@ -7,7 +7,7 @@
 
 #include "nfse_model/nfse_conjunto_provedores.h"
 
-namespace nfseRetorno {
+namespace NFSeRetorno {
 
 struct TGrupoRetorno {
   std::string_view Tag;
@@ -23,4 +23,4 @@ const std::vector<TGrupoRetorno>& GruposDeLista();
 const std::vector<TGrupoRetorno>& GruposDeNFSe();
 const std::vector<TGrupoRetorno>& ElementosDoXmlDaNFSe();
 
-}  // namespace nfseRetorno
+}  // namespace NFSeRetorno

@@ -7,9 +7,9 @@
 #include "nfse_readers/nfse_ret_nfse.h"
 #include "nfse_readers/nfser_comum.h"
 
-using nfseLeitura::Texto;
-using nfseRetorno::LerTextos;
-using nfseRetorno::ParaCada;
+using NFSeLeitura::Texto;
+using NFSeRetorno::LerTextos;
+using NFSeRetorno::ParaCada;
 
 void TRetornoNFSe::LerMensagens() {
   auto padrao = [this] { LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); };
@@ -25,8 +25,8 @@ void TRetornoNFSe::LerMensagens() {
     ParaCada(Leitor, 2, "MensagemRetornoLote", padrao);
     ParaCada(Leitor, 2, "tcMensagemRetorno", padrao);
   }
-  nfseRetorno::LerFaultsSimples(Leitor, [this] { return NovaMsg(); });
-  nfseRetorno::LerMensagemRetornoEquiplano(Leitor, [this] { return NovaMsg(); });
+  NFSeRetorno::LerFaultsSimples(Leitor, [this] { return NovaMsg(); });
+  NFSeRetorno::LerMensagemRetornoEquiplano(Leitor, [this] { return NovaMsg(); });
   if (!Leitor.rExtrai(2, "Alertas").empty())
     ParaCada(Leitor, 3, "Alerta", [this] { LerTextos(Leitor, *NovaMsg(), "Codigo", "Descricao"); });
   if (!Leitor.rExtrai(2, "Erro").empty())
@@ -54,8 +54,8 @@ void TRetornoNFSe::LerBlocoDSFSP(bool& resultado) {
     return;
   ListaNFSe.Sucesso = Texto(Leitor, "Sucesso");
   ParaCada(Leitor, 2, "ChaveNFeRPS",
-           [this] { nfseRetorno::LerChavesSP(Leitor, 2, NovaMsg()->ChaveNFeRPS, "Numero", "NumeroNFe"); });
-  nfseRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); });
+           [this] { NFSeRetorno::LerChavesSP(Leitor, 2, NovaMsg()->ChaveNFeRPS, "Numero", "NumeroNFe"); });
+  NFSeRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); });
   resultado = true;
 }
 
@@ -75,7 +75,7 @@ void TRetornoNFSe::LerBlocoIPM(bool& resultado) {
     ListaNFSe.ChaveNFeRPS.CodigoVerificacao = Texto(Leitor, "cod_verificador_autenticidade");
     TNFSe& n = PrimeiroItem()->NFSe;
     n.InfID.ID = n.Numero = Texto(Leitor, "numero_nfse");
-    n.DataEmissao = nfseRetorno::DataHoraIPM(Leitor);
+    n.DataEmissao = NFSeRetorno::DataHoraIPM(Leitor);
     n.Competencia = tv::FormatDateTime(tv::ProcessFormatSettings().ShortDateFormat, n.DataEmissao);
     n.dhRecebimento = n.DataEmissao;
     n.Protocolo = n.CodigoVerificacao = Texto(Leitor, "cod_verificador_autenticidade");
@@ -100,7 +100,7 @@ void TRetornoNFSe::LerBlocoIPM(bool& resultado) {
   if (semMensagens && Leitor.rExtrai(1, "retorno").empty()) {
     auto* m = NovaMsg();
     m->Codigo = "00002";
-    m->Mensagem = nfseRetorno::TextoIPMSemRetorno(Leitor.Arquivo);
+    m->Mensagem = NFSeRetorno::TextoIPMSemRetorno(Leitor.Arquivo);
   }
 }
 
@@ -189,7 +189,7 @@ void TRetornoNFSe::LerBlocosDosProvedores(bool& resultado) {
       });
       break;
     case F::CONAM:
-      nfseRetorno::LerMessagesCONAM(Leitor, [this] { return NovaMsg(); });
+      NFSeRetorno::LerMessagesCONAM(Leitor, [this] { return NovaMsg(); });
       break;
     case F::SpeedGov:
       ParaCada(Leitor, 2, "MensagemRetorno", padrao);

@@ -4,11 +4,11 @@
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser_comum.h"
 
-using nfseLeitura::Texto;
-using nfseRetorno::ParaCada;
+using NFSeLeitura::Texto;
+using NFSeRetorno::ParaCada;
 
 bool TretSitLote::LerXml() {
-  nfseRetorno::PrepararLeitor(Leitor, Provedor);
+  NFSeRetorno::PrepararLeitor(Leitor, Provedor);
   using F = Forma::TRetornoSituacao;
   bool (TretSitLote::*leitor)() = &TretSitLote::LerXml_ABRASF;
   switch (Forma::RetornoSituacaoDe(Provedor)) {
@@ -40,8 +40,8 @@ bool TretSitLote::LerXml_ABRASF() {
     if (!Leitor.rExtrai(2, "ListaMensagemRetorno").empty()) {
       ParaCada(Leitor, 3, "MensagemRetorno", [this] {
         auto* m = NovaMsg();
-        nfseRetorno::LerIdentificacaoRps(Leitor, m->IdentificacaoRps);
-        nfseRetorno::LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
+        NFSeRetorno::LerIdentificacaoRps(Leitor, m->IdentificacaoRps);
+        NFSeRetorno::LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
         const std::string_view codigo = tv::Trim(m->Codigo);
         if (codigo == "E92") {
           InfSit.Situacao = "2";
@@ -52,7 +52,7 @@ bool TretSitLote::LerXml_ABRASF() {
     }
   }
   ParaCada(Leitor, 1, "Fault", [this] {
-    nfseRetorno::LerTextos(Leitor, *NovaMsg(), "faultcode", "faultstring");
+    NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "faultcode", "faultstring");
     InfSit.Situacao = "Erro";
   });
   return true;
@@ -78,21 +78,21 @@ bool TretSitLote::LerXml_proCONAM() {
   InfSit.Situacao = Texto(Leitor, "PrtXSts");
   InfSit.Sucesso = Texto(Leitor, "Id");
   if (InfSit.Sucesso == "Arquivo Aceito") InfSit.NumeroLote = Texto(Leitor, "Protocolo");
-  if (InfSit.Situacao != "5") nfseRetorno::LerMessagesCONAM(Leitor, [this] { return NovaMsg(); });
+  if (InfSit.Situacao != "5") NFSeRetorno::LerMessagesCONAM(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
 bool TretSitLote::LerXML_proEquiplano() {
   InfSit.NumeroLote = Texto(Leitor, "nrLoteRps");
   InfSit.Situacao = Texto(Leitor, "stLote");
-  nfseRetorno::LerMensagemRetornoEquiplano(Leitor, [this] { return NovaMsg(); });
+  NFSeRetorno::LerMensagemRetornoEquiplano(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
 bool TretSitLote::LerXML_proEL() {
   InfSit.NumeroLote = Texto(Leitor, "numeroLote");
   InfSit.Situacao = Texto(Leitor, "situacaoLoteRps");
-  nfseRetorno::LerMensagensEL(Leitor, [this] { return NovaMsg(); });
+  NFSeRetorno::LerMensagensEL(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
@@ -115,7 +115,7 @@ bool TretSitLote::LerXML_proInfisc() {
       ParaCada(Leitor, 2, "mot", [this, &s, &chave] {
         auto* m = NovaMsg();
         m->Mensagem = Texto(Leitor, "mot");
-        m->Codigo = nfseRetorno::CodigoDoMotInfisc(m->Mensagem);
+        m->Codigo = NFSeRetorno::CodigoDoMotInfisc(m->Mensagem);
         m->chvAcessoNFSe = chave;
         m->sit = s;
       });
@@ -126,7 +126,7 @@ bool TretSitLote::LerXML_proInfisc() {
     const std::string mot = Texto(Leitor, "mot");
     if (!mot.empty()) {
       auto* m = NovaMsg();
-      m->Codigo = nfseRetorno::CodigoDoMotInfisc(mot);
+      m->Codigo = NFSeRetorno::CodigoDoMotInfisc(mot);
       m->Mensagem = mot;
       m->sit = s;
     }
@@ -141,8 +141,8 @@ bool TretSitLote::LerXml_proSP() {
     // A refused batch is processed with errors: asking again would not change it.
     InfSit.Situacao = InfSit.Sucesso == "false" ? "3" : "4";
     if (!Leitor.rExtrai(3, "InformacoesLote").empty())
-      nfseRetorno::LerInformacoesLote(Leitor, InfSit.InformacoesLote, "QtdeNotasProcessadas");
+      NFSeRetorno::LerInformacoesLote(Leitor, InfSit.InformacoesLote, "QtdeNotasProcessadas");
   }
-  nfseRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); });
+  NFSeRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); });
   return true;
 }

@@ -16,9 +16,10 @@
 #include "nfse_model/nfse_siafi.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser_comum.h"
+#include "nfse_readers/nfser_layouts.h"
 #include "platform/ini/ini_file.h"
 
-using namespace nfseLeitura;
+using namespace NFSeLeitura;
 
 namespace {
 
@@ -91,7 +92,7 @@ TnfseProvedor TNFSeR::ProvedorDoMunicipio(std::string_view codigo) {
     throw Exception("Arquivo de Parâmetro não encontrado: " + arquivo.string());
   const TIniFile ini(arquivo);
   bool ok = false;
-  return nfseConversao::NomeParaProvedor(ok, ini.ReadString(codigo, "Provedor", ""));
+  return NFSeConversao::NomeParaProvedor(ok, ini.ReadString(codigo, "Provedor", ""));
 }
 
 bool TNFSeR::CampoDoGrupo(std::string_view grupo, std::string_view campo, std::string& valor) {
@@ -144,8 +145,8 @@ void TNFSeR::ProvedorDaNFSe() {
 
 bool TNFSeR::LerRps() {
   if (Provedor == kSemProvedor) ProvedorDaRps();
-  VersaoNFSe = nfseConversao::ProvedorParaVersaoNFSe(Provedor);
-  LayoutXML = nfseConversao::ProvedorParaLayOutXML(Provedor);
+  VersaoNFSe = NFSeConversao::ProvedorParaVersaoNFSe(Provedor);
+  LayoutXML = NFSeConversao::ProvedorParaLayOutXML(Provedor);
   bool achou = false;
   for (std::string_view grupo : {"Rps", "RPS", "rps", "LoteRps"}) {
     if (!Leitor.rExtrai(1, grupo).empty()) {
@@ -230,8 +231,8 @@ bool TNFSeR::LerNFSe() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   if (Provedor == kSemProvedor) ProvedorDaNFSe();
-  VersaoNFSe = nfseConversao::ProvedorParaVersaoNFSe(Provedor);
-  LayoutXML = nfseConversao::ProvedorParaLayOutXML(Provedor);
+  VersaoNFSe = NFSeConversao::ProvedorParaVersaoNFSe(Provedor);
+  LayoutXML = NFSeConversao::ProvedorParaLayOutXML(Provedor);
 
   if (!l.rExtrai(1, "Nfse").empty() || Contem(l.Arquivo, "Nfse versao=\"2.01\""))
     LerParteComumNFSe();
@@ -246,7 +247,7 @@ bool TNFSeR::LerNFSe() {
   l.Grupo = l.Arquivo;
   if (Traco::LerStatusDaNFSe.Contem(Provedor)) {
     bool ok = false;
-    n.Status = nfseConversao::CodigoParaStatusRPS(ok, Texto(l, "Status"));
+    n.Status = NFSeConversao::CodigoParaStatusRPS(ok, Texto(l, "Status"));
     n.Cancelada = n.Status == TnfseStatusRPS::srCancelado ? TnfseSimNao::snSim : TnfseSimNao::snNao;
   }
 
@@ -305,6 +306,6 @@ void TNFSeR::LerItemListaServico() {
   }
 
   const std::string digitos = ZAVaUtil::SomenteDigitos(s.ItemListaServico);
-  s.xItemListaServico = TabServicosExt ? tv::ToAnsi(nfseConversao::DescricaoDaTabServicos(digitos))
-                                       : nfseConversao::ItemListaServicoParaDescricao(digitos);
+  s.xItemListaServico = TabServicosExt ? tv::ToAnsi(NFSeConversao::DescricaoDaTabServicos(digitos))
+                                       : NFSeConversao::ItemListaServicoParaDescricao(digitos);
 }

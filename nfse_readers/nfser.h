@@ -8,7 +8,7 @@
 // layout and version from it, reads what every NFS-e layout shares and hands
 // the rest to the layout's own reader. Each layout's readers are members
 // declared here and defined in a source of their own (nfser_<layout>.cpp);
-// nfser_layouts.cpp says which layout is read by which of them.
+// nfser_layouts.h says which layout is read by which of them.
 //
 // The text is scanned by TLeitor, not parsed: its cutting rules (the first
 // end tag closes a group, levels that keep their text between reads) are
@@ -120,14 +120,3 @@ class TNFSeR {
   // A group's field as text; empty when the group is missing.
   bool CampoDoGrupo(std::string_view grupo, std::string_view campo, std::string& valor);
 };
-
-// The member that reads the RPS, or the NFS-e, of a layout; nullptr for a
-// layout without one (nfser_layouts.cpp).
-using TLeitorDoLayout = bool (TNFSeR::*)();
-TLeitorDoLayout LeitorRpsDoLayout(TLayOutXML layout);
-TLeitorDoLayout LeitorNFSeDoLayout(TLayOutXML layout);
-// The readers that the front calls by a marker or a version of their own.
-TLeitorDoLayout LeitorNFSeSMARAPD();     // "<nfdok"
-TLeitorDoLayout LeitorNFSeGiap();        // "<notaFiscal"
-TLeitorDoLayout LeitorNFSeInfiscV100();  // Infisc, form 1.00
-TLeitorDoLayout LeitorNFSeInfiscV11();   // Infisc, form 1.1

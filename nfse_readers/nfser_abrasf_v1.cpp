@@ -8,7 +8,7 @@
 #include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 
-using namespace nfseLeitura;
+using namespace NFSeLeitura;
 
 namespace {
 
@@ -236,7 +236,7 @@ bool TNFSeR::LerNFSeABRASFv1() {
   if (Traco::LerNFSeV1CondicaoPagamento.Contem(Provedor) && Grupo(l, b + 1, "CondicaoPagamento")) {
     TCondicaoPagamento& c = n.CondicaoPagamento;
     bool ok = false;
-    c.Condicao = nfseConversao::NomeParaCondicaoPagamento(ok, Texto(l, "Condicao"));
+    c.Condicao = NFSeConversao::NomeParaCondicaoPagamento(ok, Texto(l, "Condicao"));
     c.QtdParcela = Inteiro(l, "QtdParcela");
     c.Parcelas.Clear();
     for (int k = 1; !l.rExtrai(b + 2, "Parcelas", "", k).empty(); ++k) {

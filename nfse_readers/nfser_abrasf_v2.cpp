@@ -9,7 +9,7 @@
 #include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 
-using namespace nfseLeitura;
+using namespace NFSeLeitura;
 
 namespace {
 
@@ -259,7 +259,7 @@ bool TNFSeR::LerNFSeABRASFv2() {
   if (Traco::LerNFSeV2IssRetidoDaNFSe.Contem(Provedor) && FNivel >= 1 && Grupo(l, FNivel, "IssRetido")) {
     v.IssRetido = IssRetido(l, "IssRetido", Provedor);
     bool ok = false;
-    s.ResponsavelRetencao = nfseConversao::CodigoParaResponsavelRetencao(ok, "");
+    s.ResponsavelRetencao = NFSeConversao::CodigoParaResponsavelRetencao(ok, "");
     // That cut took the NFS-e group's level: it is cut again, so that a flat
     // NFS-e keeps its service, provider and taker groups.
     if (FNivel == 2) {

@@ -14,7 +14,7 @@ class TEndereco;
 class TContato;
 class TIdentificacaoRps;
 
-namespace nfseLeitura {
+namespace NFSeLeitura {
 
 // The group `tag` at level `nivel` (else at `senao`) made the current group.
 inline bool Grupo(TLeitor& l, int nivel, std::string_view tag) {
@@ -90,9 +90,9 @@ void LerContato(TLeitor& l, TContato& c);
 // The RPS identifier: the digits of the number followed by the series.
 std::string DigitosESerie(const TIdentificacaoRps& rps);
 
-}  // namespace nfseLeitura
+}  // namespace NFSeLeitura
 
-namespace nfseLeitura {
+namespace NFSeLeitura {
 
 // The address of the current group: "EnderecoDescricao", else "Endereco"
 // with the address text rule; "Numero", "Complemento", "Bairro";
@@ -103,4 +103,4 @@ void LerEndereco(TLeitor& l, TEndereco& e);
 // "Endereco", and "CodigoMunicipio" else "Cidade" else `outroCodigo` when given.
 void LerEnderecoRps(TLeitor& l, TEndereco& e, std::string_view outroCodigo = {});
 
-}  // namespace nfseLeitura
+}  // namespace NFSeLeitura

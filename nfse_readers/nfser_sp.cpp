@@ -12,8 +12,8 @@
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
-using namespace nfseLeitura;
-using namespace nfseLeituraPropria;
+using namespace NFSeLeitura;
+using namespace NFSeLeituraPropria;
 
 namespace {
 
@@ -32,7 +32,7 @@ TnfseTTributacaoRPS TributacaoRps(const std::string& c) {
                                    T::ttTribnoMunSuspensa,  T::ttTribforaMunSuspensa,
                                    T::ttExpServicos};
   bool ok = false;
-  return dfeConversao::TextoParaEnum(ok, c, kLetras, kValores);
+  return DFeConversao::TextoParaEnum(ok, c, kLetras, kValores);
 }
 
 void LerEnderecoSP(TLeitor& l, TEndereco& e) {
@@ -55,7 +55,7 @@ bool TNFSeR::LerRpsSP() {
 
   if (Grupo(l, 1, "RPS")) {
     n.DataEmissaoRps = Data(l, "DataEmissao");
-    n.Status = dfeConversao::MesmoCodigo(Texto(l, "StatusRPS"), "C") ? TnfseStatusRPS::srCancelado
+    n.Status = DFeConversao::MesmoCodigo(Texto(l, "StatusRPS"), "C") ? TnfseStatusRPS::srCancelado
                                                                      : TnfseStatusRPS::srNormal;
     n.TipoTributacaoRPS = TributacaoRps(Texto(l, "TributacaoRPS"));
     s.Discriminacao = Texto(l, "Discriminacao");
@@ -63,7 +63,7 @@ bool TNFSeR::LerRpsSP() {
     v.ValorServicos = Dinheiro(l, "ValorServicos");
     v.ValorDeducoes = Dinheiro(l, "ValorDeducoes");
     v.Aliquota = Aliquota(l, Provedor);
-    v.IssRetido = dfeConversao::MesmoCodigo(Texto(l, "ISSRetido"), "true")
+    v.IssRetido = DFeConversao::MesmoCodigo(Texto(l, "ISSRetido"), "true")
                       ? TnfseSituacaoTributaria::stRetencao
                       : TnfseSituacaoTributaria::stNormal;
     LerImpostosFederais(l, v);
@@ -105,7 +105,7 @@ bool TNFSeR::LerNFSeSP() {
   n.Status = cancelada ? TnfseStatusRPS::srCancelado : TnfseStatusRPS::srNormal;
   n.Cancelada = cancelada ? TnfseSimNao::snSim : TnfseSimNao::snNao;
   bool ok = false;
-  n.TipoTributacaoRPS = nfseConversao::CodigoParaTipoTributacaoRPS(ok, Texto(l, "TributacaoNFe"));
+  n.TipoTributacaoRPS = NFSeConversao::CodigoParaTipoTributacaoRPS(ok, Texto(l, "TributacaoNFe"));
   // An absent flag is "no", as everywhere in the readers; "0" is "no".
   const std::string simples = Texto(l, "OpcaoSimples");
   n.OptanteSimplesNacional =

@@ -5,14 +5,14 @@
 #include "nfse_writers/nfse_gerador_msg.h"
 #include "nfse_writers/nfse_gerador_msg_comum.h"
 
-using namespace nfseMensagem;
+using namespace NFSeMensagem;
 
 namespace {
 
 // The Agili RPS type code of a type code text.
 std::string TipoRpsAgili(std::string_view codigo) {
   bool ok = false;
-  switch (nfseConversao::CodigoParaTipoRPS(ok, codigo)) {
+  switch (NFSeConversao::CodigoParaTipoRPS(ok, codigo)) {
     case TnfseTipoRPS::trNFConjugada: return "-4";
     case TnfseTipoRPS::trCupom: return "-5";
     case TnfseTipoRPS::trNone: return ok ? "" : "-2";

@@ -8,7 +8,7 @@
 #include "nfse_writers/nfse_gerador_msg.h"
 #include "nfse_writers/nfse_gerador_msg_comum.h"
 
-using namespace nfseMensagem;
+using namespace NFSeMensagem;
 
 namespace {
 
@@ -65,7 +65,7 @@ void TNFSeG::EnviarLoteEquiplano() {
   g.wCampo(K::tcStr, "#1", "nrCnpj", 14, 14, 1, FCNPJ);
   g.wCampo(K::tcStr, "#1", "nrInscricaoMunicipal", 1, 15, 1, IM);
   g.wCampo(K::tcStr, "#1", "isOptanteSimplesNacional", 1, 14, 1,
-           nfseConversao::SimNaoParaCodigo(OptanteSimples));
+           NFSeConversao::SimNaoParaCodigo(OptanteSimples));
   g.wCampo(K::tcStr, "#1", "idEntidade", 1, 3, 1, ObterIdEntidade(CodMunicipio));
   g.wGrupo("/prestador");
   g.wTexto("<listaRps>" + Notas + "</listaRps>");

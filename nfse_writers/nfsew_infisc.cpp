@@ -12,7 +12,7 @@
 #include "nfse_writers/nfsew_comum.h"
 #include "nfse_writers/nfsew_proprios.h"
 
-using namespace nfseEscrita;
+using namespace NFSeEscrita;
 
 namespace {
 
@@ -30,7 +30,7 @@ std::string Trecho(std::string_view texto, size_t inicio, size_t n) {
 
 // "Name/UF" of an IBGE code written as text; "" for a text that is no code.
 std::string NomeMunicipio(int64_t codigo) {
-  return nfseConversao::CodIBGEParaNomeMunicipio(codigo);
+  return NFSeConversao::CodIBGEParaNomeMunicipio(codigo);
 }
 std::string NomeMunicipio(const std::string& codigo) {
   return NomeMunicipio(tv::StrToInt64Def(codigo, 0));
@@ -151,7 +151,7 @@ void TNFSeW_Infisc::GerarXmlV100() {
   GerarIdV100();
   GerarEmitV100();
   GerarTomSV100();
-  if (nfseConversao::EmpreitadaGlobalParaCodigo(NFSe->EmpreitadaGlobal) == "1") GerarDadosDaObra();
+  if (NFSeConversao::EmpreitadaGlobalParaCodigo(NFSe->EmpreitadaGlobal) == "1") GerarDadosDaObra();
   if (!NFSe->Transportadora.xCpfCnpjTrans.empty()) GerarTransportadora();
   GerarDetV100();
   GerarTotalV100();
@@ -171,7 +171,7 @@ void TNFSeW_Infisc::GerarIdV100() {
   g.wGrupo("Id");
   g.wCampo(K::tcStr, "", "cNFS-e", 1, 9, 1, Trecho(n.ChaveNFSe, 30, 9));
   g.wCampo(K::tcStr, "", "natOp", 1, 50, 1,
-           nfseConversao::NaturezaOperacaoParaCodigo(n.NaturezaOperacao));
+           NFSeConversao::NaturezaOperacaoParaCodigo(n.NaturezaOperacao));
   g.wCampo(K::tcStr, "", "mod", 1, 2, 1, n.ModeloNFSe);
   g.wCampo(K::tcStr, "", "serie", 1, 3, 1, n.SeriePrestacao);
   g.wCampo(K::tcStr, "", "nNFS-e", 1, 9, 1, n.Numero);
@@ -180,7 +180,7 @@ void TNFSeW_Infisc::GerarIdV100() {
   g.wCampo(K::tcStr, "", "tpNF", 1, 1, 1, "1");
   g.wCampo(K::tcStr, "", "cMunFG", 1, 7, 1, n.Servico.CodigoMunicipio);
   g.wCampo(K::tcStr, "", "refNF", 1, 39, 1, n.ChaveNFSe);
-  g.wCampo(K::tcStr, "", "tpEmis", 1, 1, 1, nfseConversao::TipoEmissaoParaCodigo(n.TipoEmissao));
+  g.wCampo(K::tcStr, "", "tpEmis", 1, 1, 1, NFSeConversao::TipoEmissaoParaCodigo(n.TipoEmissao));
   g.wCampo(K::tcStr, "", "anulada", 1, 1, 1, "N");
   g.wGrupo("/Id");
 }
@@ -316,7 +316,7 @@ void TNFSeW_Infisc::GerarXmlV11() {
   GerarIdV11();
   GerarPrestV11();
   GerarTomSV11();
-  if (nfseConversao::EmpreitadaGlobalParaCodigo(NFSe->EmpreitadaGlobal) == "1") GerarDadosDaObra();
+  if (NFSeConversao::EmpreitadaGlobalParaCodigo(NFSe->EmpreitadaGlobal) == "1") GerarDadosDaObra();
   if (!NFSe->Transportadora.xCpfCnpjTrans.empty()) GerarTransportadora();
   GerarDetV11();
   if (NFSe->Despesa.Count() > 0) GerarDespesas();
@@ -343,14 +343,14 @@ void TNFSeW_Infisc::GerarIdV11() {
   g.wCampo(K::tcStr, "", "hEmi", 1, 10, 1, tv::FormatDateTime("hh:nn", n.DataEmissao));
   g.wCampo(K::tcStr, "", "tpNF", 1, 1, 1, "1");
   g.wCampo(K::tcStr, "", "refNF", 1, 39, 1, n.ChaveNFSe);
-  g.wCampo(K::tcStr, "", "tpEmis", 1, 1, 1, nfseConversao::TipoEmissaoParaCodigo(n.TipoEmissao));
-  g.wCampo(K::tcStr, "", "cancelada", 1, 1, 1, nfseConversao::SimNaoParaLetra(n.Cancelada));
-  g.wCampo(K::tcStr, "", "canhoto", 1, 1, 1, nfseConversao::CanhotoParaCodigo(n.Canhoto));
+  g.wCampo(K::tcStr, "", "tpEmis", 1, 1, 1, NFSeConversao::TipoEmissaoParaCodigo(n.TipoEmissao));
+  g.wCampo(K::tcStr, "", "cancelada", 1, 1, 1, NFSeConversao::SimNaoParaLetra(n.Cancelada));
+  g.wCampo(K::tcStr, "", "canhoto", 1, 1, 1, NFSeConversao::CanhotoParaCodigo(n.Canhoto));
   if (n.PrestadorServico.Endereco.CodigoMunicipio != kMunicipioSemAmbiente) {
-    g.wCampo(K::tcStr, "", "ambienteEmi", 1, 1, 1, nfseConversao::SimNaoParaCodigo(n.Producao));
+    g.wCampo(K::tcStr, "", "ambienteEmi", 1, 1, 1, NFSeConversao::SimNaoParaCodigo(n.Producao));
     g.wCampo(K::tcStr, "", "formaEmi", 1, 1, 1, "2");
     g.wCampo(K::tcStr, "", "empreitadaGlobal", 1, 1, 1,
-             nfseConversao::EmpreitadaGlobalParaCodigo(n.EmpreitadaGlobal));
+             NFSeConversao::EmpreitadaGlobalParaCodigo(n.EmpreitadaGlobal));
   }
   g.wGrupo("/Id");
 }
@@ -552,6 +552,6 @@ void TNFSeW_Infisc::GerarTransportadora() {
   g.wCampo(K::tcInt, "", "cPaisTrans", 1, 4, 1, t.cPaisTrans);
   g.wCampo(K::tcStr, "", "xPaisTrans", 1, 100, 1, t.xPaisTrans);
   g.wCampo(K::tcInt, "", "vTipoFreteTrans", 1, 1, 1,
-           tv::StrToInt64Def(nfseConversao::FreteParaCodigo(t.vTipoFreteTrans), 0));
+           tv::StrToInt64Def(NFSeConversao::FreteParaCodigo(t.vTipoFreteTrans), 0));
   g.wGrupo("/transportadora");
 }

@@ -11,7 +11,7 @@
 #include "nfse_writers/nfsew_comum.h"
 #include "nfse_writers/nfsew_proprios.h"
 
-using namespace nfseEscrita;
+using namespace NFSeEscrita;
 
 namespace {
 
@@ -65,7 +65,7 @@ void TNFSeW_SMARAPD::GerarIdentificacao() {
   g.wCampo(K::tcStr, "", "numeronfd", 1, 12, 1, "0");
   g.wCampo(K::tcStr, "", "codseriedocumento", 1, 12, 1, n.IdentificacaoRps.Serie);
   g.wCampo(K::tcStr, "", "codnaturezaoperacao", 1, 12, 1,
-           nfseConversao::NaturezaOperacaoParaCodigo(n.NaturezaOperacao));
+           NFSeConversao::NaturezaOperacaoParaCodigo(n.NaturezaOperacao));
   g.wCampo(K::tcStr, "", "codigocidade", 1, 12, 1, "3");
   g.wCampo(K::tcStr, "", "inscricaomunicipalemissor", 1, 11, 1, n.Prestador.InscricaoMunicipal);
   g.wCampo(K::tcDatVcto, "", "dataemissao", 1, 21, 1, n.DataEmissao);
@@ -87,7 +87,7 @@ void TNFSeW_SMARAPD::GerarTomador() {
   if (exterior)
     cidade = e.xMunicipio;
   else if (tv::TryStrToInt64(e.CodigoMunicipio, codigo))
-    cidade = nfseConversao::CodIBGEParaNomeMunicipio(codigo);
+    cidade = NFSeConversao::CodIBGEParaNomeMunicipio(codigo);
   g.wCampo(K::tcStr, "", "cidadetomador", 1, 50, 1, cidade);
   g.wCampo(K::tcStr, "", "estadotomador", 1, 50, 1, e.UF);
   g.wCampo(K::tcStr, "", "paistomador", 1, 50, 1, e.xPais);

@@ -227,7 +227,7 @@ def gerar(classes):
          '',
          '#include "dfe/componente/dfe_configuracoes.h"',
          '',
-         'namespace dfeConfiguracoes {',
+         'namespace DFeConfiguracoes {',
          '',
          'struct TChave {',
          '  std::string_view classe, secao, chave, tipo, gravado;',
@@ -244,7 +244,7 @@ def gerar(classes):
             tipo = 'ordinal' if tipo.startswith('ordinal:') else tipo
             h.append(f'    {{{c_texto(nome)}, {c_texto(l["secao"])}, {c_texto(l["chave"])}, {c_texto(tipo)}, '
                      f'{c_texto(l["gravado"])}, {ultimo}}},')
-    h += ['};', '', '}  // namespace dfeConfiguracoes', '']
+    h += ['};', '', '}  // namespace DFeConfiguracoes', '']
     return '\n'.join(cpp), '\n'.join(h)
 
 

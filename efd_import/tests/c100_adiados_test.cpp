@@ -83,7 +83,7 @@ std::string Reescrever(const tv::testing::efd::TPastaTemp& pasta, const std::str
     }
     if (o.ajustar) o.ajustar();
     TZAVaSPEDFiscal escritor;
-    efdtest::Carregar(escritor, *arvore, kData, o.lote, o.trabalhadores);
+    EFDImportTeste::Carregar(escritor, *arvore, kData, o.lote, o.trabalhadores);
     escritor.SetPath(pasta.Caminho().string());
     escritor.SetArquivo("saida.txt");
     if (o.antesDeGravar) o.antesDeGravar(escritor);

@@ -7,7 +7,7 @@
 #include "efd_import/tests/efd_import_test_util.h"
 #include "efd_import/tulvo_efd_leitor.h"
 
-using namespace efdtest;
+using namespace EFDImportTeste;
 
 namespace {
 

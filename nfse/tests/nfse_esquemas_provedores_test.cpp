@@ -162,7 +162,7 @@ const char* const kServicos[] = {"Recepcionar", "Teste",     "ConsSit",     "Con
 
 std::string TextoProvedor(const std::string& url, const std::string& provedor,
                           const std::map<std::string, std::string>& extras) {
-  nfse_teste::TProvedorAbrasf2 p(url);
+  NFSeTeste::TProvedorAbrasf2 p(url);
   p.Linhas = LinhasDoProvedor(provedor);
   for (const auto& [secao, linhas] : extras) p.Linhas[secao] = linhas + p.Linhas[secao];
   p.Linhas.erase("Municipio");
@@ -258,10 +258,10 @@ class THostEsquemas {
  public:
   // `extras`: provider file lines over the test data's, by section.
   explicit THostEsquemas(const std::string& provedor, const std::map<std::string, std::string>& extras = {})
-      : FServidor(nfse_teste::Icp().Servidor.Crt, nfse_teste::Icp().Servidor.Key,
+      : FServidor(NFSeTeste::Icp().Servidor.Crt, NFSeTeste::Icp().Servidor.Key,
                   [](const tv::testing::TRequisicaoTeste&) { return Resposta(); }) {
     setenv("POMERIX_CERT_STORE", FStore.Path().c_str(), 1);
-    const auto& empresa = nfse_teste::Icp().Empresa;
+    const auto& empresa = NFSeTeste::Icp().Empresa;
     tv::certstore::ImportarPFX(FStore.Path(), tv::testing::ReadFile(empresa.Pfx), empresa.Senha.c_str());
     const std::string serial = tv::testing::ValorOpenSsl(
         tv::testing::SaidaOpenSsl({"x509", "-in", empresa.Crt.string(), "-noout", "-serial"}));
@@ -302,7 +302,7 @@ class THostEsquemas {
     }
     // The cancellation and the query by RPS over the same record, the NFS-e
     // the provider gave it filled in, through the component's own calls.
-    return nfse_teste::Erro([&] {
+    return NFSeTeste::Erro([&] {
       auto c = NFSeBiblioteca::CriarComponenteNFSe(pasta);
       TMemIniFile ini;
       NFSeRpsIni::Abrir(rps, ini);
@@ -316,7 +316,7 @@ class THostEsquemas {
         c->CancelarNFSe("2");
       } else {
         c->ConsultarNFSeporRps(n.IdentificacaoRps.Numero, n.IdentificacaoRps.Serie,
-                               nfseConversao::TipoRPSParaCodigo(n.IdentificacaoRps.Tipo), "", 0);
+                               NFSeConversao::TipoRPSParaCodigo(n.IdentificacaoRps.Tipo), "", 0);
       }
     });
   }
@@ -329,14 +329,14 @@ class THostEsquemas {
 
  private:
   static tv::testing::TRespostaTeste Resposta() {
-    return nfse_teste::RespostaSoap(
+    return NFSeTeste::RespostaSoap(
         "<EnviarLoteRpsResposta><NumeroLote>12</NumeroLote><DataRecebimento>2026-12-19T10:00:00</DataRecebimento>"
         "<Protocolo>PROT1234</Protocolo></EnviarLoteRpsResposta>");
   }
 
   // The NFS-e the cancellation and the query name, as the provider gave it.
   std::string FMunicipio = "1111111", FRps, FNumeroNFSe = "2026034", FChaveNFSe;
-  nfse_teste::TConfianca FConfianca;
+  NFSeTeste::TConfianca FConfianca;
   tv::testing::TTempFolder FPasta{"pomerix_esquemas"};
   tv::testing::TTempFolder FStore{"pomerix_esquemas_store"};
   tv::testing::TServidorHttpsTeste FServidor;

@@ -19,13 +19,13 @@
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
-using nfse_teste::Icp;
-using nfse_teste::RespostaSoap;
-using nfse_teste::TProvedorAbrasf2;
-using nfse_teste::TProvedorLoopback;
-using pomerix_teste::CompNfse;
-using pomerix_teste::ProvedorCancelamento;
-using pomerix_teste::THostComProvedor;
+using NFSeTeste::Icp;
+using NFSeTeste::RespostaSoap;
+using NFSeTeste::TProvedorAbrasf2;
+using NFSeTeste::TProvedorLoopback;
+using PomerixTeste::CompNfse;
+using PomerixTeste::ProvedorCancelamento;
+using PomerixTeste::THostComProvedor;
 using tv::testing::ReadFile;
 using tv::testing::WriteFile;
 
@@ -45,7 +45,7 @@ tv::testing::TRespostaTeste RespostaCancelamento(const std::string& conteudo) {
 }
 
 std::string Md5OpenSsl(const std::string& texto) {
-  const std::string saida = pomerix_teste::Rodar("printf %s '" + texto + "' | openssl md5");
+  const std::string saida = PomerixTeste::Rodar("printf %s '" + texto + "' | openssl md5");
   std::string hex = saida.substr(saida.find("= ") + 2, 32);
   for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return hex;
@@ -212,7 +212,7 @@ TEST(PomerixServicos, EnviarSincronoComErroDoProvedor) {
     for (size_t i = 5; i < r.size(); ++i) saida6 += (i > 5 ? "\n" : "") + r[i];
     EXPECT_EQ(saida6, "RPS duplicado\r\nMude o numero Codigo: E4\rRPS duplicado\rCorrecao: Mude o numero ");
     EXPECT_FALSE(fs::exists(rps));
-    const auto log = pomerix_teste::Linhas(host.Log());
+    const auto log = PomerixTeste::Linhas(host.Log());
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find(" RPS duplicado Mude o numero\r"), std::string::npos) << log[0];
     bool renomeado = false;

@@ -3,8 +3,8 @@
 set(_tipos_gerado ${CMAKE_CURRENT_BINARY_DIR}/gen)
 set(_tipos_saidas
   ${_tipos_gerado}/nfse_model/nfse_tipos.h
-  ${_tipos_gerado}/nfse_model/nfse_conversao_gerada.h
-  ${_tipos_gerado}/nfse_model/nfse_conversao_tabelas.cpp
+  ${_tipos_gerado}/nfse_model/nfse_conversao_gen.h
+  ${_tipos_gerado}/nfse_model/nfse_conversao_gen.cpp
   ${_tipos_gerado}/nfse_model/nfse_classes.h
   ${_tipos_gerado}/nfse_model/nfse_classes.cpp)
 set(_tipos_dados nfse_enumeracoes provedores nfse_operacoes nfse_tabelas nfse_conversoes

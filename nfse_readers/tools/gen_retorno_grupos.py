@@ -31,7 +31,7 @@ def main():
            "// nfse_readers/data/retorno_nfse_grupos.tsv; do not edit.",
            '#include "nfse_readers/nfse_ret_nfse_grupos.h"', "",
            '#include "nfse_model/provedores_tracos.h"', "",
-           "namespace nfseRetorno {", ""]
+           "namespace NFSeRetorno {", ""]
     out.append("const std::vector<TGrupoRetorno>& GruposDeLista() {")
     out.append("  static const std::vector<TGrupoRetorno> t = {")
     for _, tag, _, p in tabelas["lista"]:
@@ -46,7 +46,7 @@ def main():
     out.append("  static const std::vector<TGrupoRetorno> t = {")
     for _, tag, nivel, p in tabelas["xml"]:
         out.append(f"      {{{texto(tag)}, {'true' if nivel == 'inteiro' else 'false'}, {provs(p)}}},")
-    out += ["  };", "  return t;", "}", "", "}  // namespace nfseRetorno", ""]
+    out += ["  };", "  return t;", "}", "", "}  // namespace NFSeRetorno", ""]
     tabelas_tsv.escrever(destino, "\n".join(out))
 
 

@@ -70,7 +70,7 @@ std::string Mensagens(int quantidade) {
 // same providers.
 TnfseProvedor Provedor(const char* nome) {
   bool ok = false;
-  const TnfseProvedor p = nfseConversao::NomeParaProvedor(ok, nome);
+  const TnfseProvedor p = NFSeConversao::NomeParaProvedor(ok, nome);
   if (!ok) {
     std::fprintf(stderr, "no provider %s\n", nome);
     std::exit(2);

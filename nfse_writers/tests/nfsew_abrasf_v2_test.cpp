@@ -12,8 +12,8 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TDoc;
-using nfsewTeste::TGeracao;
+using NFSeWTeste::TDoc;
+using NFSeWTeste::TGeracao;
 
 constexpr const char* kNs = "http://www.abrasf.org.br/nfse.xsd";
 
@@ -41,7 +41,7 @@ TEST(ABRASFv2Test, GoldenDocuments) {
     g.nfse.Servico.Valores.IssRetido = TnfseSituacaoTributaria::stRetencao;
     g.Gerar();
     EXPECT_TRUE(TDoc(g.xml).Ok()) << c.arquivo;
-    EXPECT_EQ(g.xml, nfsewTeste::Golden(c.arquivo, g.xml)) << c.arquivo;
+    EXPECT_EQ(g.xml, NFSeWTeste::Golden(c.arquivo, g.xml)) << c.arquivo;
   }
 }
 
@@ -155,9 +155,9 @@ TEST(ABRASFv2Test, CredentialAlertsNeverShowTheValue) {
   TDoc d(g.xml);
   EXPECT_EQ(d.Texto("//*[local-name()='Senha']"), g.nfse.Prestador.Senha);  // sent as given
   EXPECT_TRUE(
-      nfsewTeste::TemAlertaCom(g.e(), "Senha(Senha) - Tamanho maior que o máximo permitido [***]"));
+      NFSeWTeste::TemAlertaCom(g.e(), "Senha(Senha) - Tamanho maior que o máximo permitido [***]"));
   EXPECT_TRUE(
-      nfsewTeste::TemAlertaCom(g.e(), "FraseSecreta(Frase Secreta) - Nenhum valor informado"));
+      NFSeWTeste::TemAlertaCom(g.e(), "FraseSecreta(Frase Secreta) - Nenhum valor informado"));
   for (const std::string& a : g.e().Gerador.ListaDeAlertas)
     EXPECT_EQ(a.find("segredo"), std::string::npos) << a;
 }
@@ -221,7 +221,7 @@ TEST(ABRASFv2Test, EmptyTakerIsOneEmptyElementWithoutAlert) {
     if (c.elemento) {
       EXPECT_NE(g.xml.find(std::string("<") + c.elemento + "/>"), std::string::npos);
     }
-    EXPECT_FALSE(nfsewTeste::TemAlertaCom(g.e(), "Tomador")) << static_cast<int>(c.provedor);
+    EXPECT_FALSE(NFSeWTeste::TemAlertaCom(g.e(), "Tomador")) << static_cast<int>(c.provedor);
   }
 }
 
@@ -261,7 +261,7 @@ TEST(ABRASFv2Test, SigepFixedTextsAndNoCompetence) {
   EXPECT_FALSE(d.Existe("//Competencia"));
   EXPECT_EQ(d.Texto("//Servico/ExigibilidadeISS"), "01");
   EXPECT_FALSE(g.ok);
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(
       g.e(), "Status(Indicador de Status) - Tamanho maior que o máximo permitido [CO]"));
 }
 
@@ -295,7 +295,7 @@ TEST(ABRASFv2Test, Competence) {
     if (c.esperado) {
       EXPECT_EQ(d.Texto(competencia), c.esperado) << rotulo;
     }
-    EXPECT_EQ(nfsewTeste::TemAlertaCom(g.e(), "Competencia"), c.alerta) << rotulo;
+    EXPECT_EQ(NFSeWTeste::TemAlertaCom(g.e(), "Competencia"), c.alerta) << rotulo;
   }
 }
 
@@ -342,7 +342,7 @@ TEST(ABRASFv2Test, DeclaracaoComoNoEsquemaDoProvedor) {
     g.nfse.IntermediarioServico.CodigoMunicipio.clear();
     g.Gerar();
     EXPECT_EQ(g.Doc().Contar(inf + "/Intermediario/CodigoMunicipio[.='']"), 1);
-    EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "CodigoMunicipio(Código do Município) - Nenhum valor informado"));
+    EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "CodigoMunicipio(Código do Município) - Nenhum valor informado"));
   }
   {
     TGeracao g(P::proMegaSoft);
@@ -391,7 +391,7 @@ TEST(ABRASFv2Test, FintelISSOutside3136702WritesTheServiceList) {
   EXPECT_TRUE(e.Existe("//InfDeclaracaoPrestacaoServico/Servico/Valores"));
   EXPECT_FALSE(e.Existe("//ListaServicos"));
   EXPECT_EQ(e.Texto("//Rps/DataEmissao"), "2024-05-17");
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(
       h.e(), "DataEmissao(Data de emissão) - Tamanho menor que o mínimo permitido"));
 }
 
@@ -514,8 +514,8 @@ TEST(ABRASFv2Test, IntermediaryOfVirtualCarriesBothDocuments) {
   EXPECT_EQ(d.Filhos("//Intermediario/IdentificacaoIntermediario/CpfCnpj"),
             (std::vector<std::string>{"Cpf", "Cnpj"}));
   EXPECT_EQ(d.Texto("//Intermediario//Cnpj"), "11222333000181");
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "Cpf() - Nenhum valor informado"));
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "Cpf() - Nenhum valor informado"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(
       g.e(), "InscricaoMunicipal(Inscrição Municipal) - Nenhum valor informado"));
 }
 
@@ -543,7 +543,7 @@ TEST(ABRASFv2Test, BatchValidatesAgainstTheSchema) {
   g.Gerar();
   ASSERT_TRUE(g.ok);
   std::string saida;
-  EXPECT_TRUE(nfsewTeste::ValidaXsd("abrasf-2.02/nfse.xsd", Lote(g.xml), saida)) << g.xml;
+  EXPECT_TRUE(NFSeWTeste::ValidaXsd("abrasf-2.02/nfse.xsd", Lote(g.xml), saida)) << g.xml;
 }
 
 // Departures from the 2.02 schema that the providers' forms make on purpose,
@@ -556,8 +556,8 @@ TEST(ABRASFv2Test, SchemaDeparturesArePinned) {
   g.cfg.URL = kNs;
   g.Gerar();
   ASSERT_NE(g.xml.find("<DataEmissao>2024-05-17T10:30:15</DataEmissao>"), std::string::npos);
-  EXPECT_FALSE(nfsewTeste::ValidaXsd("abrasf-2.02/nfse.xsd", Lote(g.xml), saida));
-  EXPECT_TRUE(nfsewTeste::ValidaXsd(
+  EXPECT_FALSE(NFSeWTeste::ValidaXsd("abrasf-2.02/nfse.xsd", Lote(g.xml), saida));
+  EXPECT_TRUE(NFSeWTeste::ValidaXsd(
       "abrasf-2.02/nfse.xsd",
       Lote(ZAVaUtil::SubstituirTodas(g.xml, "2024-05-17T10:30:15</DataEmissao>",
                                      "2024-05-17</DataEmissao>")),
@@ -573,8 +573,8 @@ TEST(ABRASFv2Test, SchemaDeparturesArePinned) {
       "<DescontoCondicionado>1.00</DescontoCondicionado>"
       "<DescontoIncondicionado>2.00</DescontoIncondicionado>";
   ASSERT_NE(h.xml.find(trocado), std::string::npos);
-  EXPECT_FALSE(nfsewTeste::ValidaXsd("abrasf-2.02/nfse.xsd", Lote(h.xml), saida));
-  EXPECT_TRUE(nfsewTeste::ValidaXsd(
+  EXPECT_FALSE(NFSeWTeste::ValidaXsd("abrasf-2.02/nfse.xsd", Lote(h.xml), saida));
+  EXPECT_TRUE(NFSeWTeste::ValidaXsd(
       "abrasf-2.02/nfse.xsd",
       Lote(ZAVaUtil::SubstituirTodas(h.xml, trocado,
                                      "<DescontoIncondicionado>2.00</DescontoIncondicionado>"

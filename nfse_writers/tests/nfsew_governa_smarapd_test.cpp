@@ -9,8 +9,8 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TDoc;
-using nfsewTeste::TGeracao;
+using NFSeWTeste::TDoc;
+using NFSeWTeste::TGeracao;
 using tv::testing::Moeda;
 
 TEST(GovernaTest, GoldenDocumentAndPrefixes) {
@@ -18,9 +18,9 @@ TEST(GovernaTest, GoldenDocumentAndPrefixes) {
   g.nfse.Servico.ItemServico.New()->Descricao = "Outro";
   g.Gerar();
   ASSERT_TRUE(g.Doc().Ok());
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("governa.xml", g.xml));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("governa.xml", g.xml));
   EXPECT_FALSE(g.ok);  // DatEmsNFSe is always empty
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "DatEmsNFSe() - Nenhum valor informado"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "DatEmsNFSe() - Nenhum valor informado"));
   TDoc d = g.Doc();
   EXPECT_EQ(d.Texto("//ItemRps[2]/SeqItem"), "2");
   EXPECT_EQ(d.Texto("//VlrPIS"), "0,00");
@@ -45,8 +45,8 @@ TEST(GovernaTest, MunicipalityAndRegime) {
   g.nfse.PrestadorServico.Endereco.CodigoMunicipio = "3104007";
   g.nfse.Prestador.ChaveAcesso = "chave-curta";
   g.Gerar();
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "ChvAcs() - Tamanho menor que o mínimo permitido [***]"));
-  EXPECT_FALSE(nfsewTeste::TemAlertaCom(g.e(), "chave-curta"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "ChvAcs() - Tamanho menor que o mínimo permitido [***]"));
+  EXPECT_FALSE(NFSeWTeste::TemAlertaCom(g.e(), "chave-curta"));
   TDoc d = g.Doc();
   EXPECT_EQ(d.Texto("/LoteRps/VrsArq"), "4");
   EXPECT_EQ(d.Texto("//InfRps/VrsImp"), "5");
@@ -86,7 +86,7 @@ TEST(SMARAPDTest, GoldenDocumentAndPrefixedRoot) {
   p->Valor = Moeda("1500.50");
   g.Gerar();
   ASSERT_TRUE(g.Doc().Ok());
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("smarapd.xml", g.xml));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("smarapd.xml", g.xml));
   EXPECT_EQ(g.nfse.InfID.ID, "121");
   TDoc d = g.Doc();
   // As the provider's schema has it: no person kind or address number, the
@@ -136,7 +136,7 @@ TEST(SMARAPDTest, TakerAbroadCityAndDeductions) {
   g.Gerar();
   TDoc d3 = g.Doc();
   EXPECT_EQ(d3.Contar("//cidadetomador[.='']"), 1);
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "cidadetomador() - Nenhum valor informado"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "cidadetomador() - Nenhum valor informado"));
   EXPECT_EQ(d3.Texto("//totaldeducoesconstrucao"), "10,00");
   EXPECT_EQ(d3.Texto("//descdeducoesconstrucao"), "Material");
   g.nfse.Servico.Valores.IssRetido = TnfseSituacaoTributaria::stRetencao;

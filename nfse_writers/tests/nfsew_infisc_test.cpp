@@ -9,9 +9,9 @@ namespace {
 
 using P = TnfseProvedor;
 using S = TnfseSituacaoTributaria;
-using nfsewTeste::TDoc;
+using NFSeWTeste::TDoc;
 
-struct TInfisc : nfsewTeste::TGeracao {
+struct TInfisc : NFSeWTeste::TGeracao {
   explicit TInfisc(TVersaoNFSe versao) : TGeracao(P::proInfisc) {
     nfse.Numero = "2021/15";
     nfse.ChaveNFSe = std::string(30, '1') + "123456789" + "99";
@@ -77,9 +77,9 @@ TEST(InfiscTest, Form100WithItemsAndInstalments) {
   EXPECT_EQ(d.Filhos(inf + "total/Ret"), (std::vector<std::string>{"xRetIRF", "vRetIRF", "xRetINSS", "vtRetINSS"}));
   EXPECT_EQ(d.Contar(inf + "cobr/dup"), 1);
   EXPECT_EQ(d.Texto(inf + "Observacoes/xinf"), std::string(100, 'x'));
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/xRetIRF() - Tamanho maior que o máximo permitido"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "/xRetIRF() - Tamanho maior que o máximo permitido"));
   EXPECT_EQ(g.w.NFSeWClass().ObterNomeArquivo(), "202115.xml");
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("infisc_100.xml", g.xml));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("infisc_100.xml", g.xml));
 }
 
 TEST(InfiscTest, Form100WithoutItems) {
@@ -136,7 +136,7 @@ TEST(InfiscTest, Form11WithItemsInstalmentsAndExpenses) {
   EXPECT_EQ(d.Texto(inf + "total/vtDespesas"), "20.00");
   EXPECT_EQ(d.Texto(inf + "infAdic[2]"), "b");
   EXPECT_EQ(d.Texto(inf + "infAdicLT"), "3550308");
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("infisc_11.xml", g.xml));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("infisc_11.xml", g.xml));
 }
 
 TEST(InfiscTest, Form11IssGroupsAndPieces) {

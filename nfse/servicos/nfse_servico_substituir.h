@@ -5,13 +5,13 @@
 #include <string>
 
 #include "helpers/core_types.h"
-#include "nfse/nfse_webservices.h"
+#include "nfse/servicos/nfse_servico.h"
 
 class TretSubsNFSe;
 
 class TNFSeSubstituirNFSe : public TNFSeServicoDefinido {
  public:
-  TNFSeSubstituirNFSe(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais);
+  TNFSeSubstituirNFSe(INFSeDono& AOwner, TNotasFiscais& ANotasFiscais);
 
   // Reset at each call; the answer goes through the NFS-e list instead.
   TDateTime DataHora = 0;

@@ -1,14 +1,15 @@
-#include "nfse/nfse_servico_cancelar.h"
+#include "nfse/servicos/nfse_servico_cancelar.h"
 
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_preparacao.h"
-#include "nfse/nfse_servicos_comum.h"
-#include "nfse/zava_nfse.h"
+#include "nfse/servicos/nfse_dono.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_canc.h"
@@ -29,7 +30,7 @@ const TDefinicaoServico kCancelar{"Cancelar NFSe", TStatusZAVaNFSe::stNFSeCancel
 
 }  // namespace
 
-TNFSeCancelarNFSe::TNFSeCancelarNFSe(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais)
+TNFSeCancelarNFSe::TNFSeCancelarNFSe(INFSeDono& AOwner, TNotasFiscais& ANotasFiscais)
     : TNFSeServicoDefinido(AOwner, kCancelar) {
   NotasFiscais = &ANotasFiscais;
   TNFSeCancelarNFSe::Clear();
@@ -84,11 +85,11 @@ void TNFSeCancelarNFSe::GerarNotas() {
     case F::DSF:
       // Without invoices the one note is the service's own, its number unchanged.
       if (n == 0)
-        nfseServicos::EscreverNotaCancelamento(g, NumeroNFSe, CodigoVerificacao, em.InscMun, MotivoCancelamento,
+        NFSeServicos::EscreverNotaCancelamento(g, NumeroNFSe, CodigoVerificacao, em.InscMun, MotivoCancelamento,
                                                false);
       for (int i = 0; i < n; ++i) {
         const TNFSe& f = NotasFiscais->Items(i).NFSe();
-        nfseServicos::EscreverNotaCancelamento(g, f.Numero, f.CodigoVerificacao, em.InscMun, MotivoCancelamento);
+        NFSeServicos::EscreverNotaCancelamento(g, f.Numero, f.CodigoVerificacao, em.InscMun, MotivoCancelamento);
       }
       break;
     case F::Infisc:
@@ -119,7 +120,7 @@ void TNFSeCancelarNFSe::GerarNotas() {
       const TNFSe& f = NotasFiscais->Items(0).NFSe();
       g.Prefixo = Prefixo4;
       g.wGrupo("CancelarNota");
-      nfseServicos::EscreverDadosPrestadorSigIss(g, f);
+      NFSeServicos::EscreverDadosPrestadorSigIss(g, f);
       g.wGrupo("DescricaoCancelaNota");
       g.wCampo(K::tcStr, "", "nota", 1, 10, 1, ZAVaUtil::SomenteDigitos(f.Numero));
       g.wCampo(K::tcStr, "", "motivo", 1, 255, 1, MotivoCancelamento);
@@ -135,10 +136,10 @@ void TNFSeCancelarNFSe::GerarNotas() {
 }
 
 void TNFSeCancelarNFSe::DefinirDadosMsg() {
-  TZAVaNFSe& c = FOwner;
+  INFSeDono& c = FOwner;
   TGeralConfNFSe& g = c.Configuracoes().Geral();
   const TParamEnvelope& e = g.ConfigEnvelope().Cancelar;
-  nfseServicos::CopiarSecaoEnvelope(*this, e, g.ConfigSchemas().ServicoCancelar);
+  NFSeServicos::CopiarSecaoEnvelope(*this, e, g.ConfigSchemas().ServicoCancelar);
 
   TNFSeG gerador;
   if (!TagGrupo.empty() && !Traco::CancelamentoGrupoSemPrefixo.Contem(Provedor)) TagGrupo = Prefixo3 + TagGrupo;
@@ -161,8 +162,8 @@ void TNFSeCancelarNFSe::DefinirDadosMsg() {
   ConfigurarGeradorDadosMsg(gerador);
 
   if (Traco::CancelamentoAssinaturaHash.Contem(Provedor))
-    gerador.AssinaturaCan = c.SSL().CalcHash(
-        tv::ToAnsi(nfseServicos::TextoAssinaturaCancelamento(g.Emitente().InscMun, NumeroNFSe)).bytes,
+    gerador.AssinaturaCan = FPOwner->SSL().CalcHash(
+        tv::ToAnsi(NFSeServicos::TextoAssinaturaCancelamento(g.Emitente().InscMun, NumeroNFSe)).bytes,
         TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64, true);
 
   // The municipality the request names.
@@ -237,7 +238,7 @@ void TNFSeCancelarNFSe::DefinirDadosMsg() {
   DadosEnvelope = e.Envelope;
 
   const TConfigSoapAction& hosts = g.ConfigSoapAction();
-  DadosMsg = nfseServicos::ReescreverDadosProvedor(Provedor, DadosMsg, "CancelarNfseEnvio", g.CodigoMunicipio(),
+  DadosMsg = NFSeServicos::ReescreverDadosProvedor(Provedor, DadosMsg, "CancelarNfseEnvio", g.CodigoMunicipio(),
                                                   Producao(), hosts.HostProducao, hosts.HostHomologacao);
 
   if (DadosMsg.empty() || (DadosEnvelope.empty() && !Traco::EnvioFormulario.Contem(Provedor)))
@@ -260,17 +261,17 @@ bool TNFSeCancelarNFSe::TratarResposta() {
   aMsg.clear();
   const std::string& xProvedor = g.xProvedor();
   if (inf.MsgRetorno.Count() == 0) {
-    aMsg = "Método........ : " + nfseConversao::LayOutNFSeParaDescricao(Layout) + std::string(CRLF) +
+    aMsg = "Método........ : " + NFSeConversao::LayOutNFSeParaDescricao(Layout) + std::string(CRLF) +
            "Numero da NFSe : " + NumeroNFSe + std::string(CRLF) +
            "Data Hora..... : " + (DataHora == 0 ? std::string() : tv::FormatDateTime("c", DataHora)) +
            std::string(CRLF);
     if (Traco::CancelamentoMensagemDaResposta.Contem(Provedor)) Msg = inf.MsgCanc;
   } else {
     for (int i = 0; i < inf.MsgRetorno.Count(); ++i)
-      nfseServicos::AcrescentarMensagem(Msg, aMsg, Layout, *inf.MsgRetorno.Items(i), xProvedor);
+      NFSeServicos::AcrescentarMensagem(Msg, aMsg, Layout, *inf.MsgRetorno.Items(i), xProvedor);
   }
   // Messages alone decide nothing: the date or the success text do.
-  return nfseServicos::CancelamentoConcluido(DataHora, inf.Sucesso);
+  return NFSeServicos::CancelamentoConcluido(DataHora, inf.Sucesso);
 }
 
 void TNFSeCancelarNFSe::GravarArquivosResposta() {
@@ -279,7 +280,7 @@ void TNFSeCancelarNFSe::GravarArquivosResposta() {
     TNFSeServicoWS::GravarArquivosResposta();
     TArquivosConfNFSe& arquivos = FOwner.Configuracoes().Arquivos();
     if (arquivos.Salvar)
-      FOwner.Gravar(PrefixoNomeArquivo() + "-can.xml", RetWS,
+      FPOwner->Gravar(PrefixoNomeArquivo() + "-can.xml", RetWS,
                     ZAVaUtil::IncluiBarraFinal(arquivos.GetPathNFSe()));
   } catch (const std::exception& e) {
     // The provider has decided already: a copy that cannot be written is

@@ -1,12 +1,13 @@
 // What the RPS sends share: the request's blocks, RPS texts, batch figures,
 // signature, schema check and size limit, and the reading of a receipt.
-#include "nfse/nfse_servicos_envio.h"
+#include "nfse/servicos/nfse_servicos_envio.h"
 
 #include "helpers/zava_util.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_notas_fiscais.h"
-#include "nfse/nfse_servicos_comum.h"
-#include "nfse/zava_nfse.h"
+#include "nfse/servicos/nfse_dono.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_env_lote.h"
 #include "nfse_writers/nfse_gerador_msg.h"
@@ -22,7 +23,7 @@ std::string TextoMaximoRps(int maximo, int quantidade) {
 
 }  // namespace
 
-TNFSeServicoRps::TNFSeServicoRps(TZAVaNFSe& owner, const TDefinicaoServico& definicao)
+TNFSeServicoRps::TNFSeServicoRps(INFSeDono& owner, const TDefinicaoServico& definicao)
     : TNFSeServicoDefinido(owner, definicao) {
   TNFSeServicoRps::Clear();
 }
@@ -42,14 +43,7 @@ void TNFSeServicoRps::VerificarQuantidade(std::string_view nenhum, int maximo) {
   if (n > maximo) GerarErro(TextoMaximoRps(maximo, n));
 }
 
-void TNFSeServicoRps::LerBloco(const TParamEnvelope& bloco) {
-  CabecalhoStr = bloco.CabecalhoStr;
-  DadosStr = bloco.DadosStr;
-  TagGrupo = bloco.TagGrupo;
-  TagElemento = bloco.TagElemento;
-  DocElemento = bloco.DocElemento;
-  InfElemento = bloco.InfElemento;
-}
+void TNFSeServicoRps::LerBloco(const TParamEnvelope& bloco) { NFSeServicos::CopiarNomesSecao(*this, bloco); }
 
 void TNFSeServicoRps::PrefixarTags(bool elementoComPrefixo) {
   if (!TagGrupo.empty()) TagGrupo = Prefixo3 + TagGrupo;
@@ -67,7 +61,7 @@ void TNFSeServicoRps::MontarNotas(bool assinados) {
 }
 
 void TNFSeServicoRps::PreencherCabecalhoLote(TNFSeG& G) {
-  const nfseServicos::TTotaisLote t = nfseServicos::TotaisLote(*NotasFiscais);
+  const NFSeServicos::TTotaisLote t = NFSeServicos::TotaisLote(*NotasFiscais);
   G.Transacao = NotasFiscais->Transacao;
   G.DataInicial = t.DataInicial;
   G.DataFinal = t.DataFinal;
@@ -124,7 +118,7 @@ void TNFSeServicoRps::ValidarLote(const std::string& schema) {
 }
 
 void TNFSeServicoRps::VerificarTamanho() {
-  const std::string erro = nfseServicos::ErroTamanhoDadosMsg(DadosMsg);
+  const std::string erro = NFSeServicos::ErroTamanhoDadosMsg(DadosMsg);
   if (!erro.empty()) GerarErro(erro);
 }
 
@@ -154,7 +148,7 @@ void TNFSeServicoRps::CopiarProtocoloNasNotas() {
 }
 
 std::string TNFSeServicoRps::CabecalhoRecibo(const TretEnvLote& recibo) const {
-  return nfseServicos::CabecalhoRecibo(Layout, recibo.InfRec.NumeroLote, DataRecebimento, Protocolo,
+  return NFSeServicos::CabecalhoRecibo(Layout, recibo.InfRec.NumeroLote, DataRecebimento, Protocolo,
                                        FOwner.Configuracoes().Geral().xProvedor());
 }
 
@@ -163,8 +157,8 @@ int TNFSeServicoRps::AcrescentarMensagens(const TretEnvLote& recibo) {
   const std::string& provedor = FOwner.Configuracoes().Geral().xProvedor();
   for (int i = 0; i < recibo.InfRec.MsgRetorno.Count(); ++i) {
     const TMsgRetornoItem& m = *recibo.InfRec.MsgRetorno.Items(i);
-    if (!nfseServicos::MensagemConta(m.Codigo)) continue;
-    nfseServicos::AcrescentarMensagem(Msg, aMsg, Layout, m, provedor);
+    if (!NFSeServicos::MensagemConta(m.Codigo)) continue;
+    NFSeServicos::AcrescentarMensagem(Msg, aMsg, Layout, m, provedor);
     ++contadas;
   }
   return contadas;

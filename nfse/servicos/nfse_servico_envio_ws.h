@@ -5,11 +5,11 @@
 // RetWS. Nothing is prepared, signed or saved.
 #include <string>
 
-#include "nfse/nfse_webservices.h"
+#include "nfse/servicos/nfse_servico.h"
 
 class TNFSeEnvioWebService : public TNFSeServicoWS {
  public:
-  explicit TNFSeEnvioWebService(TZAVaNFSe& AOwner);
+  explicit TNFSeEnvioWebService(INFSeDono& AOwner);
 
   // Kept until their user changes them.
   std::string XMLEnvio, URLEnvio, SoapActionEnvio;

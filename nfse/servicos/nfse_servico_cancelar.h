@@ -8,13 +8,13 @@
 #include <string>
 
 #include "helpers/core_types.h"
-#include "nfse/nfse_webservices.h"
+#include "nfse/servicos/nfse_servico.h"
 
 class TretCancNFSe;
 
 class TNFSeCancelarNFSe : public TNFSeServicoDefinido {
  public:
-  TNFSeCancelarNFSe(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais);
+  TNFSeCancelarNFSe(INFSeDono& AOwner, TNotasFiscais& ANotasFiscais);
   ~TNFSeCancelarNFSe() override;
 
   // The cancellation's date and time from the answer; 0 until one carries it.

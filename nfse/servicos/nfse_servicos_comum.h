@@ -18,12 +18,19 @@ class TNFSe;
 class TGerador;
 struct TParamEnvelope;
 
-namespace nfseServicos {
+namespace NFSeServicos {
 
-// The first step of a request: the names and switches of the operation's
-// envelope section and its schema into the service, then the provider's
-// data preparation (which may raise for a missing credential).
+// The names and switches of the operation's envelope section into the
+// service (CabecalhoStr, DadosStr and the element names).
+void CopiarNomesSecao(TNFSeWebService& servico, const TParamEnvelope& secao);
+// The first step of a request: the section's names and its schema into the
+// service, then the provider's data preparation (which may raise for a
+// missing credential).
 void CopiarSecaoEnvelope(TNFSeWebService& servico, const TParamEnvelope& secao, const std::string& xsdServico);
+
+// The most RPS one generate request may carry for the provider: one list
+// serves the component's check and the generate service's.
+int MaximoRpsGerar(TnfseProvedor provedor);
 
 // The data part's limit: 500 Kbytes counted in characters.
 inline constexpr size_t TamanhoMaximoDadosMsg = 500 * 1024;
@@ -60,8 +67,8 @@ std::string PrefixoConsultaLote(std::string_view protocolo);
 // "18991230").
 std::string PrefixoConsultaNFSe(TDateTime dataInicial, TDateTime dataFinal);
 
-// The batch is still waiting: situation "1" for proEquiplano and proEL,
-// "2" for every other provider.
+// The batch is still waiting: situation "1" for the providers of
+// Traco::SituacaoLoteAguardaEm1, "2" for every other provider.
 bool SituacaoAguardando(TnfseProvedor provedor, std::string_view situacao);
 // The situation's text by provider ("Lote não Recebido." for a code the
 // ABRASF table does not know).
@@ -72,27 +79,29 @@ std::string MensagemSituacaoLote(TnfseProvedor provedor, std::string_view numero
 // A cancellation is done when the answer carries its date and time, or its
 // success text is "S" or any letter case of "TRUE".
 bool CancelamentoConcluido(TDateTime dataHora, std::string_view sucesso);
-// proSP and proNotaBlu: the text signed for a cancellation, the municipal
-// registration in 8 and the NFS-e number in 12 zero-filled digits.
+// Traco::CancelamentoAssinaturaHash: the text signed for a cancellation, the
+// municipal registration in 8 and the NFS-e number in 12 zero-filled digits.
 std::string TextoAssinaturaCancelamento(std::string_view inscricaoMunicipal, std::string_view numeroNFSe);
-// proIssDSF, proCTA and proSiat: one note to cancel, its element's Id
-// "nota:" + the number as given, its number field in digits.
+// The DSF form of Forma::TNotasCancelamento (and Traco::SubstituicaoLoteDSF):
+// one note to cancel, its element's Id "nota:" + the number as given, its
+// number field in digits.
 void EscreverNotaCancelamento(TGerador& g, std::string_view numero, std::string_view codigoVerificacao,
                               std::string_view inscricaoMunicipal, std::string_view motivo,
                               bool numeroEmDigitos = true);
-// proSigIss: the DadosPrestador group of its own requests (the provider's
-// user number, CNPJ digits and password) from the invoice.
+// The SigIss form of Forma::TNotasCancelamento (and Traco::ConsultaRpsSigIss):
+// the DadosPrestador group of its own requests (the provider's user number,
+// CNPJ digits and password) from the invoice.
 void EscreverDadosPrestadorSigIss(TGerador& g, const TNFSe& nota);
 // The substitution element's Id: "sub" + the NFS-e number (the number alone
-// for proTecnos).
+// for Traco::IdSubstituicaoSemPrefixo).
 std::string IdSubstituicao(TnfseProvedor provedor, std::string_view numeroNFSe);
 
 // The rewrites of the query and cancellation data parts whose root element
-// is `raiz`: proTinus names the root "Arg" (except in municipality 2403251)
-// and, in homologation, swaps its production host for the homologation host
-// (the provider file's, none when the first is empty); proDSFSJC writes the
-// ABRASF version 2 namespace with a single slash. Other providers' text is
-// returned unchanged.
+// is `raiz`: Traco::DadosRaizArg names the root "Arg" (except in
+// municipality 2403251) and, in homologation, swaps its production host for
+// the homologation host (the provider file's, none when the first is empty);
+// Traco::DadosUriUmaBarra writes the ABRASF version 2 namespace with a
+// single slash. Other providers' text is returned unchanged.
 std::string ReescreverDadosProvedor(TnfseProvedor provedor, std::string dados, std::string_view raiz,
                                     int codigoMunicipio, bool producao, std::string_view hostProducao,
                                     std::string_view hostHomologacao);
@@ -102,4 +111,4 @@ std::string ReescreverDadosProvedor(TnfseProvedor provedor, std::string dados, s
 std::string EnvelopeSoap11(std::string_view xml);
 std::string ConteudoCorpoSoap(std::string_view resposta);
 
-}  // namespace nfseServicos
+}  // namespace NFSeServicos

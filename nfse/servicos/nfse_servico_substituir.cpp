@@ -1,11 +1,12 @@
-#include "nfse/nfse_servico_substituir.h"
+#include "nfse/servicos/nfse_servico_substituir.h"
 
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_xml.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_preparacao.h"
-#include "nfse/nfse_servicos_comum.h"
-#include "nfse/zava_nfse.h"
+#include "nfse/servicos/nfse_dono.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 
@@ -18,7 +19,7 @@ const TDefinicaoServico kSubstituir{"Substituir NFSe", TStatusZAVaNFSe::stNFSeSu
 
 }  // namespace
 
-TNFSeSubstituirNFSe::TNFSeSubstituirNFSe(TZAVaNFSe& AOwner, TNotasFiscais& ANotasFiscais)
+TNFSeSubstituirNFSe::TNFSeSubstituirNFSe(INFSeDono& AOwner, TNotasFiscais& ANotasFiscais)
     : TNFSeServicoDefinido(AOwner, kSubstituir) {
   NotasFiscais = &ANotasFiscais;
   TNFSeSubstituirNFSe::Clear();
@@ -51,17 +52,17 @@ void TNFSeSubstituirNFSe::DefinirURI() {
 }
 
 void TNFSeSubstituirNFSe::DefinirDadosMsg() {
-  TZAVaNFSe& c = FOwner;
+  INFSeDono& c = FOwner;
   TGeralConfNFSe& g = c.Configuracoes().Geral();
   const TParamEnvelope& e = g.ConfigEnvelope().Substituir;
   const std::string indisponivel =
       "A funcionalidade [Substituir NFSe] não foi disponibilizada pelo provedor: " + g.xProvedor();
-  nfseServicos::CopiarSecaoEnvelope(*this, e, g.ConfigSchemas().ServicoSubstituir);
+  NFSeServicos::CopiarSecaoEnvelope(*this, e, g.ConfigSchemas().ServicoSubstituir);
   const std::string& identificador = g.ConfigGeral().Identificador;
   const std::string atributoId =
       identificador.empty()
           ? std::string()
-          : " " + identificador + "=\"" + nfseServicos::IdSubstituicao(Provedor, NumeroNFSe) + "\"";
+          : " " + identificador + "=\"" + NFSeServicos::IdSubstituicao(Provedor, NumeroNFSe) + "\"";
 
   TNFSeG gerador;
   if (!TagGrupo.empty()) TagGrupo = Prefixo3 + TagGrupo;
@@ -83,7 +84,7 @@ void TNFSeSubstituirNFSe::DefinirDadosMsg() {
     TGerador lista;
     for (int i = 0; i < notas.Count(); ++i) {
       const TNFSe& f = notas.Items(i).NFSe();
-      nfseServicos::EscreverNotaCancelamento(lista, f.Numero, f.CodigoVerificacao, g.Emitente().InscMun,
+      NFSeServicos::EscreverNotaCancelamento(lista, f.Numero, f.CodigoVerificacao, g.Emitente().InscMun,
                                              MotivoCancelamento);
     }
     vNotas = lista.ArquivoFormatoXML;

@@ -1,11 +1,10 @@
-#include "nfse/nfse_servico_envio_ws.h"
+#include "nfse/servicos/nfse_servico_envio_ws.h"
 
 #include "dfe/base/leitor.h"
 #include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_servicos_comum.h"
-#include "nfse/zava_nfse.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 
-TNFSeEnvioWebService::TNFSeEnvioWebService(TZAVaNFSe& AOwner) : TNFSeServicoWS(AOwner, "Envio WebService") {
+TNFSeEnvioWebService::TNFSeEnvioWebService(INFSeDono& AOwner) : TNFSeServicoWS(AOwner, "Envio WebService") {
   NotasFiscais = nullptr;
   TNFSeEnvioWebService::Clear();
 }
@@ -34,12 +33,12 @@ void TNFSeEnvioWebService::DefinirDadosMsg() {
 }
 
 void TNFSeEnvioWebService::MontarEnvelopeSoap() {
-  EnvelopeSoap = nfseServicos::EnvelopeSoap11(DadosMsg);
+  EnvelopeSoap = NFSeServicos::EnvelopeSoap11(DadosMsg);
   MimeType = "text/xml";
 }
 
 bool TNFSeEnvioWebService::TratarResposta() {
-  RetWS = nfseServicos::ConteudoCorpoSoap(RetornoWS);
+  RetWS = NFSeServicos::ConteudoCorpoSoap(RetornoWS);
   return true;
 }
 

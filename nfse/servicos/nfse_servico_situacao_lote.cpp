@@ -1,69 +1,16 @@
-#include "nfse/nfse_servico_consultas.h"
+// The batch situation, asked again while the provider holds the batch waiting.
+#include "nfse/servicos/nfse_servico_situacao_lote.h"
 
 #include <algorithm>
 
 #include "helpers/zava_util.h"
 #include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_notas_fiscais.h"
-#include "nfse/nfse_servicos_comum.h"
-#include "nfse/zava_nfse.h"
+#include "nfse/servicos/nfse_dono.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_sit_lote.h"
 #include "nfse_writers/nfse_gerador_msg.h"
-
-using P = TnfseProvedor;
-
-// ---- What the queries share -------------------------------------------------------
-
-void TNFSeConsultaWS::IniciarDadosMsg(const TParamEnvelope& secao, const std::string& xsd) {
-  CabecalhoStr = secao.CabecalhoStr;
-  DadosStr = secao.DadosStr;
-  TagGrupo = secao.TagGrupo;
-  TagElemento = secao.TagElemento;
-  DocElemento = secao.DocElemento;
-  InfElemento = secao.InfElemento;
-  xsdServico = xsd;
-  PrepararDadosMsg(secao.IncluiEncodingCab);
-}
-
-void TNFSeConsultaWS::PrefixarTagGrupo() {
-  if (!TagGrupo.empty()) TagGrupo = Prefixo3 + TagGrupo;
-}
-
-std::string TNFSeConsultaWS::Gerar(const std::function<void(TNFSeG&)>& preencher, std::string (TNFSeG::*gerar)()) {
-  TNFSeG gerador;
-  ConfigurarGeradorDadosMsg(gerador);
-  preencher(gerador);
-  AplicarOpcoesGerador(gerador.Gerador().Opcoes);
-  std::string texto = (gerador.*gerar)();
-  IDLote = gerador.IdLote;
-  return texto;
-}
-
-void TNFSeConsultaWS::ConcluirDadosMsg(const TParamEnvelope& secao, bool assinar, const std::string& falhaAssinatura,
-                                       const std::string& raiz) {
-  if (assinar && !DadosMsg.empty()) AssinarDadosMsg(DadosMsg, TagGrupo, InfElemento, falhaAssinatura);
-  AjustarDeclaracaoDadosMsg(secao.IncluiEncodingDados);
-  DadosEnvelope = secao.Envelope;
-  const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
-  const TConfigSoapAction& hosts = g.ConfigSoapAction();
-  DadosMsg = nfseServicos::ReescreverDadosProvedor(Provedor, DadosMsg, raiz, g.CodigoMunicipio(), Producao(),
-                                                   hosts.HostProducao, hosts.HostHomologacao);
-}
-
-void TNFSeConsultaWS::Indisponivel() {
-  GerarErro("A funcionalidade [" + Funcionalidade() + "] não foi disponibilizada pelo provedor: " +
-            ConfiguracoesNFSe().Geral().xProvedor());
-}
-
-bool TNFSeConsultaWS::AplicarResposta(const std::string& subGrupo) {
-  Msg.clear();
-  aMsg.clear();
-  RetWS = ExtrairConteudoResposta(ConfiguracoesNFSe().Geral().ConfigGrupoMsgRet().GrupoMsg, subGrupo);
-  return AplicarRespostaNasNotas();
-}
-
-// ---- Batch situation --------------------------------------------------------------
 
 namespace {
 const TDefinicaoServico kSituacao{"Consultar Situação do Lote", TStatusZAVaNFSe::stNFSeConsultaSituacao,
@@ -71,7 +18,7 @@ const TDefinicaoServico kSituacao{"Consultar Situação do Lote", TStatusZAVaNFS
                                    &TConfigSoapAction::ConsSit};
 }  // namespace
 
-TNFSeConsultarSituacaoLoteRPS::TNFSeConsultarSituacaoLoteRPS(TZAVaNFSe& owner) : TNFSeConsultaWS(owner, kSituacao) {}
+TNFSeConsultarSituacaoLoteRPS::TNFSeConsultarSituacaoLoteRPS(INFSeDono& owner) : TNFSeConsultaWS(owner, kSituacao) {}
 
 TNFSeConsultarSituacaoLoteRPS::~TNFSeConsultarSituacaoLoteRPS() = default;
 
@@ -120,23 +67,22 @@ bool TNFSeConsultarSituacaoLoteRPS::TratarResposta() {
   FRetSitLote->Provedor = Provedor;
   FRetSitLote->LerXml();
   Situacao = FRetSitLote->InfSit.Situacao;
-  return nfseServicos::SituacaoAguardando(Provedor, Situacao);
+  return NFSeServicos::SituacaoAguardando(Provedor, Situacao);
 }
 
 bool TNFSeConsultarSituacaoLoteRPS::Executar() {
-  TWebServices& ws = FOwner.WebServices();
   const TWebServicesConf& conf = FOwner.Configuracoes().WebServices();
   FOwner.SetStatus(TStatusZAVaNFSe::stNFSeConsultaSituacao);
   struct TOcioso {
-    TZAVaNFSe& c;
+    INFSeDono& c;
     ~TOcioso() { c.SetStatus(TStatusZAVaNFSe::stNFSeIdle); }
   } ocioso{FOwner};
-  ws.Esperar(conf.AguardarConsultaRet);
+  FOwner.Esperar(conf.AguardarConsultaRet);
   const uint32_t intervalo = std::max<uint32_t>(conf.IntervaloTentativas(), 1000);
   FRespondeu = false;
   bool aguardando = TNFSeConsultaWS::Executar();
   for (int feitas = 0; aguardando && feitas < conf.Tentativas(); ++feitas) {
-    ws.Esperar(intervalo);
+    FOwner.Esperar(intervalo);
     FRespondeu = false;
     aguardando = TNFSeConsultaWS::Executar();
   }
@@ -151,11 +97,11 @@ bool TNFSeConsultarSituacaoLoteRPS::AvaliarSituacaoFinal() {
   const TInfSit& inf = FRetSitLote->InfSit;
   if (inf.MsgRetorno.Count() == 0) {
     for (int i = 0; NotasFiscais && i < NotasFiscais->Count(); ++i) NotasFiscais->Items(i).NFSe().Situacao = Situacao;
-    aMsg = nfseServicos::MensagemSituacaoLote(Provedor, inf.NumeroLote, Situacao);
+    aMsg = NFSeServicos::MensagemSituacaoLote(Provedor, inf.NumeroLote, Situacao);
   } else {
     const std::string& provedor = ConfiguracoesNFSe().Geral().xProvedor();
     for (int i = 0; i < inf.MsgRetorno.Count(); ++i)
-      nfseServicos::AcrescentarMensagem(Msg, aMsg, Layout, *inf.MsgRetorno.Items(i), provedor);
+      NFSeServicos::AcrescentarMensagem(Msg, aMsg, Layout, *inf.MsgRetorno.Items(i), provedor);
   }
   return Msg.empty();
 }

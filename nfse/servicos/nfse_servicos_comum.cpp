@@ -1,4 +1,4 @@
-#include "nfse/nfse_servicos_comum.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 
 #include <algorithm>
 
@@ -16,7 +16,7 @@
 #include "nfse_readers/nfse_ret_comum.h"
 #include "nfse_writers/nfsew.h"
 
-namespace nfseServicos {
+namespace NFSeServicos {
 
 namespace {
 constexpr std::string_view CRLF = "\r\n";
@@ -26,23 +26,29 @@ void Linha(std::string& s, std::string_view rotulo, std::string_view valor) {
 }
 }  // namespace
 
-void CopiarSecaoEnvelope(TNFSeWebService& s, const TParamEnvelope& e, const std::string& xsdServico) {
+void CopiarNomesSecao(TNFSeWebService& s, const TParamEnvelope& e) {
   s.CabecalhoStr = e.CabecalhoStr;
   s.DadosStr = e.DadosStr;
   s.TagGrupo = e.TagGrupo;
   s.TagElemento = e.TagElemento;
   s.DocElemento = e.DocElemento;
   s.InfElemento = e.InfElemento;
+}
+
+void CopiarSecaoEnvelope(TNFSeWebService& s, const TParamEnvelope& e, const std::string& xsdServico) {
+  CopiarNomesSecao(s, e);
   s.xsdServico = xsdServico;
   s.PrepararDadosMsg(e.IncluiEncodingCab);
 }
+
+int MaximoRpsGerar(TnfseProvedor provedor) { return Traco::GerarAteTresRps.Contem(provedor) ? 3 : 1; }
 
 bool MensagemConta(std::string_view codigo) { return codigo != "L000" && codigo != "A0000"; }
 
 std::string CabecalhoRecibo(TLayOutNFSe layout, std::string_view numeroLote, TDateTime dataRecebimento,
                             std::string_view protocolo, std::string_view xProvedor) {
   std::string s;
-  Linha(s, "Método........ : ", nfseConversao::LayOutNFSeParaDescricao(layout));
+  Linha(s, "Método........ : ", NFSeConversao::LayOutNFSeParaDescricao(layout));
   Linha(s, "Numero do Lote : ", numeroLote);
   Linha(s, "Recebimento... : ", dataRecebimento == 0 ? std::string() : tv::FormatDateTime("c", dataRecebimento));
   Linha(s, "Protocolo..... : ", protocolo);
@@ -53,7 +59,7 @@ std::string CabecalhoRecibo(TLayOutNFSe layout, std::string_view numeroLote, TDa
 void AcrescentarMensagem(std::string& Msg, std::string& aMsg, TLayOutNFSe layout, const TMsgRetornoItem& m,
                          std::string_view xProvedor) {
   Msg.append(m.Mensagem).append(CRLF).append(m.Correcao).append(CRLF);
-  Linha(aMsg, "Método..... : ", nfseConversao::LayOutNFSeParaDescricao(layout));
+  Linha(aMsg, "Método..... : ", NFSeConversao::LayOutNFSeParaDescricao(layout));
   Linha(aMsg, "Código Erro : ", m.Codigo);
   Linha(aMsg, "Mensagem... : ", m.Mensagem);
   Linha(aMsg, "Correção... : ", m.Correcao);
@@ -109,7 +115,7 @@ std::string TextoSituacaoLote(TnfseProvedor provedor, std::string_view situacao)
     }
   }
   bool ok = false;
-  switch (nfseConversao::CodigoParaSituacaoLote(ok, situacao)) {
+  switch (NFSeConversao::CodigoParaSituacaoLote(ok, situacao)) {
     case TnfseSituacaoLote::slNaoProcessado: return "Lote não Processado.";
     case TnfseSituacaoLote::slProcessadoComErro: return "Lote Processado com Erro.";
     case TnfseSituacaoLote::slProcessadoComSucesso: return "Lote Processado com Sucesso.";
@@ -186,4 +192,4 @@ std::string ConteudoCorpoSoap(std::string_view resposta) {
   return ZAVaUtil::ExtrairElementoXml(resposta, "soap:Body", false, true);
 }
 
-}  // namespace nfseServicos
+}  // namespace NFSeServicos

@@ -1,84 +1,24 @@
-// The synchronous send (the NFS-e, or a receipt, in the answer) and the
-// generation of one NFS-e (up to three for a few providers).
+// The generation of one NFS-e (up to three for a few providers).
+#include "nfse/servicos/nfse_servico_gerar.h"
+
 #include "helpers/zava_util.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_mensagens_gen.h"
-#include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_preparacao.h"
-#include "nfse/nfse_servicos_envio.h"
-#include "nfse/zava_nfse.h"
+#include "nfse/servicos/nfse_dono.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_model/provedores_tracos.h"
-#include "nfse_readers/nfse_ret_env_lote.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 
 namespace {
 
-using P = TnfseProvedor;
-
-const TDefinicaoServico kSincrono{"Enviar Sincrono", TStatusZAVaNFSe::stNFSeRecepcao,
-                                  TLayOutNFSe::LayNfseRecepcaoLoteSincrono, "env-lotS", "recS",
-                                  "NFSeEnviarSincrono", &TConfigSoapAction::RecSincrono};
 const TDefinicaoServico kGerar{"Gerar NFSe", TStatusZAVaNFSe::stNFSeRecepcao,
                                TLayOutNFSe::LayNfseGerar, "ger-nfse", "lista-nfse",
                                "NFSeGerarNFSe", &TConfigSoapAction::Gerar};
 
 }  // namespace
 
-// ---- Synchronous send ---------------------------------------------------------------
-
-TNFSeEnviarSincrono::TNFSeEnviarSincrono(TZAVaNFSe& owner) : TNFSeServicoRps(owner, kSincrono) {}
-
-TNFSeEnviarSincrono::~TNFSeEnviarSincrono() = default;
-
-void TNFSeEnviarSincrono::DefinirDadosMsg() {
-  VerificarQuantidade(NFSeMensagens::NenhumRpsLote, 50);
-  const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
-  const TParamEnvelope& bloco = g.ConfigEnvelope().RecSincrono;
-  LerBloco(bloco);
-  xsdServico = g.ConfigSchemas().ServicoEnviarSincrono;
-  PrepararDadosMsg(bloco.IncluiEncodingCab);
-  PrefixarTags(!Traco::SincronoSemPrefixo.Contem(Provedor));
-  MontarNotas(g.ConfigAssinar().RPS);
-  MontarTagIeTagF();
-  const std::unique_ptr<TNFSeG> G = NovoGerador();
-  G->NumeroLote = NumeroLote;
-  // The synchronous request declares the same batch header as a batch send.
-  PreencherCabecalhoLote(*G);
-  const std::string dados = GerarDados(*G, &TNFSeG::Gera_DadosMsgEnviarSincrono);
-  DadosMsg = TagI + dados + TagF;
-  DadosEnvelope = bloco.Envelope;
-  // An empty builder text is a provider without synchronous reception, even
-  // when the request's wrapper tags are set.
-  if (dados.empty() || DadosMsg.empty() || DadosEnvelope.empty()) Indisponivel("Enviar Sincrono");
-  PrepararNoAssinatura(TagGrupo);
-  if (Traco::SincronoComoLote.Contem(Provedor)) {
-    DadosMsg = Trocar(DadosMsg, "EnviarLoteRpsSincronoEnvio", "EnviarLoteRpsEnvio");
-    TagGrupo = "EnviarLoteRpsEnvio";
-  }
-  AssinarLote(g.ConfigAssinar().Lote);
-  ValidarLote(g.ConfigSchemas().ServicoEnviarSincrono);
-  AjustarDeclaracaoDadosMsg(bloco.IncluiEncodingDados);
-  VerificarTamanho();
-}
-
-bool TNFSeEnviarSincrono::TratarResposta() {
-  Msg.clear();
-  aMsg.clear();
-  const TConfigGrupoMsgRet& grupos = ConfiguracoesNFSe().Geral().ConfigGrupoMsgRet();
-  RetWS = ExtrairConteudoResposta(grupos.GrupoMsg, grupos.RecSincrono);
-  NotaRetornada = RetWS.find("CompNfse") != std::string::npos;
-  if (NotaRetornada) return AplicarRespostaNasNotas();
-  LerRecibo(FRetEnvLote);
-  if (!Protocolo.empty()) {
-    CopiarProtocoloNasNotas();
-    aMsg = CabecalhoRecibo(*FRetEnvLote);
-  }
-  AcrescentarMensagens(*FRetEnvLote);
-  return !FRetEnvLote->InfRec.Protocolo.empty() && Msg.empty();
-}
-
-// ---- Generation ---------------------------------------------------------------------
-
-TNFSeGerarNFSe::TNFSeGerarNFSe(TZAVaNFSe& owner) : TNFSeServicoRps(owner, kGerar) {}
+TNFSeGerarNFSe::TNFSeGerarNFSe(INFSeDono& owner) : TNFSeServicoRps(owner, kGerar) {}
 
 bool TNFSeGerarNFSe::CentiHomologacao() {
   return Traco::GerarHomologacaoPropria.Contem(Provedor) &&
@@ -90,7 +30,7 @@ void TNFSeGerarNFSe::AjustarSoapAction() {
 }
 
 void TNFSeGerarNFSe::DefinirDadosMsg() {
-  VerificarQuantidade(NFSeMensagens::NenhumRpsComponente, MaximoRpsGerar(Provedor));
+  VerificarQuantidade(NFSeMensagens::NenhumRpsComponente, NFSeServicos::MaximoRpsGerar(Provedor));
   const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
   const TParamEnvelope& bloco = g.ConfigEnvelope().Gerar;
   LerBloco(bloco);

@@ -1,66 +1,29 @@
-// The queries whose answers carry NFS-e: batch content, NFS-e of an RPS and
-// NFS-e of a period. Their answers go into the invoice list.
+// The NFS-e of an RPS; they go into the invoice list.
+#include "nfse/servicos/nfse_servico_consultar_rps.h"
+
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_xml.h"
 #include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_notas_fiscais.h"
-#include "nfse/nfse_servico_consultas.h"
-#include "nfse/nfse_servicos_comum.h"
-#include "nfse/zava_nfse.h"
+#include "nfse/servicos/nfse_dono.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_nfse.h"
 #include "nfse_writers/nfse_gerador_msg.h"
-#include "nfse_writers/nfsew.h"
 
-using P = TnfseProvedor;
 using K = TDFeTipoCampo;
 
 namespace {
 
 std::string Atributo(std::string_view valor) { return ZAVaUtil::ConverterEntidadesXml(valor, false); }
 
-const TDefinicaoServico kLote{"Consultar Lote", TStatusZAVaNFSe::stNFSeConsulta, TLayOutNFSe::LayNfseConsultaLote,
-                               "con-lot", "lista-nfse", "NFSeConsLote", &TConfigSoapAction::ConsLote};
 const TDefinicaoServico kNFSeRps{"Consultar NFSe por RPS", TStatusZAVaNFSe::stNFSeConsulta,
                                   TLayOutNFSe::LayNfseConsultaNfseRps, "con-nfse-rps", "comp-nfse",
                                   "NFSeConsNfseRPS", &TConfigSoapAction::ConsNFSeRps};
-const TDefinicaoServico kNFSe{"Consultar NFSe", TStatusZAVaNFSe::stNFSeConsulta, TLayOutNFSe::LayNfseConsultaNfse,
-                               "con-nfse", "lista-nfse", "NFSeConsNfse", &TConfigSoapAction::ConsNFSe};
 
 }  // namespace
 
-// ---- Batch content ----------------------------------------------------------------
-
-TNFSeConsultarLoteRPS::TNFSeConsultarLoteRPS(TZAVaNFSe& owner) : TNFSeConsultaWS(owner, kLote) {}
-
-void TNFSeConsultarLoteRPS::DefinirDadosMsg() {
-  const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
-  const TParamEnvelope& secao = g.ConfigEnvelope().ConsLote;
-  IniciarDadosMsg(secao, g.ConfigSchemas().ServicoConLot);
-  PrefixarTagGrupo();
-  MontarTagIeTagF();
-  DadosMsg = TagI + Gerar([this](TNFSeG& gerador) {
-                            gerador.Protocolo = Protocolo;
-                            gerador.NumeroLote = NumeroLote;
-                          },
-                          &TNFSeG::Gera_DadosMsgConsLote) + TagF;
-  if (Traco::ConsultaDadosSoValor.Contem(Provedor)) DadosMsg = Protocolo;
-  ConcluirDadosMsg(secao, g.ConfigAssinar().ConsLote, "Falha ao Assinar - Consultar Lote de RPS: ",
-                   "ConsultarLoteRpsEnvio");
-  if ((DadosMsg.empty() || DadosEnvelope.empty()) && !Traco::EnvioFormulario.Contem(Provedor)) Indisponivel();
-}
-
-bool TNFSeConsultarLoteRPS::TratarResposta() {
-  const bool ok = AplicarResposta(ConfiguracoesNFSe().Geral().ConfigGrupoMsgRet().ConsLote);
-  Situacao = RetornoNFSe ? RetornoNFSe->Situacao : std::string();
-  return ok;
-}
-
-std::string TNFSeConsultarLoteRPS::PrefixoNomeArquivo() { return nfseServicos::PrefixoConsultaLote(Protocolo); }
-
-// ---- NFS-e of an RPS --------------------------------------------------------------
-
-TNFSeConsultarNFSeRPS::TNFSeConsultarNFSeRPS(TZAVaNFSe& owner) : TNFSeConsultaWS(owner, kNFSeRps) {}
+TNFSeConsultarNFSeRPS::TNFSeConsultarNFSeRPS(INFSeDono& owner) : TNFSeConsultaWS(owner, kNFSeRps) {}
 
 std::string TNFSeConsultarNFSeRPS::ListaNotasDSF() {
   TGerador g;
@@ -96,7 +59,7 @@ std::string TNFSeConsultarNFSeRPS::NotaPrestadorSigIss() {
   TGerador g;
   g.Prefixo = Prefixo4;
   g.wGrupo("ConsultarNotaPrestador");
-  nfseServicos::EscreverDadosPrestadorSigIss(g, n);
+  NFSeServicos::EscreverDadosPrestadorSigIss(g, n);
   g.wCampo(K::tcStr, "", "nota", 1, 10, 1, ZAVaUtil::SomenteDigitos(n.Numero));
   g.wGrupo("/ConsultarNotaPrestador");
   return g.ArquivoFormatoXML;
@@ -148,49 +111,4 @@ void TNFSeConsultarNFSeRPS::DefinirDadosMsg() {
 
 bool TNFSeConsultarNFSeRPS::TratarResposta() {
   return AplicarResposta(ConfiguracoesNFSe().Geral().ConfigGrupoMsgRet().ConsNFSeRps);
-}
-
-// ---- NFS-e of a period ------------------------------------------------------------
-
-TNFSeConsultarNFSe::TNFSeConsultarNFSe(TZAVaNFSe& owner) : TNFSeConsultaWS(owner, kNFSe) {}
-
-void TNFSeConsultarNFSe::DefinirDadosMsg() {
-  const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
-  const TParamEnvelope& secao = g.ConfigEnvelope().ConsNFSe;
-  IniciarDadosMsg(secao, g.ConfigSchemas().ServicoConNfse);
-  if (Traco::ConsultaPeriodoPropria.Contem(Provedor) && DataInicial > 0 && DataFinal > 0)
-    TagGrupo = "PedidoConsultaNFePeriodo";
-  if (Traco::ConsultaGrupoPrefixo4.Contem(Provedor))
-    TagGrupo = Prefixo4 + TagGrupo;
-  else
-    PrefixarTagGrupo();
-  MontarTagIeTagF();
-  DadosMsg = TagI +
-             Gerar(
-                 [this](TNFSeG& gerador) {
-                   gerador.DataInicial = DataInicial;
-                   gerador.DataFinal = DataFinal;
-                   gerador.NumeroNFSe = NumeroNFSe;
-                   gerador.Pagina = Pagina;
-                   gerador.SetCNPJTomador(CNPJTomador);
-                   gerador.SetCNPJInter(CNPJInter);
-                   gerador.IMTomador = IMTomador;
-                   gerador.NomeInter = NomeInter;
-                   gerador.IMInter = IMInter;
-                   gerador.NumeroLote = NumeroLote;
-                   gerador.SerieNFSe = Serie;
-                 },
-                 &TNFSeG::Gera_DadosMsgConsNFSe) +
-             TagF;
-  if (Traco::ConsultaDadosSoValor.Contem(Provedor)) DadosMsg = NumeroNFSe;
-  ConcluirDadosMsg(secao, g.ConfigAssinar().ConsNFSe, "Falha ao Assinar - Consultar NFSe: ", "ConsultarNfseEnvio");
-  if (DadosMsg.empty() || DadosEnvelope.empty()) Indisponivel();
-}
-
-bool TNFSeConsultarNFSe::TratarResposta() {
-  return AplicarResposta(ConfiguracoesNFSe().Geral().ConfigGrupoMsgRet().ConsNFSe);
-}
-
-std::string TNFSeConsultarNFSe::PrefixoNomeArquivo() {
-  return nfseServicos::PrefixoConsultaNFSe(DataInicial, DataFinal);
 }

@@ -1,40 +1,31 @@
-// The batch send with its receipt, the batch generation (saved, never sent)
-// and the test send judged by the provider's success text.
+// The batch send with its receipt; the batch generation and the test send
+// build their data part through it.
+#include "nfse/servicos/nfse_servico_lote.h"
+
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
-#include "dfe/componente/dfe_arquivos.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_notas_fiscais.h"
-#include "nfse/nfse_servicos_comum.h"
-#include "nfse/nfse_servicos_envio.h"
-#include "nfse/zava_nfse.h"
+#include "nfse/nfse_preparacao.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_env_lote.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 
 namespace {
 
-using P = TnfseProvedor;
-
 constexpr std::string_view kDeclaracaoUtf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 const TDefinicaoServico kLote{"Enviar Lote", TStatusZAVaNFSe::stNFSeRecepcao,
                               TLayOutNFSe::LayNfseRecepcaoLote, "env-lot", "rec",
                               "EnviarLoteRPS", &TConfigSoapAction::Recepcionar};
-const TDefinicaoServico kGerarLote{"Gerar Lote", TStatusZAVaNFSe::stNFSeRecepcao,
-                                   TLayOutNFSe::LayNfseRecepcaoLote, "lot-rps", "",
-                                   "EnviarLoteRPS", &TConfigSoapAction::Recepcionar};
-const TDefinicaoServico kTeste{"Teste Envio Lote", TStatusZAVaNFSe::stNFSeRecepcao,
-                               TLayOutNFSe::LayNfseRecepcaoLote, "env-lot", "rec",
-                               "TesteEnvioLoteRPS", &TConfigSoapAction::Teste};
 
 }  // namespace
 
-// ---- Batch send ---------------------------------------------------------------------
+TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(INFSeDono& owner) : TNFSeEnviarLoteRPS(owner, kLote) {}
 
-TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, kLote) {}
-
-TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(TZAVaNFSe& owner, const TDefinicaoServico& definicao)
+TNFSeEnviarLoteRPS::TNFSeEnviarLoteRPS(INFSeDono& owner, const TDefinicaoServico& definicao)
     : TNFSeServicoRps(owner, definicao) {}
 
 TNFSeEnviarLoteRPS::~TNFSeEnviarLoteRPS() = default;
@@ -92,7 +83,7 @@ void TNFSeEnviarLoteRPS::MontarDadosLote(bool teste) {
       DadosMsg = Trocar(DadosMsg, " xmlns=\"" + NameSpace + "\"", "");
     } else {
       const TConfigSoapAction& hosts = g.ConfigSoapAction();
-      DadosMsg = nfseServicos::ReescreverDadosProvedor(Provedor, DadosMsg, "EnviarLoteRpsEnvio", g.CodigoMunicipio(),
+      DadosMsg = NFSeServicos::ReescreverDadosProvedor(Provedor, DadosMsg, "EnviarLoteRpsEnvio", g.CodigoMunicipio(),
                                                        Producao(), hosts.HostProducao, hosts.HostHomologacao);
     }
   }
@@ -142,36 +133,5 @@ bool TNFSeEnviarLoteRPS::TratarResposta() {
   if (Traco::ReciboGravaNotas.Contem(Provedor)) ok = rec.ListaChaveNFeRPS.Count() > 0;
   // A receipt with a protocol is accepted whatever messages it carries, except for DBSeller.
   if (AcrescentarMensagens(*FRetEnvLote) > 0 && Traco::ReciboMensagensRecusam.Contem(Provedor)) ok = false;
-  return ok;
-}
-
-// ---- Batch generation -----------------------------------------------------------------
-
-TNFSeGerarLoteRPS::TNFSeGerarLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, kGerarLote) {}
-
-void TNFSeGerarLoteRPS::DefinirDadosMsg() {
-  MontarDadosLote(false);
-  if (Sincrono) DadosMsg = Trocar(DadosMsg, "EnviarLoteRpsEnvio", "EnviarLoteRpsSincronoEnvio");
-}
-
-bool TNFSeGerarLoteRPS::TratarResposta() {
-  Msg.clear();
-  aMsg.clear();
-  NotasFiscais->Items(0).NomeArq = ZAVaUtil::IncluiBarraFinal(ConfiguracoesNFSe().Arquivos().PathSalvar()) +
-                                   DFeArquivos::NomeArquivoSeguro(PrefixoNomeArquivo() + "-" + ArqEnv + ".xml");
-  return true;
-}
-
-// ---- Test send ----------------------------------------------------------------------
-
-TNFSeTesteEnvioLoteRPS::TNFSeTesteEnvioLoteRPS(TZAVaNFSe& owner) : TNFSeEnviarLoteRPS(owner, kTeste) {}
-
-void TNFSeTesteEnvioLoteRPS::DefinirDadosMsg() { MontarDadosLote(true); }
-
-bool TNFSeTesteEnvioLoteRPS::TratarResposta() {
-  LerReciboLote();
-  if (!Protocolo.empty()) aMsg = CabecalhoRecibo(*FRetEnvLote);
-  const bool ok = tv::SameTextAscii(FRetEnvLote->InfRec.Sucesso, "true");
-  AcrescentarMensagens(*FRetEnvLote);
   return ok;
 }
