@@ -2,10 +2,16 @@
 // what a failing line reports.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 #include "efd_import/tests/efd_import_test_util.h"
+#include "efd_import/tulvo_efd_base.h"
 #include "efd_import/tulvo_efd_leitor.h"
+#include "helpers/date_time.h"
+#include "helpers/number_parse.h"
 
 using namespace efdtest;
 
@@ -81,6 +87,69 @@ TEST(EfdImportRules, Conversions) {
   for (const Caso& c : {Caso{"31122023", 45291}, Caso{"", 0}, Caso{"010120245", 45292}, Caso{"0101202", -620180}}) {
     auto r = Importar(std::string("|H001|0|\r\n|H005|") + c.campo + "|0|01|\r\n");
     EXPECT_EQ(r->spedf_regh001List[0]->spedf_regh005List[0]->dt_inv, c.esperado) << c.campo;
+  }
+}
+
+TEST(EfdImportRules, ShortNumberPathsGiveTheGeneralConversions) {
+  // The readers' quick forms against the exact conversions they stand for,
+  // over random short fields (digits, separators, signs, blanks), in the
+  // middle and at the end of a line.
+  uint64_t estado = 0x9E3779B97F4A7C15ull;
+  auto sorteio = [&](uint64_t n) {
+    estado ^= estado << 13;
+    estado ^= estado >> 7;
+    estado ^= estado << 17;
+    return estado % n;
+  };
+  const std::string_view alfabeto = "0123456789000000999,,,.-+ e";
+  for (int caso = 0; caso < 40000; ++caso) {
+    std::string campo;
+    for (size_t n = 1 + sorteio(caso % 4 == 0 ? 20 : 10); n > 0; --n) campo += alfabeto[sorteio(alfabeto.size())];
+    if (caso % 5 == 0) campo = std::to_string(sorteio(100000000)) + "," + std::to_string(sorteio(100000));
+    if (caso % 7 == 0) campo = (sorteio(2) ? "-" : "") + campo;
+    for (const std::string& linha : {"|X|" + campo + "|1|", "|X|" + campo}) {
+      TDelimitador d;
+      ASSERT_TRUE(d.Dividir(linha, true));
+      TTulvoSpedFiscalImportar_Base r;
+      r.Delimitador = &d;
+      int64_t escalado;
+      if (tv::ParseDecimalScaled(campo, ',', 4, escalado)) {
+        r.Indice = 1;
+        EXPECT_EQ(r.LerValor(), escalado) << campo;
+      }
+      double real;
+      if (tv::ParseDecimal(campo, ',', real)) {
+        r.Indice = 1;
+        const std::optional<double> lido = r.LerVariant();
+        ASSERT_TRUE(lido.has_value()) << campo;
+        EXPECT_EQ(std::bit_cast<uint64_t>(*lido), std::bit_cast<uint64_t>(real)) << campo;  // -0 too
+      }
+    }
+  }
+  // Dates of eight digits, valid or not: what the pieces give one by one.
+  for (int caso = 0; caso < 20000; ++caso) {
+    char texto[9];
+    std::snprintf(texto, sizeof texto, "%02d%02d%04d", static_cast<int>(sorteio(34)), static_cast<int>(sorteio(14)),
+                  static_cast<int>(sorteio(10000)));
+    const std::string campo = texto;
+    std::string esperado, lido;
+    try {
+      esperado = std::to_string(tv::EncodeDate(std::stoi(campo.substr(4)), std::stoi(campo.substr(2, 2)),
+                                               std::stoi(campo.substr(0, 2))));
+    } catch (const std::exception& e) {
+      esperado = e.what();
+    }
+    const std::string linha = "|X|" + campo;
+    TDelimitador d;
+    d.Dividir(linha, true);
+    TTulvoSpedFiscalImportar_Base r;
+    r.Delimitador = &d;
+    try {
+      lido = std::to_string(r.LerData());
+    } catch (const std::exception& e) {
+      lido = e.what();
+    }
+    EXPECT_EQ(lido, esperado) << campo;
   }
 }
 
