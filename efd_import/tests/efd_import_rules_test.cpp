@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "efd_import/tests/efd_import_test_util.h"
@@ -328,14 +329,42 @@ TEST(EfdImportRules, LineBreaksAcrossChunks) {
   const std::string longa(150, 'x');  // longer than the smallest buffer: it grows
   const std::string texto = "a|1\r\nb|2\nc|3\rd|4\r\n\r\n" + longa + "\re|5";
   const std::vector<std::string> esperado{"a|1", "b|2", "c|3", "d|4", "", longa, "e|5"};
-  for (size_t bloco : {64u, 65u, 66u, 1u << 20}) {
-    // The memory source copies through the same chunked buffer.
-    std::string longo;
-    std::vector<std::string> linhas_esperadas;
-    for (int k = 0; k < 40; ++k) {
-      longo += texto + "\r\n";
-      linhas_esperadas.insert(linhas_esperadas.end(), esperado.begin(), esperado.end());
+  std::string longo;
+  std::vector<std::string> linhas_esperadas;
+  for (int k = 0; k < 40; ++k) {
+    longo += texto + "\r\n";
+    linhas_esperadas.insert(linhas_esperadas.end(), esperado.begin(), esperado.end());
+  }
+  {
+    // In memory the lines are views into it, where they lie (a part of a
+    // file, whose encoding is known, is split the same way, also inside 16
+    // bytes of its end).
+    for (int forma = 0; forma < 2; ++forma) {
+      for (size_t corte : {longo.size(), longo.size() - 1, longo.size() - 2, longo.size() - 17}) {
+        const std::string_view parte(longo.data(), corte);
+        std::unique_ptr<TLeitorLinhasEFD> leitor =
+            forma == 0 ? std::make_unique<TLeitorLinhasEFD>(parte) : std::make_unique<TLeitorLinhasEFD>(parte, true);
+        std::vector<std::string> lidas;
+        size_t fim = 0;
+        bool quebrada = true;
+        for (std::string_view l; leitor->Proxima(l);) {
+          EXPECT_EQ(leitor->Posicao(), static_cast<uint64_t>(l.data() - longo.data()));
+          lidas.emplace_back(l);
+          fim = static_cast<size_t>(l.data() - longo.data()) + l.size();
+          quebrada = leitor->Quebrada();
+        }
+        std::vector<std::string> esperadas = linhas_esperadas;
+        if (corte == longo.size() - 17) {
+          esperadas.resize(esperadas.size() - 2);
+          esperadas.push_back(longa.substr(0, longa.size() - 11));  // cut inside the long line
+        }
+        EXPECT_EQ(lidas, esperadas) << forma << " " << corte;
+        // Only a last line cut before its break has none.
+        EXPECT_EQ(quebrada, corte >= longo.size() - 2 && fim < corte) << forma << " " << corte;
+      }
     }
+  }
+  for (size_t bloco : {64u, 65u, 66u, 1u << 20}) {
     std::FILE* f = std::tmpfile();
     std::fwrite(longo.data(), 1, longo.size(), f);
     std::rewind(f);
@@ -352,4 +381,10 @@ TEST(EfdImportRules, LineBreaksAcrossChunks) {
     for (std::string_view l; leitor.Proxima(l);) lidas.emplace_back(l);
     EXPECT_EQ(lidas, std::vector<std::string>{"a|1"}) << fim;
   }
+  // A part of a file begins with no byte-order mark: such bytes are its text.
+  TLeitorLinhasEFD parte("\xEF\xBB\xBF|a|\r\n", false);
+  std::string_view l;
+  ASSERT_TRUE(parte.Proxima(l));
+  EXPECT_EQ(l, "\xEF\xBB\xBF|a|");
+  EXPECT_FALSE(parte.Ansi());
 }
