@@ -96,13 +96,34 @@ inline bool ValorSimples(std::string_view s, char sep, int64_t& out) {
   return true;
 }
 
+constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = kUns * 0x80, kZeros = kUns * '0';
+
+// An amount of the plain form (digits, at most one separator after the first
+// digit, at most four decimals; at most eight bytes after a "-"), checked
+// eight bytes at a time without taking its value. The eight bytes from its
+// first digit must lie within the line, which ends at `fimLinha`.
+inline bool ValorCurtoValido(std::string_view s, char sep, const char* fimLinha) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const char* const p = s.data() + (s[0] == '-');
+  const size_t n = static_cast<size_t>(s.data() + s.size() - p);
+  if (n - 1 >= 8 || fimLinha - p < 8) return false;
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  const uint64_t d = w ^ kZeros;  // a digit's byte becomes its value
+  // The high bit of every byte of the field that is no digit (no carry between bytes).
+  const uint64_t outros = (((d & ~kAltos) + kUns * 0x76) | d) & kAltos & (~uint64_t{0} >> (64 - 8 * n));
+  if (outros == 0) return true;
+  if (outros & (outros - 1)) return false;
+  const size_t j = static_cast<size_t>(std::countr_zero(outros)) >> 3;
+  return j > 0 && p[j] == sep && n - j - 1 <= 4;
+}
+
 // Eight digits (a date's "ddmmyyyy") as a number, eight bytes at a time.
 inline bool OitoDigitos(const char* p, uint32_t& valor) {
   if constexpr (std::endian::native != std::endian::little) return false;
-  constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = kUns * 0x80;
   uint64_t w;
   std::memcpy(&w, p, 8);
-  const uint64_t d = w ^ (kUns * '0');  // a digit's byte becomes its value
+  const uint64_t d = w ^ kZeros;  // a digit's byte becomes its value
   // The high bit of every byte that is no digit (no carry between bytes).
   if ((((d & ~kAltos) + kUns * 0x76) | d) & kAltos) return false;
   // Pairs, fours, then all eight (the first byte is the first digit).
@@ -273,6 +294,9 @@ int64_t TTulvoSpedFiscalImportar_Base::LerValor(bool opcional) {
     std::memcpy(&w, s.data(), 4);
     if (w == (0x30300030u | static_cast<uint32_t>(static_cast<unsigned char>(SeparadorDecimal)) << 8)) return 0;
   }
+  // A check keeps no value: only whether the field reads.
+  if (SoConferir && ValorCurtoValido(s, SeparadorDecimal, Delimitador->Linha().data() + Delimitador->Linha().size()))
+    return 0;
   int64_t v;
   if (ValorSimples(s, SeparadorDecimal, v)) [[likely]]
     return v;

@@ -121,7 +121,8 @@ class TTulvoSpedFiscalImportar_Base {
   Tsped_fiscal* sped_fiscal = nullptr;
   // The decimal separator of the values (the process format settings').
   char SeparadorDecimal = ',';
-  // Texts are checked but not kept: a pass whose entities are dropped.
+  // Texts are checked but not kept, amounts checked without their values
+  // (read as 0): a pass whose entities are dropped.
   bool SoConferir = false;
 
  private:

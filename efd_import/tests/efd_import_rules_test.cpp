@@ -94,7 +94,8 @@ TEST(EfdImportRules, Conversions) {
 TEST(EfdImportRules, ShortNumberPathsGiveTheGeneralConversions) {
   // The readers' quick forms against the exact conversions they stand for,
   // over random short fields (digits, separators, signs, blanks), in the
-  // middle and at the end of a line.
+  // middle and at the end of a line; a check without the values accepts
+  // what the reading accepts.
   uint64_t estado = 0x9E3779B97F4A7C15ull;
   auto sorteio = [&](uint64_t n) {
     estado ^= estado << 13;
@@ -113,6 +114,19 @@ TEST(EfdImportRules, ShortNumberPathsGiveTheGeneralConversions) {
       ASSERT_TRUE(d.Dividir(linha, true));
       TTulvoSpedFiscalImportar_Base r;
       r.Delimitador = &d;
+      // A check-only pass fails exactly where the reading fails.
+      auto lido = [&](bool conferir) {
+        r.Indice = 1;
+        r.SoConferir = conferir;
+        try {
+          r.LerValor();
+          return std::string("ok");
+        } catch (const std::exception& e) {
+          return std::string(e.what());
+        }
+      };
+      EXPECT_EQ(lido(true), lido(false)) << campo;
+      r.SoConferir = false;
       int64_t escalado;
       if (tv::ParseDecimalScaled(campo, ',', 4, escalado)) {
         r.Indice = 1;
