@@ -2,8 +2,8 @@
 
 #include <bit>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -32,26 +32,47 @@ size_t AnexarCodePoint(char* d, uint32_t cp) {
 }
 
 // The first CR or LF in [p, e), or e.
-inline const char* Quebra(const char* p, const char* const e) {
-#ifdef __SSE2__
+inline const char* QuebraSimples(const char* p, const char* const e) {
+  if (p == e) return e;
+  const void* lf = std::memchr(p, '\n', static_cast<size_t>(e - p));
+  const char* fim = lf ? static_cast<const char*>(lf) : e;
+  const void* cr = std::memchr(p, '\r', static_cast<size_t>(fim - p));
+  return cr ? static_cast<const char*>(cr) : fim;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Thirty-two bytes at a time where the processor has AVX2 (lines are some
+// hundred bytes; the search is much of the reading thread's work).
+__attribute__((target("avx2"))) inline uint32_t MarcasAvx2(const char* q) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(
+      _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')))));
+}
+
+__attribute__((target("avx2"))) const char* QuebraAvx2(const char* p, const char* const e) {
   const char* const inicio = p;
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  auto marcas = [&](const char* q) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-  };
-  for (; e - p >= 16; p += 16)
-    if (const unsigned m = marcas(p)) return p + std::countr_zero(m);
-  if (p < e && e - inicio >= 16) {
-    // The rest: the last sixteen bytes, without those already seen.
-    const char* const q = e - 16;
-    const unsigned m = marcas(q) & (~0u << (p - q));
+  for (; e - p >= 32; p += 32)
+    if (const uint32_t m = MarcasAvx2(p)) return p + std::countr_zero(m);
+  if (p < e && e - inicio >= 32) {
+    // The rest: the last thirty-two bytes, without those already seen.
+    const char* const q = e - 32;
+    const uint32_t m = MarcasAvx2(q) & (~0u << (p - q));
     return m ? q + std::countr_zero(m) : e;
   }
+  return QuebraSimples(p, e);
+}
+
+const bool kAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
-  for (; p < e; ++p)
-    if (*p == '\r' || *p == '\n') return p;
-  return e;
+
+inline const char* Quebra(const char* p, const char* const e) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kAvx2) return QuebraAvx2(p, e);
+#endif
+  return QuebraSimples(p, e);
 }
 
 }  // namespace

@@ -395,6 +395,32 @@ TEST(EfdImportRules, LineBreaksAcrossChunks) {
     for (std::string_view l; leitor.Proxima(l);) lidas.emplace_back(l);
     EXPECT_EQ(lidas, std::vector<std::string>{"a|1"}) << fim;
   }
+  // Last lines of every length up to past two search widths, with each
+  // break or none: the break is found wherever it lies.
+  for (size_t n = 0; n < 80; ++n) {
+    for (const char* quebra : {"\r\n", "\n", "\r", ""}) {
+      const std::string bytes = "a|1\r\n" + std::string(n, 'y') + quebra;
+      std::vector<std::string> esperadas{"a|1"};
+      if (n > 0 || *quebra) esperadas.push_back(std::string(n, 'y'));
+      for (int forma = 0; forma < 3; ++forma) {
+        std::vector<std::string> lidas;
+        std::FILE* f = nullptr;
+        std::unique_ptr<TLeitorLinhasEFD> leitor;
+        if (forma == 2) {
+          f = std::tmpfile();
+          std::fwrite(bytes.data(), 1, bytes.size(), f);
+          std::rewind(f);
+          leitor = std::make_unique<TLeitorLinhasEFD>(f, 64);
+        } else {
+          leitor = forma == 0 ? std::make_unique<TLeitorLinhasEFD>(bytes) : std::make_unique<TLeitorLinhasEFD>(bytes, true);
+        }
+        for (std::string_view l; leitor->Proxima(l);) lidas.emplace_back(l);
+        leitor.reset();
+        if (f) std::fclose(f);
+        EXPECT_EQ(lidas, esperadas) << n << " " << forma << " " << (*quebra ? int(quebra[0]) : 0);
+      }
+    }
+  }
   // A part of a file begins with no byte-order mark: such bytes are its text.
   TLeitorLinhasEFD parte("\xEF\xBB\xBF|a|\r\n", false);
   std::string_view l;
