@@ -63,8 +63,8 @@ TConferenciaC100::TConferenciaC100(unsigned trabalhadores, bool ansi, char separ
 
 TConferenciaC100::~TConferenciaC100() = default;
 
-void TConferenciaC100::Linha(std::string_view reg, uint64_t posicao, size_t tamanho, int64_t indice,
-                             const Tspedf_reg0000* r0000) {
+void TConferenciaC100::NovaLinha(std::string_view reg, uint64_t posicao, size_t tamanho, int64_t indice,
+                                 const Tspedf_reg0000* r0000) {
   if (reg == "C100") {
     // No line before this one is needed for what comes.
     if (FAberto.enviadas == FAberto.linhas)
