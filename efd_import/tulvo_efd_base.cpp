@@ -6,6 +6,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
@@ -166,6 +169,41 @@ inline bool NumeroSimples(std::string_view s, char sep, uint64_t& digitos, int& 
   return true;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The "|" of a line's 32-byte blocks from `i` on, where the processor has
+// AVX2: four stores a round whatever the mask holds (up to three past the
+// last, which later ones overwrite: the list has room), the count from the
+// mask. Gives the count; `i` ends past the last whole block.
+__attribute__((target("avx2,popcnt,bmi"))) size_t BarrasAvx2(const char* b, size_t n, uint32_t* fim, size_t& i) {
+  size_t k = 0;
+  const __m256i barra = _mm256_set1_epi8('|');
+  for (; i + 32 <= n; i += 32) {
+    uint32_t m = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)), barra)));
+    uint32_t* d = fim + k;
+    k += static_cast<size_t>(__builtin_popcount(m));
+    const uint32_t base = static_cast<uint32_t>(i);
+    while (m) {
+      d[0] = base + static_cast<uint32_t>(__builtin_ia32_tzcnt_u32(m));
+      m &= m - 1;
+      d[1] = base + static_cast<uint32_t>(__builtin_ia32_tzcnt_u32(m));
+      m &= m - 1;
+      d[2] = base + static_cast<uint32_t>(__builtin_ia32_tzcnt_u32(m));
+      m &= m - 1;
+      d[3] = base + static_cast<uint32_t>(__builtin_ia32_tzcnt_u32(m));
+      m &= m - 1;
+      d += 4;
+    }
+  }
+  return k;
+}
+
+const bool kAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+}();
+#endif
+
 // Invalid UTF-8 bytes are read as Windows-1252, as everywhere in the program.
 void AnexarUtf8(std::string& out, std::string_view bytes, bool ansi) {
   if (ansi) {
@@ -195,12 +233,15 @@ bool TDelimitador::Dividir(std::string_view linha, bool ansi) {
   FLinha = linha;
   FAnsi = ansi;
   const size_t n = linha.size();
-  if (FFim.size() < n + 1) FFim.resize(n + 1 + n / 2);
+  if (FFim.size() < n + 4) FFim.resize(n + 4 + n / 2);  // (room for the four-store rounds)
   uint32_t* fim = FFim.data();
   const char* b = linha.data();
   size_t k = 0, i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kAvx2) k = BarrasAvx2(b, n, fim, i);
+#endif
 #ifdef __SSE2__
-  // Sixteen bytes at a time: a mask of the "|" bytes, then one store per "|".
+  // Sixteen bytes at a time (the rest, with AVX2): a mask of the "|" bytes, then one store per "|".
   const __m128i barra = _mm_set1_epi8('|');
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));

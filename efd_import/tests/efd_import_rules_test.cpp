@@ -168,6 +168,35 @@ TEST(EfdImportRules, ShortNumberPathsGiveTheGeneralConversions) {
   }
 }
 
+TEST(EfdImportRules, TheSplitGivesEveryDelimitedItem) {
+  // Lines of every length past four search widths, from all delimiters to
+  // none: the items a plain split gives (a final "|" adds none).
+  uint64_t estado = 88172645463325252ull;
+  TDelimitador campos;
+  for (size_t n = 0; n < 140; ++n) {
+    for (int densidade : {0, 1, 4, 8}) {
+      std::string linha;
+      for (size_t i = 0; i < n; ++i) {
+        estado ^= estado << 13;
+        estado ^= estado >> 7;
+        estado ^= estado << 17;
+        linha += densidade == 8 || (densidade > 0 && estado % 8 < static_cast<uint64_t>(densidade)) ? '|' : 'a';
+      }
+      std::vector<std::string_view> esperado;
+      size_t ini = 0;
+      for (size_t p; (p = linha.find('|', ini)) != std::string::npos; ini = p + 1)
+        esperado.push_back(std::string_view(linha).substr(ini, p - ini));
+      const bool tem = !esperado.empty();
+      if (tem && ini < linha.size()) esperado.push_back(std::string_view(linha).substr(ini));
+      ASSERT_EQ(campos.Dividir(linha, true), tem) << linha;
+      if (!tem) continue;
+      std::vector<std::string_view> lidos;
+      for (int i = 0; i < campos.Count(); ++i) lidos.push_back(campos.Item(i));
+      EXPECT_EQ(lidos, esperado) << linha;
+    }
+  }
+}
+
 TEST(EfdImportRules, ValuesWrittenWithMoreDecimalsKeepTheirDigits) {
   auto r = Importar(
       "|0001|0|\r\n|0200|A|D||||0|||||18,00||\r\n|0200|B|D||||0||||||7|\r\n|0220|CX|1,234567|789|\r\n"
