@@ -1,9 +1,9 @@
 // Cancellation and substitution: the provider's form, then the cancellation
 // envelope around it.
-#include "helpers/number_parse.h"
+#include "nfse_writers/nfse_gerador_msg_cancelar.h"
+
 #include "helpers/zava_util.h"
 #include "nfse_model/provedores_tracos.h"
-#include "nfse_writers/nfse_gerador_msg.h"
 #include "nfse_writers/nfse_gerador_msg_comum.h"
 
 using namespace NFSeMensagem;
@@ -11,14 +11,13 @@ using namespace NFSeMensagem;
 namespace {
 
 constexpr std::string_view kNameSpaceAbrasf = "http://www.abrasf.org.br/nfse.xsd";
-constexpr std::string_view kTipoString = "xsi:type=\"xsd:string\"";
 // The reason of a cancellation the caller gives none for, where the
 // provider refuses an empty one.
 constexpr std::string_view kMotivoPadrao = "Cancelamento solicitado pelo prestador";
 
 }  // namespace
 
-void TNFSeG::GerarCancelamentoPasso1() {
+void TNFSeGCancelar::GerarCancelamentoPasso1() {
   TGerador& g = FGerador;
   using F = Forma::TCancelar;
   switch (Forma::CancelarDe(Provedor)) {
@@ -229,17 +228,7 @@ void TNFSeG::GerarCancelamentoPasso1() {
     g.wCampo(K::tcStr, "#1", "DescricaoCancelamento", 15, 200, 0, MotivoCanc);
 }
 
-void TNFSeG::GerarIdentificacaoWebFisco() {
-  TGerador& g = FGerador;
-  wCampoCredencial(K::tcInt, "", "usuario", 1, 6, 1, tv::StrToIntDef(UserWeb, 0), kTipoString);
-  wCampoCredencial(K::tcInt, "", "pass", 1, 6, 1, tv::StrToIntDef(SenhaWeb, 0), kTipoString);
-  g.wCampo(K::tcStr, "", "prf", 1, 18, 1, FCNPJPrefeitura, {}, true, kTipoString);
-  g.wCampo(K::tcStr, "", "usr", 1, 18, 1, FCNPJ, {}, true, kTipoString);
-  g.wCampo(K::tcStr, "", "ctr", 1, 8, 1, NumeroNFSe, {}, true, kTipoString);
-  g.wCampo(K::tcStr, "", "tipo", 1, 8, 1, CodigoCanc, {}, true, kTipoString);
-}
-
-std::string TNFSeG::Gera_DadosMsgCancelarNFSe() {
+std::string TNFSeGCancelar::Gera_DadosMsgCancelarNFSe() {
   std::string texto = GerarPedidoCancelamento();
   if (!texto.empty() && Traco::CancelamentoIdentificacaoRequerente.Contem(Provedor)) {
     FGerador.ArquivoFormatoXML.clear();
@@ -249,7 +238,7 @@ std::string TNFSeG::Gera_DadosMsgCancelarNFSe() {
   return texto;
 }
 
-std::string TNFSeG::GerarPedidoCancelamento() {
+std::string TNFSeGCancelar::GerarPedidoCancelamento() {
   Iniciar();
   GerarCancelamentoPasso1();
 
@@ -306,7 +295,7 @@ std::string TNFSeG::GerarPedidoCancelamento() {
   return Traco::MsgSemCancelamento.Contem(Provedor) ? std::string() : texto;
 }
 
-std::string TNFSeG::Gera_DadosMsgSubstituirNFSe() {
+std::string TNFSeGCancelar::Gera_DadosMsgSubstituirNFSe() {
   const std::string texto = GerarPedidoCancelamento();
   PossuiAlertas = !FGerador.ListaDeAlertas.empty();
   return Traco::MsgSemSubstituicao.Contem(Provedor) ? std::string() : texto;

@@ -20,6 +20,8 @@ std::string UltimosCaracteres(std::string_view texto, int n);
 std::string DataBarras(TDateTime valor);
 // The text without its XML declarations ("<?xml" and a blank up to "?>").
 std::string SemDeclaracoesXml(std::string_view xml);
+// The type attribute of the WebFisco parameters.
+inline constexpr std::string_view kTipoString = "xsi:type=\"xsd:string\"";
 // "true" or "false".
 inline const char* TextoBooleano(bool v) { return v ? "true" : "false"; }
 

@@ -1,8 +1,9 @@
 // The queries: batch situation, batch, NFS-e by RPS and NFS-e.
+#include "nfse_writers/nfse_gerador_msg_consultas.h"
+
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
-#include "nfse_writers/nfse_gerador_msg.h"
 #include "nfse_writers/nfse_gerador_msg_comum.h"
 
 using namespace NFSeMensagem;
@@ -22,7 +23,7 @@ std::string TipoRpsAgili(std::string_view codigo) {
 
 }  // namespace
 
-void TNFSeG::GerarPrestadorConsulta(bool agrupado, bool razaoSocial, std::string_view idIM,
+void TNFSeGConsultas::GerarPrestadorConsulta(bool agrupado, bool razaoSocial, std::string_view idIM,
                                     bool senhas) {
   TGerador& g = FGerador;
   g.Prefixo = Prefixo3;
@@ -41,7 +42,7 @@ void TNFSeG::GerarPrestadorConsulta(bool agrupado, bool razaoSocial, std::string
   g.wGrupo("/Prestador");
 }
 
-std::string TNFSeG::Gera_DadosMsgConsSitLote() {
+std::string TNFSeGConsultas::Gera_DadosMsgConsSitLote() {
   Iniciar();
   TGerador& g = FGerador;
   const bool v1 = VersaoNFSe == TVersaoNFSe::ve100;
@@ -101,7 +102,7 @@ std::string TNFSeG::Gera_DadosMsgConsSitLote() {
   return Traco::MsgSemConsSitLote.Contem(Provedor) ? std::string() : texto;
 }
 
-std::string TNFSeG::Gera_DadosMsgConsLote() {
+std::string TNFSeGConsultas::Gera_DadosMsgConsLote() {
   Iniciar();
   TGerador& g = FGerador;
   const bool v1 = VersaoNFSe == TVersaoNFSe::ve100;
@@ -179,7 +180,7 @@ std::string TNFSeG::Gera_DadosMsgConsLote() {
   return Traco::MsgSemConsLote.Contem(Provedor) ? std::string() : texto;
 }
 
-std::string TNFSeG::Gera_DadosMsgConsNFSeRPS() {
+std::string TNFSeGConsultas::Gera_DadosMsgConsNFSeRPS() {
   Iniciar();
   TGerador& g = FGerador;
   const bool v1 = VersaoNFSe == TVersaoNFSe::ve100;
@@ -304,7 +305,7 @@ std::string TNFSeG::Gera_DadosMsgConsNFSeRPS() {
   return Traco::MsgSemConsultaNFSe.Contem(Provedor) ? std::string() : texto;
 }
 
-std::string TNFSeG::Gera_DadosMsgConsNFSe() {
+std::string TNFSeGConsultas::Gera_DadosMsgConsNFSe() {
   Iniciar();
   TGerador& g = FGerador;
   const bool v1 = VersaoNFSe == TVersaoNFSe::ve100;

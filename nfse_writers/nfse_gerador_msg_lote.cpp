@@ -1,11 +1,12 @@
 // Batch send, synchronous send and generate: the messages that carry RPS.
 // The RPS texts of Notas are the system's own (possibly signed) XML and go in
 // byte for byte.
+#include "nfse_writers/nfse_gerador_msg_lote.h"
+
 #include "helpers/date_time.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
-#include "nfse_writers/nfse_gerador_msg.h"
 #include "nfse_writers/nfse_gerador_msg_comum.h"
 
 using namespace NFSeMensagem;
@@ -37,7 +38,7 @@ int TipoTributacaoCONAM(TnfseSimNao optante, TnfseExigibilidadeISS exigibilidade
 }  // namespace
 
 // The DSF header and Lote.
-void TNFSeG::EnviarLoteDSF() {
+void TNFSeGLote::EnviarLoteDSF() {
   TGerador& g = FGerador;
   GerarCabecalhoDSFInicio();
   g.wCampo(K::tcStr, "#1", "RazaoSocialRemetente", 1, 14, 1, RazaoSocial);
@@ -54,7 +55,7 @@ void TNFSeG::EnviarLoteDSF() {
 }
 
 // The lote group.
-void TNFSeG::EnviarLoteEquiplano() {
+void TNFSeGLote::EnviarLoteEquiplano() {
   TGerador& g = FGerador;
   g.Prefixo.clear();
   g.wGrupo("lote");
@@ -73,7 +74,7 @@ void TNFSeG::EnviarLoteEquiplano() {
 }
 
 // The LoteRps with the managing unit and the digital key.
-void TNFSeG::EnviarLoteAgili() {
+void TNFSeGLote::EnviarLoteAgili() {
   TGerador& g = FGerador;
   const bool v1 = VersaoNFSe == TVersaoNFSe::ve100;
   if (v1) g.wCampo(K::tcStr, "#1", "UnidadeGestora", 14, 14, 1, FCNPJPrefeitura);
@@ -96,7 +97,7 @@ void TNFSeG::EnviarLoteAgili() {
 }
 
 // LoteRps with the Id and the issuer's identification.
-void TNFSeG::EnviarLoteEL() {
+void TNFSeGLote::EnviarLoteEL() {
   TGerador& g = FGerador;
   g.Prefixo.clear();
   g.wGrupo("LoteRps" + FaNameSpace);
@@ -113,7 +114,7 @@ void TNFSeG::EnviarLoteEL() {
 }
 
 // envioLote with the CNPJ and the time.
-void TNFSeG::EnviarLoteInfisc() {
+void TNFSeGLote::EnviarLoteInfisc() {
   TGerador& g = FGerador;
   g.Prefixo = Prefixo3;
   // An empty prefix binding is not allowed in XML, so no declaration
@@ -127,7 +128,7 @@ void TNFSeG::EnviarLoteInfisc() {
 }
 
 // LoteRps with the municipality code.
-void TNFSeG::EnviarLoteNFSeBrasil() {
+void TNFSeGLote::EnviarLoteNFSeBrasil() {
   TGerador& g = FGerador;
   g.Prefixo = Prefixo3;
   g.wGrupo("LoteRps codMunicipio=\"" + std::to_string(CodMunicipio) + "\"" + FaVersao +
@@ -136,7 +137,7 @@ void TNFSeG::EnviarLoteNFSeBrasil() {
 }
 
 // Sdt_processarpsin with the login and the totals.
-void TNFSeG::EnviarLoteCONAM() {
+void TNFSeGLote::EnviarLoteCONAM() {
   TGerador& g = FGerador;
   g.Prefixo.clear();
   g.Opcoes.DecimalChar = ',';
@@ -177,12 +178,12 @@ void TNFSeG::EnviarLoteCONAM() {
 }
 
 // The Governa batch.
-void TNFSeG::EnviarLoteGoverna() {
+void TNFSeGLote::EnviarLoteGoverna() {
   GerarLoteGoverna("LoteRps");
 }
 
 // The header and the RPS without decimals.
-void TNFSeG::EnviarLoteSP() {
+void TNFSeGLote::EnviarLoteSP() {
   TGerador& g = FGerador;
   g.Opcoes.SuprimirDecimais = true;
   GerarCabecalhoSP();
@@ -198,13 +199,13 @@ void TNFSeG::EnviarLoteSP() {
 }
 
 // The RPS alone.
-void TNFSeG::EnviarLoteSoNotas() {
+void TNFSeGLote::EnviarLoteSoNotas() {
   TGerador& g = FGerador;
   g.wTexto(Notas);
 }
 
 // LoteRps with the Prestador group.
-void TNFSeG::EnviarLoteLoteRpsPrestador() {
+void TNFSeGLote::EnviarLoteLoteRpsPrestador() {
   TGerador& g = FGerador;
   const bool joinville = Traco::LoteVersaoSemInscricao.Contem(Provedor);
   g.Prefixo = Prefixo3;
@@ -223,7 +224,7 @@ void TNFSeG::EnviarLoteLoteRpsPrestador() {
 }
 
 // The Execucao request.
-void TNFSeG::EnviarLoteAssessorPublico() {
+void TNFSeGLote::EnviarLoteAssessorPublico() {
   const TDateTime agora = Hoje();
   GerarExecucaoAssessorPublico(
       "1", "<NFSE><IDENTIFICACAO><MESCOMP>" + ZAVaUtil::FormatarData(agora, "MM") +
@@ -234,7 +235,7 @@ void TNFSeG::EnviarLoteAssessorPublico() {
 }
 
 // CnpjCpf, NumeroLote and the RPS.
-void TNFSeG::EnviarLoteGeisWeb() {
+void TNFSeGLote::EnviarLoteGeisWeb() {
   TGerador& g = FGerador;
   g.wCampo(K::tcStr, "#1", "CnpjCpf", 1, 15, 1, FCNPJ);
   g.wCampo(K::tcStr, "#1", "NumeroLote", 1, 15, 1, NumeroLote);
@@ -242,7 +243,7 @@ void TNFSeG::EnviarLoteGeisWeb() {
 }
 
 // The default form: LoteRps with the version, the identifier and the RPS list.
-void TNFSeG::EnviarLotePadrao() {
+void TNFSeGLote::EnviarLotePadrao() {
   TGerador& g = FGerador;
   if (Traco::MsgCredenciaisSigep.Contem(Provedor)) GerarCredenciaisSigep();
   if (Traco::LoteIdentificacaoRequerente.Contem(Provedor)) GerarIdentificacaoRequerente();
@@ -264,7 +265,7 @@ void TNFSeG::EnviarLotePadrao() {
   g.wGrupo("/LoteRps");
 }
 
-void TNFSeG::GerarEnviarLote() {
+void TNFSeGLote::GerarEnviarLote() {
   using F = Forma::TEnviarLote;
   switch (Forma::EnviarLoteDe(Provedor)) {
     case F::Padrao: return EnviarLotePadrao();
@@ -284,19 +285,19 @@ void TNFSeG::GerarEnviarLote() {
   }
 }
 
-std::string TNFSeG::Gera_DadosMsgEnviarLote() {
+std::string TNFSeGLote::Gera_DadosMsgEnviarLote() {
   Iniciar();
   GerarEnviarLote();
   const std::string texto = Concluir();
   return Traco::MsgSemEnvioLote.Contem(Provedor) ? std::string() : texto;
 }
 
-std::string TNFSeG::Gera_DadosMsgEnviarSincrono() {
+std::string TNFSeGLote::Gera_DadosMsgEnviarSincrono() {
   const std::string texto = Gera_DadosMsgEnviarLote();
   return Traco::MsgSemEnvioSincrono.Contem(Provedor) ? std::string() : texto;
 }
 
-std::string TNFSeG::Gera_DadosMsgGerarNFSe() {
+std::string TNFSeGLote::Gera_DadosMsgGerarNFSe() {
   Iniciar();
   TGerador& g = FGerador;
   using F = Forma::TGerarNFSe;

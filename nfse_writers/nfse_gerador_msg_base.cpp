@@ -1,6 +1,6 @@
-// The request-message generator: inputs, the attribute texts and IdLote that
-// every message shares, and the blocks that several forms write.
-#include "nfse_writers/nfse_gerador_msg.h"
+// What every message of the request-message generator shares: inputs, the
+// attribute texts and IdLote, and the blocks that several forms write.
+#include "nfse_writers/nfse_gerador_msg_base.h"
 
 #include <algorithm>
 
@@ -16,21 +16,21 @@
 
 using namespace NFSeMensagem;
 
-void TNFSeG::SetCNPJ(std::string_view valor) {
+void TNFSeGBase::SetCNPJ(std::string_view valor) {
   FCNPJInformado = valor;
   FCNPJ = ZAVaUtil::SomenteDigitos(valor);
 }
-void TNFSeG::SetCNPJTomador(std::string_view valor) {
+void TNFSeGBase::SetCNPJTomador(std::string_view valor) {
   FCNPJTomador = ZAVaUtil::SomenteDigitos(valor);
 }
-void TNFSeG::SetCNPJInter(std::string_view valor) { FCNPJInter = ZAVaUtil::SomenteDigitos(valor); }
-void TNFSeG::SetCNPJPrefeitura(std::string_view valor) {
+void TNFSeGBase::SetCNPJInter(std::string_view valor) { FCNPJInter = ZAVaUtil::SomenteDigitos(valor); }
+void TNFSeGBase::SetCNPJPrefeitura(std::string_view valor) {
   FCNPJPrefeitura = ZAVaUtil::SomenteDigitos(valor);
 }
 
-TDateTime TNFSeG::Hoje() const { return Agora ? Agora() : tv::Now(); }
+TDateTime TNFSeGBase::Hoje() const { return Agora ? Agora() : tv::Now(); }
 
-std::string TNFSeG::ObterIdEntidade(int codigoIBGE) {
+std::string TNFSeGBase::ObterIdEntidade(int codigoIBGE) {
   const auto& t = NFSeConjuntosMsg::EntidadesEquiplano;
   const auto* p = std::lower_bound(std::begin(t), std::end(t), codigoIBGE,
                                    [](const auto& e, int c) { return e.CodigoIBGE < c; });
@@ -38,7 +38,7 @@ std::string TNFSeG::ObterIdEntidade(int codigoIBGE) {
                                                          : std::string();
 }
 
-void TNFSeG::PrepararAtributos() {
+void TNFSeGBase::PrepararAtributos() {
   const TDateTime agora = Hoje();
   std::string carimbo = tv::FormatDateTime("ddddd", agora) + "_" + tv::FormatDateTime("tt", agora);
   carimbo.erase(std::remove_if(carimbo.begin(), carimbo.end(),
@@ -93,7 +93,7 @@ void TNFSeG::PrepararAtributos() {
   if (Traco::MsgSemPrefixo3.Contem(Provedor)) Prefixo3.clear();
 }
 
-void TNFSeG::Iniciar() {
+void TNFSeGBase::Iniciar() {
   Notas = SemDeclaracoesXml(Notas);
   PrepararAtributos();
   FGerador.ArquivoFormatoXML.clear();
@@ -103,25 +103,25 @@ void TNFSeG::Iniciar() {
   FGerador.TagNivel.clear();
 }
 
-std::string TNFSeG::Concluir() {
+std::string TNFSeGBase::Concluir() {
   PossuiAlertas = !FGerador.ListaDeAlertas.empty();
   return FGerador.ArquivoFormatoXML;
 }
 
 // ---- Writing helpers ------------------------------------------------------------
 
-void TNFSeG::wElementoBruto(std::string_view tag, std::string_view valor) {
+void TNFSeGBase::wElementoBruto(std::string_view tag, std::string_view valor) {
   const std::string nome = FGerador.Prefixo + std::string(tag);
   FGerador.wTexto("<" + nome + ">" + Escapar(valor) + "</" + nome + ">");
 }
 
-void TNFSeG::wCampoCredencial(TDFeTipoCampo tipo, std::string_view ID, std::string_view TAG,
+void TNFSeGBase::wCampoCredencial(TDFeTipoCampo tipo, std::string_view ID, std::string_view TAG,
                               int16_t min, int16_t max, int16_t ocorrencias,
                               const TDFeVariante& valor, std::string_view atributo) {
   ::wCampoCredencial(FGerador, tipo, ID, TAG, min, max, ocorrencias, valor, {}, atributo);
 }
 
-void TNFSeG::GerarCPFCNPJ(std::string_view valor, bool agrupado, bool grupoCnpj) {
+void TNFSeGBase::GerarCPFCNPJ(std::string_view valor, bool agrupado, bool grupoCnpj) {
   if (!agrupado) {
     FGerador.wCampo(K::tcStr, "#2", "Cnpj", 14, 14, 1, valor);
     return;
@@ -135,7 +135,7 @@ void TNFSeG::GerarCPFCNPJ(std::string_view valor, bool agrupado, bool grupoCnpj)
   FGerador.wGrupo("/" + std::string(grupo));
 }
 
-void TNFSeG::GerarIdentificacaoEquiplano() {
+void TNFSeGBase::GerarIdentificacaoEquiplano() {
   FGerador.Prefixo.clear();
   FGerador.wGrupo("prestador");
   FGerador.wCampo(K::tcStr, "#1", "nrInscricaoMunicipal", 1, 15, 1, IM);
@@ -144,7 +144,7 @@ void TNFSeG::GerarIdentificacaoEquiplano() {
   FGerador.wGrupo("/prestador");
 }
 
-void TNFSeG::GerarCredenciaisSigep() {
+void TNFSeGBase::GerarCredenciaisSigep() {
   FGerador.Prefixo = Prefixo4;
   FGerador.wGrupo("credenciais");
   wCampoCredencial(K::tcStr, "#01", "usuario", 1, 15, 1, UserWeb);
@@ -153,14 +153,14 @@ void TNFSeG::GerarCredenciaisSigep() {
   FGerador.wGrupo("/credenciais");
 }
 
-void TNFSeG::GerarCabecalhoSP() {
+void TNFSeGBase::GerarCabecalhoSP() {
   FGerador.wGrupo("Cabecalho" + FaVersao + " xmlns=\"\"");
   FGerador.wGrupo("CPFCNPJRemetente");
   FGerador.wCampoCNPJCPF("", "", FCNPJ, true, true);
   FGerador.wGrupo("/CPFCNPJRemetente");
 }
 
-void TNFSeG::GerarLoginCONAM() {
+void TNFSeGBase::GerarLoginCONAM() {
   FGerador.Prefixo.clear();
   FGerador.wGrupo("Login");
   wElementoBruto("CodigoUsuario", UserWeb);
@@ -168,7 +168,7 @@ void TNFSeG::GerarLoginCONAM() {
   FGerador.wGrupo("/Login");
 }
 
-void TNFSeG::GerarExecucaoAssessorPublico(std::string_view operacao, std::string_view webxml) {
+void TNFSeGBase::GerarExecucaoAssessorPublico(std::string_view operacao, std::string_view webxml) {
   FGerador.Prefixo.clear();
   FGerador.wGrupo("Nfse.Execute xmlns=\"nfse\"");
   FGerador.wCampo(K::tcStr, "", "Operacao", 1, 1, 1, operacao);
@@ -178,7 +178,7 @@ void TNFSeG::GerarExecucaoAssessorPublico(std::string_view operacao, std::string
   FGerador.wGrupo("/Nfse.Execute");
 }
 
-void TNFSeG::GerarCabecalhoDSFInicio() {
+void TNFSeGBase::GerarCabecalhoDSFInicio() {
   FGerador.Prefixo.clear();
   FGerador.wGrupo("Cabecalho");
   if (Traco::DSFTokenEnvio.Contem(Provedor))
@@ -188,7 +188,7 @@ void TNFSeG::GerarCabecalhoDSFInicio() {
   FGerador.wCampo(K::tcStr, "#1", "CPFCNPJRemetente", 11, 14, 1, FCNPJ);
 }
 
-void TNFSeG::GerarIdentificacaoRequerente() {
+void TNFSeGBase::GerarIdentificacaoRequerente() {
   FGerador.Prefixo = Prefixo4;
   FGerador.wGrupo("IdentificacaoRequerente");
   GerarCPFCNPJ(FCNPJ, true);
@@ -198,13 +198,13 @@ void TNFSeG::GerarIdentificacaoRequerente() {
   FGerador.wGrupo("/IdentificacaoRequerente");
 }
 
-void TNFSeG::GerarLoteDSF() { FGerador.wTexto("<Lote" + FaIdentificador + ">" + Notas + "</Lote>"); }
+void TNFSeGBase::GerarLoteDSF() { FGerador.wTexto("<Lote" + FaIdentificador + ">" + Notas + "</Lote>"); }
 
-void TNFSeG::GerarListaRps() {
+void TNFSeGBase::GerarListaRps() {
   FGerador.wTexto("<" + Prefixo4 + "ListaRps>" + Notas + "</" + Prefixo4 + "ListaRps>");
 }
 
-void TNFSeG::GerarLoteGoverna(std::string_view grupo) {
+void TNFSeGBase::GerarLoteGoverna(std::string_view grupo) {
   FGerador.Prefixo = Prefixo4;
   FGerador.wGrupo(grupo);
   FGerador.Prefixo = Prefixo3;
@@ -216,7 +216,7 @@ void TNFSeG::GerarLoteGoverna(std::string_view grupo) {
   FGerador.wGrupo("/" + std::string(grupo));
 }
 
-void TNFSeG::GerarCorpoLoteCnpj() {
+void TNFSeGBase::GerarCorpoLoteCnpj() {
   FGerador.Prefixo = Prefixo4;
   FGerador.wCampo(K::tcStr, "#1", "NumeroLote", 1, 15, 1, NumeroLote);
   FGerador.wCampo(K::tcStr, "#2", "Cnpj", 14, 14, 1, FCNPJ);
@@ -227,7 +227,7 @@ void TNFSeG::GerarCorpoLoteCnpj() {
   FGerador.wGrupo("/LoteRps");
 }
 
-void TNFSeG::GerarConsultaProtocoloCONAM(std::string_view raiz) {
+void TNFSeGBase::GerarConsultaProtocoloCONAM(std::string_view raiz) {
   FGerador.Prefixo.clear();
   FGerador.wGrupo(std::string(raiz) + " xmlns=\"NFe\"");
   wElementoBruto("Protocolo", Protocolo);
@@ -235,39 +235,18 @@ void TNFSeG::GerarConsultaProtocoloCONAM(std::string_view raiz) {
   FGerador.wGrupo("/" + std::string(raiz));
 }
 
-void TNFSeG::GerarIdentificacaoEL(std::string_view tag, int16_t max, std::string_view valor) {
+void TNFSeGBase::GerarIdentificacaoEL(std::string_view tag, int16_t max, std::string_view valor) {
   FGerador.Prefixo.clear();
   FGerador.wCampo(K::tcStr, "#1", "identificacaoPrestador", 11, 14, 1, FCNPJ);
   FGerador.wCampo(K::tcStr, "#2", tag, 1, max, 1, valor);
 }
 
-// ---- Session messages -----------------------------------------------------------
-
-std::string TNFSeG::Gera_DadosMsgAbrirSessao() {
-  Iniciar();
-  if (Traco::MsgSessao.Contem(Provedor)) {
-    FGerador.Prefixo = Prefixo3;
-    FGerador.wGrupo("autenticarContribuinte");
-    FGerador.Prefixo = Prefixo4;
-    FGerador.wCampo(K::tcStr, "#1", "identificacaoPrestador", 14, 14, 1, FCNPJ);
-    wCampoCredencial(K::tcStr, "#2", "senha", 1, 14, 1, SenhaWeb);
-    FGerador.Prefixo = Prefixo3;
-    FGerador.wGrupo("/autenticarContribuinte");
-  }
-  const std::string texto = Concluir();
-  return Traco::MsgSessao.Contem(Provedor) ? texto : std::string();
-}
-
-std::string TNFSeG::Gera_DadosMsgFecharSessao() {
-  Iniciar();
-  if (Traco::MsgSessao.Contem(Provedor)) {
-    FGerador.Prefixo = Prefixo3;
-    FGerador.wGrupo("finalizarSessao");
-    FGerador.Prefixo = Prefixo4;
-    wCampoCredencial(K::tcStr, "#1", "hashIdentificador", 1, 40, 1, HashIdent);
-    FGerador.Prefixo = Prefixo3;
-    FGerador.wGrupo("/finalizarSessao");
-  }
-  const std::string texto = Concluir();
-  return Traco::MsgSessao.Contem(Provedor) ? texto : std::string();
+void TNFSeGBase::GerarIdentificacaoWebFisco() {
+  TGerador& g = FGerador;
+  wCampoCredencial(K::tcInt, "", "usuario", 1, 6, 1, tv::StrToIntDef(UserWeb, 0), kTipoString);
+  wCampoCredencial(K::tcInt, "", "pass", 1, 6, 1, tv::StrToIntDef(SenhaWeb, 0), kTipoString);
+  g.wCampo(K::tcStr, "", "prf", 1, 18, 1, FCNPJPrefeitura, {}, true, kTipoString);
+  g.wCampo(K::tcStr, "", "usr", 1, 18, 1, FCNPJ, {}, true, kTipoString);
+  g.wCampo(K::tcStr, "", "ctr", 1, 8, 1, NumeroNFSe, {}, true, kTipoString);
+  g.wCampo(K::tcStr, "", "tipo", 1, 8, 1, CodigoCanc, {}, true, kTipoString);
 }
