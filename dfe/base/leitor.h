@@ -153,8 +153,23 @@ class TLeitor {
     size_t De = 0;
   };
   size_t InicioDoItem(int32_t nivel, std::string_view pai, uint64_t versaoPai,
-                      const std::string& fim, std::string_view fecha, int32_t item);
+                      std::string_view fim, std::string_view fecha, int32_t item);
 
+  // Which names a closing tag of a text holds ("</NAME>" or "</NAME:"),
+  // letters in upper case, as a filter of 1,024 bits: a name it lacks is
+  // closed nowhere in that text, so no group or element of that name stands
+  // in any part of it, and looking for one costs no search. Kept for the
+  // last two texts asked about; `Dono` tells which.
+  struct TNomesFechados {
+    std::weak_ptr<const std::string> Dono;
+    std::array<uint64_t, 16> Bits{};
+  };
+  // False when no closing tag of `nome` stands in `parte` of the text `dono`.
+  bool PodeFechar(const std::shared_ptr<const std::string>& dono, std::string_view parte,
+                  std::string_view nome);
+
+  std::array<TNomesFechados, 2> FNomes;
+  size_t FNomesProximo = 0;
   std::array<TLeitorTexto, 11> FNivel;  // level 0 is Arquivo itself
   std::array<uint64_t, 11> FVersao{};   // changes whenever the level's text does
   // The cursors of the cuts at each level, and the parent text version they hold for.
