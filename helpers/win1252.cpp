@@ -1,6 +1,8 @@
 #include "helpers/win1252.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "helpers/utf8.h"
 #include "helpers/win1252_table.h"
@@ -48,6 +50,10 @@ void AppendUtf8AsWin1252(std::string& out, std::string_view text) {
   while (pos < text.size()) {
     // A run of ASCII goes over as it is, in one piece.
     size_t ascii = pos;
+    for (uint64_t w; ascii + 8 <= text.size(); ascii += 8) {  // eight bytes at a time
+      std::memcpy(&w, text.data() + ascii, 8);
+      if (w & 0x8080808080808080ULL) break;
+    }
     while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
     if (ascii > pos) {
       out.append(text.substr(pos, ascii - pos));

@@ -15,18 +15,22 @@ namespace nfseRetorno {
 using nfseLeitura::Texto;
 
 std::string LimparRetorno(std::string_view texto, TnfseProvedor provedor, bool retirarXmlLang) {
-  if (provedor == TnfseProvedor::proIssCuritiba) return nfseConversao::RetirarNameSpacesRetorno(texto);
-  std::string s = nfseConversao::RetirarPrefixosNameSpace(texto, provedor);
-  if (retirarXmlLang) s = nfseConversao::RetirarXmlLang(s, provedor);
-  return nfseConversao::RetirarNameSpacesRetorno(s);
+  // One copy of the text; the other cleanings work in it.
+  std::string s = provedor == TnfseProvedor::proIssCuritiba
+                      ? std::string(texto)
+                      : nfseConversao::RetirarPrefixosNameSpace(texto, provedor);
+  if (provedor != TnfseProvedor::proIssCuritiba && retirarXmlLang) nfseConversao::RetirarXmlLangDe(s);
+  nfseConversao::RetirarNameSpacesRetornoDe(s);
+  return s;
 }
 
 void PrepararLeitor(TLeitor& l, TnfseProvedor provedor, bool retirarXmlLang) {
   std::string limpo = LimparRetorno(l.Arquivo, provedor, retirarXmlLang);
   // Nothing that an earlier answer left in the levels is read into this one;
-  // cleared first, they no longer hold the text given.
+  // cleared first, they no longer hold the text given. A text the cleaning
+  // left as it was stays the document.
   l.LimparNiveis();
-  l.Arquivo = std::move(limpo);
+  if (!(l.Arquivo == limpo)) l.Arquivo = std::move(limpo);
   l.Grupo = l.Arquivo;
 }
 

@@ -236,6 +236,7 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
       leitor.TabServicosExt = TabServicosExt;
       leitor.PathIniCidades = PathIniCidades;
       leitor.Leitor.Arquivo = grupo.Texto();
+      leitor.Leitor.HerdarNomesFechados(Leitor, grupo);
       // One NFS-e that cannot be read is left out; the others and the
       // answer's messages are still read.
       try {

@@ -5,6 +5,7 @@
 #include "dfe/base/leitor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <fstream>
 #include <istream>
@@ -235,14 +236,21 @@ TLimites LimitesDoGrupo(std::string_view texto, std::string_view nome) {
   return {npos, fecha};
 }
 
-// The filter's hash of a name, its letters a to z in upper case.
-uint64_t HashDoNome(uint64_t h, char c) {
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+// The filter's hash of a name. Every byte counts with its 0x20 bit set, so
+// that a letter counts in both cases; the other bytes this joins in pairs
+// only make the filter answer "maybe" more often.
+inline uint64_t HashDoNome(uint64_t h, char c) {
+  return (h ^ static_cast<unsigned char>(c | 0x20)) * 0x100000001b3ULL;
 }
 constexpr uint64_t kHashInicial = 0xcbf29ce484222325ULL;
 // Names longer than this are not in the filter: every search for one is made.
 constexpr size_t kNomeMaximo = 128;
+
+// Whether `parte` lies in the text `todo`.
+bool Dentro(const std::string& todo, std::string_view parte) {
+  const std::less_equal<const char*> antes;
+  return antes(todo.data(), parte.data()) && antes(parte.data() + parte.size(), todo.data() + todo.size());
+}
 
 void MarcarNome(std::array<uint64_t, 16>& bits, uint64_t h) {
   for (const uint64_t b : {h & 1023, (h >> 20) & 1023}) bits[b / 64] |= uint64_t{1} << (b % 64);
@@ -260,12 +268,13 @@ bool TLeitor::PodeFechar(const std::shared_ptr<const std::string>& dono, std::st
                          std::string_view nome) {
   // A short text is searched at once; a part that lies outside the text, or
   // a name the filter cannot hold, is searched as well.
-  if (!dono || dono->size() < 512 || nome.size() > kNomeMaximo ||
-      nome.find('>') != std::string_view::npos)
-    return true;
-  const std::less_equal<const char*> antes;
-  if (!antes(dono->data(), parte.data()) || !antes(parte.data() + parte.size(), dono->data() + dono->size()))
-    return true;
+  if (!dono || dono->size() < 512 || nome.size() > kNomeMaximo) return true;
+  uint64_t h = kHashInicial;
+  for (const char c : nome) {
+    if (c == '<' || c == '>') return true;
+    h = HashDoNome(h, c);
+  }
+  if (!Dentro(*dono, parte)) return true;
   TNomesFechados* nomes = nullptr;
   for (TNomesFechados& n : FNomes)
     if (!n.Dono.owner_before(dono) && !dono.owner_before(n.Dono)) nomes = &n;
@@ -274,21 +283,43 @@ bool TLeitor::PodeFechar(const std::shared_ptr<const std::string>& dono, std::st
     FNomesProximo = (FNomesProximo + 1) % FNomes.size();
     nomes->Dono = dono;
     nomes->Bits = {};
-    const std::string_view texto = *dono;
-    for (size_t p = Achar(texto, "</"); p != npos; p = Achar(texto, "</", p + 2)) {
+    const char* const inicio = dono->data();
+    const char* const fimDoTexto = inicio + dono->size();
+    for (const char* p = inicio; (p = static_cast<const char*>(std::memchr(p, '<', fimDoTexto - p)));) {
+      if (++p == fimDoTexto || *p != '/') continue;
       uint64_t h = kHashInicial;
-      const size_t fim = std::min(texto.size(), p + 2 + kNomeMaximo + 1);
-      for (size_t j = p + 2; j < fim; ++j) {
-        const char c = texto[j];
-        if (c == '>' || c == ':') MarcarNome(nomes->Bits, h);
-        if (c == '>') break;
+      const char* const fim = fimDoTexto - p > static_cast<ptrdiff_t>(kNomeMaximo + 1) ? p + kNomeMaximo + 2 : fimDoTexto;
+      // A '<' ends the name unmarked: the next tag begins there.
+      for (++p; p < fim && *p != '<'; ++p) {
+        const char c = *p;
+        if (c == '>' || c == ':') {
+          MarcarNome(nomes->Bits, h);
+          if (c == '>') break;
+        }
         h = HashDoNome(h, c);
       }
     }
   }
-  uint64_t h = kHashInicial;
-  for (const char c : nome) h = HashDoNome(h, c);
   return TemNome(nomes->Bits, h);
+}
+
+void TLeitor::HerdarNomesFechados(const TLeitor& outro, const TLeitorTexto& parte) {
+  const std::shared_ptr<const std::string>& dono = Arquivo.Compartilhado();
+  if (!parte.Dono() || Arquivo.size() < 512 || !Dentro(*parte.Dono(), parte) || !(Arquivo == parte.Texto()))
+    return;
+  for (const TNomesFechados& n : outro.FNomes) {
+    if (n.Dono.owner_before(parte.Dono()) || parte.Dono().owner_before(n.Dono)) continue;
+    TNomesFechados* meu = nullptr;
+    for (TNomesFechados& m : FNomes)
+      if (!m.Dono.owner_before(dono) && !dono.owner_before(m.Dono)) meu = &m;
+    if (!meu) {
+      meu = &FNomes[FNomesProximo];
+      FNomesProximo = (FNomesProximo + 1) % FNomes.size();
+    }
+    meu->Dono = dono;
+    meu->Bits = n.Bits;
+    return;
+  }
 }
 
 size_t TLeitor::InicioDoItem(int32_t nivel, std::string_view pai, uint64_t versaoPai,

@@ -140,6 +140,12 @@ class TLeitor {
   // double or single quotes, decoded; searched from Tag when Tag stands
   // before the attribute's first occurrence.
   std::string rAtributo(std::string_view Atributo, std::string_view Tag = {});
+  // The document is a copy of `parte`, a text that `outro` reads: what
+  // `outro` knows of the names closed in the text `parte` lies in holds for
+  // the document too (a part of a text closes no name the text does not),
+  // so reading it needs no look of its own at those names. Nothing when the
+  // document is not that copy.
+  void HerdarNomesFechados(const TLeitor& outro, const TLeitorTexto& parte);
   // 1-based character position of the last occurrence; 0 when none or empty.
   int32_t PosLast(std::string_view SubStr, std::string_view S) const;
 
