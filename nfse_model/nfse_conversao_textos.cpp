@@ -138,19 +138,19 @@ std::string RetirarPrefixoDasTags(std::string_view texto, std::string_view prefi
   return SubstituirOcorrencias(s, fecha + std::string(prefixo), fecha, soTodas);
 }
 
-std::string RetirarPrefixosNameSpace(std::string_view texto, TnfseProvedor provedor) {
+void RetirarPrefixosNameSpaceDe(std::string& s, TnfseProvedor provedor) {
   // The prefixes of the list, in its order, in one pass: what removing them
   // one after the other gives (each at most once per tag, a later one also
-  // after an earlier one at the same tag). The text between removals is
-  // copied whole.
+  // after an earlier one at the same tag). The text between removals moves
+  // whole, towards the start, behind the place read.
   static const std::array<bool, 256> kInicioDePrefixo = [] {
     std::array<bool, 256> a{};
     for (std::string_view prefixo : kPrefixos) a[static_cast<unsigned char>(prefixo[0])] = true;
     return a;
   }();
-  std::string s;
-  s.reserve(texto.size());
-  size_t copiado = 0;
+  const std::string_view texto = s;
+  char* const d = s.data();
+  size_t escrito = 0, lido = 0;
   for (size_t menor = texto.find('<'); menor != std::string_view::npos; menor = texto.find('<', menor + 1)) {
     size_t nome = menor + 1;
     if (nome < texto.size() && texto[nome] == '/') ++nome;
@@ -160,11 +160,15 @@ std::string RetirarPrefixosNameSpace(std::string_view texto, TnfseProvedor prove
       if (nome < texto.size() && texto[nome] == prefixo[0] && texto.substr(nome, prefixo.size()) == prefixo)
         nome += prefixo.size();
     if (nome == antes) continue;
-    s.append(texto.substr(copiado, antes - copiado));
-    copiado = nome;
+    std::memmove(d + escrito, d + lido, antes - lido);
+    escrito += antes - lido;
+    lido = nome;
     menor = nome - 1;
   }
-  s.append(texto.substr(copiado));
+  if (lido > 0) {
+    std::memmove(d + escrito, d + lido, s.size() - lido);
+    s.resize(escrito + s.size() - lido);
+  }
   using F = Forma::TLimpezaResposta;
   switch (Forma::LimpezaRespostaDe(provedor)) {
     case F::SemCData:
@@ -184,6 +188,11 @@ std::string RetirarPrefixosNameSpace(std::string_view texto, TnfseProvedor prove
     case F::Padrao:
       break;
   }
+}
+
+std::string RetirarPrefixosNameSpace(std::string_view texto, TnfseProvedor provedor) {
+  std::string s(texto);
+  RetirarPrefixosNameSpaceDe(s, provedor);
   return s;
 }
 
@@ -227,26 +236,36 @@ std::string RetirarXmlLang(std::string_view texto, TnfseProvedor) {
   return s;
 }
 
-std::string RetirarEspacosEntreTags(std::string_view texto) {
+void RetirarEspacosEntreTagsDe(std::string& texto) {
   // One pass with the result of repeating the four replacements until nothing
   // changes: a run of blanks and carriage returns goes when it follows '>' or
   // precedes '<'; the characters around a run are never removed themselves.
-  std::string saida;
-  saida.reserve(texto.size());
-  size_t i = 0;
-  while (i < texto.size()) {
-    if (!EspacoEntreTags(texto[i])) {
-      saida += texto[i++];
+  // What is kept moves towards the start, behind the place read.
+  char* const d = texto.data();
+  const size_t n = texto.size();
+  size_t escrito = 0, i = 0;
+  while (i < n) {
+    if (!EspacoEntreTags(d[i])) {
+      d[escrito++] = d[i++];
       continue;
     }
     size_t fim = i;
-    while (fim < texto.size() && EspacoEntreTags(texto[fim])) ++fim;
-    const bool aposTag = i > 0 && texto[i - 1] == '>';
-    const bool antesTag = fim < texto.size() && texto[fim] == '<';
-    if (!aposTag && !antesTag) saida.append(texto.substr(i, fim - i));
+    while (fim < n && EspacoEntreTags(d[fim])) ++fim;
+    const bool aposTag = i > 0 && d[i - 1] == '>';
+    const bool antesTag = fim < n && d[fim] == '<';
+    if (!aposTag && !antesTag) {
+      std::memmove(d + escrito, d + i, fim - i);
+      escrito += fim - i;
+    }
     i = fim;
   }
-  return saida;
+  texto.resize(escrito);
+}
+
+std::string RetirarEspacosEntreTags(std::string_view texto) {
+  std::string s(texto);
+  RetirarEspacosEntreTagsDe(s);
+  return s;
 }
 
 std::string VersaoXMLDoRetorno(std::string_view texto) {

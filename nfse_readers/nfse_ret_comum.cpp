@@ -14,23 +14,28 @@ namespace nfseRetorno {
 
 using nfseLeitura::Texto;
 
+void LimparRetornoDe(std::string& texto, TnfseProvedor provedor, bool retirarXmlLang) {
+  if (provedor != TnfseProvedor::proIssCuritiba) {
+    nfseConversao::RetirarPrefixosNameSpaceDe(texto, provedor);
+    if (retirarXmlLang) nfseConversao::RetirarXmlLangDe(texto);
+  }
+  nfseConversao::RetirarNameSpacesRetornoDe(texto);
+}
+
 std::string LimparRetorno(std::string_view texto, TnfseProvedor provedor, bool retirarXmlLang) {
-  // One copy of the text; the other cleanings work in it.
-  std::string s = provedor == TnfseProvedor::proIssCuritiba
-                      ? std::string(texto)
-                      : nfseConversao::RetirarPrefixosNameSpace(texto, provedor);
-  if (provedor != TnfseProvedor::proIssCuritiba && retirarXmlLang) nfseConversao::RetirarXmlLangDe(s);
-  nfseConversao::RetirarNameSpacesRetornoDe(s);
+  std::string s(texto);
+  LimparRetornoDe(s, provedor, retirarXmlLang);
   return s;
 }
 
 void PrepararLeitor(TLeitor& l, TnfseProvedor provedor, bool retirarXmlLang) {
-  std::string limpo = LimparRetorno(l.Arquivo, provedor, retirarXmlLang);
   // Nothing that an earlier answer left in the levels is read into this one;
-  // cleared first, they no longer hold the text given. A text the cleaning
-  // left as it was stays the document.
+  // cleared first, they no longer hold the text given, which is then cleaned
+  // where it is when the reader alone holds it.
   l.LimparNiveis();
-  if (!(l.Arquivo == limpo)) l.Arquivo = std::move(limpo);
+  std::string texto = l.Arquivo.Tomar();
+  LimparRetornoDe(texto, provedor, retirarXmlLang);
+  l.Arquivo = std::move(texto);
   l.Grupo = l.Arquivo;
 }
 

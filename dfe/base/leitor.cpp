@@ -95,9 +95,37 @@ std::string DecodificarArquivo(const std::string& bytes) {
 
 }  // namespace
 
+TLeitorDocumento& TLeitorDocumento::operator=(const TLeitorTexto& parte) {
+  if (!parte.Dono()) return *this = parte.Texto();
+  FDono = parte.Dono();
+  FVista = parte.Texto();
+  FProprio = false;
+  ++FVersao;
+  return *this;
+}
+
+const std::string& TLeitorDocumento::Texto() const {
+  if (FVista.data() != FDono->data() || FVista.size() != FDono->size()) {
+    FDono = std::make_shared<std::string>(FVista);
+    FVista = *FDono;
+    FProprio = true;
+  }
+  return *FDono;
+}
+
+std::string TLeitorDocumento::Tomar() {
+  std::string texto;
+  if (FProprio && FDono.use_count() == 1 && FVista.data() == FDono->data() && FVista.size() == FDono->size())
+    texto = std::move(const_cast<std::string&>(*FDono));  // made here as a string that may change
+  else
+    texto = std::string(FVista);
+  Trocar(std::string());
+  return texto;
+}
+
 TLeitorTexto TLeitor::Nivel(int n) const {
   if (n < 0 || n > 10) ZAVaBase::ErroIndiceLista(n);
-  if (n == 0) return TLeitorTexto(Arquivo.Compartilhado(), Arquivo.Texto());
+  if (n == 0) return TLeitorTexto(Arquivo.Compartilhado(), Arquivo.Vista());
   return FNivel[static_cast<size_t>(n)];
 }
 
@@ -305,8 +333,8 @@ bool TLeitor::PodeFechar(const std::shared_ptr<const std::string>& dono, std::st
 
 void TLeitor::HerdarNomesFechados(const TLeitor& outro, const TLeitorTexto& parte) {
   const std::shared_ptr<const std::string>& dono = Arquivo.Compartilhado();
-  if (!parte.Dono() || Arquivo.size() < 512 || !Dentro(*parte.Dono(), parte) || !(Arquivo == parte.Texto()))
-    return;
+  if (!parte.Dono() || Arquivo.size() < 512 || !Dentro(*parte.Dono(), parte)) return;
+  if (Arquivo.data() != parte.data() && !(Arquivo == parte.Texto())) return;
   for (const TNomesFechados& n : outro.FNomes) {
     if (n.Dono.owner_before(parte.Dono()) || parte.Dono().owner_before(n.Dono)) continue;
     TNomesFechados* meu = nullptr;
@@ -357,7 +385,7 @@ TLeitorTexto TLeitor::rExtrai(int32_t nivel, std::string_view TagInicio, std::st
   const std::string_view fechaSemFim = fecha.Texto().substr(0, fecha.Texto().size() - 1);
 
   const TLeitorTexto& nivelPai = FNivel[static_cast<size_t>(nivel - 1)];
-  const std::string_view pai = nivel == 1 ? std::string_view(Arquivo.Texto()) : nivelPai.Texto();
+  const std::string_view pai = nivel == 1 ? Arquivo.Vista() : nivelPai.Texto();
   const uint64_t versaoPai = nivel == 1 ? Arquivo.Versao() : FVersao[static_cast<size_t>(nivel - 1)];
   if (!PodeFechar(nivel == 1 ? Arquivo.Compartilhado() : nivelPai.Dono(), pai, fim)) return {};
   const size_t de = InicioDoItem(nivel, pai, versaoPai, fim, fecha, item);
