@@ -466,7 +466,7 @@ std::string_view Conteudo(std::string_view g, std::string_view t, std::string_vi
   // Only an opening tag with attributes read before the stop tag can stand
   // after the first closing tag: its element ends at the next one.
   const size_t ate = de <= fecha ? fecha : BuscarSemCaixa(g, Juntar("</", t, ">"), de);
-  return ate != npos && ate > de ? tv::Trim(g.substr(de, ate - de)) : std::string_view();
+  return ate == npos ? std::string_view() : tv::Trim(g.substr(de, ate - de));
 }
 
 }  // namespace

@@ -146,7 +146,8 @@ class TLeitor {
   TLeitorTexto rExtrai(int32_t nivel, std::string_view TagInicio, std::string_view TagFim = {},
                       int32_t item = 1);
   // One element of Grupo, converted by its kind; an element standing after
-  // the stop tag TAGparada is not read. Malformed dates, times and numbers
+  // the stop tag TAGparada is not read; a TAG that is empty or begins with
+  // '<' or '/' names no element. Malformed dates, times and numbers
   // raise EConvertError; tcBoolStr, tcStrOrig and tcNumStr are not read and
   // raise Exception.
   TDFeVariante rCampo(TDFeTipoCampo Tipo, std::string_view TAG, std::string_view TAGparada = {});
