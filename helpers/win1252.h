@@ -22,6 +22,8 @@ std::string Utf8ToWin1252(std::string_view text);
 void AppendUtf8AsWin1252(std::string& out, std::string_view text);
 
 inline AnsiString ToAnsi(std::string_view text) { return AnsiString(Utf8ToWin1252(text)); }
+// The same, converted where the text is: Windows-1252 is never longer.
+AnsiString ToAnsiInPlace(std::string text);
 inline std::string FromAnsi(const AnsiString& bytes) { return Win1252ToUtf8(bytes.bytes); }
 
 }  // namespace tv

@@ -114,7 +114,6 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
     TNFSe& n = nota->NFSe();
 
     nota->Confirmada = true;
-    n.XML = r.XML;
     n.InfID.ID = r.InfID.ID;
     if (Layout == TLayOutNFSe::LayNfseGerar || Layout == TLayOutNFSe::LayNfseRecepcaoLoteSincrono) {
       Protocolo = r.Protocolo;
@@ -130,21 +129,30 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
       LoteNaoProc = n.Situacao == "2";
     }
     if (Traco::RespostaChaveNFSe.Contem(Provedor)) n.ChaveNFSe = r.ChaveNFSe;
+    // The answer's list is read once: its NFS-e's texts that may be as large
+    // as the answer move into the invoice instead of being copied.
+    std::string discriminacao = std::move(r.Servico.Discriminacao);
+    r.Servico.Discriminacao.clear();
     NFSeResposta::CopiarCamposDaResposta(r, n);
+    n.Servico.Discriminacao = std::move(discriminacao);
 
-    // The NFS-e text is built once and kept by the invoice, which saves it:
-    // an NFS-e may be as large as the answer.
+    // The NFS-e text is built once and kept by the invoice, which saves it.
     std::string X;
     {
-      const std::string xmlResposta = tv::FromAnsi(r.XML);
-      X = Traco::RespostaXmlDaNota.Contem(Provedor) ? tv::FromAnsi(n.XML) : AplicarModeloRetornoNFSe(xmlResposta);
       using T = Forma::TRespostaTextoNFSe;
-      switch (Forma::RespostaTextoNFSeDe(Provedor)) {
-        case T::Equiplano: X = MontarNFSeEquiplano(nota->XMLAssinado, xmlResposta); break;
-        case T::EL: X = MontarNFSeEL(nota->XMLAssinado, xmlResposta); break;
-        case T::Padrao: break;
+      const T forma = Forma::RespostaTextoNFSeDe(Provedor);
+      if (forma != T::Padrao) {
+        const std::string xmlResposta = tv::FromAnsi(r.XML);
+        X = forma == T::Equiplano ? MontarNFSeEquiplano(nota->XMLAssinado, xmlResposta)
+                                  : MontarNFSeEL(nota->XMLAssinado, xmlResposta);
+      } else if (Traco::RespostaXmlDaNota.Contem(Provedor)) {
+        X = tv::FromAnsi(r.XML);
+      } else {
+        X = AplicarModeloRetornoNFSe(r.XML);
       }
     }
+    n.XML = std::move(r.XML);
+    r.XML = AnsiString();
 
     const TDateTime data = arquivos.EmissaoPathNFSe ? r.DataEmissao : tv::Now();
     const TIdentificacaoPrestador& ip = r.PrestadorServico.IdentificacaoPrestador;

@@ -1,5 +1,8 @@
 // The provider's answer made into the XML text its reader understands, and
 // the NFS-e texts kept from an answer.
+#include <cstring>
+
+#include "helpers/busca_texto.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_xml.h"
@@ -12,12 +15,33 @@
 
 namespace {
 
-std::string SemPrimeiraDeclaracao(const std::string& t) {
+// The first "<?...?>" removed where it stands.
+void RetirarPrimeiraDeclaracao(std::string& t) {
   const size_t i = t.find("<?");
-  if (i == std::string::npos) return t;
+  if (i == std::string::npos) return;
   const size_t f = t.find("?>", i);
-  if (f == std::string::npos) return t;
-  return t.substr(0, i) + t.substr(f + 2);
+  if (f != std::string::npos) t.erase(i, f + 2 - i);
+}
+
+// Every `de` replaced by `para` (not longer) where the text stands, as
+// ZAVaUtil::SubstituirTodas would: left to right, the replacements not read
+// again. A text without `de` is left untouched.
+void TrocarNoLugar(std::string& t, std::string_view de, std::string_view para) {
+  size_t p = tv::BuscarTexto(t, de);
+  if (p == std::string::npos) return;
+  char* const d = t.data();
+  size_t escrito = p;
+  for (;;) {
+    std::memcpy(d + escrito, para.data(), para.size());
+    escrito += para.size();
+    const size_t lido = p + de.size();
+    p = tv::BuscarTexto(t, de, lido);
+    const size_t ate = p == std::string::npos ? t.size() : p;
+    std::memmove(d + escrito, d + lido, ate - lido);
+    escrito += ate - lido;
+    if (p == std::string::npos) break;
+  }
+  t.resize(escrito);
 }
 
 // The whole element `nome` (start tag to end tag) of the text; empty when absent.
@@ -32,9 +56,14 @@ std::string Interno(const std::string& texto, const std::string& nome) {
 }  // namespace
 
 std::string TNFSeWebService::LimparTextoRetorno(const std::string& Texto) const {
-  const TConfigRemover& r = FOwner.Configuracoes().Geral().ConfigRemover();
   std::string t = Texto;
-  auto remover = [&t](std::string_view s) { t = ZAVaUtil::SubstituirTodas(t, s, ""); };
+  LimparTextoRetornoDe(t);
+  return t;
+}
+
+void TNFSeWebService::LimparTextoRetornoDe(std::string& t) const {
+  const TConfigRemover& r = FOwner.Configuracoes().Geral().ConfigRemover();
+  auto remover = [&t](std::string_view s) { TrocarNoLugar(t, s, ""); };
   if (r.Tabulacao) remover("#9");
   if (r.QuebradeLinhaRetorno) {
     remover("\n");
@@ -50,26 +79,29 @@ std::string TNFSeWebService::LimparTextoRetorno(const std::string& Texto) const 
   if (r.EComercial) remover("&amp;");
   remover("<![CDATA[");
   remover("]]>");
-  return t;
 }
 
 std::string TNFSeWebService::ExtrairConteudoResposta(const std::string& Grupo, const std::string& SubGrupo) {
   const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
-  // The string readers rely on the answer's escaped document being opened here.
+  // The string readers rely on the answer's escaped document being opened
+  // here. The answer is cleaned where it is held: it may be tens of
+  // megabytes, and each intermediate text goes as soon as the next is made.
   for (const auto& [de, para] : {std::pair<const char*, const char*>{"&lt;", "<"}, {"&gt;", ">"}, {"lt;", "<"}, {"gt;", ">"}})
-    RetornoWS = ZAVaUtil::SubstituirTodas(RetornoWS, de, para);
-  RetornoWS = LimparTextoRetorno(RetornoWS);
-  RetornoWS = SemPrimeiraDeclaracao(RetornoWS);
-  RetornoWS = NFSeConversao::RetirarEspacosEntreTags(RetornoWS);
+    TrocarNoLugar(RetornoWS, de, para);
+  LimparTextoRetornoDe(RetornoWS);
+  RetirarPrimeiraDeclaracao(RetornoWS);
+  NFSeConversao::RetirarEspacosEntreTagsDe(RetornoWS);
 
-  // Each intermediate text goes as soon as the next is made: an answer may
-  // be tens of megabytes.
+  // The whole answer stays only for its saved copy; otherwise it becomes,
+  // where it is held, the Windows-1252 text the content is taken from.
+  const bool guardar = FOwner.Configuracoes().WebServices().Salvar;
   const bool comoAnsi = Traco::RespostaAnsi.Contem(Provedor);
   std::string R;
   {
     std::string T;
     {
-      const AnsiString ansi = tv::ToAnsi(RetornoWS);
+      const AnsiString ansi = guardar ? tv::ToAnsi(RetornoWS) : tv::ToAnsiInPlace(std::move(RetornoWS));
+      if (!guardar) std::string().swap(RetornoWS);
       T = ZAVaUtil::ConverterEntidadesXml(ansi, true, !comoAnsi);
       if (T.empty() && !comoAnsi) T = ZAVaUtil::ConverterEntidadesXml(ansi, true, false);
     }
@@ -86,9 +118,9 @@ std::string TNFSeWebService::ExtrairConteudoResposta(const std::string& Grupo, c
     }
     if (R.empty()) R = std::move(T);
   }
-  R = SemPrimeiraDeclaracao(R);
+  RetirarPrimeiraDeclaracao(R);
   if (!SubGrupo.empty()) {
-    const std::string sub = Interno(R, SubGrupo);
+    std::string sub = Interno(R, SubGrupo);
     if (!sub.empty()) return sub;
   }
   return R;
@@ -98,6 +130,29 @@ std::string TNFSeWebService::AplicarModeloRetornoNFSe(const std::string& XMLNFSe
   const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
   std::string r = ZAVaUtil::SubstituirTodas(g.ConfigGeral().RetornoNFSe, "%NomeURL_P%", g.xNomeURL_P());
   return ZAVaUtil::SubstituirTodas(r, "%DadosNFSe%", XMLNFSe);
+}
+
+std::string TNFSeWebService::AplicarModeloRetornoNFSe(const AnsiString& XMLNFSe) const {
+  // The NFS-e goes into the model as it is converted: no UTF-8 copy of it
+  // stands beside the result.
+  const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
+  const std::string modelo = ZAVaUtil::SubstituirTodas(g.ConfigGeral().RetornoNFSe, "%NomeURL_P%", g.xNomeURL_P());
+  constexpr std::string_view kDados = "%DadosNFSe%";
+  size_t vezes = 0, altos = 0;
+  for (size_t p = modelo.find(kDados); p != std::string::npos; p = modelo.find(kDados, p + kDados.size())) ++vezes;
+  for (const char c : XMLNFSe.bytes) altos += static_cast<unsigned char>(c) >= 0x80;
+  std::string r;
+  // Room for the result at once (a byte from 0x80 on takes at most three in
+  // UTF-8): no copy of it is made while it grows.
+  r.reserve(modelo.size() + vezes * (XMLNFSe.size() + 2 * altos));
+  size_t de = 0;
+  for (size_t p = modelo.find(kDados); p != std::string::npos; p = modelo.find(kDados, de)) {
+    r.append(modelo, de, p - de);
+    tv::AppendWin1252AsUtf8(r, XMLNFSe.bytes);
+    de = p + kDados.size();
+  }
+  r.append(modelo, de);
+  return r;
 }
 
 std::string TNFSeWebService::MontarNFSeEL(const std::string& XMLRps, const std::string& XMLNFSe) const {

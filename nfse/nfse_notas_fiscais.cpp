@@ -1,5 +1,6 @@
 #include "nfse/nfse_notas_fiscais.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,6 +8,7 @@
 
 #include "dfe/base/dfe_auxiliar.h"
 #include "dfe/ssl/dfe_ssl.h"
+#include "helpers/busca_texto.h"
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
@@ -23,23 +25,35 @@ namespace {
 
 using P = TnfseProvedor;
 
-bool ContemSemCaixa(const std::string& texto, std::string_view procurado) {
-  std::string baixo(texto.size(), '\0');
-  for (size_t i = 0; i < texto.size(); ++i)
-    baixo[i] = static_cast<char>((texto[i] >= 'A' && texto[i] <= 'Z') ? texto[i] + 32 : texto[i]);
-  return baixo.find(procurado) != std::string::npos;
+// Every `de` replaced by the shorter `para` where the text stands, as
+// ZAVaUtil::SubstituirTodas would.
+void TrocarNoLugar(std::string& t, std::string_view de, std::string_view para) {
+  size_t p = tv::BuscarTexto(t, de);
+  if (p == std::string::npos) return;
+  char* const d = t.data();
+  size_t escrito = p;
+  for (;;) {
+    std::memcpy(d + escrito, para.data(), para.size());
+    escrito += para.size();
+    const size_t lido = p + de.size();
+    p = tv::BuscarTexto(t, de, lido);
+    const size_t ate = p == std::string::npos ? t.size() : p;
+    std::memmove(d + escrito, d + lido, ate - lido);
+    escrito += ate - lido;
+    if (p == std::string::npos) break;
+  }
+  t.resize(escrito);
 }
-
-std::string Aparado(std::string_view t) { return std::string(tv::Trim(t)); }
 
 // The text of an escaped document: only when the first "&lt;" comes before
 // any tag is the document itself carried escaped, so escaped characters
 // inside the values of a plain document keep their meaning.
-std::string DesfazerEscapeDoDocumento(const std::string& texto) {
+void DesfazerEscapeDoDocumento(std::string& texto) {
   const size_t lt = texto.find("&lt;");
   const size_t tag = texto.find('<');
-  if (lt == std::string::npos || (tag != std::string::npos && tag < lt)) return texto;
-  return ZAVaUtil::SubstituirTodas(ZAVaUtil::SubstituirTodas(texto, "&lt;", "<"), "&gt;", ">");
+  if (lt == std::string::npos || (tag != std::string::npos && tag < lt)) return;
+  TrocarNoLugar(texto, "&lt;", "<");
+  TrocarNoLugar(texto, "&gt;", ">");
 }
 
 // The signature elements that a provider wants self-closing.
@@ -54,10 +68,10 @@ constexpr const char* kSha1 = "http://www.w3.org/2000/09/xmldsig#sha1";
 
 NotaFiscal::NotaFiscal(TNotasFiscais& owner) : FOwner(owner) {}
 
-void NotaFiscal::SetXMLOriginal(const std::string& valor) {
-  FXMLOriginal = valor;
-  if (ContemSemCaixa(valor, "<signature"))
-    XMLAssinado = valor;
+void NotaFiscal::SetXMLOriginal(std::string valor) {
+  FXMLOriginal = std::move(valor);
+  if (tv::BuscarTextoSemCaixa(FXMLOriginal, "<SIGNATURE") != std::string::npos)
+    XMLAssinado = FXMLOriginal;
   else
     XMLAssinado.clear();
 }
@@ -108,10 +122,10 @@ std::string NotaFiscal::GerarXML() {
   return FXMLOriginal;
 }
 
-bool NotaFiscal::LerXML(const std::string& AXML) {
+bool NotaFiscal::LerXML(std::string AXML) {
   TConfiguracoesNFSe& cfg = FOwner.ZAVaNFSe().Configuracoes();
   const TGeralConfNFSe& g = cfg.Geral();
-  FNFSeR.Leitor.Arquivo = AXML;
+  FNFSeR.Leitor.Arquivo = std::move(AXML);
   FNFSeR.Provedor = g.Provedor();
   FNFSeR.ProvedorConf = g.Provedor();
   FNFSeR.PathIniCidades = g.PathIniCidades;
@@ -120,7 +134,9 @@ bool NotaFiscal::LerXML(const std::string& AXML) {
   FNFSeR.Producao =
       cfg.WebServices().Ambiente == TDFeTipoAmbiente::taProducao ? TnfseSimNao::snSim : TnfseSimNao::snNao;
   FNFSeR.LerXml();
-  SetXMLOriginal(AXML);
+  // Read, the reader's text becomes the original text: it is not kept twice.
+  FNFSeR.Leitor.LimparNiveis();
+  SetXMLOriginal(FNFSeR.Leitor.Arquivo.Tomar());
   return true;
 }
 
@@ -324,16 +340,35 @@ bool TNotasFiscais::ValidarRegrasdeNegocios(std::string& Erros) {
 }
 
 bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFSe) {
+  return Carregar(AXMLString, AGerarNFSe);
+}
+
+bool TNotasFiscais::Carregar(std::string texto, bool AGerarNFSe) {
   const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
   const TnfseProvedor p = g.Provedor();
-  std::string resto = DesfazerEscapeDoDocumento(AXMLString);
-  if (!Traco::LeituraComPrefixos.Contem(p)) resto = NFSeConversao::RetirarPrefixosNameSpace(resto, p);
+  DesfazerEscapeDoDocumento(texto);
+  if (!Traco::LeituraComPrefixos.Contem(p)) NFSeConversao::RetirarPrefixosNameSpaceDe(texto, p);
+  // The documents are cut from the text where it stands; the last one, when
+  // nothing follows it, takes the text itself.
+  std::string_view resto = texto;
+  auto documentoAte = [&](size_t fim) {
+    std::string documento;
+    if (resto.data() == texto.data() && tv::Trim(resto.substr(fim)).empty()) {
+      texto.resize(fim);
+      documento = std::move(texto);
+      resto = {};
+    } else {
+      documento = std::string(resto.substr(0, fim));
+      resto = tv::Trim(resto.substr(fim));
+    }
+    return documento;
+  };
 
   static constexpr const char* kFimNFSe[] = {"</CompNfse>", "</ComplNfse>", "</NFS-e>", "</Nfse>",
                                              "</nfse>", "</Nota>", "</NFe>", "</tbnfd>",
                                              "</nfs>", "</nfeRpsNotaFiscal>", "</notasFiscais>",
                                              "</notaFiscal>", "</NOTA>"};
-  auto fimNFSe = [&](const std::string& t) -> size_t {
+  auto fimNFSe = [&](std::string_view t) -> size_t {
     for (const char* tag : kFimNFSe) {
       const size_t pos = t.find(tag);
       if (pos != std::string::npos) return pos + std::char_traits<char>::length(tag);
@@ -345,8 +380,7 @@ bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFS
   if (fim != std::string::npos) {
     const bool comCancelamento = Traco::LeituraComCancelamento.Contem(p);
     while (fim != std::string::npos) {
-      std::string documento = resto.substr(0, fim);
-      resto = Aparado(std::string_view(resto).substr(fim));
+      std::string documento = documentoAte(fim);
       if (comCancelamento) {
         std::string_view tag = "</NfseCancelamento>";
         size_t c = resto.find(tag);
@@ -356,10 +390,10 @@ bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFS
         }
         if (c != std::string::npos) {
           documento += resto.substr(0, c + tag.size());
-          resto = Aparado(std::string_view(resto).substr(c + tag.size()));
+          resto = tv::Trim(resto.substr(c + tag.size()));
         }
       }
-      Add().LerXML(documento);
+      Add().LerXML(std::move(documento));
       fim = fimNFSe(resto);
     }
   } else {
@@ -368,7 +402,7 @@ bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFS
     if (!ok) versao = TVersaoNFSe::ve100;
     // An RPS of version 2 encloses an inner "Rps": its end is the second one.
     const bool duplo = versao == TVersaoNFSe::ve200 || Traco::LeituraRpsDuplo.Contem(p);
-    auto fimRps = [&](const std::string& t) -> size_t {
+    auto fimRps = [&](std::string_view t) -> size_t {
       if (duplo) {
         const size_t a = t.find("</Rps>");
         if (a == std::string::npos) return std::string::npos;
@@ -386,10 +420,8 @@ bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFS
       return std::string::npos;
     };
     for (fim = fimRps(resto); fim != std::string::npos; fim = fimRps(resto)) {
-      const std::string documento = resto.substr(0, fim);
-      resto = Aparado(std::string_view(resto).substr(fim));
       NotaFiscal& n = Add();
-      n.LerXML(documento);
+      n.LerXML(documentoAte(fim));
       if (AGerarNFSe) n.GerarXML();
     }
   }
@@ -398,9 +430,19 @@ bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFS
 
 bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFSe) {
   std::ifstream f(CaminhoArquivo, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  // Read in one piece of its size; a valid UTF-8 text is taken as it is.
+  std::string bytes;
+  std::error_code erro;
+  const auto tamanho = std::filesystem::file_size(CaminhoArquivo, erro);
+  if (!erro && f) {
+    bytes.resize(static_cast<size_t>(tamanho));
+    f.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(f.gcount()));
+  }
+  if (f) bytes.append(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());  // grown since
+  std::string texto = !bytes.empty() && tv::IsValidUtf8(bytes) ? std::move(bytes) : tv::Win1252ToUtf8(bytes);
   const size_t antes = FItens.size();
-  const bool r = LoadFromString(ZAVaUtil::BytesUtf8ParaTexto(AnsiString(bytes)), AGerarNFSe);
+  const bool r = Carregar(std::move(texto), AGerarNFSe);
   if (r) {
     const bool rps = CaminhoArquivo.find("-rps.xml") != std::string::npos;
     for (size_t i = antes; i < FItens.size(); ++i) (rps ? FItens[i]->NomeArqRps : FItens[i]->NomeArq) = CaminhoArquivo;

@@ -29,7 +29,7 @@ class NotaFiscal {
   std::string XMLAssinado;
   const std::string& XMLOriginal() const { return FXMLOriginal; }
   // A text that already carries a signature is also the signed text.
-  void SetXMLOriginal(const std::string& valor);
+  void SetXMLOriginal(std::string valor);
   const std::string& XML() const { return FXMLOriginal; }
   void SetXML(const std::string& valor) { LerXML(valor); }
   const std::string& Alertas() const { return FAlertas; }
@@ -41,7 +41,8 @@ class NotaFiscal {
   std::string Msg() const { return {}; }
 
   std::string GerarXML();
-  bool LerXML(const std::string& AXML);
+  // Reads the text into the record; the text becomes the original text.
+  bool LerXML(std::string AXML);
   bool GravarXML(const std::string& NomeArquivo = {}, const std::string& PathArquivo = {});
   bool GravarStream(std::ostream& AStream);
   bool VerificarAssinatura() const { return true; }
@@ -126,6 +127,8 @@ class TNotasFiscais {
   TZAVaNFSe& FOwner;
 
  private:
+  // LoadFromString on a text of its own, cut into documents where it stands.
+  bool Carregar(std::string texto, bool AGerarNFSe);
   std::string Assinatura(const std::string& texto, const std::string& docElemento, const std::string& infElemento,
                          const std::string& SignatureNode, const std::string& SelectionNamespaces,
                          const std::string& IdSignature);

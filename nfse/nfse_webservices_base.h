@@ -68,8 +68,14 @@ class TNFSeWebService : public TDFeWebService {
 
   // ---- Answer
   std::string LimparTextoRetorno(const std::string& Texto) const;
+  void LimparTextoRetornoDe(std::string& Texto) const;  // the same, in place
+  // The content of the answer (RetornoWS, cleaned where it is held) that the
+  // readers take. RetornoWS is used up unless it is to be saved
+  // (WebServices().Salvar): it is then empty.
   std::string ExtrairConteudoResposta(const std::string& Grupo, const std::string& SubGrupo);
   std::string AplicarModeloRetornoNFSe(const std::string& XMLNFSe) const;
+  // The same with the NFS-e in Windows-1252, converted as it goes in.
+  std::string AplicarModeloRetornoNFSe(const AnsiString& XMLNFSe) const;
   std::string MontarNFSeEL(const std::string& XMLRps, const std::string& XMLNFSe) const;
   std::string MontarNFSeEquiplano(const std::string& XMLRps, const std::string& XMLNFSe) const;
   // Reads RetWS as an NFS-e list, brings its NFS-e into the invoice list

@@ -4,11 +4,14 @@
 #include "nfse_model/nfse_conversao_textos.h"
 
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "helpers/date_time.h"
+#include "helpers/busca_texto.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
@@ -49,25 +52,64 @@ bool EhNameSpaceDoCaminho(std::string_view valor, std::string_view caminho) {
   return false;
 }
 
-// Every ' xmlns="valor"' whose value the predicate accepts, removed in one pass.
-template <class Pred>
-std::string RetirarDeclaracoes(std::string_view texto, Pred aceita) {
-  constexpr std::string_view kInicio = " xmlns=\"";
-  std::string saida;
-  saida.reserve(texto.size());
-  size_t pos = 0;
-  for (;;) {
-    const size_t achou = texto.find(kInicio, pos);
+constexpr std::string_view kDeclaracao = " xmlns=\"";
+
+// Each ' xmlns="valor"' of the text in turn: `f` gets where it begins, where
+// its value begins and where its closing quote stands.
+template <class F>
+void ParaCadaDeclaracao(std::string_view texto, F f) {
+  for (size_t pos = 0;;) {
+    const size_t achou = tv::BuscarTexto(texto, kDeclaracao, pos);
     if (achou == std::string_view::npos) break;
-    const size_t valorIni = achou + kInicio.size();
+    const size_t valorIni = achou + kDeclaracao.size();
     const size_t fim = texto.find('"', valorIni);
     if (fim == std::string_view::npos) break;
-    saida.append(texto.substr(pos, achou - pos));
-    if (!aceita(texto.substr(valorIni, fim - valorIni))) saida.append(texto.substr(achou, fim + 1 - achou));
+    f(achou, valorIni, fim);
     pos = fim + 1;
   }
-  saida.append(texto.substr(pos));
-  return saida;
+}
+
+// Every ' xmlns="valor"' whose value the predicate accepts, removed in one
+// pass over the text in place: what is kept only moves towards the start,
+// behind the place searched.
+template <class Pred>
+void RetirarDeclaracoes(std::string& texto, Pred aceita) {
+  constexpr size_t nada = std::string::npos;
+  char* const d = texto.data();
+  size_t escrito = nada, lido = 0;
+  auto mover = [&](size_t ate) {
+    std::memmove(d + escrito, d + lido, ate - lido);
+    escrito += ate - lido;
+  };
+  ParaCadaDeclaracao(texto, [&](size_t achou, size_t valorIni, size_t fim) {
+    if (!aceita(std::string_view(d + valorIni, fim - valorIni))) return;
+    if (escrito == nada)
+      escrito = achou;
+    else
+      mover(achou);
+    lido = fim + 1;
+  });
+  if (escrito == nada) return;
+  mover(texto.size());
+  texto.resize(escrito);
+}
+
+// Every `trecho` removed from the text in place, as SubstituirOcorrencias
+// with nothing in its place would.
+void RetirarTrechos(std::string& texto, std::string_view trecho) {
+  size_t p = tv::BuscarTexto(texto, trecho);
+  if (p == std::string::npos) return;
+  char* const d = texto.data();
+  size_t escrito = p;
+  for (size_t lido = p + trecho.size();;) {
+    p = tv::BuscarTexto(texto, trecho, lido);
+    const size_t ate = p == std::string::npos ? texto.size() : p;
+    std::memmove(d + escrito, d + lido, ate - lido);
+    escrito += ate - lido;
+    if (p == std::string::npos) break;
+    lido = p + trecho.size();
+  }
+  texto.resize(escrito);
 }
 
 bool EspacoEntreTags(char c) { return c == ' ' || c == '\r'; }
@@ -97,32 +139,43 @@ std::string RetirarPrefixoDasTags(std::string_view texto, std::string_view prefi
   return SubstituirOcorrencias(s, fecha + std::string(prefixo), fecha, soTodas);
 }
 
-std::string RetirarPrefixosNameSpace(std::string_view texto, TnfseProvedor provedor) {
+void RetirarPrefixosNameSpaceDe(std::string& s, TnfseProvedor provedor) {
   // The prefixes of the list, in its order, in one pass: what removing them
   // one after the other gives (each at most once per tag, a later one also
-  // after an earlier one at the same tag).
-  std::string s;
-  s.reserve(texto.size());
-  for (size_t de = 0;;) {
-    const size_t menor = texto.find('<', de);
-    if (menor == std::string_view::npos) {
-      s.append(texto.substr(de));
-      break;
-    }
+  // after an earlier one at the same tag). The text between removals moves
+  // whole, towards the start, behind the place read.
+  static const std::array<bool, 256> kInicioDePrefixo = [] {
+    std::array<bool, 256> a{};
+    for (std::string_view prefixo : kPrefixos) a[static_cast<unsigned char>(prefixo[0])] = true;
+    return a;
+  }();
+  const std::string_view texto = s;
+  char* const d = s.data();
+  size_t escrito = 0, lido = 0;
+  for (size_t menor = texto.find('<'); menor != std::string_view::npos; menor = texto.find('<', menor + 1)) {
     size_t nome = menor + 1;
     if (nome < texto.size() && texto[nome] == '/') ++nome;
-    s.append(texto.substr(de, nome - de));
+    if (nome >= texto.size() || !kInicioDePrefixo[static_cast<unsigned char>(texto[nome])]) continue;
+    const size_t antes = nome;
     for (std::string_view prefixo : kPrefixos)
       if (nome < texto.size() && texto[nome] == prefixo[0] && texto.substr(nome, prefixo.size()) == prefixo)
         nome += prefixo.size();
-    de = nome;
+    if (nome == antes) continue;
+    std::memmove(d + escrito, d + lido, antes - lido);
+    escrito += antes - lido;
+    lido = nome;
+    menor = nome - 1;
+  }
+  if (lido > 0) {
+    std::memmove(d + escrito, d + lido, s.size() - lido);
+    s.resize(escrito + s.size() - lido);
   }
   using F = Forma::TLimpezaResposta;
   switch (Forma::LimpezaRespostaDe(provedor)) {
     case F::SemCData:
-      s = SubstituirOcorrencias(s, "<![CDATA[", "", soTodas);
-      s = SubstituirOcorrencias(s, "]]>", "", soTodas);
-      s = SubstituirOcorrencias(s, "R$", "", soTodas);
+      RetirarTrechos(s, "<![CDATA[");
+      RetirarTrechos(s, "]]>");
+      RetirarTrechos(s, "R$");
       break;
     case F::PrefixosTcTs:
       // Only where the letters begin an element name: elsewhere they are data
@@ -136,40 +189,84 @@ std::string RetirarPrefixosNameSpace(std::string_view texto, TnfseProvedor prove
     case F::Padrao:
       break;
   }
+}
+
+std::string RetirarPrefixosNameSpace(std::string_view texto, TnfseProvedor provedor) {
+  std::string s(texto);
+  RetirarPrefixosNameSpaceDe(s, provedor);
   return s;
 }
 
-std::string RetirarNameSpacesRetorno(std::string_view texto) {
-  std::string s = RetirarDeclaracoes(texto, [](std::string_view v) { return v.empty(); });
+void RetirarNameSpacesRetornoDe(std::string& texto) {
+  // The passes in their order; one that finds nothing to remove leaves the
+  // text as it was, so the declarations are listed once until one removes.
+  std::vector<std::string_view> valores;
+  bool listados = false;
+  auto passo = [&](auto aceita) {
+    if (!listados) {
+      valores.clear();
+      ParaCadaDeclaracao(texto, [&](size_t, size_t valorIni, size_t fim) {
+        valores.push_back(std::string_view(texto).substr(valorIni, fim - valorIni));
+      });
+      listados = true;
+    }
+    for (std::string_view v : valores) {
+      if (!aceita(v)) continue;
+      RetirarDeclaracoes(texto, aceita);
+      listados = false;
+      return;
+    }
+  };
+  passo([](std::string_view v) { return v.empty(); });
   for (std::string_view caminho : kCaminhosNameSpace)
-    s = RetirarDeclaracoes(s, [caminho](std::string_view v) { return EhNameSpaceDoCaminho(v, caminho); });
-  return RetirarDeclaracoes(s, [](std::string_view v) { return v == "FISS-LEX"; });
+    passo([caminho](std::string_view v) { return EhNameSpaceDoCaminho(v, caminho); });
+  passo([](std::string_view v) { return v == "FISS-LEX"; });
 }
+
+std::string RetirarNameSpacesRetorno(std::string_view texto) {
+  std::string s(texto);
+  RetirarNameSpacesRetornoDe(s);
+  return s;
+}
+
+void RetirarXmlLangDe(std::string& texto) { RetirarTrechos(texto, " xml:lang=\"pt-BR\""); }
 
 std::string RetirarXmlLang(std::string_view texto, TnfseProvedor) {
-  return SubstituirOcorrencias(texto, " xml:lang=\"pt-BR\"", "", soTodas);
+  std::string s(texto);
+  RetirarXmlLangDe(s);
+  return s;
 }
 
-std::string RetirarEspacosEntreTags(std::string_view texto) {
+void RetirarEspacosEntreTagsDe(std::string& texto) {
   // One pass with the result of repeating the four replacements until nothing
   // changes: a run of blanks and carriage returns goes when it follows '>' or
   // precedes '<'; the characters around a run are never removed themselves.
-  std::string saida;
-  saida.reserve(texto.size());
-  size_t i = 0;
-  while (i < texto.size()) {
-    if (!EspacoEntreTags(texto[i])) {
-      saida += texto[i++];
+  // What is kept moves towards the start, behind the place read.
+  char* const d = texto.data();
+  const size_t n = texto.size();
+  size_t escrito = 0, i = 0;
+  while (i < n) {
+    if (!EspacoEntreTags(d[i])) {
+      d[escrito++] = d[i++];
       continue;
     }
     size_t fim = i;
-    while (fim < texto.size() && EspacoEntreTags(texto[fim])) ++fim;
-    const bool aposTag = i > 0 && texto[i - 1] == '>';
-    const bool antesTag = fim < texto.size() && texto[fim] == '<';
-    if (!aposTag && !antesTag) saida.append(texto.substr(i, fim - i));
+    while (fim < n && EspacoEntreTags(d[fim])) ++fim;
+    const bool aposTag = i > 0 && d[i - 1] == '>';
+    const bool antesTag = fim < n && d[fim] == '<';
+    if (!aposTag && !antesTag) {
+      std::memmove(d + escrito, d + i, fim - i);
+      escrito += fim - i;
+    }
     i = fim;
   }
-  return saida;
+  texto.resize(escrito);
+}
+
+std::string RetirarEspacosEntreTags(std::string_view texto) {
+  std::string s(texto);
+  RetirarEspacosEntreTagsDe(s);
+  return s;
 }
 
 std::string VersaoXMLDoRetorno(std::string_view texto) {

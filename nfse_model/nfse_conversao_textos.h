@@ -22,8 +22,13 @@ std::string RetirarPrefixosNameSpace(std::string_view texto, TnfseProvedor prove
 std::string RetirarNameSpacesRetorno(std::string_view texto);
 // Every ' xml:lang="pt-BR"'; the provider is not used.
 std::string RetirarXmlLang(std::string_view texto, TnfseProvedor provedor);
+// The same cleanings of a text in place.
+void RetirarPrefixosNameSpaceDe(std::string& texto, TnfseProvedor provedor);
+void RetirarNameSpacesRetornoDe(std::string& texto);
+void RetirarXmlLangDe(std::string& texto);
 // Runs of blanks and carriage returns before '<' and after '>' removed.
 std::string RetirarEspacosEntreTags(std::string_view texto);
+void RetirarEspacosEntreTagsDe(std::string& texto);  // the same, in place
 // "1" when the text holds "<Cidade>", else "2".
 std::string VersaoXMLDoRetorno(std::string_view texto);
 

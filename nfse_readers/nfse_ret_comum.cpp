@@ -15,19 +15,28 @@ namespace NFSeRetorno {
 
 using NFSeLeitura::Texto;
 
+void LimparRetornoDe(std::string& texto, TnfseProvedor provedor, bool retirarXmlLang) {
+  if (!Traco::LerRetornoSoSemNameSpaces.Contem(provedor)) {
+    NFSeConversao::RetirarPrefixosNameSpaceDe(texto, provedor);
+    if (retirarXmlLang) NFSeConversao::RetirarXmlLangDe(texto);
+  }
+  NFSeConversao::RetirarNameSpacesRetornoDe(texto);
+}
+
 std::string LimparRetorno(std::string_view texto, TnfseProvedor provedor, bool retirarXmlLang) {
-  if (Traco::LerRetornoSoSemNameSpaces.Contem(provedor)) return NFSeConversao::RetirarNameSpacesRetorno(texto);
-  std::string s = NFSeConversao::RetirarPrefixosNameSpace(texto, provedor);
-  if (retirarXmlLang) s = NFSeConversao::RetirarXmlLang(s, provedor);
-  return NFSeConversao::RetirarNameSpacesRetorno(s);
+  std::string s(texto);
+  LimparRetornoDe(s, provedor, retirarXmlLang);
+  return s;
 }
 
 void PrepararLeitor(TLeitor& l, TnfseProvedor provedor, bool retirarXmlLang) {
-  std::string limpo = LimparRetorno(l.Arquivo, provedor, retirarXmlLang);
   // Nothing that an earlier answer left in the levels is read into this one;
-  // cleared first, they no longer hold the text given.
+  // cleared first, they no longer hold the text given, which is then cleaned
+  // where it is when the reader alone holds it.
   l.LimparNiveis();
-  l.Arquivo = std::move(limpo);
+  std::string texto = l.Arquivo.Tomar();
+  LimparRetornoDe(texto, provedor, retirarXmlLang);
+  l.Arquivo = std::move(texto);
   l.Grupo = l.Arquivo;
 }
 

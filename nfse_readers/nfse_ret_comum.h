@@ -67,6 +67,8 @@ namespace NFSeRetorno {
 // attributes, then the default namespaces.
 std::string LimparRetorno(std::string_view texto, TnfseProvedor provedor,
                           bool retirarXmlLang = true);
+// The same cleaning of a text in place.
+void LimparRetornoDe(std::string& texto, TnfseProvedor provedor, bool retirarXmlLang = true);
 // The reader's text cleaned in place; Grupo becomes the whole cleaned text.
 void PrepararLeitor(TLeitor& l, TnfseProvedor provedor, bool retirarXmlLang = true);
 

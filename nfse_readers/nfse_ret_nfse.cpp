@@ -29,8 +29,9 @@ std::string AposMarca(std::string_view texto, std::string_view marca) {
   return p == std::string::npos ? std::string() : AteMenor(texto, p + marca.size());
 }
 
-// Everything the list hands over from the NFS-e reader's record.
-void Copiar(const TNFSe& de, TNFSe& para) {
+// Everything the list hands over from the NFS-e reader's record, which goes
+// afterwards: its texts that may be long are moved, not copied.
+void Copiar(TNFSe& de, TNFSe& para) {
   para.Link = de.Link;
   para.InfID.ID = de.InfID.ID;
   para.ChaveNFSe = de.ChaveNFSe;
@@ -47,7 +48,7 @@ void Copiar(const TNFSe& de, TNFSe& para) {
   para.IncentivadorCultural = de.IncentivadorCultural;
   para.Competencia = de.Competencia;
   para.NfseSubstituida = de.NfseSubstituida;
-  para.OutrasInformacoes = de.OutrasInformacoes;
+  para.OutrasInformacoes = std::move(de.OutrasInformacoes);
   para.ValorCredito = de.ValorCredito;
 
   para.ValoresNfse.BaseCalculo = de.ValoresNfse.BaseCalculo;
@@ -62,13 +63,13 @@ void Copiar(const TNFSe& de, TNFSe& para) {
     d->Tipo = o->Tipo;
   }
 
-  const TDadosServico& s = de.Servico;
+  TDadosServico& s = de.Servico;
   TDadosServico& t = para.Servico;
   t.ItemListaServico = s.ItemListaServico;
   t.xItemListaServico = s.xItemListaServico;
   t.CodigoCnae = s.CodigoCnae;
   t.CodigoTributacaoMunicipio = s.CodigoTributacaoMunicipio;
-  t.Discriminacao = s.Discriminacao;
+  t.Discriminacao = std::move(s.Discriminacao);
   t.CodigoMunicipio = s.CodigoMunicipio;
   t.ExigibilidadeISS = s.ExigibilidadeISS;
   const TValores& v = s.Valores;
@@ -223,18 +224,19 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
       }
     }
     if (!temGrupo) break;
-    // The NFS-e's place in the answer: no copy but the one its reader scans.
+    // The NFS-e's place in the answer, which its reader scans where it is.
     const TLeitorTexto grupo = Leitor.Grupo;
 
     TNFSe nfse;
     {
-      // The NFS-e's reader and its copy of the text go before its XML is made.
+      // The NFS-e's reader goes before its XML is made.
       TNFSeR leitor(&nfse);
       leitor.VersaoXML = versao;
       leitor.Provedor = Provedor;
       leitor.TabServicosExt = TabServicosExt;
       leitor.PathIniCidades = PathIniCidades;
-      leitor.Leitor.Arquivo = grupo.Texto();
+      leitor.Leitor.Arquivo = grupo;
+      leitor.Leitor.HerdarNomesFechados(Leitor, grupo);
       // One NFS-e that cannot be read is left out; the others and the
       // answer's messages are still read.
       try {
@@ -247,7 +249,7 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
     if (!resultado) continue;
 
     TLerListaNFSeCollectionItem* item = ListaNFSe.CompNFSe.New();
-    item->NFSe.XML = tv::ToAnsi(XmlDaNFSe(grupo));
+    item->NFSe.XML = tv::ToAnsiInPlace(XmlDaNFSe(grupo));
     if (Traco::LerLotePorNFSe.Contem(Provedor)) {
       Leitor.Grupo = grupo;
       numeroLote = Texto(Leitor, "NumeroLote");

@@ -72,7 +72,7 @@ std::filesystem::path TNFSeR::PastaIniCidades() const {
 bool TNFSeR::LerXml() {
   // Nothing that an earlier document left in the levels is read into this one.
   Leitor.LimparNiveis();
-  const std::string& t = Leitor.Arquivo;
+  const std::string_view t = Leitor.Arquivo;
   static constexpr std::string_view kMarcadoresNFSe[] = {
       "<Nfse", "<Notas>", "<Nota>", "<NFS-e>", "<nfse", "NumNot", "<ConsultaNFSe>",
       "<Reg20Item>", "<CompNfse", "<NFe", "<notasFiscais>", "<nfeRpsNotaFiscal>", "<infNFSe ",
@@ -123,7 +123,7 @@ void TNFSeR::ProvedorDaRps() {
 }
 
 void TNFSeR::ProvedorDaNFSe() {
-  const std::string& t = Leitor.Arquivo;
+  const std::string_view t = Leitor.Arquivo;
   std::string codigo;
   auto procurar = [&](std::string_view grupo, std::string_view campo) {
     if (Provedor == kSemProvedor && CampoDoGrupo(grupo, campo, codigo))

@@ -2,7 +2,8 @@
 # Builds libPomerix.so, the example host and a loopback ABRASF version 2
 # provider, then issues an NFS-e from the bundled RPS INI
 # (examples/pomerix/rps.ini), cancels it and queries it by its RPS, showing
-# each call's outputs and the peak memory of the host's issue call. The
+# each call's outputs and the peak memory of the host's issue and
+# cancellation calls. The
 # provider sets up the host's folder: "Pomerix.ini", "Cidades.ini" and its
 # provider file, a certificate store with a company certificate made for
 # the run, and the CA of the server's certificate.
@@ -36,7 +37,9 @@ chamar() {
   local chamada=$1 entrada=$2
   shift 2
   local rotulos=("resultado" "$@")
-  mapfile -t linhas < <("$pasta/pomerix_host" "$pasta/libPomerix.so" "$chamada" "$entrada" | iconv -f CP1252 -t UTF-8)
+  # Under /usr/bin/time for the call's peak memory.
+  mapfile -t linhas < <(/usr/bin/time -f "%M" -o "$pasta/memoria-$chamada.txt" \
+    "$pasta/pomerix_host" "$pasta/libPomerix.so" "$chamada" "$entrada" | iconv -f CP1252 -t UTF-8)
   echo "== $chamada $(basename "$entrada")"
   local i
   for i in "${!linhas[@]}"; do
@@ -58,8 +61,11 @@ nfse="${saida[1]}"
 cp "$raiz/examples/pomerix/rps.ini" "$pasta/rps.ini"
 /usr/bin/time -f "%M" -o "$pasta/memoria.txt" "$pasta/pomerix_host" "$pasta/libPomerix.so" EnviarSincrono \
   "$pasta/rps.ini" >/dev/null
+tamanhoNfse="$(stat -c %s "$nfse")"  # the query below saves its own NFS-e under that name
 chamar CancelarNFSe "$nfse" "data e hora" "MD5" "resposta" "mensagens"
 chamar ConsultarNFSePorRPS "$nfse" "ID" "emissão" "número" "arquivo NFS-e" "mensagem"
 echo "== memória"
 echo "  pico de memória residente da emissão: $(tail -n 1 "$pasta/memoria.txt") KiB"
+echo "  arquivo da NFS-e cancelada: $tamanhoNfse bytes"
+echo "  pico de memória residente do cancelamento: $(tail -n 1 "$pasta/memoria-CancelarNFSe.txt") KiB"
 echo "== pasta: $pasta"

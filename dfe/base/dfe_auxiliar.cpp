@@ -2,6 +2,7 @@
 // offset and the time-zone setting.
 #include "dfe/base/dfe_auxiliar.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "dfe/base/dfe_tabelas.h"
@@ -58,6 +59,9 @@ bool Hexadecimal(std::string_view s, char32_t& cp) {
 }  // namespace
 
 std::string DecodificarTextoXml(std::string_view texto) {
+  // Most values hold neither a reference nor a CDATA section.
+  if (std::none_of(texto.begin(), texto.end(), [](char c) { return c == '&' || c == '<'; }))
+    return std::string(tv::Trim(texto));
   const size_t cdata = texto.find("<![CDATA[");
   if (cdata != std::string_view::npos) {
     std::string t(texto);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "helpers/date_time.h"
 #include "helpers/number_format.h"
@@ -29,7 +30,12 @@ bool Arredondado(double v, int64_t& out) {
 
 }  // namespace
 
-std::string TDFeVariante::AsString() const {
+std::string TDFeVariante::AsString() && {
+  if (std::string* s = std::get_if<std::string>(&FValor)) return std::move(*s);
+  return std::as_const(*this).AsString();
+}
+
+std::string TDFeVariante::AsString() const& {
   return std::visit(Visitas{
                         [](std::monostate) { return std::string(); },
                         [](bool b) { return std::string(b ? "True" : "False"); },

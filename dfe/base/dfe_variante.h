@@ -33,7 +33,9 @@ class TDFeVariante {
 
   // Numbers in the process format settings (',' decimals), Booleans "True"
   // and "False", an empty value "".
-  std::string AsString() const;
+  std::string AsString() const&;
+  // The same; a text is moved out.
+  std::string AsString() &&;
   // Whole numbers; a fraction is rounded half to even; text is read strictly.
   // False when there is no such integer (also out of range).
   bool TentarInteiro(int64_t& out) const;

@@ -5,6 +5,8 @@
 #include "dfe/base/leitor.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <istream>
 #include <iterator>
@@ -93,9 +95,37 @@ std::string DecodificarArquivo(const std::string& bytes) {
 
 }  // namespace
 
+TLeitorDocumento& TLeitorDocumento::operator=(const TLeitorTexto& parte) {
+  if (!parte.Dono()) return *this = parte.Texto();
+  FDono = parte.Dono();
+  FVista = parte.Texto();
+  FProprio = false;
+  ++FVersao;
+  return *this;
+}
+
+const std::string& TLeitorDocumento::Texto() const {
+  if (FVista.data() != FDono->data() || FVista.size() != FDono->size()) {
+    FDono = std::make_shared<std::string>(FVista);
+    FVista = *FDono;
+    FProprio = true;
+  }
+  return *FDono;
+}
+
+std::string TLeitorDocumento::Tomar() {
+  std::string texto;
+  if (FProprio && FDono.use_count() == 1 && FVista.data() == FDono->data() && FVista.size() == FDono->size())
+    texto = std::move(const_cast<std::string&>(*FDono));  // made here as a string that may change
+  else
+    texto = std::string(FVista);
+  Trocar(std::string());
+  return texto;
+}
+
 TLeitorTexto TLeitor::Nivel(int n) const {
   if (n < 0 || n > 10) ZAVaBase::ErroIndiceLista(n);
-  if (n == 0) return TLeitorTexto(Arquivo.Compartilhado(), Arquivo.Texto());
+  if (n == 0) return TLeitorTexto(Arquivo.Compartilhado(), Arquivo.Vista());
   return FNivel[static_cast<size_t>(n)];
 }
 
@@ -128,6 +158,46 @@ bool TLeitor::CarregarArquivo(std::istream& Stream) {
 
 namespace {
 
+// A short text built on the stack (a tag name and its marks); on the heap
+// only past its room.
+class TCurto {
+ public:
+  TCurto& operator+=(std::string_view s) {
+    if (FLongo.empty() && FTam + s.size() <= sizeof FCurto) {
+      std::copy(s.begin(), s.end(), FCurto + FTam);
+      FTam += s.size();
+    } else {
+      if (FLongo.empty()) FLongo.assign(FCurto, FTam);
+      FLongo += s;
+    }
+    return *this;
+  }
+  // Appends `s` with its letters a to z in upper case.
+  TCurto& Maiusculas(std::string_view s) {
+    const size_t de = Texto().size();
+    *this += s;
+    char* c = FLongo.empty() ? FCurto : FLongo.data();
+    for (size_t i = de; i < de + s.size(); ++i)
+      if (c[i] >= 'a' && c[i] <= 'z') c[i] = static_cast<char>(c[i] - 32);
+    return *this;
+  }
+  std::string_view Texto() const { return FLongo.empty() ? std::string_view(FCurto, FTam) : FLongo; }
+  operator std::string_view() const { return Texto(); }
+
+ private:
+  char FCurto[112];
+  size_t FTam = 0;
+  std::string FLongo;
+};
+
+TCurto Juntar(std::string_view a, std::string_view b, std::string_view c = {}) {
+  TCurto t;
+  t += a;
+  t += b;
+  t += c;
+  return t;
+}
+
 // The first "</" + name + ">" in `texto` from `de` on, else the first
 // "</" + name + ":" (a closing tag of that prefix); `fecha` is "</" + name.
 size_t Fechamento(std::string_view texto, std::string_view fecha, size_t de) {
@@ -156,10 +226,132 @@ size_t Abertura(std::string_view texto, std::string_view abre) {
   return branco != npos ? branco : prefixo;
 }
 
+// Where a group opens and where its first closing tag stands.
+struct TLimites {
+  size_t Abre = npos;
+  size_t Fecha = npos;
+};
+
+// Both searches at once for a group whose start and end tags are one `nome`
+// (not starting with '<' or '/'): each occurrence of the name is an opening
+// tag after '<', a closing tag after "</". The result is that of Fechamento
+// followed by Abertura over the text up to that closing tag.
+TLimites LimitesDoGrupo(std::string_view texto, std::string_view nome) {
+  const size_t m = nome.size();
+  size_t fecha = npos, fechaPrefixo = npos;
+  size_t maior = npos, branco = npos, prefixo = npos;  // openings followed by '>', ' ', ':'
+  for (size_t q = Achar(texto, nome, 1); q != npos; q = Achar(texto, nome, q + 1)) {
+    const size_t depois = q + m;
+    if (depois >= texto.size()) break;
+    const char c = texto[depois];
+    if (texto[q - 1] == '<') {
+      if (c == '>' && maior == npos) maior = q - 1;
+      if (c == ' ' && branco == npos) branco = q - 1;
+      if (c == ':' && prefixo == npos) prefixo = q - 1;
+    } else if (q >= 2 && texto[q - 1] == '/' && texto[q - 2] == '<') {
+      if (c == '>') {
+        fecha = q - 2;
+        break;
+      }
+      if (c == ':' && fechaPrefixo == npos) fechaPrefixo = q - 2;
+    }
+  }
+  if (fecha == npos) fecha = fechaPrefixo;
+  if (fecha == npos) return {};
+  // Only openings before the closing tag count.
+  for (const size_t p : {maior, branco, prefixo})
+    if (p < fecha) return {p, fecha};
+  return {npos, fecha};
+}
+
+// The filter's hash of a name. Every byte counts with its 0x20 bit set, so
+// that a letter counts in both cases; the other bytes this joins in pairs
+// only make the filter answer "maybe" more often.
+inline uint64_t HashDoNome(uint64_t h, char c) {
+  return (h ^ static_cast<unsigned char>(c | 0x20)) * 0x100000001b3ULL;
+}
+constexpr uint64_t kHashInicial = 0xcbf29ce484222325ULL;
+// Names longer than this are not in the filter: every search for one is made.
+constexpr size_t kNomeMaximo = 128;
+
+// Whether `parte` lies in the text `todo`.
+bool Dentro(const std::string& todo, std::string_view parte) {
+  const std::less_equal<const char*> antes;
+  return antes(todo.data(), parte.data()) && antes(parte.data() + parte.size(), todo.data() + todo.size());
+}
+
+void MarcarNome(std::array<uint64_t, 16>& bits, uint64_t h) {
+  for (const uint64_t b : {h & 1023, (h >> 20) & 1023}) bits[b / 64] |= uint64_t{1} << (b % 64);
+}
+
+bool TemNome(const std::array<uint64_t, 16>& bits, uint64_t h) {
+  for (const uint64_t b : {h & 1023, (h >> 20) & 1023})
+    if (!(bits[b / 64] >> (b % 64) & 1)) return false;
+  return true;
+}
+
 }  // namespace
 
+bool TLeitor::PodeFechar(const std::shared_ptr<const std::string>& dono, std::string_view parte,
+                         std::string_view nome) {
+  // A short text is searched at once; a part that lies outside the text, or
+  // a name the filter cannot hold, is searched as well.
+  if (!dono || dono->size() < 512 || nome.size() > kNomeMaximo) return true;
+  uint64_t h = kHashInicial;
+  for (const char c : nome) {
+    if (c == '<' || c == '>') return true;
+    h = HashDoNome(h, c);
+  }
+  if (!Dentro(*dono, parte)) return true;
+  TNomesFechados* nomes = nullptr;
+  for (TNomesFechados& n : FNomes)
+    if (!n.Dono.owner_before(dono) && !dono.owner_before(n.Dono)) nomes = &n;
+  if (!nomes) {
+    nomes = &FNomes[FNomesProximo];
+    FNomesProximo = (FNomesProximo + 1) % FNomes.size();
+    nomes->Dono = dono;
+    nomes->Bits = {};
+    const char* const inicio = dono->data();
+    const char* const fimDoTexto = inicio + dono->size();
+    for (const char* p = inicio; (p = static_cast<const char*>(std::memchr(p, '<', fimDoTexto - p)));) {
+      if (++p == fimDoTexto || *p != '/') continue;
+      uint64_t h = kHashInicial;
+      const char* const fim = fimDoTexto - p > static_cast<ptrdiff_t>(kNomeMaximo + 1) ? p + kNomeMaximo + 2 : fimDoTexto;
+      // A '<' ends the name unmarked: the next tag begins there.
+      for (++p; p < fim && *p != '<'; ++p) {
+        const char c = *p;
+        if (c == '>' || c == ':') {
+          MarcarNome(nomes->Bits, h);
+          if (c == '>') break;
+        }
+        h = HashDoNome(h, c);
+      }
+    }
+  }
+  return TemNome(nomes->Bits, h);
+}
+
+void TLeitor::HerdarNomesFechados(const TLeitor& outro, const TLeitorTexto& parte) {
+  const std::shared_ptr<const std::string>& dono = Arquivo.Compartilhado();
+  if (!parte.Dono() || Arquivo.size() < 512 || !Dentro(*parte.Dono(), parte)) return;
+  if (Arquivo.data() != parte.data() && !(Arquivo == parte.Texto())) return;
+  for (const TNomesFechados& n : outro.FNomes) {
+    if (n.Dono.owner_before(parte.Dono()) || parte.Dono().owner_before(n.Dono)) continue;
+    TNomesFechados* meu = nullptr;
+    for (TNomesFechados& m : FNomes)
+      if (!m.Dono.owner_before(dono) && !dono.owner_before(m.Dono)) meu = &m;
+    if (!meu) {
+      meu = &FNomes[FNomesProximo];
+      FNomesProximo = (FNomesProximo + 1) % FNomes.size();
+    }
+    meu->Dono = dono;
+    meu->Bits = n.Bits;
+    return;
+  }
+}
+
 size_t TLeitor::InicioDoItem(int32_t nivel, std::string_view pai, uint64_t versaoPai,
-                             const std::string& fim, std::string_view fecha, int32_t item) {
+                             std::string_view fim, std::string_view fecha, int32_t item) {
   const auto n = static_cast<size_t>(nivel);
   std::vector<TCursor>& cursores = FCursores[n];
   if (FVersaoDosCursores[n] != versaoPai) {
@@ -169,8 +361,11 @@ size_t TLeitor::InicioDoItem(int32_t nivel, std::string_view pai, uint64_t versa
   TCursor* cursor = nullptr;
   for (TCursor& c : cursores)
     if (c.Fim == fim) cursor = &c;
-  if (!cursor) cursor = &cursores.emplace_back(TCursor{fim, 1, 0});
-  if (item < cursor->Item) *cursor = TCursor{fim, 1, 0};
+  if (!cursor) cursor = &cursores.emplace_back(TCursor{std::string(fim), 1, 0});
+  if (item < cursor->Item) {
+    cursor->Item = 1;
+    cursor->De = 0;
+  }
   for (; cursor->Item < item && cursor->De != npos; ++cursor->Item) {
     const size_t p = Achar(pai, fecha, cursor->De);
     cursor->De = p == npos ? npos : p + fecha.size();
@@ -182,29 +377,31 @@ size_t TLeitor::InicioDoItem(int32_t nivel, std::string_view pai, uint64_t versa
 TLeitorTexto TLeitor::rExtrai(int32_t nivel, std::string_view TagInicio, std::string_view TagFim,
                              int32_t item) {
   if (nivel < 1 || nivel > 10) ZAVaBase::ErroIndiceLista(nivel < 1 ? nivel - 1 : nivel);
-  const std::string inicio(tv::Trim(TagInicio));
-  std::string fim(tv::Trim(TagFim));
+  const std::string_view inicio = tv::Trim(TagInicio);
+  std::string_view fim = tv::Trim(TagFim);
   if (fim.empty()) fim = inicio;
   Grupo.clear();
-  const std::string fecha = "</" + fim + ">";
-  const std::string_view fechaSemFim = std::string_view(fecha).substr(0, fecha.size() - 1);
+  const TCurto fecha = Juntar("</", fim, ">");
+  const std::string_view fechaSemFim = fecha.Texto().substr(0, fecha.Texto().size() - 1);
 
   const TLeitorTexto& nivelPai = FNivel[static_cast<size_t>(nivel - 1)];
-  const std::string_view pai = nivel == 1 ? std::string_view(Arquivo.Texto()) : nivelPai.Texto();
+  const std::string_view pai = nivel == 1 ? Arquivo.Vista() : nivelPai.Texto();
   const uint64_t versaoPai = nivel == 1 ? Arquivo.Versao() : FVersao[static_cast<size_t>(nivel - 1)];
+  if (!PodeFechar(nivel == 1 ? Arquivo.Compartilhado() : nivelPai.Dono(), pai, fim)) return {};
   const size_t de = InicioDoItem(nivel, pai, versaoPai, fim, fecha, item);
   const std::string_view texto = de == npos ? std::string_view() : pai.substr(de);
-  const size_t primeiro = Fechamento(texto, fechaSemFim, 0);
-  if (primeiro == npos) return {};  // no closing tag: no group
-  const std::string_view corte = texto.substr(0, primeiro + fecha.size());
-
-  const size_t abre = Abertura(corte, "<" + inicio);
-  if (abre == npos) return {};
-  // The first closing tag lies after the opening one: the group ends there.
-  const size_t ate = abre <= primeiro ? primeiro : Fechamento(texto, fechaSemFim, abre);
-  if (ate == npos) return {};
+  TLimites g;
+  if (inicio == fim && !inicio.empty() && inicio[0] != '<' && inicio[0] != '/') {
+    g = LimitesDoGrupo(texto, inicio);
+  } else {
+    g.Fecha = Fechamento(texto, fechaSemFim, 0);
+    // The opening tag is searched up to the end of the first closing tag;
+    // standing there, it stands before that tag.
+    if (g.Fecha != npos) g.Abre = Abertura(texto.substr(0, g.Fecha + fecha.Texto().size()), Juntar("<", inicio));
+  }
+  if (g.Fecha == npos || g.Abre == npos) return {};  // no closing or no opening tag: no group
   // Both closing forms are as long as TagFim plus three.
-  const std::string_view grupo = tv::TrimRight(texto.substr(abre, ate + fecha.size() - abre));
+  const std::string_view grupo = tv::TrimRight(texto.substr(g.Abre, g.Fecha + fecha.Texto().size() - g.Abre));
   // The level is a place in the parent's text: a new place, even of the same
   // text, starts its cursors over.
   TLeitorTexto& nivelTexto = FNivel[static_cast<size_t>(nivel)];
@@ -222,56 +419,70 @@ size_t BuscarSemCaixa(std::string_view g, std::string_view agulha, size_t de = 0
   return tv::BuscarTextoSemCaixa(g, agulha, de);
 }
 
+// Where the content of element `t` (in upper case, neither empty nor starting
+// with '<' or '/') begins and ends in `g`, letters matched without regard to
+// case: after the first opening tag "<T>" that stands before the first
+// closing tag "</T>", up to that closing tag. An empty element "<T/>" (or
+// "<T />") before that opening tag is the element, the closing tag found
+// belonging to a later one of the same name. One search for the name finds
+// both tags: an opening tag is the name after '<', a closing one after "</".
+// Without a closing tag the content is empty whatever else `g` holds. With a
+// stop tag `parada`, an element standing after "<PARADA>" is not read.
+std::string_view Conteudo(std::string_view g, std::string_view t, std::string_view parada) {
+  const size_t m = t.size();
+  size_t abre = npos, vazio = npos, fecha = npos;
+  for (size_t q = BuscarSemCaixa(g, t, 1); q != npos; q = BuscarSemCaixa(g, t, q + 1)) {
+    const size_t depois = q + m;
+    if (g[q - 1] == '<') {
+      if (abre != npos) continue;
+      const std::string_view resto = g.substr(depois);
+      if (!resto.empty() && resto[0] == '>')
+        abre = q - 1;
+      else if (resto.substr(0, 2) == "/>" || resto.substr(0, 3) == " />")
+        vazio = q - 1;
+    } else if (q >= 2 && g[q - 1] == '/' && g[q - 2] == '<' && depois < g.size() && g[depois] == '>') {
+      fecha = q - 2;
+      break;
+    }
+  }
+  if (fecha == npos || vazio != npos) return {};
+  const size_t pararEm = parada.empty() ? npos : BuscarSemCaixa(g, Juntar("<", parada, ">"));
+  size_t de = npos;
+  if (abre != npos && (pararEm == npos || abre <= pararEm)) {
+    de = abre + m + 2;
+  } else if (pararEm != npos) {
+    // An opening tag with attributes, read only when it stands before the stop tag.
+    const size_t comAtributos = BuscarSemCaixa(g, Juntar("<", t, " "));
+    if (comAtributos != npos && comAtributos < pararEm) {
+      const size_t gt = g.find('>', comAtributos);
+      if (gt != npos) de = gt + 1;
+    }
+  } else if (BuscarSemCaixa(g, Juntar("<", t, ">"), fecha) == npos) {
+    // An opening tag with attributes: the content follows the last '>'.
+    const size_t gt = fecha == 0 ? npos : g.rfind('>', fecha - 1);
+    de = gt == npos ? 0 : gt + 1;
+  }
+  if (de == npos) return {};
+  // Only an opening tag with attributes read before the stop tag can stand
+  // after the first closing tag: its element ends at the next one.
+  const size_t ate = de <= fecha ? fecha : BuscarSemCaixa(g, Juntar("</", t, ">"), de);
+  return ate == npos ? std::string_view() : tv::Trim(g.substr(de, ate - de));
+}
+
 }  // namespace
 
 TDFeVariante TLeitor::rCampo(TDFeTipoCampo Tipo, std::string_view TAG,
                              std::string_view TAGparada) {
-  const std::string_view g = Grupo;
-  const std::string t = tv::UpperAscii(tv::Trim(TAG));
-  const std::string parada = tv::UpperAscii(tv::Trim(TAGparada));
-  const std::string abertura = "<" + t + ">";
-  const std::string fechamento = "</" + t + ">";
-  // The first closing tag bounds the other searches: without one the
-  // content is empty whatever else the group holds.
-  const size_t fecha = BuscarSemCaixa(g, fechamento);
-  std::string conteudo;
-  if (fecha != npos) {
-    // The first opening tag, when it lies before the first closing tag; an
-    // empty element "<T/>" (or "<T />") standing before it is the element,
-    // the closing tag found belonging to a later one of the same name.
-    const std::string_view janela = g.substr(0, std::min(g.size(), fecha + abertura.size()));
-    const std::string_view inicio = std::string_view(abertura).substr(0, abertura.size() - 1);
-    size_t abre = npos;
-    bool vazio = false;
-    for (size_t p = BuscarSemCaixa(janela, inicio); p != npos; p = BuscarSemCaixa(janela, inicio, p + 1)) {
-      const std::string_view depois = janela.substr(p + inicio.size());
-      if (!depois.empty() && depois[0] == '>') {
-        abre = p;
-        break;
-      }
-      if (p < fecha && (depois.substr(0, 2) == "/>" || depois.substr(0, 3) == " />")) vazio = true;
-    }
-    const size_t pararEm = parada.empty() ? npos : BuscarSemCaixa(g, "<" + parada + ">");
-    size_t de = npos;
-    if (vazio) {
-      // no content
-    } else if (abre != npos && (pararEm == npos || abre <= pararEm)) {
-      de = abre + abertura.size();
-    } else if (pararEm != npos) {
-      // An opening tag with attributes, read only when it stands before the stop tag.
-      const size_t comAtributos = BuscarSemCaixa(g, "<" + t + " ");
-      if (comAtributos != npos && comAtributos < pararEm) {
-        const size_t gt = g.find('>', comAtributos);
-        if (gt != npos) de = gt + 1;
-      }
-    } else if (abre == npos && BuscarSemCaixa(g, abertura, fecha) == npos) {
-      // An opening tag with attributes: the content follows the last '>'.
-      const size_t gt = fecha == 0 ? npos : g.rfind('>', fecha - 1);
-      de = gt == npos ? 0 : gt + 1;
-    }
-    const size_t ate = de == npos ? npos : de <= fecha ? fecha : BuscarSemCaixa(g, fechamento, de);
-    if (ate != npos && ate > de) conteudo = tv::Trim(g.substr(de, ate - de));
-  }
+  TCurto maior;
+  maior.Maiusculas(tv::Trim(TAG));
+  TCurto parada;
+  parada.Maiusculas(tv::Trim(TAGparada));
+  const std::string_view t = maior;
+  // A name that is empty or begins a tag itself names no element.
+  const std::string_view conteudo = t.empty() || t[0] == '<' || t[0] == '/' ||
+                                            !PodeFechar(Grupo.Dono(), Grupo, t)
+                                        ? std::string_view()
+                                        : Conteudo(Grupo, t, parada);
 
   switch (Tipo) {
     case TDFeTipoCampo::tcStr:
@@ -281,7 +492,7 @@ TDFeVariante TLeitor::rCampo(TDFeTipoCampo Tipo, std::string_view TAG,
     case TDFeTipoCampo::tcInt: {
       const std::string digitos = ZAVaUtil::SomenteDigitos(conteudo);
       int32_t n = 0;
-      if (!digitos.empty() && !tv::TryStrToInt(digitos, n)) n = 0;
+      if (!tv::TryStrToInt(digitos, n)) n = 0;
       return static_cast<int64_t>(!conteudo.empty() && conteudo[0] == '-' ? -int64_t{n} : n);
     }
     case TDFeTipoCampo::tcDe2:
@@ -294,7 +505,7 @@ TDFeVariante TLeitor::rCampo(TDFeTipoCampo Tipo, std::string_view TAG,
     case TDFeTipoCampo::tcBoolStr:
     case TDFeTipoCampo::tcStrOrig:
     case TDFeTipoCampo::tcNumStr:
-      throw Exception("Tag <" + t + "> com conteúdo inválido. " + conteudo);
+      throw Exception(std::string("Tag <").append(t).append("> com conteúdo inválido. ").append(conteudo));
     default:
       if (conteudo.empty()) return 0.0;
       return LerDataHora(Tipo, conteudo);

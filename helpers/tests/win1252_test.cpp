@@ -48,6 +48,14 @@ TEST(Win1252, MissingCharactersBecomeQuestionMarks) {
   EXPECT_EQ(tv::FromAnsi(tv::ToAnsi("José")), "José");
 }
 
+// Converted where it stands, a text gives what the copying conversion gives.
+TEST(Win1252, InPlaceConversionMatchesTheCopy) {
+  for (const std::string& t : {std::string(), std::string("abc"), std::string("a\xC3\xA7\xC3\xA3o \xE2\x82\xAC 1"),
+                              std::string("\xE4\xB8\xAD\xF0\x9F\x98\x80x"), std::string("\xFF\xC3z\x80"),
+                              std::string(100, 'x') + "\xC3\xA9" + std::string(9, 'y')})
+    EXPECT_EQ(tv::ToAnsiInPlace(t).bytes, tv::ToAnsi(t).bytes) << t;
+}
+
 TEST(Utf8, CountsCutsAndCases) {
   EXPECT_TRUE(tv::IsValidUtf8("Ação \U0001F600"));
   for (const char* bad : {"\xC3(", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"})

@@ -157,6 +157,41 @@ TEST(LeitorTest, ReadingElements) {
   EXPECT_EQ(l.rCampoCNPJCPF(), "11144477735");
 }
 
+// A long document keeps a filter of the names its closing tags hold, so that
+// absent names cost no search: it must never hide a name that is closed,
+// whether by a closing tag of a prefix, after a "</" that closes nothing or
+// in another letter case, and a copy of a part reads as the part.
+TEST(LeitorTest, LongDocumentsReadAsShortOnes) {
+  const std::string corpo =
+      "<R><ns2:Lista><Item><Numero>1</Numero></Item></ns2:Lista>"
+      "<Obs>a</x</Obs><CODIGO>9</codigo><Nota><Numero>2</Numero></Nota></R>";
+  const std::string longo = corpo + std::string(600, ' ');
+  for (const std::string& doc : {corpo, longo}) {
+    TLeitor l;
+    l.Arquivo = doc;
+    // "</ns2:" closes a group of the prefix, up to that ':'.
+    EXPECT_EQ(l.rExtrai(1, "ns2"), "<ns2:Lista><Item><Numero>1</Numero></Item></ns2:") << doc.size();
+    EXPECT_EQ(l.rExtrai(1, "ns2:Lista"), "<ns2:Lista><Item><Numero>1</Numero></Item></ns2:Lista>");
+    EXPECT_EQ(l.rExtrai(1, "Ausente"), "");
+    EXPECT_EQ(l.rExtrai(1, "Nota"), "<Nota><Numero>2</Numero></Nota>");
+    l.Grupo = l.Arquivo;
+    EXPECT_EQ(l.rCampo(tcStr, "codigo").AsString(), "9") << doc.size();
+    EXPECT_EQ(l.rCampo(tcEsp, "Obs").AsString(), "a</x");
+    EXPECT_EQ(l.rCampo(tcStr, "Ausente").AsString(), "");
+    EXPECT_EQ(l.rCampo(tcInt, "Numero").AsInteger(), 1);
+
+    // The NFS-e reader's way: a copy of a part, knowing what the whole knows.
+    ASSERT_NE(l.rExtrai(1, "R"), "");
+    const TLeitorTexto parte = l.Grupo;
+    TLeitor copia;
+    copia.Arquivo = parte.Texto();
+    copia.HerdarNomesFechados(l, parte);
+    EXPECT_EQ(copia.rExtrai(1, "Item"), "<Item><Numero>1</Numero></Item>");
+    copia.Grupo = copia.Arquivo;
+    EXPECT_EQ(copia.rCampo(tcStr, "CODIGO").AsString(), "9");
+  }
+}
+
 TEST(LeitorTest, ConversionsByKind) {
   struct {
     TDFeTipoCampo tipo;
