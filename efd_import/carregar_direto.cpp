@@ -1,0 +1,258 @@
+#include "efd_import/carregar_direto.h"
+
+#include <charconv>
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "efd_writer/bloco_0.h"
+#include "efd_writer/zava_txt_class.h"
+#include "helpers/date_time.h"
+#include "helpers/number_parse.h"
+#include "sped_model/sped_entities.h"
+
+static_assert(TEscritaDiretaC::kRegistros <= 8, "TTrecho::quantidades holds eight records");
+
+namespace {
+
+inline bool Digito(char c) { return c >= '0' && c <= '9'; }
+
+// The plain "-123,45" form: at most 11 integer digits (below 2^37, where the
+// loader's copy through double gives back the ten-thousandths exactly) and
+// at most four decimals, as ten-thousandths; `casas` the decimals written.
+// False for anything else ("5,", ",5", blanks, exponents, more decimals or
+// digits), which the general reading decides.
+bool DezMilesimos(std::string_view s, int64_t& out, int& casas) {
+  size_t i = 0;
+  const bool neg = !s.empty() && s[0] == '-';
+  i += neg;
+  const size_t ini = i;
+  int64_t v = 0;
+  while (i < s.size() && Digito(s[i])) v = v * 10 + (s[i++] - '0');
+  const size_t inteiros = i - ini;
+  if (inteiros == 0 || inteiros > 11) return false;
+  casas = 0;
+  if (i < s.size()) {
+    if (s[i] != ',') return false;
+    ++i;
+    while (i < s.size() && Digito(s[i]) && casas < 5) {
+      v = v * 10 + (s[i++] - '0');
+      ++casas;
+    }
+    if (i < s.size() || casas == 0 || casas > 4) return false;
+  }
+  static constexpr int64_t kEscala[] = {10000, 1000, 100, 10, 1};
+  v *= kEscala[casas];
+  out = neg ? -v : v;
+  return true;
+}
+
+// The text the writer's formatting gives it already: no leading zero, exactly
+// `casas` decimals (and not zero, whose sign the writer drops).
+bool FormaDoEscritor(std::string_view s, int casas) {
+  size_t i = s[0] == '-' ? 1 : 0;
+  const size_t ini = i;
+  while (i < s.size() && Digito(s[i])) ++i;
+  const size_t inteiros = i - ini;
+  if (inteiros == 0 || (inteiros > 1 && s[ini] == '0')) return false;
+  if (casas == 0) return i == s.size();
+  return s.size() - i == static_cast<size_t>(casas) + 1 && s[i] == ',';
+}
+
+std::string_view Aparar(std::string_view v) {
+  size_t a = 0, b = v.size();
+  while (a < b && static_cast<unsigned char>(v[a]) <= 32) ++a;
+  while (b > a && static_cast<unsigned char>(v[b - 1]) <= 32) --b;
+  return v.substr(a, b - a);
+}
+
+}  // namespace
+
+bool TEscritaDiretaC::Possivel(const TBloco_C& bloco, char separador) {
+  return separador == ',' && bloco.SemEventos() && bloco.Delimitador == "|" && bloco.CurMascara == "#0.00" &&
+         bloco.ManterForma;
+}
+
+TEscritaDiretaC::TEscritaDiretaC(TBloco_C& bloco, TDateTime dtIniCarga)
+    : FBloco(bloco), FDtIniCarga(dtIniCarga), FTrim(bloco.TrimString) {
+  // The context the block writes with: version of block 0's 0000 and DT_INI.
+  FBloco.PreparaContexto();
+  FCtx.ver = FBloco.FCtx.ver;
+  FCtx.dtIni = FBloco.FCtx.dtIni;
+  static constexpr const char* kMascaras[] = {"#0", "#0.0", "#0.00", "#0.000", "#0.0000"};
+  for (int i = 0; i < 5; ++i) FMascaras[i] = ZAVaEFD::LerMascaraDecimal(kMascaras[i]);
+}
+
+bool TEscritaDiretaC::Documento(const std::vector<std::string_view>& linhas, bool ansi) {
+  FAnsi = ansi;
+  const size_t inicio = FSaida.size();
+  int quantidades[8] = {};
+  int ultima = 0;
+  bool ok = true;
+  try {
+    for (size_t i = 0; i < linhas.size() && ok; ++i) {
+      if (!FCampos.Dividir(linhas[i], ansi) || FCampos.Count() <= 1) {
+        ok = false;
+        break;
+      }
+      const int ordem = Ordem(FCampos.Item(1));
+      // The C100 first and once, the others in the writer's order (it writes
+      // a document's records by kind, not as the file orders them).
+      ok = ordem >= 0 && (i == 0) == (ordem == 0) && ordem >= ultima && FCampos.Item(0).empty() &&
+           Linha(ordem, FCampos);
+      ultima = ordem;
+      if (ok) ++quantidades[ordem];
+    }
+  } catch (const std::exception&) {
+    ok = false;  // a converter refused the code: the general path reports it where it does
+  }
+  FCampos.Limpar();
+  if (!ok) {
+    FSaida.resize(inicio);
+    ++FGerais;
+    return false;
+  }
+  if (FTrechos.empty() || FTrechos.back().gerais != FGerais) FTrechos.push_back({FGerais, 0, 0, {}});
+  TTrecho& t = FTrechos.back();
+  t.fim = FSaida.size();
+  t.linhas += static_cast<int>(linhas.size());
+  for (int i = 0; i < kRegistros; ++i) t.quantidades[i] += quantidades[i];
+  ++FEscritos;
+  return true;
+}
+
+void TEscritaDiretaC::Gravar() {
+  auto& lista = FBloco.RegistroC001()->RegistroC100;
+  auto gerais = lista.Extrair();
+  // The list's earlier documents (before this batch) come first.
+  const size_t antes = gerais.size() - FGerais;
+  size_t g = 0, ini = 0;
+  const auto devolver = [&](size_t ate) {
+    while (g < antes + ate) lista.Acrescentar(std::move(gerais[g++]));
+  };
+  for (const TTrecho& t : FTrechos) {
+    devolver(t.gerais);
+    if (!lista.Empty()) FBloco.WriteRegistrosC100();
+    FBloco.AcrescentarProntas(std::string_view(FSaida).substr(ini, t.fim - ini), t.linhas, kCodigos, t.quantidades,
+                              kRegistros);
+    ini = t.fim;
+  }
+  devolver(FGerais);
+  Descartar();
+}
+
+bool TEscritaDiretaC::Antes_C100(const TDelimitador& d) {
+  // As the writer's rule before a C100 line: a cancelled, denied or voided
+  // document has its dates, codes and amounts emptied, and a model 55 without
+  // its key is reported; both keep the general path.
+  if (!Inteiro(d.Item(kC100_COD_SIT))) return false;
+  const TZAVaCodSit sit = ZAVaEFDBlocos::StrToCodSit(FInteiro);
+  if (TBloco_C::SituacaoAnulada(sit)) return false;
+  const std::string_view mod = d.Item(kC100_COD_MOD);
+  if (mod == "55" && Aparar(d.Item(kC100_CHV_NFE)).empty()) return false;
+  FCtx.sit = false;
+  FCtx.mod65 = mod == "65";
+  return true;
+}
+
+TZAVaIndFrt TEscritaDiretaC::Manual_C100_IND_FRT(std::string_view s) const {
+  // The loader reads the code back through its period's table.
+  return ZAVaBlocoC::StrToIndFrt(std::string(s), FDtIniCarga);
+}
+
+bool TEscritaDiretaC::Texto(std::string_view s, int n) {
+  if (n > 0 && s.size() > static_cast<size_t>(n)) return false;  // reported by the writer
+  if (!s.empty()) {
+    if (FTrim && (s.front() == ' ' || s.back() == ' ')) return false;
+    // Windows-1252 bytes come back as they were; control characters become
+    // blanks, and a UTF-8 file's characters are converted.
+    for (const char c : s) {
+      const unsigned char b = static_cast<unsigned char>(c);
+      if (b < 32 || (b >= 0x80 && !FAnsi)) return false;
+    }
+  }
+  Campo(s);
+  return true;
+}
+
+bool TEscritaDiretaC::Codigo(std::string_view s) {
+  for (const char c : s) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 32 || b >= 0x80) return false;
+  }
+  return true;
+}
+
+bool TEscritaDiretaC::Inteiro(std::string_view s) {
+  int64_t v = 0;
+  if (s.size() > 9) return false;
+  for (const char c : s) {
+    if (!Digito(c)) return false;
+    v = v * 10 + (c - '0');
+  }
+  char buf[16];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  FInteiro.assign(buf, r.ptr);
+  return true;
+}
+
+void TEscritaDiretaC::Numero(int64_t v, bool nulo) {
+  FSaida.push_back('|');
+  if (nulo && v == 0) return;
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  FSaida.append(buf, r.ptr);
+}
+
+bool TEscritaDiretaC::Data(std::string_view s) {
+  if (!s.empty()) {
+    if (s.size() != 8) return false;
+    for (const char c : s)
+      if (!Digito(c)) return false;
+    const auto par = [&](size_t i) { return (s[i] - '0') * 10 + (s[i + 1] - '0'); };
+    TDateTime d = 0;
+    if (!tv::TryEncodeDate(par(4) * 100 + par(6), par(2), par(0), d) || d == 0) return false;
+  }
+  Campo(s);
+  return true;
+}
+
+bool TEscritaDiretaC::Mascara(std::string_view s, int casas, bool nulo) {
+  int64_t v = 0;
+  int lidas = 0;
+  if (!s.empty() && !DezMilesimos(s, v, lidas)) return false;
+  if (nulo && v == 0) {
+    FSaida.push_back('|');
+    return true;
+  }
+  if (v != 0 && lidas == casas && FormaDoEscritor(s, casas)) {
+    Campo(s);
+    return true;
+  }
+  char buf[56];
+  char* const fim = buf + sizeof buf;
+  char* ini = ZAVaEFD::EscreverMascara(fim, Currency::FromRaw(v), FMascaras[casas]);
+  *--ini = '|';
+  FSaida.append(ini, static_cast<size_t>(fim - ini));
+  return true;
+}
+
+bool TEscritaDiretaC::Fixo(std::string_view s, int casas, bool nulo) {
+  double d = 0;
+  if (!s.empty()) {
+    // Up to 15 significant digits a double gives back: then the text itself.
+    if (FormaDoEscritor(s, casas) && s.size() - (s[0] == '-') - 1 <= 15) {
+      bool zero = true;
+      for (const char c : s) zero = zero && (c == '0' || c == ',' || c == '-');
+      if (!zero) {
+        Campo(s);
+        return true;
+      }
+    }
+    if (!tv::ParseDecimal(s, ',', d)) return false;
+  }
+  FSaida.push_back('|');
+  if (nulo && d == 0) return true;
+  ZAVaEFD::AcrescentarFixoDireto(FSaida, d, casas);
+  return true;
+}
