@@ -244,8 +244,17 @@ size_t TC100Adiados::TLeitura::Ler(size_t n, const std::function<void(const Tspe
     }
     try {
       // Lines the first pass skipped (no delimiter, no code) are skipped again.
-      if (!FCampos.Dividir(linha, ansi) || FCampos.Count() <= 1 || FCampos.Item(1).empty()) continue;
-      const bool ehC100 = FCampos.Item(1) == "C100";
+      std::string_view codigo;
+      if (direto) {
+        // Only the code: the document's lines are split where they are written.
+        const size_t p = linha.find('|');
+        if (p == std::string_view::npos) continue;
+        codigo = linha.substr(p + 1, linha.find('|', p + 1) - (p + 1));
+      } else if (FCampos.Dividir(linha, ansi) && FCampos.Count() > 1) {
+        codigo = FCampos.Item(1);
+      }
+      if (codigo.empty()) continue;
+      const bool ehC100 = codigo == "C100";
       if (ehC100) {
         if (direto) fechar();  // splits other lines: FCampos is not this line's after it
         if (documentos.Count() + diretos >= n) {

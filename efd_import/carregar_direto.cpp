@@ -1,6 +1,7 @@
 #include "efd_import/carregar_direto.h"
 
 #include <charconv>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -16,36 +17,6 @@ static_assert(TEscritaDiretaC::kRegistros <= 8, "TTrecho::quantidades holds eigh
 namespace {
 
 inline bool Digito(char c) { return c >= '0' && c <= '9'; }
-
-// The plain "-123,45" form: at most 11 integer digits (below 2^37, where the
-// loader's copy through double gives back the ten-thousandths exactly) and
-// at most four decimals, as ten-thousandths; `casas` the decimals written.
-// False for anything else ("5,", ",5", blanks, exponents, more decimals or
-// digits), which the general reading decides.
-bool DezMilesimos(std::string_view s, int64_t& out, int& casas) {
-  size_t i = 0;
-  const bool neg = !s.empty() && s[0] == '-';
-  i += neg;
-  const size_t ini = i;
-  int64_t v = 0;
-  while (i < s.size() && Digito(s[i])) v = v * 10 + (s[i++] - '0');
-  const size_t inteiros = i - ini;
-  if (inteiros == 0 || inteiros > 11) return false;
-  casas = 0;
-  if (i < s.size()) {
-    if (s[i] != ',') return false;
-    ++i;
-    while (i < s.size() && Digito(s[i]) && casas < 5) {
-      v = v * 10 + (s[i++] - '0');
-      ++casas;
-    }
-    if (i < s.size() || casas == 0 || casas > 4) return false;
-  }
-  static constexpr int64_t kEscala[] = {10000, 1000, 100, 10, 1};
-  v *= kEscala[casas];
-  out = neg ? -v : v;
-  return true;
-}
 
 // The text the writer's formatting gives it already: no leading zero, exactly
 // `casas` decimals (and not zero, whose sign the writer drops).
@@ -85,7 +56,7 @@ TEscritaDiretaC::TEscritaDiretaC(TBloco_C& bloco, TDateTime dtIniCarga)
 
 bool TEscritaDiretaC::Documento(const std::vector<std::string_view>& linhas, bool ansi) {
   FAnsi = ansi;
-  const size_t inicio = FSaida.size();
+  const size_t inicio = FTamanho;
   int quantidades[8] = {};
   int ultima = 0;
   bool ok = true;
@@ -96,6 +67,7 @@ bool TEscritaDiretaC::Documento(const std::vector<std::string_view>& linhas, boo
         break;
       }
       const int ordem = Ordem(FCampos.Item(1));
+      Reservar(linhas[i].size() + kFolga * static_cast<size_t>(FCampos.Count()));
       // The C100 first and once, the others in the writer's order (it writes
       // a document's records by kind, not as the file orders them).
       ok = ordem >= 0 && (i == 0) == (ordem == 0) && ordem >= ultima && FCampos.Item(0).empty() &&
@@ -108,13 +80,13 @@ bool TEscritaDiretaC::Documento(const std::vector<std::string_view>& linhas, boo
   }
   FCampos.Limpar();
   if (!ok) {
-    FSaida.resize(inicio);
+    FTamanho = inicio;
     ++FGerais;
     return false;
   }
   if (FTrechos.empty() || FTrechos.back().gerais != FGerais) FTrechos.push_back({FGerais, 0, 0, {}});
   TTrecho& t = FTrechos.back();
-  t.fim = FSaida.size();
+  t.fim = FTamanho;
   t.linhas += static_cast<int>(linhas.size());
   for (int i = 0; i < kRegistros; ++i) t.quantidades[i] += quantidades[i];
   ++FEscritos;
@@ -165,9 +137,18 @@ bool TEscritaDiretaC::Texto(std::string_view s, int n) {
   if (!s.empty()) {
     if (FTrim && (s.front() == ' ' || s.back() == ' ')) return false;
     // Windows-1252 bytes come back as they were; control characters become
-    // blanks, and a UTF-8 file's characters are converted.
-    for (const char c : s) {
-      const unsigned char b = static_cast<unsigned char>(c);
+    // blanks, and a UTF-8 file's characters are converted. Eight bytes at a time.
+    constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
+    const uint64_t altos = FAnsi ? 0 : kAltos;
+    const char* p = s.data();
+    size_t k = s.size();
+    for (; k >= 8; p += 8, k -= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      if ((((w - kUns * 0x20) & ~w & kAltos) | (w & altos)) != 0) return false;
+    }
+    for (; k > 0; ++p, --k) {
+      const unsigned char b = static_cast<unsigned char>(*p);
       if (b < 32 || (b >= 0x80 && !FAnsi)) return false;
     }
   }
@@ -197,11 +178,9 @@ bool TEscritaDiretaC::Inteiro(std::string_view s) {
 }
 
 void TEscritaDiretaC::Numero(int64_t v, bool nulo) {
-  FSaida.push_back('|');
+  *FCur++ = '|';
   if (nulo && v == 0) return;
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  FSaida.append(buf, r.ptr);
+  FCur = std::to_chars(FCur, FCur + 24, v).ptr;
 }
 
 bool TEscritaDiretaC::Data(std::string_view s) {
@@ -218,14 +197,42 @@ bool TEscritaDiretaC::Data(std::string_view s) {
 }
 
 bool TEscritaDiretaC::Mascara(std::string_view s, int casas, bool nulo) {
+  // The plain "-123,45" form: at most 11 integer digits (below 2^37, where
+  // the loader's copy through double gives back the ten-thousandths exactly)
+  // and at most four decimals, read as ten-thousandths in one pass, noting
+  // whether it is already the writer's text. Anything else ("5,", ",5",
+  // blanks, exponents, more decimals or digits) the general reading decides.
+  const char* p = s.data();
+  const char* const e = p + s.size();
   int64_t v = 0;
-  int lidas = 0;
-  if (!s.empty() && !DezMilesimos(s, v, lidas)) return false;
+  bool forma = false;
+  if (p != e) {
+    p += *p == '-';
+    const char* q = p;
+    while (q < e && Digito(*q)) v = v * 10 + (*q++ - '0');
+    const ptrdiff_t inteiros = q - p;
+    if (inteiros == 0 || inteiros > 11) return false;
+    int lidas = 0;
+    if (q < e) {
+      if (*q != ',') return false;
+      ++q;
+      while (q < e && lidas < 5 && Digito(*q)) {
+        v = v * 10 + (*q++ - '0');
+        ++lidas;
+      }
+      if (q != e || lidas == 0 || lidas > 4) return false;
+    }
+    static constexpr int64_t kEscala[] = {10000, 1000, 100, 10, 1};
+    v *= kEscala[lidas];
+    // A zero keeps no sign.
+    forma = lidas == casas && (inteiros == 1 || *p != '0') && (v != 0 || s[0] != '-');
+    if (s[0] == '-') v = -v;
+  }
   if (nulo && v == 0) {
-    FSaida.push_back('|');
+    *FCur++ = '|';
     return true;
   }
-  if (v != 0 && lidas == casas && FormaDoEscritor(s, casas)) {
+  if (forma) {
     Campo(s);
     return true;
   }
@@ -233,7 +240,8 @@ bool TEscritaDiretaC::Mascara(std::string_view s, int casas, bool nulo) {
   char* const fim = buf + sizeof buf;
   char* ini = ZAVaEFD::EscreverMascara(fim, Currency::FromRaw(v), FMascaras[casas]);
   *--ini = '|';
-  FSaida.append(ini, static_cast<size_t>(fim - ini));
+  std::memcpy(FCur, ini, static_cast<size_t>(fim - ini));
+  FCur += fim - ini;
   return true;
 }
 
@@ -251,8 +259,12 @@ bool TEscritaDiretaC::Fixo(std::string_view s, int casas, bool nulo) {
     }
     if (!tv::ParseDecimal(s, ',', d)) return false;
   }
-  FSaida.push_back('|');
+  *FCur++ = '|';
   if (nulo && d == 0) return true;
-  ZAVaEFD::AcrescentarFixoDireto(FSaida, d, casas);
+  FNumero.clear();
+  ZAVaEFD::AcrescentarFixoDireto(FNumero, d, casas);
+  if (FNumero.size() > kFolga - 1) return false;  // no room kept for it (a huge number)
+  std::memcpy(FCur, FNumero.data(), FNumero.size());
+  FCur += FNumero.size();
   return true;
 }

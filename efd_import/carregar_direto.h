@@ -13,7 +13,9 @@
 // Per batch: the reading offers each document (Documento); those written
 // here keep their place among the others, which the loader copies into the
 // C001's list as before; Gravar then writes the batch in file order.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +41,7 @@ class TEscritaDiretaC : public TDiretoC100 {
   void Gravar();
   // Drops what the batch wrote here (a batch that failed).
   void Descartar() {
-    FSaida.clear();
+    FTamanho = 0;
     FTrechos.clear();
     FGerais = 0;
   }
@@ -65,18 +67,28 @@ class TEscritaDiretaC : public TDiretoC100 {
   bool Antes_C100(const TDelimitador& d);
   TZAVaIndFrt Manual_C100_IND_FRT(std::string_view s) const;
 
-  // ---- the line under construction (in FSaida)
+  // ---- the line under construction, written at FCur in FSaida (room made
+  // for the line beforehand: a field grows by at most kFolga bytes)
+  static constexpr size_t kFolga = 32;
+  void Reservar(size_t n) {
+    if (FSaida.size() < FTamanho + n) FSaida.resize(std::max(FSaida.size() * 2, FTamanho + n));
+    FCur = FSaida.data() + FTamanho;
+  }
   void Iniciar(std::string_view reg) {
-    FSaida.push_back('|');
-    FSaida.append(reg);
+    *FCur++ = '|';
+    std::memcpy(FCur, reg.data(), reg.size());
+    FCur += reg.size();
   }
   bool Terminar() {
-    FSaida.append("|\r\n", 3);
+    std::memcpy(FCur, "|\r\n", 3);
+    FCur += 3;
+    FTamanho = static_cast<size_t>(FCur - FSaida.data());
     return true;
   }
   void Campo(std::string_view v) {
-    FSaida.push_back('|');
-    FSaida.append(v);
+    *FCur++ = '|';
+    std::memcpy(FCur, v.data(), v.size());
+    FCur += v.size();
   }
   // ---- fields (false: the general path decides)
   // A text written as it is: no control character, no blank to trim, no
@@ -105,7 +117,10 @@ class TEscritaDiretaC : public TDiretoC100 {
   bool FTrim = true;
   std::string FInteiro;
   TDelimitador FCampos;
-  std::string FSaida;  // the batch's direct lines
+  std::string FSaida;  // the batch's direct lines: its first FTamanho bytes
+  size_t FTamanho = 0;
+  char* FCur = nullptr;
+  std::string FNumero;  // scratch of Fixo
   std::vector<TTrecho> FTrechos;
   size_t FGerais = 0;  // documents of the batch that took the general path
   int64_t FEscritos = 0;
