@@ -220,6 +220,7 @@ size_t TC100Adiados::TLeitura::Ler(size_t n, const std::function<void(const Tspe
   // lines would have gone one by one.
   const auto fechar = [&] {
     if (FFins.empty()) return;
+    FDocumento.append(TDiretoC100::kLegiveis, '\0');  // read past a field's end, never used
     FLinhas.clear();
     for (size_t i = 0, ini = 0; i < FFins.size(); ini = FFins[i++])
       FLinhas.push_back(std::string_view(FDocumento).substr(ini, FFins[i] - ini));

@@ -34,8 +34,10 @@ class TDiretoC100 {
   virtual ~TDiretoC100() = default;
   // The document's lines as read (its C100 first; the lines the reading
   // skips left out), bytes of the file's encoding (Windows-1252 when
-  // `ansi`): true when it was written, false when it takes the tree.
+  // `ansi`), each followed by at least kLegiveis readable bytes: true when
+  // it was written, false when it takes the tree.
   virtual bool Documento(const std::vector<std::string_view>& linhas, bool ansi) = 0;
+  static constexpr size_t kLegiveis = 16;
 };
 
 class TC100Adiados : public TSpedAdiados {

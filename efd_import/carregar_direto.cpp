@@ -133,26 +133,33 @@ TZAVaIndFrt TEscritaDiretaC::Manual_C100_IND_FRT(std::string_view s) const {
 }
 
 bool TEscritaDiretaC::Texto(std::string_view s, int n) {
-  if (n > 0 && s.size() > static_cast<size_t>(n)) return false;  // reported by the writer
-  if (!s.empty()) {
-    if (FTrim && (s.front() == ' ' || s.back() == ' ')) return false;
-    // Windows-1252 bytes come back as they were; control characters become
-    // blanks, and a UTF-8 file's characters are converted. Eight bytes at a time.
-    constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
-    const uint64_t altos = FAnsi ? 0 : kAltos;
-    const char* p = s.data();
-    size_t k = s.size();
-    for (; k >= 8; p += 8, k -= 8) {
-      uint64_t w;
-      std::memcpy(&w, p, 8);
-      if ((((w - kUns * 0x20) & ~w & kAltos) | (w & altos)) != 0) return false;
-    }
-    for (; k > 0; ++p, --k) {
-      const unsigned char b = static_cast<unsigned char>(*p);
-      if (b < 32 || (b >= 0x80 && !FAnsi)) return false;
-    }
+  const size_t k = s.size();
+  if (n > 0 && k > static_cast<size_t>(n)) return false;  // reported by the writer
+  if (k == 0) {
+    *FCur++ = '|';
+    return true;
   }
-  Campo(s);
+  if (FTrim && (s.front() == ' ' || s.back() == ' ')) return false;
+  // Windows-1252 bytes come back as they were; control characters become
+  // blanks, and a UTF-8 file's characters are converted. Eight bytes at a
+  // time, the bytes past the text (readable) counted as letters.
+  constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
+  const uint64_t altos = FAnsi ? 0 : kAltos;
+  const char* p = s.data();
+  size_t resta = k;
+  for (; resta >= 8; p += 8, resta -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if ((((w - kUns * 0x20) & ~w & kAltos) | (w & altos)) != 0) return false;
+  }
+  if (resta > 0) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    const uint64_t m = (uint64_t{1} << (8 * resta)) - 1;
+    w = (w & m) | (kUns * 'A' & ~m);
+    if ((((w - kUns * 0x20) & ~w & kAltos) | (w & altos)) != 0) return false;
+  }
+  CampoLido(s);
   return true;
 }
 
@@ -192,7 +199,7 @@ bool TEscritaDiretaC::Data(std::string_view s) {
     TDateTime d = 0;
     if (!tv::TryEncodeDate(par(4) * 100 + par(6), par(2), par(0), d) || d == 0) return false;
   }
-  Campo(s);
+  CampoLido(s);
   return true;
 }
 
@@ -233,7 +240,7 @@ bool TEscritaDiretaC::Mascara(std::string_view s, int casas, bool nulo) {
     return true;
   }
   if (forma) {
-    Campo(s);
+    CampoLido(s);
     return true;
   }
   char buf[56];
@@ -253,7 +260,7 @@ bool TEscritaDiretaC::Fixo(std::string_view s, int casas, bool nulo) {
       bool zero = true;
       for (const char c : s) zero = zero && (c == '0' || c == ',' || c == '-');
       if (!zero) {
-        Campo(s);
+        CampoLido(s);
         return true;
       }
     }

@@ -90,6 +90,14 @@ class TEscritaDiretaC : public TDiretoC100 {
     std::memcpy(FCur, v.data(), v.size());
     FCur += v.size();
   }
+  // A field of the line as it is: a short one copied sixteen bytes at once
+  // (the line's bytes are followed by readable ones, and the room per field
+  // is larger).
+  void CampoLido(std::string_view v) {
+    *FCur++ = '|';
+    std::memcpy(FCur, v.data(), v.size() <= kLegiveis ? kLegiveis : v.size());
+    FCur += v.size();
+  }
   // ---- fields (false: the general path decides)
   // A text written as it is: no control character, no blank to trim, no
   // byte the file's encoding would change, at most `n` characters.

@@ -183,8 +183,9 @@ TEST(CarregarDireto, EveryLayoutAndRecordWritesTheGeneralPathsBytes) {
         ASSERT_EQ(direto.bytes, geral.bytes) << f << (soDiretos ? " (direct records only)" : "") << ", "
                                              << trabalhadores << " workers";
         // The fixtures "vazios" have a model 55 without its key: the writer reports it on the general path.
-        if (soDiretos && trabalhadores == 0 && f.filename().string().find("vazios") == std::string::npos)
+        if (soDiretos && trabalhadores == 0 && f.filename().string().find("vazios") == std::string::npos) {
           EXPECT_GT(direto.prontas, 0) << f;
+        }
       }
     }
   }
