@@ -203,7 +203,57 @@ bool TEscritaDiretaC::Data(std::string_view s) {
   return true;
 }
 
+namespace {
+// Every byte of w is a digit.
+inline bool SoDigitos(uint64_t w) {
+  constexpr uint64_t kAlto = 0xF0F0F0F0F0F0F0F0ull, kZeros = 0x3030303030303030ull, kSeis = 0x0606060606060606ull;
+  return (w & kAlto) == kZeros && ((w + kSeis) & kAlto) == kZeros;
+}
+}  // namespace
+
 bool TEscritaDiretaC::Mascara(std::string_view s, int casas, bool nulo) {
+  if (s.empty() && nulo) {
+    *FCur++ = '|';
+    return true;
+  }
+  // The usual case at once: up to sixteen bytes already in the writer's form
+  // ("-123,45", the decimals the mask writes), or a zero of that form.
+  const size_t k = s.size();
+  if (k >= static_cast<size_t>(casas) + 2 && k <= kLegiveis && casas > 0) {
+    const size_t virgula = k - static_cast<size_t>(casas) - 1;
+    const size_t neg = s[0] == '-';
+    const size_t inteiros = virgula - neg;
+    if (s[virgula] == ',' && inteiros >= 1 && inteiros <= 11) {
+      char b[kLegiveis];
+      std::memcpy(b, s.data(), kLegiveis);  // the bytes past the field are readable
+      b[virgula] = '0';
+      b[0] = neg ? '0' : b[0];
+      constexpr uint64_t kZeros = 0x3030303030303030ull;
+      uint64_t w0, w1;
+      std::memcpy(&w0, b, 8);
+      std::memcpy(&w1, b + 8, 8);
+      const uint64_t m0 = k >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * k)) - 1;
+      const uint64_t m1 = k >= 16 ? ~uint64_t{0} : k <= 8 ? 0 : (uint64_t{1} << (8 * (k - 8))) - 1;
+      w0 = (w0 & m0) | (kZeros & ~m0);
+      w1 = (w1 & m1) | (kZeros & ~m1);
+      if (SoDigitos(w0) && SoDigitos(w1)) {
+        const bool zero = w0 == kZeros && w1 == kZeros;
+        if (zero && nulo) {
+          *FCur++ = '|';
+          return true;
+        }
+        // No leading zero; a zero keeps no sign.
+        if ((inteiros == 1 || s[neg] != '0') && !(zero && neg)) {
+          CampoLido(s);
+          return true;
+        }
+      }
+    }
+  }
+  return MascaraGeral(s, casas, nulo);
+}
+
+bool TEscritaDiretaC::MascaraGeral(std::string_view s, int casas, bool nulo) {
   // The plain "-123,45" form: at most 11 integer digits (below 2^37, where
   // the loader's copy through double gives back the ten-thousandths exactly)
   // and at most four decimals, read as ten-thousandths in one pass, noting

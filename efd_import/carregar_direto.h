@@ -95,7 +95,10 @@ class TEscritaDiretaC : public TDiretoC100 {
   // is larger).
   void CampoLido(std::string_view v) {
     *FCur++ = '|';
-    std::memcpy(FCur, v.data(), v.size() <= kLegiveis ? kLegiveis : v.size());
+    if (v.size() <= kLegiveis)
+      std::memcpy(FCur, v.data(), kLegiveis);
+    else
+      std::memcpy(FCur, v.data(), v.size());
     FCur += v.size();
   }
   // ---- fields (false: the general path decides)
@@ -112,6 +115,8 @@ class TEscritaDiretaC : public TDiretoC100 {
   // An amount read as ten-thousandths, written under a mask of `casas`
   // decimals (Moeda: the writer's "#0.00"); with `nulo` zero is empty.
   bool Mascara(std::string_view s, int casas, bool nulo);
+  // Every other form Mascara takes, apart so that the usual case stays short.
+  [[gnu::noinline]] bool MascaraGeral(std::string_view s, int casas, bool nulo);
   bool Moeda(std::string_view s, bool nulo) { return Mascara(s, 2, nulo); }
   // A number read with all its digits, written with `casas` decimals.
   bool Fixo(std::string_view s, int casas, bool nulo);
