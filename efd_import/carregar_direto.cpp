@@ -96,8 +96,9 @@ bool TEscritaDiretaC::Documento(const std::vector<std::string_view>& linhas, boo
 void TEscritaDiretaC::Gravar() {
   auto& lista = FBloco.RegistroC001()->RegistroC100;
   auto gerais = lista.Extrair();
-  // The list's earlier documents (before this batch) come first.
-  const size_t antes = gerais.size() - FGerais;
+  // The list's earlier documents (before this batch) come first; each of the
+  // batch's others is one record there.
+  const size_t antes = gerais.size() >= FGerais ? gerais.size() - FGerais : 0;
   size_t g = 0, ini = 0;
   const auto devolver = [&](size_t ate) {
     while (g < antes + ate) lista.Acrescentar(std::move(gerais[g++]));
