@@ -1,5 +1,6 @@
 #include "efd_import/carregar_direto.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <exception>
@@ -13,6 +14,8 @@
 #include "sped_model/sped_entities.h"
 
 static_assert(TEscritaDiretaC::kRegistros <= 8, "TTrecho::quantidades holds eight records");
+// The word-wide checks take a field's first byte as the word's lowest.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
