@@ -61,7 +61,7 @@ bool TEscritaDiretaC::Documento(const std::vector<std::string_view>& linhas, boo
   FAnsi = ansi;
   const size_t inicio = FTamanho;
   int quantidades[8] = {};
-  int ultima = 0;
+  int topo = 0, anterior = 0;  // ranks of the last line of the C100's own records, and of the last line
   bool ok = true;
   try {
     for (size_t i = 0; i < linhas.size() && ok; ++i) {
@@ -72,10 +72,20 @@ bool TEscritaDiretaC::Documento(const std::vector<std::string_view>& linhas, boo
       const int ordem = Ordem(FCampos.Item(1));
       Reservar(linhas[i].size() + kFolga * static_cast<size_t>(FCampos.Count()));
       // The C100 first and once, the others in the writer's order (it writes
-      // a document's records by kind, not as the file orders them).
-      ok = ordem >= 0 && (i == 0) == (ordem == 0) && ordem >= ultima && FCampos.Item(0).empty() &&
-           Linha(ordem, FCampos);
-      ultima = ordem;
+      // a document's records by kind, each followed by its own, not as the
+      // file orders them): a record of the C100 of the same or a later kind
+      // than the last one, a record under one right after it or a sibling.
+      bool naOrdem = ordem >= 0 && (i == 0) == (ordem == 0);
+      if (naOrdem && i > 0) {
+        if (kPais[ordem] < 0) {
+          naOrdem = ordem >= topo;
+          topo = ordem;
+        } else {
+          naOrdem = anterior == kPais[ordem] || anterior == ordem;
+        }
+      }
+      anterior = ordem;
+      ok = naOrdem && FCampos.Item(0).empty() && Linha(ordem, FCampos);
       if (ok) ++quantidades[ordem];
     }
   } catch (const std::exception&) {

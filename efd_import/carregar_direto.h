@@ -1,6 +1,6 @@
 #pragma once
 // The direct path of block C's documents carried over unchanged: a document
-// whose records all have a direct routine (C100, C170, C190; the list is
+// whose records all have a direct routine (C100, C101, C170, C190, C191, C195, C197; the list is
 // gen_direto.py's) is written from its split lines into block C's lines,
 // without the entity tree and the writer's records. Each routine, generated
 // from the record table, writes a field by the rules the general path

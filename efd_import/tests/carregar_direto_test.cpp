@@ -140,6 +140,13 @@ TResultado Reescrever(const tv::testing::TTempFolder& pasta, const std::string& 
 
 std::filesystem::path FixturesEscritor() { return TV_FIXTURES_ESCRITOR; }
 
+// The records the direct path writes.
+bool Direto(const std::string& c) {
+  for (const char* d : {"C100", "C101", "C170", "C190", "C191", "C195", "C197"})
+    if (c == d) return true;
+  return false;
+}
+
 // The documents of a file repeated `n` times, each with a number of its own;
 // `soDiretos` keeps only the records the direct path writes.
 std::vector<Linhas> Repetidos(const TArquivo& a, int n, bool soDiretos) {
@@ -149,7 +156,7 @@ std::vector<Linhas> Repetidos(const TArquivo& a, int n, bool soDiretos) {
       Linhas doc;
       for (const std::string& l : d) {
         const std::string c = Codigo(l);
-        if (soDiretos && c != "C100" && c != "C170" && c != "C190") continue;
+        if (soDiretos && !Direto(c)) continue;
         Linhas campos = Campos(l);
         if (c == "C100") campos.at(7) = std::to_string(1000 + i);  // NUM_DOC
         doc.push_back(Juntar(campos));
@@ -157,6 +164,44 @@ std::vector<Linhas> Repetidos(const TArquivo& a, int n, bool soDiretos) {
       r.push_back(doc);
     }
   return r;
+}
+
+// Every document of `docs` after the first (an ordinary one), in one file, on
+// both paths; a failure (a value the import or the loading refuses) is
+// narrowed down, each half after the ordinary document. The direct path's lines.
+int CompararDocumentos(const tv::testing::TTempFolder& pasta, const TArquivo& a, const std::vector<Linhas>& docs,
+                       const std::vector<std::string>& nomes, const std::string& f) {
+  int prontas = 0;
+  std::function<void(size_t, size_t)> comparar = [&](size_t ini, size_t fim) {
+    std::vector<Linhas> parte = {docs[0]};
+    parte.insert(parte.end(), docs.begin() + static_cast<long>(ini), docs.begin() + static_cast<long>(fim));
+    const std::string entrada = a.Texto(parte);
+    const TResultado geral = Reescrever(pasta, entrada, a.data, false, 0);
+    const TResultado direto = Reescrever(pasta, entrada, a.data, true, 0);
+    ASSERT_EQ(direto.bytes, geral.bytes) << f << " " << nomes[ini] << (fim - ini > 1 ? " ..." : "");
+    prontas += direto.prontas;
+    if (geral.bytes.rfind("falha: ", 0) == 0 && fim - ini > 1) {
+      comparar(ini, (ini + fim) / 2);
+      comparar((ini + fim) / 2, fim);
+    }
+  };
+  comparar(1, docs.size());
+  return prontas;
+}
+
+// An ordinary document of the direct records, from the fixture's first one.
+Linhas Ordinario(const TArquivo& a) {
+  Linhas base;
+  for (const std::string& l : a.documentos.at(0)) {
+    const std::string c = Codigo(l);
+    if ((c == "C100" && base.empty()) || (c != "C100" && Direto(c))) base.push_back(l);
+  }
+  if (!base.empty()) {
+    Linhas c100 = Campos(base[0]);
+    c100.at(5) = "00";  // COD_SIT: a regular document
+    base[0] = Juntar(c100);
+  }
+  return base;
 }
 
 // Every layout's rewrite fixtures (every record code of its layout), the
@@ -205,18 +250,8 @@ TEST(CarregarDireto, AwkwardValuesInEveryFieldWriteTheGeneralPathsBytes) {
   tv::testing::TTempFolder pasta;
   for (const char* f : {"escritor_001_zeros.txt", "escritor_012_forma.txt", "escritor_016_zeros.txt"}) {
     const TArquivo a(LerBytes(FixturesEscritor() / f));
-    // An ordinary document of the three records, from the fixture's own lines.
-    Linhas base;
-    for (const std::string& l : a.documentos.at(0)) {
-      const std::string c = Codigo(l);
-      if ((c == "C100" && base.empty()) || c == "C170" || c == "C190") base.push_back(l);
-    }
+    const Linhas base = Ordinario(a);
     ASSERT_EQ(Codigo(base.at(0)), "C100") << f;
-    {
-      Linhas c100 = Campos(base[0]);
-      c100.at(5) = "00";  // COD_SIT: a regular document
-      base[0] = Juntar(c100);
-    }
     // One document per field and value; those the import refuses fail before
     // any writing, the same way on both paths, and are left out.
     std::vector<Linhas> docs = {base};
@@ -240,24 +275,35 @@ TEST(CarregarDireto, AwkwardValuesInEveryFieldWriteTheGeneralPathsBytes) {
         }
     }
     ASSERT_GT(docs.size(), 1000u) << f;
-    // All in one file; a failure (a code the loading refuses) is narrowed
-    // down, each half after the ordinary document.
-    int prontas = 0;
-    std::function<void(size_t, size_t)> comparar = [&](size_t ini, size_t fim) {
-      std::vector<Linhas> parte = {base};
-      parte.insert(parte.end(), docs.begin() + static_cast<long>(ini), docs.begin() + static_cast<long>(fim));
-      const std::string entrada = a.Texto(parte);
-      const TResultado geral = Reescrever(pasta, entrada, a.data, false, 0);
-      const TResultado direto = Reescrever(pasta, entrada, a.data, true, 0);
-      ASSERT_EQ(direto.bytes, geral.bytes) << f << " " << nomes[ini] << (fim - ini > 1 ? " ..." : "");
-      prontas += direto.prontas;
-      if (geral.bytes.rfind("falha: ", 0) == 0 && fim - ini > 1) {
-        comparar(ini, (ini + fim) / 2);
-        comparar((ini + fim) / 2, fim);
-      }
-    };
-    comparar(1, docs.size());
+    const int prontas = CompararDocumentos(pasta, a, docs, nomes, f);
     EXPECT_GT(prontas, static_cast<int>(docs.size())) << f;
+  }
+}
+
+// A document's lines in another order than the writer's (it writes a
+// document's records by kind, each followed by its own): every line moved,
+// and a copy of every line put, at every other place, on both paths.
+TEST(CarregarDireto, LinesOutOfTheWritersOrderWriteTheGeneralPathsBytes) {
+  tv::testing::TTempFolder pasta;
+  for (const char* f : {"escritor_012_forma.txt", "escritor_016_zeros.txt"}) {
+    const TArquivo a(LerBytes(FixturesEscritor() / f));
+    const Linhas base = Ordinario(a);
+    std::vector<Linhas> docs = {base};
+    std::vector<std::string> nomes = {"base"};
+    for (size_t de = 1; de < base.size(); ++de)
+      for (size_t para = 1; para <= base.size(); ++para) {
+        Linhas copia = base;
+        copia.insert(copia.begin() + static_cast<long>(para), base[de]);
+        docs.push_back(copia);
+        nomes.push_back(Codigo(base[de]) + " copied to " + std::to_string(para));
+        if (para == base.size() || para == de) continue;
+        Linhas movida = base;
+        movida.erase(movida.begin() + static_cast<long>(de));
+        movida.insert(movida.begin() + static_cast<long>(para), base[de]);
+        docs.push_back(movida);
+        nomes.push_back(Codigo(base[de]) + " moved to " + std::to_string(para));
+      }
+    EXPECT_GT(CompararDocumentos(pasta, a, docs, nomes, f), 0) << f;
   }
 }
 

@@ -24,7 +24,7 @@ from gen_importadores import load_catalogue, read_importers  # noqa: E402
 
 # The records written directly, under their document's C100. Only records
 # whose writing has no hand rule but the ones written here (HOOKS) qualify.
-DIRETOS = ["C100", "C170", "C190"]
+DIRETOS = ["C100", "C101", "C170", "C190", "C191", "C195", "C197"]
 # Records whose writer runs a rule of its own before the line: the direct
 # routine calls Antes_<code> (carregar_direto.cpp) before its fields.
 HOOKS = {"C100"}
@@ -118,19 +118,23 @@ def main(table, cat, mem, outdir):
     for code in DIRETOS:
         rec = model.recs[code]
         others = {"C100"} if code == "C100" else {code}
-        if code in (CHECK_LIST | CHECK_ALWAYS | EVENTS_FULL | EVENTS_EACH | LIST_GATE) - set():
-            # Events force the general path at run time; checks and list
-            # gates are rules of the writer's own.
-            if code in CHECK_LIST | CHECK_ALWAYS | LIST_GATE:
-                raise SystemExit(f"{code}: the writer checks or gates it by hand")
+        # Events force the general path at run time; checks are rules of the
+        # writer's own. A list gate (Grava_<code>) is asked: closed, the
+        # document takes the general path.
+        if code in CHECK_LIST | CHECK_ALWAYS:
+            raise SystemExit(f"{code}: the writer checks it by hand")
         if code in BEFORE_REC and code not in HOOKS:
             raise SystemExit(f"{code}: the writer's rule before the line has no direct form")
         if len(rec.lines) != 1:
             raise SystemExit(f"{code}: written in more than one shape")
+        parent = model.recs.get(rec.parent)
+        if code != "C100" and rec.parent != "C100" and (rec.parent not in DIRETOS or parent.parent != "C100"):
+            raise SystemExit(f"{code}: not a record of the document's C100 or of one of its direct records")
         if code != "C100" and rec.parent != "C100":
-            raise SystemExit(f"{code}: not a record of the document's C100")
-        if code != "C100" and any(ch in DIRETOS for ch in rec.children):
-            raise SystemExit(f"{code}: children written directly are not supported")
+            if any(ch in DIRETOS for ch in rec.children):
+                raise SystemExit(f"{code}: a third level is not written directly")
+            if sum(1 for ch in parent.children if ch in DIRETOS) > 1:
+                raise SystemExit(f"{rec.parent}: one kind of child is written directly at most")
         if carrega.get(code, [None, "", "", ""])[3]:
             raise SystemExit(f"{code}: the loader has a hook of its own")
         del others
@@ -140,9 +144,20 @@ def main(table, cat, mem, outdir):
     for code in DIRETOS:
         inc.append("  bool Linha_%s(const TDelimitador& d);" % code)
         inc.append("  %s F%s;  // the enumerations converted, for the writer's codes" % (model.recs[code].cls, code))
-    # The order of the document's records in the writer (C100 first).
+    # The order of the document's records in the writer (C100 first; a
+    # record's own child right after it).
     c100 = model.recs["C100"]
-    ordem = ["C100"] + [c for c in c100.children if c in DIRETOS]
+    ordem = ["C100"]
+    for c in c100.children:
+        if c in DIRETOS:
+            ordem.append(c)
+            ordem.extend(ch for ch in model.recs[c].children if ch in DIRETOS)
+    if sorted(ordem) != sorted(DIRETOS):
+        raise SystemExit("DIRETOS: a record outside the C100's writing order")
+    pais = [ordem.index(model.recs[c].parent) if c != "C100" and model.recs[c].parent != "C100" else -1
+            for c in ordem]
+    inc.append("  // The record a line of each rank belongs under (its rank), -1 for the C100's own.")
+    inc.append("  static constexpr int kPais[] = {%s};" % ", ".join(str(x) for x in pais))
     inc.append("  // Rank of a record in its document's writing order; -1 when not written directly.")
     inc.append("  static int Ordem(std::string_view reg) {")
     for i, c in enumerate(ordem):
@@ -187,6 +202,8 @@ def main(table, cat, mem, outdir):
         g.append("  if (d.Count() != %s) return false;" % " + ".join(["%d" % (fixed + 2)] + gated))
         if code in HOOKS:
             g.append("  if (!Antes_%s(d)) return false;" % code)
+        if code in LIST_GATE:
+            g.append("  if (!FBloco.Grava_%s()) return false;  // not written: the general path drops it" % code)
         g.append('  Iniciar("%s");' % code)
         g.append("  int i = 2;")
         g.append("  std::string_view s;")
