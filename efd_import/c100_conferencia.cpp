@@ -11,6 +11,7 @@
 #include "efd_import/c100_adiados.h"
 #include "efd_import/tulvo_efd_base.h"
 #include "efd_import/tulvo_efd_blocos.h"
+#include "efd_import/tulvo_efd_leitor.h"
 #include "sped_model/sped_entities.h"
 
 namespace {
@@ -62,8 +63,8 @@ TConferenciaC100::TConferenciaC100(unsigned trabalhadores, bool ansi, char separ
 
 TConferenciaC100::~TConferenciaC100() = default;
 
-void TConferenciaC100::Linha(std::string_view reg, uint64_t posicao, size_t tamanho, int64_t indice,
-                             const Tspedf_reg0000* r0000) {
+void TConferenciaC100::NovaLinha(std::string_view reg, uint64_t posicao, size_t tamanho, int64_t indice,
+                                 const Tspedf_reg0000* r0000) {
   if (reg == "C100") {
     // No line before this one is needed for what comes.
     if (FAberto.enviadas == FAberto.linhas)
@@ -152,18 +153,12 @@ void TConferenciaC100::Conferir(const TLote& lote, TRascunho& rascunho) const {
       rascunho.Versao(lote.versoes[versao]);
     }
     Ler(t, bytes);
-    // Split as the reading thread's reader split them: at CR LF, LF or CR.
-    const char* const b = bytes.data();
-    const size_t n = bytes.size();
-    size_t i = 0;  // where the next line starts; n + 1 past the last one
+    // Split as the reading thread's reader split them.
+    TLeitorLinhasEFD linhas(bytes, FAnsi);
+    std::string_view linha;
     int64_t indice = t.indice;
     for (uint32_t k = 0; k < t.linhas; ++k, ++indice) {
-      if (i > n) FAdiados.FalhaAlterado();
-      const void* lf = std::memchr(b + i, '\n', n - i);
-      size_t fim = lf ? static_cast<size_t>(static_cast<const char*>(lf) - b) : n;
-      if (const void* cr = std::memchr(b + i, '\r', fim - i)) fim = static_cast<size_t>(static_cast<const char*>(cr) - b);
-      const std::string_view linha(b + i, fim - i);
-      i = fim + (fim + 1 < n && b[fim] == '\r' && b[fim + 1] == '\n' ? 2 : 1);
+      if (!linhas.Proxima(linha)) FAdiados.FalhaAlterado();  // fewer lines than the run had
       try {
         campos.Dividir(linha, FAnsi);
         importador.Indice = 1;
@@ -174,7 +169,7 @@ void TConferenciaC100::Conferir(const TLote& lote, TRascunho& rascunho) const {
       }
     }
     // The last line ends the run; more breaks mean other bytes.
-    if (i != n + 1) FAdiados.FalhaAlterado();
+    if (linhas.Quebrada()) FAdiados.FalhaAlterado();
   }
   campos.Limpar();
 }

@@ -41,7 +41,20 @@ class TConferenciaC100 {
   // The file's `indice`-th line, of code `reg`, `tamanho` bytes at
   // `posicao` (its break not counted), with the tree's last 0000 (nothing
   // without one) as it is now. May throw the failure of an earlier document line.
-  void Linha(std::string_view reg, uint64_t posicao, size_t tamanho, int64_t indice, const Tspedf_reg0000* r0000);
+  void Linha(std::string_view reg, uint64_t posicao, size_t tamanho, int64_t indice, const Tspedf_reg0000* r0000) {
+    // The usual line: the next one of the open run, no C100 (so the 0000 is
+    // the same too, nothing coming between).
+    if (!FAberto.trechos.empty() && reg != "C100") {
+      TLote::TTrecho& t = FAberto.trechos.back();
+      if (t.indice + t.linhas == indice) {
+        ++FAberto.linhas;
+        t.fim = posicao + tamanho;
+        ++t.linhas;
+        return;
+      }
+    }
+    NovaLinha(reg, posicao, tamanho, indice, r0000);
+  }
   // Waits until every line given is checked; throws the first failure.
   void Concluir();
   // Lines given whose check is not known yet.
@@ -92,6 +105,7 @@ class TConferenciaC100 {
   };
   class TRascunho;
 
+  void NovaLinha(std::string_view reg, uint64_t posicao, size_t tamanho, int64_t indice, const Tspedf_reg0000* r0000);
   void Enviar(TLote lote);
   void Receber();
   // The open chunk is handed over (or dropped) and a new one begins.

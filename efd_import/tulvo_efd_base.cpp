@@ -3,6 +3,12 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
@@ -93,6 +99,111 @@ inline bool ValorSimples(std::string_view s, char sep, int64_t& out) {
   return true;
 }
 
+constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = kUns * 0x80, kZeros = kUns * '0';
+
+// An amount of the plain form (digits, at most one separator after the first
+// digit, at most four decimals; at most eight bytes after a "-"), checked
+// eight bytes at a time without taking its value. The eight bytes from its
+// first digit must lie within the line, which ends at `fimLinha`.
+inline bool ValorCurtoValido(std::string_view s, char sep, const char* fimLinha) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const char* const p = s.data() + (s[0] == '-');
+  const size_t n = static_cast<size_t>(s.data() + s.size() - p);
+  if (n - 1 >= 8 || fimLinha - p < 8) return false;
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  const uint64_t d = w ^ kZeros;  // a digit's byte becomes its value
+  // The high bit of every byte of the field that is no digit (no carry between bytes).
+  const uint64_t outros = (((d & ~kAltos) + kUns * 0x76) | d) & kAltos & (~uint64_t{0} >> (64 - 8 * n));
+  if (outros == 0) return true;
+  if (outros & (outros - 1)) return false;
+  const size_t j = static_cast<size_t>(std::countr_zero(outros)) >> 3;
+  return j > 0 && p[j] == sep && n - j - 1 <= 4;
+}
+
+// Eight digits (a date's "ddmmyyyy") as a number, eight bytes at a time.
+inline bool OitoDigitos(const char* p, uint32_t& valor) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  const uint64_t d = w ^ kZeros;  // a digit's byte becomes its value
+  // The high bit of every byte that is no digit (no carry between bytes).
+  if ((((d & ~kAltos) + kUns * 0x76) | d) & kAltos) return false;
+  // Pairs, fours, then all eight (the first byte is the first digit).
+  const uint64_t pares = d * 10 + (d >> 8);
+  constexpr uint64_t k = 0x000000FF000000FFull;
+  valor = static_cast<uint32_t>(
+      ((pares & k) * (100 + (1000000ull << 32)) + ((pares >> 16) & k) * (1 + (10000ull << 32))) >> 32);
+  return true;
+}
+
+// "-123,45": an optional "-", digits, at most one separator after the first
+// digit, 15 digits at most; the digits as an integer (exact) and how many
+// follow the separator. False for any other form.
+inline bool NumeroSimples(std::string_view s, char sep, uint64_t& digitos, int& casas) {
+  const char* p = s.data();
+  const char* const e = p + s.size();
+  p += *p == '-';
+  uint64_t v = 0;
+  const char* q = p;
+  for (; q < e; ++q) {
+    const unsigned d = static_cast<unsigned char>(*q) - '0';
+    if (d > 9) break;
+    v = v * 10 + d;
+  }
+  if (q == p) return false;
+  casas = 0;
+  if (q < e) {
+    if (*q != sep) return false;
+    const char* const decimais = ++q;
+    for (; q < e; ++q) {
+      const unsigned d = static_cast<unsigned char>(*q) - '0';
+      if (d > 9) return false;
+      v = v * 10 + d;
+    }
+    casas = static_cast<int>(e - decimais);
+    --p;  // the separator is no digit
+  }
+  if (e - p > 15) return false;  // (the product may have wrapped)
+  digitos = v;
+  return true;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The "|" of a line's 32-byte blocks from `i` on, where the processor has
+// AVX2: four stores a round whatever the mask holds (up to three past the
+// last, which later ones overwrite: the list has room), the count from the
+// mask. Gives the count; `i` ends past the last whole block.
+__attribute__((target("avx2,popcnt,bmi"))) size_t BarrasAvx2(const char* b, size_t n, uint32_t* fim, size_t& i) {
+  size_t k = 0;
+  const __m256i barra = _mm256_set1_epi8('|');
+  for (; i + 32 <= n; i += 32) {
+    uint32_t m = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)), barra)));
+    uint32_t* d = fim + k;
+    k += static_cast<size_t>(__builtin_popcount(m));
+    const uint32_t base = static_cast<uint32_t>(i);
+    while (m) {
+      d[0] = base + static_cast<uint32_t>(__builtin_ia32_tzcnt_u32(m));
+      m &= m - 1;
+      d[1] = base + static_cast<uint32_t>(__builtin_ia32_tzcnt_u32(m));
+      m &= m - 1;
+      d[2] = base + static_cast<uint32_t>(__builtin_ia32_tzcnt_u32(m));
+      m &= m - 1;
+      d[3] = base + static_cast<uint32_t>(__builtin_ia32_tzcnt_u32(m));
+      m &= m - 1;
+      d += 4;
+    }
+  }
+  return k;
+}
+
+const bool kAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+}();
+#endif
+
 // Invalid UTF-8 bytes are read as Windows-1252, as everywhere in the program.
 void AnexarUtf8(std::string& out, std::string_view bytes, bool ansi) {
   if (ansi) {
@@ -122,11 +233,31 @@ bool TDelimitador::Dividir(std::string_view linha, bool ansi) {
   FLinha = linha;
   FAnsi = ansi;
   const size_t n = linha.size();
-  if (FFim.size() < n + 1) FFim.resize(n + 1 + n / 2);
-  // Eight bytes at a time: a mask of the "|" bytes, then one store per "|".
+  if (FFim.size() < n + 4) FFim.resize(n + 4 + n / 2);  // (room for the four-store rounds)
   uint32_t* fim = FFim.data();
   const char* b = linha.data();
   size_t k = 0, i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kAvx2) k = BarrasAvx2(b, n, fim, i);
+#endif
+#ifdef __SSE2__
+  // Sixteen bytes at a time (the rest, with AVX2): a mask of the "|" bytes, then one store per "|".
+  const __m128i barra = _mm_set1_epi8('|');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, barra))); m; m &= m - 1)
+      fim[k++] = static_cast<uint32_t>(i + static_cast<size_t>(std::countr_zero(m)));
+  }
+  if (i < n && n >= 16) {
+    // The rest: the last sixteen bytes, without those already seen.
+    const size_t j = n - 16;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j));
+    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, barra)));
+    for (m &= ~0u << (i - j); m; m &= m - 1) fim[k++] = static_cast<uint32_t>(j + static_cast<size_t>(std::countr_zero(m)));
+    i = n;
+  }
+#else
+  // Eight bytes at a time: a mask of the "|" bytes, then one store per "|".
   constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
   constexpr uint64_t kBarra = kUns * '|';
   for (; i + 8 <= n; i += 8) {
@@ -140,6 +271,7 @@ bool TDelimitador::Dividir(std::string_view linha, bool ansi) {
       m &= m - 1;
     }
   }
+#endif
   for (; i < n; ++i) {
     fim[k] = static_cast<uint32_t>(i);
     k += b[i] == '|';
@@ -180,6 +312,9 @@ std::string_view TTulvoSpedFiscalImportar_Base::LerTexto(bool opcional) { return
 TDateTime TTulvoSpedFiscalImportar_Base::LerData(bool opcional) {
   const std::string_view s = Proximo(opcional);
   if (s.empty()) return 0;
+  uint32_t d;
+  if (s.size() == 8 && OitoDigitos(s.data(), d)) [[likely]]  // the pieces without converting each one
+    return tv::EncodeDate(static_cast<int>(d % 10000), static_cast<int>(d / 10000 % 100), static_cast<int>(d / 1000000));
   // "ddmmyyyy": each piece on its own, characters after the eighth ignored.
   auto peca = [&](size_t ini, size_t n) {
     const std::string_view p = ini < s.size() ? s.substr(ini, n) : std::string_view{};
@@ -194,8 +329,24 @@ TDateTime TTulvoSpedFiscalImportar_Base::LerData(bool opcional) {
 int64_t TTulvoSpedFiscalImportar_Base::LerValor(bool opcional) {
   const std::string_view s = Proximo(opcional);
   if (s.empty()) return 0;
+  // Zero, the most frequent amount, without reading its digits.
+  if (s.size() == 4) {
+    uint32_t w;
+    std::memcpy(&w, s.data(), 4);
+    if (w == (0x30300030u | static_cast<uint32_t>(static_cast<unsigned char>(SeparadorDecimal)) << 8)) return 0;
+  }
+  // A check keeps no value: only whether the field reads.
+  if (SoConferir && ValorCurtoValido(s, SeparadorDecimal, Delimitador->Linha().data() + Delimitador->Linha().size()))
+    return 0;
   int64_t v;
-  if (ValorSimples(s, SeparadorDecimal, v) || tv::ParseDecimalScaled(s, SeparadorDecimal, 4, v)) return v;
+  if (ValorSimples(s, SeparadorDecimal, v)) [[likely]]
+    return v;
+  return LerValorGeral(s);
+}
+
+int64_t TTulvoSpedFiscalImportar_Base::LerValorGeral(std::string_view s) const {
+  int64_t v;
+  if (tv::ParseDecimalScaled(s, SeparadorDecimal, 4, v)) return v;
   // Blanks, exponents and other forms the general conversion accepts.
   const std::string texto = TextoUtf8(s, Delimitador->Ansi());
   double d;
@@ -213,6 +364,19 @@ void TTulvoSpedFiscalImportar_Base::ValorExato(double& campo, bool opcional) {
 std::optional<double> TTulvoSpedFiscalImportar_Base::LerVariant(bool opcional) {
   const std::string_view s = Proximo(opcional);
   if (s.empty()) return std::nullopt;
+  uint64_t digitos;
+  int casas;
+  if (NumeroSimples(s, SeparadorDecimal, digitos, casas)) [[likely]] {
+    // What ParseDecimal gives: both exact (below 2^53), one correctly rounded division.
+    static constexpr double kPotencia[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double v = static_cast<double>(digitos) / kPotencia[casas];
+    return s[0] == '-' ? -v : v;
+  }
+  return LerVariantGeral(s);
+}
+
+std::optional<double> TTulvoSpedFiscalImportar_Base::LerVariantGeral(std::string_view s) const {
   double d;
   if (tv::ParseDecimal(s, SeparadorDecimal, d)) return d;
   const std::string texto = TextoUtf8(s, Delimitador->Ansi());
@@ -230,10 +394,7 @@ int32_t TTulvoSpedFiscalImportar_Base::LerInteiro(bool opcional) {
   return tv::StrToInt(TextoUtf8(s, Delimitador->Ansi()));
 }
 
-void TTulvoSpedFiscalImportar_Base::Texto(TText& campo, bool opcional) {
-  const std::string_view s = Proximo(opcional);
-  // Every byte is a Windows-1252 character: a check has nothing to look at.
-  if (SoConferir && Delimitador->Ansi()) return;
+void TTulvoSpedFiscalImportar_Base::TextoGuardado(TText& campo, std::string_view s) {
   if (SoAscii(s)) {
     if (!SoConferir) campo.Set(sped_fiscal->Arena(), s);
     return;

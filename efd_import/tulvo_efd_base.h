@@ -31,6 +31,11 @@ class TDelimitador {
     const uint32_t ini = i == 0 ? 0 : FFim[i - 1] + 1;
     return std::string_view(FLinha.data() + ini, FFim[i] - ini);
   }
+  // Item i for i >= 1 (the text after the i-th "|").
+  std::string_view ItemApos(int i) const {
+    const uint32_t ini = FFim[i - 1] + 1;
+    return std::string_view(FLinha.data() + ini, FFim[i] - ini);
+  }
   bool Ansi() const { return FAnsi; }
   std::string_view Linha() const { return FLinha; }
   // Each item followed by CR LF, as UTF-8 (for failure texts).
@@ -70,7 +75,12 @@ class TTulvoSpedFiscalImportar_Base {
   int32_t LerInteiro(bool opcional = false);
 
   // Readers into entity fields (text converted to UTF-8 into the tree's arena).
-  void Texto(TText& campo, bool opcional = false);
+  void Texto(TText& campo, bool opcional = false) {
+    const std::string_view s = Proximo(opcional);
+    // Every byte is a Windows-1252 character: a check has nothing to look at.
+    if (SoConferir && Delimitador->Ansi()) return;
+    TextoGuardado(campo, s);
+  }
   void Data(TDateTime& campo, bool opcional = false) { campo = LerData(opcional); }
   // Rounded to four decimals.
   void Valor(double& campo, bool opcional = false) { campo = static_cast<double>(LerValor(opcional)) / 10000.0; }
@@ -111,7 +121,8 @@ class TTulvoSpedFiscalImportar_Base {
   Tsped_fiscal* sped_fiscal = nullptr;
   // The decimal separator of the values (the process format settings').
   char SeparadorDecimal = ',';
-  // Texts are checked but not kept: a pass whose entities are dropped.
+  // Texts are checked but not kept, amounts checked without their values
+  // (read as 0): a pass whose entities are dropped.
   bool SoConferir = false;
 
  private:
@@ -123,8 +134,12 @@ class TTulvoSpedFiscalImportar_Base {
       if (opcional) return {};
       FalhaIndice();
     }
-    return Delimitador->Item(Indice);
+    return Delimitador->ItemApos(Indice);  // Indice counts from 1: past the code
   }
+  // The forms the short-number paths leave (blanks, signs, long numbers...).
+  int64_t LerValorGeral(std::string_view s) const;
+  std::optional<double> LerVariantGeral(std::string_view s) const;
+  void TextoGuardado(TText& campo, std::string_view s);
   void* NovaEntidade(size_t tamanho, size_t alinhamento);
   void Anexar(TSpedListBase& lista, void* e);
 

@@ -20,28 +20,6 @@ struct TFecharArquivo {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// A record code kept line after line: the usual short ones without a
-// string's bookkeeping.
-class TCodigo {
- public:
-  void Set(std::string_view c) {
-    if (c.size() <= sizeof FCurto) {
-      std::memcpy(FCurto, c.data(), c.size());
-      FTamanho = c.size();
-    } else {
-      FLongo.assign(c);
-      FTamanho = kLongo;
-    }
-  }
-  std::string_view View() const { return FTamanho == kLongo ? std::string_view(FLongo) : std::string_view(FCurto, FTamanho); }
-
- private:
-  static constexpr size_t kLongo = SIZE_MAX;
-  char FCurto[8] = {};
-  size_t FTamanho = 0;
-  std::string FLongo;
-};
-
 }  // namespace
 
 TTulvoSpedFiscalImportar::TTulvoSpedFiscalImportar() = default;
@@ -116,7 +94,7 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
     // The first and the last record code of the file: a file that does not
     // open with 0000 is no EFD file, one that does not end with 9999 was cut.
     std::string primeiro;
-    TCodigo ultimo;
+    std::string ultimo;
     // The block whose text is shown (the text changes with the block only).
     char blocoMostrado = 0;
     auto MostrarBloco = [&](char bloco, const char* texto) {
@@ -147,7 +125,10 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
               throw Exception("O arquivo não é um arquivo EFD ICMS/IPI: o primeiro registro deve ser o 0000.");
           }
         }
-        ultimo.Set(reg);
+        if (reg.size() == 4 && ultimo.size() == 4)
+          std::memcpy(ultimo.data(), reg.data(), 4);  // the usual code: a copy without the string's bookkeeping
+        else
+          ultimo.assign(reg);
         if (adiados) {
           // A document under an opened block C is read into the scratch tree
           // (without a C001 it fails as in the tree).
@@ -208,9 +189,9 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
     }
     if (arquivoInteiro && primeiro.empty())
       throw Exception("O arquivo não é um arquivo EFD ICMS/IPI: nenhuma linha é um registro EFD.");
-    if (arquivoInteiro && ultimo.View() != "9999")
+    if (arquivoInteiro && ultimo != "9999")
       throw Exception("O arquivo está incompleto: o último registro deve ser o 9999, e é o " +
-                      TextoUtf8(ultimo.View(), leitor.Ansi()) + ".");
+                      TextoUtf8(ultimo, leitor.Ansi()) + ".");
     if (adiados && adiados->Documentos() > 0) FSped->Adiados = std::move(adiados);
     Mostrar("Processando Bloco K para o banco de dados");
     if (BlocoK) BlocoK(*FSped);

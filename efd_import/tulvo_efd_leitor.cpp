@@ -1,6 +1,10 @@
 #include "efd_import/tulvo_efd_leitor.h"
 
+#include <bit>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -27,21 +31,108 @@ size_t AnexarCodePoint(char* d, uint32_t cp) {
   return 4;
 }
 
+// The first CR or LF in [p, e), or e.
+inline const char* QuebraSimples(const char* p, const char* const e) {
+  if (p == e) return e;
+  const void* lf = std::memchr(p, '\n', static_cast<size_t>(e - p));
+  const char* fim = lf ? static_cast<const char*>(lf) : e;
+  const void* cr = std::memchr(p, '\r', static_cast<size_t>(fim - p));
+  return cr ? static_cast<const char*>(cr) : fim;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Thirty-two bytes at a time where the processor has AVX2 (lines are some
+// hundred bytes; the search is much of the reading thread's work).
+__attribute__((target("avx2"))) inline uint32_t MarcasAvx2(const char* q) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(
+      _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')))));
+}
+
+__attribute__((target("avx2"))) const char* QuebraAvx2(const char* p, const char* const e) {
+  const char* const inicio = p;
+  for (; e - p >= 32; p += 32)
+    if (const uint32_t m = MarcasAvx2(p)) return p + std::countr_zero(m);
+  if (p < e && e - inicio >= 32) {
+    // The rest: the last thirty-two bytes, without those already seen.
+    const char* const q = e - 32;
+    const uint32_t m = MarcasAvx2(q) & (~0u << (p - q));
+    return m ? q + std::countr_zero(m) : e;
+  }
+  return QuebraSimples(p, e);
+}
+
+const bool kAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+inline const char* Quebra(const char* p, const char* const e) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kAvx2) return QuebraAvx2(p, e);
+#endif
+  return QuebraSimples(p, e);
+}
+
 }  // namespace
 
-TLeitorLinhasEFD::TLeitorLinhasEFD(std::FILE* arquivo, size_t bloco) : FArquivo(arquivo), FBuffer(bloco < 64 ? 64 : bloco) {
+TLeitorLinhasEFD::TLeitorLinhasEFD(std::FILE* arquivo, size_t bloco) : FArquivo(arquivo) {
+  Alocar(bloco);
   DetectarBom();
 }
 
-TLeitorLinhasEFD::TLeitorLinhasEFD(std::FILE* arquivo, bool ansi, size_t bloco)
-    : FArquivo(arquivo), FBuffer(bloco < 64 ? 64 : bloco) {
+TLeitorLinhasEFD::TLeitorLinhasEFD(std::FILE* arquivo, bool ansi, size_t bloco) : FArquivo(arquivo) {
+  Alocar(bloco);
   FCod = ansi ? TCodificacao::Ansi : TCodificacao::Utf8;
   FAnsi = ansi;
   const off_t pos = ftello(arquivo);
   FInicioBuffer = pos > 0 ? static_cast<uint64_t>(pos) : 0;
 }
 
-TLeitorLinhasEFD::TLeitorLinhasEFD(std::string_view memoria) : FMemoria(memoria), FBuffer(64u << 10) { DetectarBom(); }
+TLeitorLinhasEFD::TLeitorLinhasEFD(std::string_view memoria) : FMemoria(memoria) {
+  const auto u = [&](size_t i) { return static_cast<unsigned char>(memoria[i]); };
+  const size_t n = memoria.size();
+  size_t bom = 0;
+  if (n >= 3 && u(0) == 0xEF && u(1) == 0xBB && u(2) == 0xBF) {
+    FCod = TCodificacao::Utf8;
+    bom = 3;
+  } else if (n >= 2 && u(0) == 0xFF && u(1) == 0xFE) {
+    FCod = TCodificacao::Utf16LE;
+    bom = 2;
+  } else if (n >= 2 && u(0) == 0xFE && u(1) == 0xFF) {
+    FCod = TCodificacao::Utf16BE;
+    bom = 2;
+  }
+  FAnsi = FCod == TCodificacao::Ansi;
+  if (!Utf16()) {
+    Direto(bom);
+    return;
+  }
+  // Decoded through the buffer, as from a file.
+  Alocar(64u << 10);
+  FBruto.resize(FCapacidade / 2 + 2);
+  FPosMemoria = bom;
+}
+
+TLeitorLinhasEFD::TLeitorLinhasEFD(std::string_view memoria, bool ansi) : FMemoria(memoria) {
+  FCod = ansi ? TCodificacao::Ansi : TCodificacao::Utf8;
+  FAnsi = ansi;
+  Direto(0);
+}
+
+void TLeitorLinhasEFD::Alocar(size_t bloco) {
+  FCapacidade = bloco < 64 ? 64 : bloco;
+  FBuffer.reset(new char[FCapacidade]);
+  FDados = FBuffer.get();
+}
+
+void TLeitorLinhasEFD::Direto(size_t inicio) {
+  FDados = FMemoria.data();
+  FIni = inicio;
+  FFim = FMemoria.size();
+  FFimEntrada = true;
+}
 
 size_t TLeitorLinhasEFD::LerBruto(char* destino, size_t n) {
   if (FArquivo) return std::fread(destino, 1, n, FArquivo);
@@ -73,12 +164,12 @@ void TLeitorLinhasEFD::DetectarBom() {
     bom = 2;
   }
   FAnsi = FCod == TCodificacao::Ansi;
-  if (FCod == TCodificacao::Utf16LE || FCod == TCodificacao::Utf16BE) {
-    FBruto.resize(FBuffer.size() / 2 + 2);
+  if (Utf16()) {
+    FBruto.resize(FCapacidade / 2 + 2);
     std::memcpy(FBruto.data(), b + bom, n - bom);
     FBrutoFim = n - bom;
   } else {
-    std::memcpy(FBuffer.data(), b + bom, n - bom);
+    std::memcpy(FBuffer.get(), b + bom, n - bom);
     FFim = n - bom;
     FInicioBuffer = bom;
   }
@@ -136,19 +227,26 @@ size_t TLeitorLinhasEFD::Decodificar16(char* destino, size_t capacidade) {
 bool TLeitorLinhasEFD::Encher() {
   if (FFimEntrada) return false;
   // Move the unread rest to the front; grow when a single line fills the buffer.
-  FBuscasValidas = false;
+  char* b = FBuffer.get();
   if (FIni > 0) {
-    std::memmove(FBuffer.data(), FBuffer.data() + FIni, FFim - FIni);
+    std::memmove(b, b + FIni, FFim - FIni);
     FFim -= FIni;
     FInicioBuffer += FIni;
     FIni = 0;
   }
-  if (FBuffer.size() - FFim < 16) FBuffer.resize(FBuffer.size() * 2);
+  if (FCapacidade - FFim < 16) {
+    std::unique_ptr<char[]> maior(new char[FCapacidade * 2]);
+    std::memcpy(maior.get(), b, FFim);
+    FBuffer = std::move(maior);
+    FCapacidade *= 2;
+    b = FBuffer.get();
+    FDados = b;
+  }
   size_t k;
-  if (FCod == TCodificacao::Utf16LE || FCod == TCodificacao::Utf16BE)
-    k = Decodificar16(FBuffer.data() + FFim, FBuffer.size() - FFim);
+  if (Utf16())
+    k = Decodificar16(b + FFim, FCapacidade - FFim);
   else
-    k = LerBruto(FBuffer.data() + FFim, FBuffer.size() - FFim);
+    k = LerBruto(b + FFim, FCapacidade - FFim);
   if (k == 0) {
     FFimEntrada = true;
     return false;
@@ -159,22 +257,16 @@ bool TLeitorLinhasEFD::Encher() {
 
 bool TLeitorLinhasEFD::Proxima(std::string_view& linha) {
   for (;;) {
-    const char* b = FBuffer.data();
-    auto busca = [&](size_t& prox, char c) {
-      if (FBuscasValidas && prox >= FIni) return;
-      const void* p = std::memchr(b + FIni, c, FFim - FIni);
-      prox = p ? static_cast<size_t>(static_cast<const char*>(p) - b) : FFim;
-    };
-    busca(FProxLF, '\n');
-    busca(FProxCR, '\r');
-    FBuscasValidas = true;
-    const size_t fim = std::min(FProxLF, FProxCR);
+    const char* const b = FDados;
+    const size_t fim = static_cast<size_t>(Quebra(b + FIni, b + FFim) - b);
     if (fim < FFim) {
+      const bool cr = b[fim] == '\r';
       // A CR at the end of the buffer waits: its LF may follow.
-      if (!(fim == FProxCR && fim + 1 == FFim && !FFimEntrada)) {
+      if (!(cr && fim + 1 == FFim && !FFimEntrada)) {
         linha = std::string_view(b + FIni, fim - FIni);
         FPosicaoLinha = FInicioBuffer + FIni;
-        FIni = fim + (fim == FProxCR && fim + 1 < FFim && FProxLF == fim + 1 ? 2 : 1);
+        FIni = fim + (cr && fim + 1 < FFim && b[fim + 1] == '\n' ? 2 : 1);
+        FQuebrada = true;
         return true;
       }
     } else if (FFimEntrada) {
@@ -182,6 +274,7 @@ bool TLeitorLinhasEFD::Proxima(std::string_view& linha) {
       linha = std::string_view(b + FIni, FFim - FIni);  // the last line, without a break
       FPosicaoLinha = FInicioBuffer + FIni;
       FIni = FFim;
+      FQuebrada = false;
       return true;
     }
     Encher();  // more bytes, or the end of the input is now known

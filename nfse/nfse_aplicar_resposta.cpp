@@ -12,11 +12,12 @@
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_copia_resposta.h"
 #include "nfse/nfse_notas_fiscais.h"
-#include "nfse/nfse_servicos_comum.h"
 #include "nfse/nfse_webservices_base.h"
-#include "nfse/zava_nfse.h"
+#include "nfse/servicos/nfse_dono.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_nfse.h"
@@ -129,7 +130,7 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
       LoteNaoProc = n.Situacao == "2";
     }
     if (Traco::RespostaChaveNFSe.Contem(Provedor)) n.ChaveNFSe = r.ChaveNFSe;
-    nfseResposta::CopiarCamposDaResposta(r, n);
+    NFSeResposta::CopiarCamposDaResposta(r, n);
 
     // The NFS-e text is built once and kept by the invoice, which saves it:
     // an NFS-e may be as large as the answer.
@@ -152,7 +153,7 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
     // The answer's own values make the name, so it is sanitised like any
     // outside text.
     const std::string nome = DFeArquivos::NomeArquivoSeguro(
-        (arquivos.NomeLongoNFSe ? nfseConversao::MontarChaveNFSe(cfg.WebServices().UFCodigo(), r.DataEmissao, C,
+        (arquivos.NomeLongoNFSe ? NFSeConversao::MontarChaveNFSe(cfg.WebServices().UFCodigo(), r.DataEmissao, C,
                                                                  tv::StrToInt64Def(r.Numero, 0), 56)
                                 : r.Numero + r.IdentificacaoRps.Serie) +
         "-nfse.xml");
@@ -160,7 +161,7 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
     try {
       const std::string pasta = ZAVaUtil::IncluiBarraFinal(arquivos.GetPathNFSe(data, C, E));
       nota->NomeArq = pasta + nome;
-      if (arquivos.Salvar) FOwner.Gravar(nome, nota->XMLNFSe, pasta, true);
+      if (arquivos.Salvar) FPOwner->Gravar(nome, nota->XMLNFSe, pasta, true);
     } catch (const std::exception& e) {
       // An issued NFS-e stays issued whatever its local copy does.
       if (Layout != TLayOutNFSe::LayNfseRecepcaoLoteSincrono) throw;
@@ -192,7 +193,7 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
 
   Msg.clear();
   aMsg.clear();
-  const std::string metodo = nfseConversao::LayOutNFSeParaDescricao(Layout);
+  const std::string metodo = NFSeConversao::LayOutNFSeParaDescricao(Layout);
   const std::string recebimento = DataRecebimento == 0 ? std::string() : tv::FormatDateTime("c", DataRecebimento);
   const int qtdMsg = lista.MsgRetorno.Count();
   bool codigo203 = false;
@@ -227,8 +228,8 @@ bool TNFSeWebService::AplicarRespostaNasNotas() {
       Protocolo = k.CodigoVerificacao;
     }
     // MegaSoft reports every message, whatever its code, and each once.
-    if (Traco::RespostaTodasMensagens.Contem(Provedor) || nfseServicos::MensagemConta(m.Codigo)) {
-      nfseServicos::AcrescentarMensagem(Msg, aMsg, Layout, m, xProvedor);
+    if (Traco::RespostaTodasMensagens.Contem(Provedor) || NFSeServicos::MensagemConta(m.Codigo)) {
+      NFSeServicos::AcrescentarMensagem(Msg, aMsg, Layout, m, xProvedor);
       codigo203 = m.Codigo == "203";
     }
   }

@@ -10,13 +10,15 @@
 
 #include "dfe/componente/dfe_arquivos.h"
 #include "helpers/date_time.h"
+#include "helpers/number_parse.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_arquivos.h"
 #include "nfse/frm_certificado.h"
+#include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_retorno_texto.h"
 #include "nfse/nfse_rps_ini.h"
-#include "nfse/nfse_servico_cancelar.h"
+#include "nfse/servicos/nfse_servico_cancelar.h"
 #include "nfse/nfse_webservices.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
@@ -235,17 +237,18 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
         }
       } apagar{arquivoRps};
       ExigirConteudoRps(ini);
-      const bool proprio = Traco::RpsIniProprio.Contem(provedor);
-      if (proprio) c.Configuracoes().Geral().ConsultaLoteAposEnvio = false;
-      NFSeRpsIni::Ler(ini, nota.NFSe(), proprio);
+      if (Traco::RpsIniProprio.Contem(provedor)) c.Configuracoes().Geral().ConsultaLoteAposEnvio = false;
+      NFSeRpsIni::Ler(ini, nota.NFSe(), provedor);
     }
     ExigirPastaGravavel(c.Configuracoes().Arquivos().PathSalvar());
     TNFSe& nfse = nota.NFSe();
     const std::string lote = nfse.IdentificacaoRps.Numero;
 
     if (!Traco::ChamadaEnvioPorLote.Contem(provedor)) {
-      servico = &c.WebServices().EnviarSincrono();
-      const bool aceito = c.EnviarSincrono(lote, true);
+      const bool gerar = Traco::ChamadaEnvioPorGeracao.Contem(provedor);
+      servico = gerar ? &c.WebServices().GerarNFSe() : &c.WebServices().EnviarSincrono();
+      const bool aceito = gerar ? c.Gerar(tv::StrToIntDef(lote, 0), tv::StrToIntDef(lote, 0), false)
+                                : c.EnviarSincrono(lote, true);
       const std::string falha = DesfechoSincrono(s, aceito, nota, *servico, lote, resposta());
       if (!falha.empty()) NFSeBiblioteca::EscreverLogDll(falha, pasta, NFSeBiblioteca::CredenciaisConfiguradas(c));
       return s;
@@ -358,7 +361,7 @@ TSaidas ConsultarNFSePorRPS(const std::string& arquivoRps, const std::string& pa
     if (c.NotasFiscais().Count() == 0) throw EZAVaNFSeException("ERRO: Nenhuma NFS-e carregada ao componente");
     const TNFSe& rps = c.NotasFiscais().Items(0).NFSe();
     if (c.ConsultarNFSeporRps(rps.IdentificacaoRps.Numero, rps.IdentificacaoRps.Serie,
-                              nfseConversao::TipoRPSParaCodigo(rps.IdentificacaoRps.Tipo), "", 0)) {
+                              NFSeConversao::TipoRPSParaCodigo(rps.IdentificacaoRps.Tipo), "", 0)) {
       // Only the loaded RPS's own invoice answers the query: an NFS-e of
       // another RPS was added beside it and is not this one.
       const std::vector<int>& atualizadas = c.WebServices().ConsNFSeRps().NotasAtualizadas;

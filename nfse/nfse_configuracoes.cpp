@@ -132,14 +132,14 @@ void TGeralConfNFSe::SetConfigMunicipio() {
       if (c.campo == &TDadosMunicipio::xProvedor) {
         // That municipality runs the Ginfes logic with a provider file of its own.
         bool ok = false;
-        FProvedor = nfseConversao::NomeParaProvedor(
+        FProvedor = NFSeConversao::NomeParaProvedor(
             ok, FMunicipio.xProvedor == "ISSFortaleza" ? std::string_view("Ginfes") : FMunicipio.xProvedor);
       }
     }
     FConfigXML.VersaoDados = FMunicipio.VersaoDados;
     FConfigXML.VersaoAtrib = FMunicipio.VersaoAtrib;
   }
-  if (FProvedor == TnfseProvedor::proNenhum)
+  if (FProvedor == kSemProvedor)
     throw Exception("Código do Municipio [" + secao + "] não Encontrado.");
 
   const std::string provedor = (PathIniProvedor.empty() ? ZAVaUtil::PastaDoExecutavel()

@@ -213,7 +213,7 @@ class TGeralConfNFSe : public TGeralConf {
   TConfigTeste FConfigTeste;
   TDadosMunicipio FMunicipio;
   int FCodigoMunicipio = 0;
-  TnfseProvedor FProvedor = TnfseProvedor::proNenhum;
+  TnfseProvedor FProvedor = kSemProvedor;
   TEmitenteConfNFSe FEmitente;
   ZAVaUtil::TSegredo FSenhaWeb;
 };

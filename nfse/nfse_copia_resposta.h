@@ -3,8 +3,8 @@
 // (generated from data/copia_resposta_nfse.tsv).
 #include "nfse_model/nfse_classes.h"
 
-namespace nfseResposta {
+namespace NFSeResposta {
 
 void CopiarCamposDaResposta(const TNFSe& de, TNFSe& para);
 
-}  // namespace nfseResposta
+}  // namespace NFSeResposta

@@ -3,9 +3,10 @@
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_xml.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_preparacao.h"
 #include "nfse/nfse_webservices_base.h"
-#include "nfse/zava_nfse.h"
+#include "nfse/servicos/nfse_dono.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 
@@ -59,7 +60,7 @@ std::string TNFSeWebService::ExtrairConteudoResposta(const std::string& Grupo, c
     RetornoWS = ZAVaUtil::SubstituirTodas(RetornoWS, de, para);
   RetornoWS = LimparTextoRetorno(RetornoWS);
   RetornoWS = SemPrimeiraDeclaracao(RetornoWS);
-  RetornoWS = nfseConversao::RetirarEspacosEntreTags(RetornoWS);
+  RetornoWS = NFSeConversao::RetirarEspacosEntreTags(RetornoWS);
 
   // Each intermediate text goes as soon as the next is made: an answer may
   // be tens of megabytes.

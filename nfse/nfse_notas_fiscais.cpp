@@ -66,7 +66,7 @@ std::string NotaFiscal::GerarXML() {
   TZAVaNFSe& c = FOwner.ZAVaNFSe();
   TConfiguracoesNFSe& cfg = c.Configuracoes();
   const TGeralConfNFSe& g = cfg.Geral();
-  FNFSeW.SetLayOutXML(nfseConversao::ProvedorParaLayOutXML(g.Provedor()));
+  FNFSeW.SetLayOutXML(NFSeConversao::ProvedorParaLayOutXML(g.Provedor()));
   TNFSeWClass& w = FNFSeW.NFSeWClass();
   w.Provedor = g.Provedor();
   w.Prefixo3 = g.ConfigGeral().Prefixo3;
@@ -75,7 +75,7 @@ std::string NotaFiscal::GerarXML() {
   w.QuebradeLinha = g.ConfigGeral().QuebradeLinha;
   w.URL = g.ConfigXML().NameSpace;
   bool ok = false;
-  w.VersaoNFSe = nfseConversao::CodigoParaVersaoNFSe(ok, g.ConfigXML().VersaoXML);
+  w.VersaoNFSe = NFSeConversao::CodigoParaVersaoNFSe(ok, g.ConfigXML().VersaoXML);
   if (!ok) w.VersaoNFSe = TVersaoNFSe::ve100;
   w.DefTipos = g.ConfigSchemas().DefTipos;
   w.ServicoEnviar = g.ConfigSchemas().ServicoEnviar;
@@ -85,7 +85,7 @@ std::string NotaFiscal::GerarXML() {
   w.Gerador.Opcoes.RetirarAcentos = g.RetirarAcentos;
   w.Gerador.Opcoes.RetirarEspacos = g.RetirarEspacos;
   w.Gerador.Opcoes.IdentarXML = g.IdentarXML;
-  dfeAuxiliar::InstanciaTimeZoneConf().Assign(cfg.WebServices().TimeZoneConf());
+  DFeAuxiliar::InstanciaTimeZoneConf().Assign(cfg.WebServices().TimeZoneConf());
   if (auto* webfisco = dynamic_cast<TNFSeW_WebFisco*>(&w)) {
     auto copiar = [](const TCredencialTeste& de, TCredencialTesteWebFisco& para) {
       para = {de.Usuario, de.Senha, de.CNPJPrefeitura, de.CNPJ};
@@ -224,7 +224,7 @@ void NotaFiscal::GerarAssinarRps(bool Assina) {
   }
   const std::string& p4 = g.ConfigGeral().Prefixo4;
   bool ok = false;
-  TVersaoNFSe versao = nfseConversao::CodigoParaVersaoNFSe(ok, g.ConfigXML().VersaoXML);
+  TVersaoNFSe versao = NFSeConversao::CodigoParaVersaoNFSe(ok, g.ConfigXML().VersaoXML);
   if (!ok) versao = TVersaoNFSe::ve100;
   std::string inf = p4 + (versao == TVersaoNFSe::ve100 ? "InfRps" : "InfDeclaracaoPrestacaoServico");
   {
@@ -327,7 +327,7 @@ bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFS
   const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
   const TnfseProvedor p = g.Provedor();
   std::string resto = DesfazerEscapeDoDocumento(AXMLString);
-  if (!Traco::LeituraComPrefixos.Contem(p)) resto = nfseConversao::RetirarPrefixosNameSpace(resto, p);
+  if (!Traco::LeituraComPrefixos.Contem(p)) resto = NFSeConversao::RetirarPrefixosNameSpace(resto, p);
 
   static constexpr const char* kFimNFSe[] = {"</CompNfse>", "</ComplNfse>", "</NFS-e>", "</Nfse>",
                                              "</nfse>", "</Nota>", "</NFe>", "</tbnfd>",
@@ -364,7 +364,7 @@ bool TNotasFiscais::LoadFromString(const std::string& AXMLString, bool AGerarNFS
     }
   } else {
     bool ok = false;
-    TVersaoNFSe versao = nfseConversao::CodigoParaVersaoNFSe(ok, g.ConfigXML().VersaoXML);
+    TVersaoNFSe versao = NFSeConversao::CodigoParaVersaoNFSe(ok, g.ConfigXML().VersaoXML);
     if (!ok) versao = TVersaoNFSe::ve100;
     // An RPS of version 2 encloses an inner "Rps": its end is the second one.
     const bool duplo = versao == TVersaoNFSe::ve200 || Traco::LeituraRpsDuplo.Contem(p);

@@ -58,7 +58,7 @@ class NotaFiscal {
 
   void GerarAssinarRps(bool Assina);
   // SHA-1 of the RPS summary signed with the certificate, in Base64, into
-  // NFSe.Assinatura (proSP and proNotaBlu).
+  // NFSe.Assinatura (Traco::AssinaturaRpsCalculada).
   void CalcularAssinaturaRps();
   std::string NomeArquivoPadrao();
   std::string PastaPadrao();

@@ -3,20 +3,22 @@
 // takes in each table (opening and closing tags by layout, the data part's
 // namespace declarations, the RPS texts of a batch, the credential checks),
 // and the namespace URIs that the preparation writes. Generated from
-// nfse/data/preparacao_formas.tsv and uris_provedores.tsv.
+// nfse/data/preparacao_formas.tsv and uris_provedores.tsv, the providers of
+// each form being a trait of the provider catalogue.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "nfse_model/nfse_tipos.h"
 
+class TConjuntoProvedores;
+
 namespace NFSePreparacao {
 
 struct TFormaProvedor {
   const char* Tabela;
   int Layout;  // -1: the table does not depend on the layout
-  TnfseProvedor Provedor;
-  bool Outros;  // the row of every provider not named in the table
+  const TConjuntoProvedores* Provedores;  // null: every provider the table's other rows do not name
   const char* Forma;
 };
 struct TUriNomeada {

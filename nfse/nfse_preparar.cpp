@@ -8,9 +8,10 @@
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_xml.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_preparacao.h"
 #include "nfse/nfse_webservices_base.h"
-#include "nfse/zava_nfse.h"
+#include "nfse/servicos/nfse_dono.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 
@@ -21,16 +22,16 @@ std::string_view Forma(std::string_view tabela, TnfseProvedor provedor, int layo
   for (size_t i = 0; i < kFormasCount; ++i) {
     const TFormaProvedor& f = kFormas[i];
     if (tabela != f.Tabela || f.Layout != layout) continue;
-    if (f.Outros) outros = f.Forma;
-    else if (f.Provedor == provedor) return f.Forma;
+    if (!f.Provedores) outros = f.Forma;
+    else if (f.Provedores->Contem(provedor)) return f.Forma;
   }
   return outros;
 }
 
 bool Nomeado(std::string_view tabela, std::string_view forma, TnfseProvedor provedor) {
   for (size_t i = 0; i < kFormasCount; ++i)
-    if (tabela == kFormas[i].Tabela && forma == kFormas[i].Forma && !kFormas[i].Outros &&
-        kFormas[i].Provedor == provedor)
+    if (tabela == kFormas[i].Tabela && forma == kFormas[i].Forma && kFormas[i].Provedores &&
+        kFormas[i].Provedores->Contem(provedor))
       return true;
   return false;
 }
@@ -98,7 +99,7 @@ void TNFSeWebService::PrepararDadosMsg(bool IncluiEncodingCab) {
 
   VersaoXML = g.ConfigXML().VersaoXML;
   bool ok = false;
-  VersaoNFSe = nfseConversao::CodigoParaVersaoNFSe(ok, VersaoXML);
+  VersaoNFSe = NFSeConversao::CodigoParaVersaoNFSe(ok, VersaoXML);
   if (!ok) VersaoNFSe = TVersaoNFSe::ve100;
   DefTipos = g.ConfigSchemas().DefTipos;
   Cabecalho = g.ConfigSchemas().Cabecalho;
@@ -110,7 +111,7 @@ void TNFSeWebService::PrepararDadosMsg(bool IncluiEncodingCab) {
   Separador = (NameSpace.empty() || NameSpace.back() != '/') ? "/" : "";
   NameSpaceCab = Cabecalho.empty() ? ">" : " " + Declaracao(Prefixo2) + NameSpace + Separador + Cabecalho + "\">";
 
-  TDFeSSL& ssl = FOwner.SSL();
+  TDFeSSL& ssl = FPOwner->SSL();
   ssl.NameSpaceURI = NameSpace;
   const std::string D3 = Declaracao(Prefixo3), D4 = Declaracao(Prefixo4);
   NameSpaceDad.clear();
@@ -161,7 +162,7 @@ std::string TNFSeWebService::PreencherDadosSenha(const std::string& Modelo) {
   if (Traco::SenhaEntidadesXml.Contem(Provedor))
     textoSenha = ZAVaUtil::ConverterEntidadesXml(std::string_view(senha), false);
   else if (Traco::SenhaHashSHA1.Contem(Provedor))
-    textoSenha = FOwner.SSL().CalcHash(tv::ToAnsi(senha).bytes, TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64);
+    textoSenha = FPOwner->SSL().CalcHash(tv::ToAnsi(senha).bytes, TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64);
   r = ZAVaUtil::SubstituirTodas(r, "%Senha%", textoSenha);
   const std::string municipio = Traco::MunicipioBanco.Contem(Provedor) ? (Producao() ? g.Banco_P() : g.Banco_H())
                                                              : std::to_string(g.CodigoMunicipio());
@@ -207,6 +208,8 @@ void TNFSeWebService::MontarTagIeTagF() {
              " xmlns:xsi=" + Q(U("XSI")) + " xsi:schemaLocation=\"" + U("DSFLote") + " " + U("DSFPastaSchemas") +
              "ReqEnvioLoteRPS.xsd\">";
     if (f == "DBSeller") return "<ConsultarNfsePorRps><" + TagGrupo + NameSpaceDad + ">";
+    // Every request root of the provider's schema requires this fixed version.
+    if (f == "Infisc") return "<" + TagGrupo + " versao=\"1.0\">";
     if (f == "ISSNet") {
       NameSpaceCan = " xmlns:p1=" + Q(U("ISSNetCancelamento")) + " xmlns:tc=" + Q(U("ISSNetTiposComplexos")) +
                      " xmlns:ts=" + Q(U("ISSNetTiposSimples"));

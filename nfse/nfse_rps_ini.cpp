@@ -1,5 +1,6 @@
 #include "nfse/nfse_rps_ini.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 
@@ -9,12 +10,23 @@
 #include "helpers/utf8.h"
 #include "nfse/nfse_ini.h"
 #include "nfse/zava_nfse.h"
+#include "nfse_model/provedores_tracos.h"
 
 namespace NFSeRpsIni {
 
 namespace {
 constexpr size_t kMaximoValor = 2047;
+
+// quantity x unit value at four decimals, halves away from zero; 0 when the
+// product does not fit the fixed point.
+Currency TotalDoItem(Currency quantidade, Currency unitario) {
+  const __int128 produto = static_cast<__int128>(quantidade.raw) * unitario.raw;
+  const __int128 metade = produto < 0 ? -5000 : 5000;
+  const __int128 total = (produto + metade) / 10000;
+  if (total > INT64_MAX || total < INT64_MIN) return Currency{};
+  return Currency::FromRaw(static_cast<int64_t>(total));
 }
+}  // namespace
 
 std::string TLeitorRpsIni::Texto(std::string_view secao, std::string_view chave) const {
   return std::string(tv::Utf8Left(FIni.ReadString(secao, chave, ""), kMaximoValor));
@@ -67,7 +79,16 @@ void Ler(const TCustomIniFile& ini, TNFSe& nota, bool lerItens) {
     LerItem(l, SecaoItem(i), item);
     item.Aliquota = nota.Servico.Valores.Aliquota;
     item.CodLCServ = nota.Servico.CodigoTributacaoMunicipio;
+    // The file has one service-list item and no item totals: an item's code
+    // is the service's, its total what its quantity and unit value make.
+    item.ItemListaServico = nota.Servico.ItemListaServico;
+    item.ValorTotal = TotalDoItem(item.Quantidade, item.ValorUnitario);
+    item.ValorServicos = item.ValorTotal;
   }
+}
+
+void Ler(const TCustomIniFile& ini, TNFSe& nota, TnfseProvedor provedor) {
+  Ler(ini, nota, Traco::RpsIniItens.Contem(provedor));
 }
 
 }  // namespace NFSeRpsIni

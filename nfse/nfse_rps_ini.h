@@ -52,8 +52,11 @@ std::string SecaoItem(int posicao);
 void Abrir(const std::filesystem::path& arquivo, TMemIniFile& ini);
 
 // The keys into the record; with lerItens the item sections 1..QtdItens
-// become the service's items, each taking the service's rate and municipal
-// taxation code.
+// become the service's items, each taking the service's rate, municipal
+// taxation code and service-list item, its total its quantity times its
+// unit value.
 void Ler(const TCustomIniFile& ini, TNFSe& nota, bool lerItens);
+// The same, the item sections read when the provider's layout writes items.
+void Ler(const TCustomIniFile& ini, TNFSe& nota, TnfseProvedor provedor);
 
 }  // namespace NFSeRpsIni

@@ -4,46 +4,28 @@
 #include <chrono>
 #include <thread>
 
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_mensagens_gen.h"
-#include "nfse/nfse_servicos_envio.h"
-#include "nfse/nfse_servico_cancelar.h"
-#include "nfse/nfse_servico_envio_ws.h"
-#include "nfse/nfse_servico_sessao.h"
-#include "nfse/nfse_servico_substituir.h"
-#include "nfse/nfse_servico_consultas.h"
-#include "nfse/zava_nfse.h"
-#include "nfse_model/provedores_tracos.h"
+#include "nfse/nfse_notas_fiscais.h"
+#include "nfse/servicos/nfse_dono.h"
+#include "nfse/servicos/nfse_servico_abrir_sessao.h"
+#include "nfse/servicos/nfse_servico_cancelar.h"
+#include "nfse/servicos/nfse_servico_consultar_lote.h"
+#include "nfse/servicos/nfse_servico_consultar_nfse.h"
+#include "nfse/servicos/nfse_servico_consultar_rps.h"
+#include "nfse/servicos/nfse_servico_envio_ws.h"
+#include "nfse/servicos/nfse_servico_fechar_sessao.h"
+#include "nfse/servicos/nfse_servico_gerar.h"
+#include "nfse/servicos/nfse_servico_gerar_lote.h"
+#include "nfse/servicos/nfse_servico_lote.h"
+#include "nfse/servicos/nfse_servico_sincrono.h"
+#include "nfse/servicos/nfse_servico_situacao_lote.h"
+#include "nfse/servicos/nfse_servico_substituir.h"
+#include "nfse/servicos/nfse_servico_teste_envio.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 
-TNFSeServicoWS::TNFSeServicoWS(TZAVaNFSe& owner, std::string funcionalidade)
-    : TNFSeWebService(owner, &owner.NotasFiscais()), FFuncionalidade(std::move(funcionalidade)) {}
-
-TNFSeServicoDefinido::TNFSeServicoDefinido(TZAVaNFSe& owner, const TDefinicaoServico& definicao)
-    : TNFSeServicoWS(owner, definicao.Funcionalidade), FDefinicao(definicao) {
-  TNFSeServicoDefinido::Clear();
-}
-
-void TNFSeServicoDefinido::Clear() {
-  TNFSeServicoWS::Clear();
-  Status = FDefinicao.Status;
-  Layout = FDefinicao.Layout;
-  ArqEnv = FDefinicao.ArqEnv;
-  ArqResp = FDefinicao.ArqResp;
-}
-
-void TNFSeServicoDefinido::DefinirURL() {
-  Layout = FDefinicao.Layout;
-  TNFSeServicoWS::DefinirURL();
-}
-
-void TNFSeServicoDefinido::DefinirServicoEAction() {
-  Servico = FDefinicao.Servico;
-  SoapAction = ConfiguracoesNFSe().Geral().ConfigSoapAction().*FDefinicao.SoapAction;
-  AjustarSoapAction();
-  TNFSeServicoWS::DefinirServicoEAction();
-}
-
-TWebServices::TWebServices(TZAVaNFSe& owner) : FOwner(owner) {
+TWebServices::TWebServices(INFSeDono& owner) : FOwner(owner) {
   FGerarLoteRPS = std::make_unique<TNFSeGerarLoteRPS>(owner);
   FEnviarLoteRPS = std::make_unique<TNFSeEnviarLoteRPS>(owner);
   FEnviarSincrono = std::make_unique<TNFSeEnviarSincrono>(owner);
@@ -144,7 +126,7 @@ bool TWebServices::Envia(const std::string& ALote) {
   CopiarLote(*FEnviarLoteRPS, *FConsSitLoteRPS);
   CopiarLote(*FEnviarLoteRPS, *FConsLote);
   if (!(FOwner.Configuracoes().Geral().ConsultaLoteAposEnvio && ok)) return ok;
-  const TVersaoNFSe versao = nfseConversao::ProvedorParaVersaoNFSe(p);
+  const TVersaoNFSe versao = NFSeConversao::ProvedorParaVersaoNFSe(p);
   if (versao == TVersaoNFSe::ve100 && !Traco::AposEnvioSemConsSitLote.Contem(p))
     ok = Rodar(*FConsSitLoteRPS);
   if (Traco::AposEnvioSemConsLote.Contem(p)) return true;
@@ -160,7 +142,7 @@ bool TWebServices::EnviaSincrono(const std::string& ALote) {
   FConsSitLoteRPS->NumeroLote = FEnviarSincrono->NumeroLote;
   if (!(FOwner.Configuracoes().Geral().ConsultaLoteAposEnvio && ok)) return ok;
   const TnfseProvedor p = FOwner.Configuracoes().Geral().Provedor();
-  const TVersaoNFSe versao = nfseConversao::ProvedorParaVersaoNFSe(p);
+  const TVersaoNFSe versao = NFSeConversao::ProvedorParaVersaoNFSe(p);
   if (versao == TVersaoNFSe::ve100) ok = Rodar(*FConsSitLoteRPS);
   if (Traco::AposSincronoSemConsLote.Contem(p) ||
       (Traco::AposSincronoHomologacaoSemConsLote.Contem(p) &&
@@ -177,7 +159,7 @@ bool TWebServices::TestaEnvio(const std::string& ALote) {
   CopiarLote(*FTesteEnvioLoteRPS, *FConsLote);
   if (!(FOwner.Configuracoes().Geral().ConsultaLoteAposEnvio && ok)) return ok;
   const TnfseProvedor p = FOwner.Configuracoes().Geral().Provedor();
-  if (nfseConversao::ProvedorParaVersaoNFSe(p) == TVersaoNFSe::ve100 &&
+  if (NFSeConversao::ProvedorParaVersaoNFSe(p) == TVersaoNFSe::ve100 &&
       !Traco::AposTesteSemConsSitLote.Contem(p))
     ok = Rodar(*FConsSitLoteRPS);
   if (Traco::AposTesteSemConsLote.Contem(p)) return true;
@@ -271,7 +253,7 @@ bool TWebServices::CancelaNFSe(const std::string& ACodigoCancelamento, const std
   const TIdentificacaoRps& rps = notas.Items(0).NFSe().IdentificacaoRps;
   FConsNFSeRps->NumeroRps = rps.Numero;
   FConsNFSeRps->Serie = rps.Serie;
-  FConsNFSeRps->Tipo = nfseConversao::TipoRPSParaCodigo(rps.Tipo);
+  FConsNFSeRps->Tipo = NFSeConversao::TipoRPSParaCodigo(rps.Tipo);
   return consultar(*FConsNFSeRps);
 }
 

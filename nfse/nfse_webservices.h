@@ -10,70 +10,18 @@
 #include <string>
 
 #include "helpers/core_types.h"
-#include "nfse/nfse_webservices_base.h"
+#include "nfse/servicos/nfse_servico.h"
 
-class TZAVaNFSe;
-
-// One operation of the facade: a web-service call of the provider that also
-// carries what the facade hands to it and reads back from it.
-class TNFSeServicoWS : public TNFSeWebService {
- public:
-  TNFSeServicoWS(TZAVaNFSe& owner, std::string funcionalidade);
-
-  const std::string& Funcionalidade() const { return FFuncionalidade; }
-
-  // Msg, Protocolo, HashIdent and LoteNaoProc (the provider has not
-  // processed the batch yet) come from the call itself.
-  std::string NumeroLote, NumeroRps, Serie, Tipo, NumeroNFSe, CNPJTomador, IMTomador, NomeInter, CNPJInter,
-      IMInter, CodigoCancelamento, MotivoCancelamento, CodigoVerificacao;
-  int qMaxRps = 0, Pagina = 0, CodMunicipioTOM = 0;
-  bool Sincrono = false;
-  TDateTime DataInicial = 0, DataFinal = 0;
-  bool NotaRetornada = false;  // the synchronous answer carried the NFS-e
-
- private:
-  std::string FFuncionalidade;
-};
-
-struct TConfigSoapAction;
-
-// What tells one operation's call from another's: its name in the texts,
-// status, layout, file suffixes, service and the provider's SOAP action.
-struct TDefinicaoServico {
-  const char* Funcionalidade;
-  TStatusZAVaNFSe Status;
-  TLayOutNFSe Layout;
-  const char* ArqEnv;
-  const char* ArqResp;
-  const char* Servico;
-  std::string TConfigSoapAction::*SoapAction;
-};
-
-// An operation whose call frame comes from its definition.
-class TNFSeServicoDefinido : public TNFSeServicoWS {
- public:
-  TNFSeServicoDefinido(TZAVaNFSe& owner, const TDefinicaoServico& definicao);
-
-  void Clear() override;
-
- protected:
-  void DefinirURL() override;
-  void DefinirServicoEAction() override;
-  std::string GerarMensagemLog() override { return aMsg; }
-  // The provider's changes of the SOAP action, before the base's.
-  virtual void AjustarSoapAction() {}
-
-  const TDefinicaoServico& FDefinicao;
-};
+class INFSeDono;
 
 class TWebServices {
  public:
-  explicit TWebServices(TZAVaNFSe& owner);
+  explicit TWebServices(INFSeDono& owner);
   ~TWebServices();
   TWebServices(const TWebServices&) = delete;
   TWebServices& operator=(const TWebServices&) = delete;
 
-  TZAVaNFSe& ZAVaNFSe() { return FOwner; }
+  INFSeDono& Dono() { return FOwner; }
   TNFSeServicoWS& GerarLoteRPS() { return *FGerarLoteRPS; }
   TNFSeServicoWS& EnviarLoteRPS() { return *FEnviarLoteRPS; }
   TNFSeServicoWS& TesteEnvioLoteRPS() { return *FTesteEnvioLoteRPS; }
@@ -130,7 +78,7 @@ class TWebServices {
   bool Falhar(const std::string& msg);
   bool ConsultaLoteComRepeticoes(bool repetir);
 
-  TZAVaNFSe& FOwner;
+  INFSeDono& FOwner;
   std::unique_ptr<TNFSeServicoWS> FGerarLoteRPS, FEnviarLoteRPS, FEnviarSincrono, FGerarNFSe, FConsSitLoteRPS,
       FConsLote, FConsNFSeRps, FConsNFSe, FCancNFSe, FSubNFSe, FAbrirSessao, FFecharSessao, FEnvioWebService,
       FTesteEnvioLoteRPS;

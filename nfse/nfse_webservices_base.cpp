@@ -11,11 +11,12 @@
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
+#include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_preparacao.h"
+#include "nfse/servicos/nfse_dono.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
-#include "nfse/zava_nfse.h"
 #include "nfse_readers/nfse_ret_nfse.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 
@@ -64,8 +65,8 @@ std::string Escapar(std::string texto) {
 
 }  // namespace
 
-TNFSeWebService::TNFSeWebService(TZAVaNFSe& AOwner, TNotasFiscais* ANotasFiscais)
-    : TDFeWebService(&AOwner), NotasFiscais(ANotasFiscais), FOwner(AOwner) {}
+TNFSeWebService::TNFSeWebService(INFSeDono& AOwner, TNotasFiscais* ANotasFiscais)
+    : TDFeWebService(&AOwner.ComponenteDFe()), NotasFiscais(ANotasFiscais), FOwner(AOwner) {}
 
 TNFSeWebService::~TNFSeWebService() = default;
 
@@ -104,7 +105,7 @@ void TNFSeWebService::PrepararServico() {
   TDFeWebService::PrepararServico();
   const std::string& soap = g.ConfigGeral().VersaoSoap;
   MimeType = soap.empty() ? "application/xml" : soap == "1.2" ? "application/soap+xml" : "text/xml";
-  FOwner.SSL().UseCertificateHTTP = g.ConfigGeral().UseCertificateHTTP;
+  FPOwner->SSL().UseCertificateHTTP = g.ConfigGeral().UseCertificateHTTP;
   if (Traco::AutorizacaoChaveAcesso.Contem(Provedor)) AuthorizationHeader = g.Emitente().WebChaveAcesso;
   FOwner.SetStatus(Status);
 }
@@ -187,10 +188,6 @@ void TNFSeWebService::MontarEnvelopeSoap() {
   std::string dados = DadosStr ? Escapar(DadosMsg) : DadosMsg;
   if (Traco::CancelamentoDadosEscapados.Contem(Provedor) && Layout == TLayOutNFSe::LayNfseCancelaNfse && !DadosStr)
     dados = Escapar(dados);
-  if (Traco::DadosSemNameSpaceV1.Contem(Provedor))
-    dados = ZAVaUtil::SubstituirTodas(dados, " xmlns=\"" + std::string(NFSePreparacao::Uri("ABRASFv1")) + "\"", "");
-  if (Traco::DadosSemNameSpaceV2.Contem(Provedor))
-    dados = ZAVaUtil::SubstituirTodas(dados, " xmlns=\"" + std::string(NFSePreparacao::Uri("ABRASFv2")) + "\"", "");
 
   // The data text goes in last, so nothing inside it is read as a placeholder.
   std::string e = DadosEnvelope;
@@ -248,7 +245,7 @@ void TNFSeWebService::ConfigurarGeradorDadosMsg(TNFSeG& G) {
 
 void TNFSeWebService::PrepararNoAssinatura(const std::string& Grupo) {
   const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
-  std::string nome = nfseConversao::RetirarPrefixosNameSpace("<" + Grupo, Provedor);
+  std::string nome = NFSeConversao::RetirarPrefixosNameSpace("<" + Grupo, Provedor);
   if (!nome.empty() && nome[0] == '<') nome.erase(0, 1);
   xSignatureNode.clear();
   xDSIGNSLote.clear();

@@ -14,7 +14,7 @@
 #include "dfe/componente/dfe_webservice.h"
 #include "nfse_model/nfse_tipos.h"
 
-class TZAVaNFSe;
+class INFSeDono;
 class TNotasFiscais;
 class TConfiguracoesNFSe;
 class TNFSeG;
@@ -22,7 +22,7 @@ class TRetornoNFSe;
 
 class TNFSeWebService : public TDFeWebService {
  public:
-  TNFSeWebService(TZAVaNFSe& AOwner, TNotasFiscais* ANotasFiscais = nullptr);
+  TNFSeWebService(INFSeDono& AOwner, TNotasFiscais* ANotasFiscais = nullptr);
   ~TNFSeWebService() override;
 
   // Also frees the answer reader of the last call.
@@ -30,7 +30,7 @@ class TNFSeWebService : public TDFeWebService {
 
   TConfiguracoesNFSe& ConfiguracoesNFSe();
   TNotasFiscais* NotasFiscais = nullptr;
-  TnfseProvedor Provedor = TnfseProvedor::proNenhum;
+  TnfseProvedor Provedor = kSemProvedor;
   TStatusZAVaNFSe Status = TStatusZAVaNFSe::stNFSeIdle;
   TLayOutNFSe Layout = TLayOutNFSe::LayNfseRecepcaoLote;
   std::string NameSpaceDad, NameSpaceCab, URI, URISig, URIRef, TagI, TagF, DadosSenha, DadosEnvelope, aMsg,
@@ -94,5 +94,5 @@ class TNFSeWebService : public TDFeWebService {
   void FaltaPropriedade(const std::string& propriedade);
   bool Producao() const;
 
-  TZAVaNFSe& FOwner;
+  INFSeDono& FOwner;
 };

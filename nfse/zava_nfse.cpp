@@ -5,7 +5,10 @@
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
 #include "nfse/nfse_mensagens_gen.h"
+#include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_tabelas.h"
+#include "nfse/nfse_webservices.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 
@@ -32,10 +35,6 @@ constexpr int kTimeOutTransporte = 5000;
 
 }  // namespace
 
-int MaximoRpsGerar(TnfseProvedor provedor) {
-  return Traco::GerarAteTresRps.Contem(provedor) ? 3 : 1;
-}
-
 TZAVaNFSeDANFSeClass::~TZAVaNFSeDANFSeClass() {
   // Each holder clears its property; the list shrinks as they let go.
   while (!FObservadores.empty()) FObservadores.back()->Notification(this);
@@ -58,6 +57,8 @@ void TZAVaNFSe::Notification(TZAVaNFSeDANFSeClass* removido) {
   if (removido && removido == FDANFSE) SetDANFSE(nullptr);
 }
 
+TZAVaNFSe::TZAVaNFSe() = default;
+
 TZAVaNFSe::~TZAVaNFSe() {
   SetDANFSE(nullptr);
   FNotasFiscais.reset();
@@ -73,6 +74,8 @@ void TZAVaNFSe::Inicializar() {
   FNotasFiscais = std::make_unique<TNotasFiscais>(*this);
   FWebServices = std::make_unique<TWebServices>(*this);
 }
+
+void TZAVaNFSe::Esperar(uint32_t ms) { FWebServices->Esperar(ms); }
 
 void TZAVaNFSe::CopiarParaSSL(TPropriedadeSSL propriedade) {
   TZAVaDFe::CopiarParaSSL(propriedade);
@@ -133,7 +136,7 @@ bool TZAVaNFSe::Gerar(int ARps, int ALote, bool Imprimir) {
   (void)Imprimir;
   const int n = FNotasFiscais->Count();
   if (n == 0) GerarException(std::string(NFSeMensagens::NenhumRpsComponente));
-  const int maximo = MaximoRpsGerar(Configuracoes().Geral().Provedor());
+  const int maximo = NFSeServicos::MaximoRpsGerar(Configuracoes().Geral().Provedor());
   if (n > maximo)
     GerarException(Montar(maximo == 3 ? NFSeMensagens::Maximo3 : NFSeMensagens::Maximo1, {std::to_string(n)}));
   FNotasFiscais->NumeroLote = std::to_string(ALote);
@@ -200,13 +203,13 @@ TSchemaNFSe TZAVaNFSe::IdentificaSchema(const std::string& AXML) {
 
 std::string TZAVaNFSe::SchemaDoServico(const std::string& NomeServico) {
   bool ok = false;
-  const TLayOutNFSe layout = nfseConversao::ServicoParaLayOutNFSe(ok, NomeServico);
+  const TLayOutNFSe layout = NFSeConversao::ServicoParaLayOutNFSe(ok, NomeServico);
   if (!ok) return {};
-  return nfseConversao::SchemaNFSeParaTexto(nfseConversao::LayOutNFSeParaSchemaNFSe(layout));
+  return NFSeConversao::SchemaNFSeParaTexto(NFSeConversao::LayOutNFSeParaSchemaNFSe(layout));
 }
 
 std::string TZAVaNFSe::GerarNomeArqSchema(TLayOutNFSe ALayOut, double VersaoServico) {
-  const std::string nome = SchemaDoServico(nfseConversao::LayOutNFSeParaServico(ALayOut));
+  const std::string nome = SchemaDoServico(NFSeConversao::LayOutNFSeParaServico(ALayOut));
   if (nome.empty()) return {};
   return LocalizarArquivoSchema(nome, VersaoServico);
 }
@@ -227,7 +230,7 @@ void TZAVaNFSe::LerServicoDeParams(TLayOutNFSe LayOutServico, double& Versao, st
 std::string TZAVaNFSe::LerVersaoDeParams(TLayOutNFSe LayOutServico) {
   const double v = TZAVaDFe::LerVersaoDeParams(GetNomeModeloDFe(), Configuracoes().WebServices().UF(),
                                                Configuracoes().WebServices().Ambiente,
-                                               nfseConversao::LayOutNFSeParaServico(LayOutServico), 1.00);
+                                               NFSeConversao::LayOutNFSeParaServico(LayOutServico), 1.00);
   return ZAVaUtil::FormatarValorDecimal(v, "0.00", '.');
 }
 
@@ -238,7 +241,7 @@ std::string TZAVaNFSe::GetNumID(const TNFSe* ANFSe) {
                                ? ANFSe->Prestador.Cnpj
                                : ANFSe->PrestadorServico.IdentificacaoPrestador.Cnpj;
   if (Configuracoes().Arquivos().NomeLongoNFSe)
-    return nfseConversao::MontarChaveNFSe(Configuracoes().WebServices().UFCodigo(), ANFSe->DataEmissao,
+    return NFSeConversao::MontarChaveNFSe(Configuracoes().WebServices().UFCodigo(), ANFSe->DataEmissao,
                                           ZAVaUtil::SomenteDigitos(cnpj),
                                           tv::StrToInt64Def(numero, 0), 56);
   return numero + ANFSe->IdentificacaoRps.Serie;

@@ -11,18 +11,17 @@
 
 #include "dfe/componente/zava_dfe.h"
 #include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_notas_fiscais.h"
-#include "nfse/nfse_webservices.h"
+#include "nfse/servicos/nfse_dono.h"
 #include "nfse_model/nfse_tipos.h"
+
+class TNFSe;
+class TNotasFiscais;
+class TWebServices;
 
 class EZAVaNFSeException : public EZAVaDFeException {
  public:
   using EZAVaDFeException::EZAVaDFeException;
 };
-
-// The most RPS one generate request may carry for the provider: one list
-// serves the component's check and the generate service's.
-int MaximoRpsGerar(TnfseProvedor provedor);
 
 class TZAVaNFSe;
 
@@ -45,15 +44,24 @@ class TZAVaNFSeDANFSeClass {
   std::vector<TZAVaNFSe*> FObservadores;  // the components that hold it
 };
 
-class TZAVaNFSe : public TZAVaDFe {
+// The owner of its web-service operations, which see it as INFSeDono.
+class TZAVaNFSe : public TZAVaDFe, public INFSeDono {
  public:
-  TZAVaNFSe() = default;
+  TZAVaNFSe();
   ~TZAVaNFSe() override;
 
-  TConfiguracoesNFSe& Configuracoes() { return static_cast<TConfiguracoesNFSe&>(TZAVaDFe::Configuracoes()); }
-  TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
+  TZAVaDFe& ComponenteDFe() override { return *this; }
+  TConfiguracoesNFSe& Configuracoes() override {
+    return static_cast<TConfiguracoesNFSe&>(TZAVaDFe::Configuracoes());
+  }
+  TNotasFiscais& NotasFiscais() override { return *FNotasFiscais; }
   TWebServices& WebServices() { return *FWebServices; }
-  TStatusZAVaNFSe Status() const { return FStatus; }
+  TStatusZAVaNFSe Status() const override { return FStatus; }
+  [[noreturn]] void GerarException(const std::string& Msg, const std::exception* E = nullptr) override {
+    TZAVaDFe::GerarException(Msg, E);
+  }
+  // Through the facade's wait (which tests replace).
+  void Esperar(uint32_t ms) override;
   // The printing component (not owned); nullptr when none is assigned.
   TZAVaNFSeDANFSeClass* DANFSE() const { return FDANFSE; }
   // Nothing for the current one; otherwise the old one is no longer watched
@@ -63,7 +71,7 @@ class TZAVaNFSe : public TZAVaDFe {
   // A watched printing component is going: the property no longer holds it.
   void Notification(TZAVaNFSeDANFSeClass* removido);
   // Stores a new status and tells OnStatusChange; an unchanged one calls nothing.
-  void SetStatus(TStatusZAVaNFSe valor);
+  void SetStatus(TStatusZAVaNFSe valor) override;
 
   bool GerarLote(const std::string& ALote, int AqMaxRps = 50, bool ASincrono = false);
   bool GerarLote(int ALote, int AqMaxRps = 50, bool ASincrono = false) {
@@ -103,8 +111,8 @@ class TZAVaNFSe : public TZAVaDFe {
   std::string GerarNomeArqSchema(TLayOutNFSe ALayOut, double VersaoServico);
   // The layout's URL for the configured environment; another layout leaves
   // URL as it was.
-  void LerServicoDeParams(TLayOutNFSe LayOutServico, double& Versao, std::string& URL);
-  std::string LerVersaoDeParams(TLayOutNFSe LayOutServico);
+  void LerServicoDeParams(TLayOutNFSe LayOutServico, double& Versao, std::string& URL) override;
+  std::string LerVersaoDeParams(TLayOutNFSe LayOutServico) override;
   using TZAVaDFe::LerVersaoDeParams;
 
   // The invoice's key (the long key when Arquivos.NomeLongoNFSe is on).
@@ -114,7 +122,7 @@ class TZAVaNFSe : public TZAVaDFe {
                        const std::string& AChaveAcesso = {});
   // SHA-512 (lower-case hexadecimal) of the text's characters 33 to 126
   // followed by the issuer's access key, in Windows-1252.
-  std::string GerarIntegridade(const std::string& AXML);
+  std::string GerarIntegridade(const std::string& AXML) override;
 
   void EnviarEmail(const std::string& sPara, const std::string& sAssunto,
                    const std::vector<std::string>* sMensagem, const std::vector<std::string>& sCC,

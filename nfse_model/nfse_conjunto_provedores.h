@@ -20,6 +20,15 @@ class TConjuntoProvedores {
     const unsigned i = static_cast<unsigned>(p);
     return (FBits[i / 64] >> (i % 64)) & 1u;
   }
+  // The set's one provider, for a trait that names the provider a text is
+  // taken for; a set of another size is no constant expression, so that
+  // initialising a constexpr from it stops the build.
+  constexpr TnfseProvedor Unico() const {
+    if (Tamanho() != 1) throw "not a set of one provider";
+    unsigned i = 0;
+    while (!Contem(static_cast<TnfseProvedor>(i))) ++i;
+    return static_cast<TnfseProvedor>(i);
+  }
   constexpr int Tamanho() const {
     int n = 0;
     for (uint64_t b : FBits)

@@ -1,7 +1,7 @@
 // The conversions that are not a plain table lookup.
 #include "nfse_model/nfse_conversao.h"
 
-namespace nfseConversao {
+namespace NFSeConversao {
 
 double VersaoNFSeParaNumero(TVersaoNFSe versao) {
   switch (versao) {
@@ -20,4 +20,4 @@ std::string ServicoParaSchemaNFSe(std::string_view servico) {
   return ok ? SchemaNFSeParaTexto(LayOutNFSeParaSchemaNFSe(layout)) : std::string();
 }
 
-}  // namespace nfseConversao
+}  // namespace NFSeConversao

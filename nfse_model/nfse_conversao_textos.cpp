@@ -1,20 +1,21 @@
 // Cleaning of the providers' answer texts, the long NFS-e key and the lookup
 // in "TabServicos.txt". Plain text work: the answers are cleaned before any
 // XML parser sees them, so nothing here may assume well-formed input.
+#include "nfse_model/nfse_conversao_textos.h"
+
 #include <array>
 #include <fstream>
 #include <iterator>
 #include <string_view>
 
+#include "helpers/date_time.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_arquivos.h"
-#include "helpers/date_time.h"
-#include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 
-namespace nfseConversao {
+namespace NFSeConversao {
 
 namespace {
 
@@ -214,4 +215,4 @@ std::string DescricaoDaTabServicos(std::string_view codigo, const std::filesyste
   return {};
 }
 
-}  // namespace nfseConversao
+}  // namespace NFSeConversao

@@ -4,9 +4,9 @@
 
 #include "nfse_model/nfse_tabelas.h"
 
-namespace nfseConversao {
+namespace NFSeConversao {
 
-using namespace tabelas;
+using namespace Tabelas;
 
 std::string CodIBGEParaNomeMunicipio(int64_t codigo) {
   if (codigo < std::numeric_limits<int32_t>::min() || codigo > std::numeric_limits<int32_t>::max())
@@ -29,4 +29,4 @@ std::string CodIBGEParaNomeMunicipio(int64_t codigo) {
   return texto;
 }
 
-}  // namespace nfseConversao
+}  // namespace NFSeConversao

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace nfseConversao {
+namespace NFSeConversao {
 
 // "Porto Velho/RO" for 1100205 (name, "/", the state's UF); the empty text for
 // a code without an entry. Codes up to 1100014 are looked up only among the
@@ -13,4 +13,4 @@ namespace nfseConversao {
 // range has no entry rather than wrapping onto one.
 std::string CodIBGEParaNomeMunicipio(int64_t codigo);
 
-}  // namespace nfseConversao
+}  // namespace NFSeConversao

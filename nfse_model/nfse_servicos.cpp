@@ -6,9 +6,9 @@
 #include "helpers/win1252.h"
 #include "nfse_model/nfse_tabelas.h"
 
-namespace nfseConversao {
+namespace NFSeConversao {
 
-using namespace tabelas;
+using namespace Tabelas;
 
 AnsiString ItemListaServicoParaDescricao(std::string_view codigo) {
   const int64_t chave = tv::StrToInt64HexDef(codigo, 0);
@@ -20,4 +20,4 @@ AnsiString ItemListaServicoParaDescricao(std::string_view codigo) {
   return tv::ToAnsi(std::string_view(kTextoServicos + linha->inicio, linha->tamanho));
 }
 
-}  // namespace nfseConversao
+}  // namespace NFSeConversao

@@ -5,7 +5,7 @@
 
 #include "helpers/core_types.h"
 
-namespace nfseConversao {
+namespace NFSeConversao {
 
 // The description of the item whose code is `codigo` read as an integer
 // (item * 100 + sub-item: "101" or "0101" for 1.01), in Windows-1252 as the
@@ -13,4 +13,4 @@ namespace nfseConversao {
 // the empty text; nothing is raised.
 AnsiString ItemListaServicoParaDescricao(std::string_view codigo);
 
-}  // namespace nfseConversao
+}  // namespace NFSeConversao

@@ -6,9 +6,9 @@
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_tabelas.h"
 
-namespace nfseConversao {
+namespace NFSeConversao {
 
-using namespace tabelas;
+using namespace Tabelas;
 
 namespace {
 
@@ -60,4 +60,4 @@ std::string CodSIAFIParaCodIBGE(std::string_view codigo) {
   return tv::IntToStr(valor >= 0 && valor < kEntradasSIAFI ? kSIAFIParaIBGE[valor] : -1);
 }
 
-}  // namespace nfseConversao
+}  // namespace NFSeConversao

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace nfseConversao {
+namespace NFSeConversao {
 
 // The SIAFI code of an IBGE code, four digits with leading zeros ("0033" for
 // 1100015). A code without a SIAFI code gives its own decimal text when it is
@@ -33,4 +33,4 @@ void CodIBGEParaCodSIAFIPorUF(int codigoUF, int32_t codigo, std::string& resulta
 // The Federal District's single row, 5300108.
 void CodIBGEParaCodSIAFIDF(int32_t codigo, std::string& resultado);
 
-}  // namespace nfseConversao
+}  // namespace NFSeConversao

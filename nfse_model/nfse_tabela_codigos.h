@@ -9,7 +9,7 @@
 
 #include "dfe/base/dfe_conversao.h"
 
-namespace nfseConversao {
+namespace NFSeConversao {
 
 template <class E, size_t N>
 struct TNFSeTabela {
@@ -19,12 +19,12 @@ struct TNFSeTabela {
 
 template <class E, size_t N>
 E TextoParaValor(bool& ok, std::string_view texto, const TNFSeTabela<E, N>& tabela) {
-  return dfeConversao::TextoParaEnum(ok, texto, tabela.Codigos, tabela.Valores);
+  return DFeConversao::TextoParaEnum(ok, texto, tabela.Codigos, tabela.Valores);
 }
 
 template <class E, size_t N>
 std::string ValorParaTexto(E valor, const TNFSeTabela<E, N>& tabela) {
-  return dfeConversao::EnumParaTexto(valor, tabela.Codigos, tabela.Valores);
+  return DFeConversao::EnumParaTexto(valor, tabela.Codigos, tabela.Valores);
 }
 
-}  // namespace nfseConversao
+}  // namespace NFSeConversao

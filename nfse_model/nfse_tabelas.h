@@ -1,12 +1,12 @@
 #pragma once
 // The layout of the generated municipality and service-list tables
-// (tools/gerar_tabelas.py writes their definitions from data/). Private to
+// (tools/gen_tabelas.py writes their definitions from data/). Private to
 // this folder: the lookups in nfse_municipios.cpp, nfse_siafi.cpp and
 // nfse_servicos.cpp are their only readers.
 #include <algorithm>
 #include <cstdint>
 
-namespace nfseConversao::tabelas {
+namespace NFSeConversao::Tabelas {
 
 // One text of a character pool: `tamanho` bytes from `inicio`.
 struct TNomeMunicipio {
@@ -81,4 +81,4 @@ const Linha* LinhaDoCodigo(const Linha* linhas, const TGrupoEstado& grupo, int32
   return l != fim && l->codigo == codigo ? l : nullptr;
 }
 
-}  // namespace nfseConversao::tabelas
+}  // namespace NFSeConversao::Tabelas

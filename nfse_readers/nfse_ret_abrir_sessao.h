@@ -18,7 +18,7 @@ class TretAbrirSessao {
  public:
   TLeitor Leitor;
   TInfAbrirSessao InfAbrirSessao;
-  TnfseProvedor Provedor = TnfseProvedor::proNenhum;
+  TnfseProvedor Provedor = kSemProvedor;
 
   // False for every provider but proEL, and after an exception.
   bool LerXml();

@@ -2,37 +2,35 @@
 
 #include "helpers/utf8.h"
 #include "helpers/zava_util_datas.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser_comum.h"
 
-using nfseLeitura::Texto;
-using nfseRetorno::ParaCada;
+using NFSeLeitura::Texto;
+using NFSeRetorno::ParaCada;
 
 bool TretCancNFSe::LerXml() {
-  nfseRetorno::PrepararLeitor(Leitor, Provedor);
-  using P = TnfseProvedor;
+  NFSeRetorno::PrepararLeitor(Leitor, Provedor);
+  using F = Forma::TRetornoCancelamento;
   bool (TretCancNFSe::*leitor)() = &TretCancNFSe::LerXml_ABRASF;
   bool protegido = true;
-  switch (Provedor) {
-    case P::proIssDSF:
-    case P::proCTA: leitor = &TretCancNFSe::LerXml_proISSDSF; break;
-    case P::proEquiplano: leitor = &TretCancNFSe::LerXML_proEquiplano; break;
-    case P::proEL: leitor = &TretCancNFSe::LerXml_proEL; break;
-    case P::proEgoverneISS: leitor = &TretCancNFSe::LerXML_proEGoverneISS; protegido = false; break;
-    case P::proInfisc:
-    case P::proInfiscv11: leitor = &TretCancNFSe::LerXml_proInfisc; break;
-    case P::proNFSeBrasil: leitor = &TretCancNFSe::LerXml_proNFSeBrasil; break;
-    case P::proCONAM: leitor = &TretCancNFSe::LerXml_proCONAM; break;
-    case P::proGoverna: leitor = &TretCancNFSe::LerXml_proGoverna; break;
-    case P::proSP:
-    case P::proNotaBlu: leitor = &TretCancNFSe::LerXml_proSP; break;
-    case P::proSMARAPD: leitor = &TretCancNFSe::LerXml_proSMARAPD; break;
-    case P::proIPM: leitor = &TretCancNFSe::LerXml_proIPM; break;
-    case P::proGiap: leitor = &TretCancNFSe::LerXml_proGIAP; protegido = false; break;
-    case P::proAssessorPublico: leitor = &TretCancNFSe::LerXml_proAssessorPublico; break;
-    case P::proSigIss: leitor = &TretCancNFSe::LerXml_proSigISS; break;
-    case P::proSiat: leitor = &TretCancNFSe::LerXml_proSiat; break;
-    case P::proGeisWeb: leitor = &TretCancNFSe::LerXml_proGeisWeb; break;
-    default: break;
+  switch (Forma::RetornoCancelamentoDe(Provedor)) {
+    case F::Padrao: break;
+    case F::DSF: leitor = &TretCancNFSe::LerXml_proISSDSF; break;
+    case F::Equiplano: leitor = &TretCancNFSe::LerXML_proEquiplano; break;
+    case F::EL: leitor = &TretCancNFSe::LerXml_proEL; break;
+    case F::EgoverneISS: leitor = &TretCancNFSe::LerXML_proEGoverneISS; protegido = false; break;
+    case F::Infisc: leitor = &TretCancNFSe::LerXml_proInfisc; break;
+    case F::NFSeBrasil: leitor = &TretCancNFSe::LerXml_proNFSeBrasil; break;
+    case F::CONAM: leitor = &TretCancNFSe::LerXml_proCONAM; break;
+    case F::Governa: leitor = &TretCancNFSe::LerXml_proGoverna; break;
+    case F::SP: leitor = &TretCancNFSe::LerXml_proSP; break;
+    case F::SMARAPD: leitor = &TretCancNFSe::LerXml_proSMARAPD; break;
+    case F::IPM: leitor = &TretCancNFSe::LerXml_proIPM; break;
+    case F::Giap: leitor = &TretCancNFSe::LerXml_proGIAP; protegido = false; break;
+    case F::AssessorPublico: leitor = &TretCancNFSe::LerXml_proAssessorPublico; break;
+    case F::SigIss: leitor = &TretCancNFSe::LerXml_proSigISS; break;
+    case F::Siat: leitor = &TretCancNFSe::LerXml_proSiat; break;
+    case F::GeisWeb: leitor = &TretCancNFSe::LerXml_proGeisWeb; break;
   }
   if (!protegido) return (this->*leitor)();
   try {
@@ -52,20 +50,19 @@ void TretCancNFSe::LerIdentificacaoNfse() {
 
 void TretCancNFSe::LerMensagensDaLista(int nivel) {
   ParaCada(Leitor, nivel, "MensagemRetorno",
-           [this] { nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); });
+           [this] { NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); });
 }
 
 bool TretCancNFSe::LerXml_ABRASF() {
-  using P = TnfseProvedor;
-  switch (Provedor) {
-    case P::proISSNet: LerABRASFISSNet(); break;
-    case P::proGINFES:
-    case P::proSpeedGov: LerABRASFGINFES(); break;
-    case P::proElotech: LerABRASFElotech(); break;
-    case P::proDSFSJC: LerABRASFDSFSJC(); break;
-    default: LerABRASFGeral(); break;
+  using F = Forma::TCancelamentoABRASF;
+  switch (Forma::CancelamentoABRASFDe(Provedor)) {
+    case F::Padrao: LerABRASFGeral(); break;
+    case F::ISSNet: LerABRASFISSNet(); break;
+    case F::GINFES: LerABRASFGINFES(); break;
+    case F::Elotech: LerABRASFElotech(); break;
+    case F::DSFSJC: LerABRASFDSFSJC(); break;
   }
-  nfseRetorno::LerFaultsSimples(Leitor, [this] { return NovaMsg(); });
+  NFSeRetorno::LerFaultsSimples(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
@@ -79,25 +76,24 @@ void TretCancNFSe::LerABRASFGeral() {
     }
   }
   if (!raiz) return;
-  using P = TnfseProvedor;
-  InfCanc.DataHora = nfseLeitura::DataHora(Leitor, "DataHora");
+  InfCanc.DataHora = NFSeLeitura::DataHora(Leitor, "DataHora");
   if (InfCanc.DataHora == 0) {
-    InfCanc.DataHora = Provedor == P::proSigCorp
+    InfCanc.DataHora = Traco::LerCancelamentoMesDiaAno.Contem(Provedor)
                            ? ZAVaUtil::TextoParaDataHora(Texto(Leitor, "DataHoraCancelamento"),
                                                          "MM/DD/YYYY hh:nn:ss")
-                           : nfseLeitura::DataHora(Leitor, "DataHoraCancelamento");
+                           : NFSeLeitura::DataHora(Leitor, "DataHoraCancelamento");
   }
   InfCanc.Confirmacao = Leitor.rAtributo("Confirmacao Id=");
-  if (Provedor == P::proCenti) {
+  if (Traco::LerCancelamentoDoStatus.Contem(Provedor)) {
     if (Texto(Leitor, "Status") == "3") InfCanc.Sucesso = "S";
   } else {
     InfCanc.Sucesso = Texto(Leitor, "Sucesso");
   }
-  if (Provedor == P::proAgili) InfCanc.Protocolo = Texto(Leitor, "ProtocoloRequerimentoCancelamento");
+  if (Traco::LerCancelamentoProtocolo.Contem(Provedor)) InfCanc.Protocolo = Texto(Leitor, "ProtocoloRequerimentoCancelamento");
   InfCanc.Pedido.InfID.ID = Leitor.rAtributo("InfPedidoCancelamento Id=");
   if (InfCanc.Pedido.InfID.ID.empty()) InfCanc.Pedido.InfID.ID = Leitor.rAtributo("InfPedidoCancelamento id=");
   InfCanc.Pedido.CodigoCancelamento = Texto(Leitor, "CodigoCancelamento");
-  if (Provedor == P::proSimplISS || Provedor == P::proTcheInfov2)
+  if (Traco::LerCancelamentoSucessoDoCodigo.Contem(Provedor))
     InfCanc.Sucesso = InfCanc.Pedido.CodigoCancelamento;
   if (!Leitor.rExtrai(2, "IdentificacaoNfse").empty()) LerIdentificacaoNfse();
   if (!Leitor.rExtrai(2, "ListaMensagemRetorno").empty()) {
@@ -108,7 +104,7 @@ void TretCancNFSe::LerABRASFGeral() {
   // A list that the root did not hold gives its first message; one already
   // read is not repeated.
   if (InfCanc.MsgRetorno.Count() == 0 && !Leitor.rExtrai(1, "ListaMensagemRetorno").empty())
-    nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao");
+    NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao");
 }
 
 void TretCancNFSe::LerABRASFISSNet() {
@@ -123,7 +119,7 @@ void TretCancNFSe::LerABRASFISSNet() {
     }
     if (!Leitor.rExtrai(3, "InfConfirmacaoCancelamento").empty()) {
       InfCanc.Sucesso = Texto(Leitor, "Sucesso");
-      InfCanc.DataHora = nfseLeitura::DataHora(Leitor, "DataHora");
+      InfCanc.DataHora = NFSeLeitura::DataHora(Leitor, "DataHora");
     }
   }
   if (!Leitor.rExtrai(2, "ListaMensagemRetorno").empty()) LerMensagensDaLista(3);
@@ -133,9 +129,9 @@ void TretCancNFSe::LerABRASFGINFES() {
   if (Leitor.rExtrai(1, "CancelarNfseResposta").empty()) return;
   const std::string sucesso = Texto(Leitor, "Sucesso");
   if (tv::LowerLatin(sucesso) == "true") {
-    InfCanc.DataHora = nfseLeitura::DataHora(Leitor, "DataHora");
+    InfCanc.DataHora = NFSeLeitura::DataHora(Leitor, "DataHora");
     InfCanc.Sucesso = sucesso;
-    if (Provedor == TnfseProvedor::proGINFES) InfCanc.MsgCanc = Texto(Leitor, "Mensagem");
+    if (Traco::LerCancelamentoMensagem.Contem(Provedor)) InfCanc.MsgCanc = Texto(Leitor, "Mensagem");
   } else {
     InfCanc.DataHora = 0;
   }
@@ -143,7 +139,7 @@ void TretCancNFSe::LerABRASFGINFES() {
   InfCanc.Pedido.CodigoCancelamento.clear();
   if (Leitor.rExtrai(1, "MensagemRetorno").empty()) return;
   if (tv::LowerLatin(Texto(Leitor, "Mensagem")).find("cancelada com sucesso") != std::string::npos) return;
-  nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao");
+  NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao");
 }
 
 void TretCancNFSe::LerABRASFElotech() {
@@ -169,7 +165,7 @@ void TretCancNFSe::LerABRASFElotech() {
     auto* m = NovaMsg();
     m->IdentificacaoRps.Numero = Texto(Leitor, "Numero");
     m->IdentificacaoRps.Serie = Texto(Leitor, "Serie");
-    nfseRetorno::LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
+    NFSeRetorno::LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
   });
 }
 
@@ -181,7 +177,7 @@ void TretCancNFSe::LerABRASFDSFSJC() {
         !Leitor.rExtrai(7, "IdentificacaoNfse").empty())
       LerIdentificacaoNfse();
     if (!Leitor.rExtrai(3, "NfseCancelamento").empty() && !Leitor.rExtrai(4, "Confirmacao").empty()) {
-      InfCanc.DataHora = nfseLeitura::DataHora(Leitor, "DataHoraCancelamento");
+      InfCanc.DataHora = NFSeLeitura::DataHora(Leitor, "DataHoraCancelamento");
       if (InfCanc.DataHora > 0) InfCanc.Sucesso = "S";
     }
   }

@@ -36,7 +36,7 @@ class TretCancNFSe {
  public:
   TLeitor Leitor;
   TInfCanc InfCanc;
-  TnfseProvedor Provedor = TnfseProvedor::proNenhum;
+  TnfseProvedor Provedor = kSemProvedor;
   std::string VersaoXML;  // carried for the caller; no reading step uses it
 
   // Cleans the answer and reads it by provider. The guarded layouts return

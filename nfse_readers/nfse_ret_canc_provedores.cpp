@@ -5,8 +5,8 @@
 #include "nfse_readers/nfse_ret_canc.h"
 #include "nfse_readers/nfser_comum.h"
 
-using nfseLeitura::Texto;
-using nfseRetorno::ParaCada;
+using NFSeLeitura::Texto;
+using NFSeRetorno::ParaCada;
 
 namespace {
 // The texts with which these providers report a cancellation as done,
@@ -33,9 +33,9 @@ void TretCancNFSe::LerDSFouSiat() {
   }
   if (!Leitor.rExtrai(2, "Alertas").empty())
     ParaCada(Leitor, 2, "Alerta",
-             [this] { nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Descricao"); });
+             [this] { NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Descricao"); });
   if (!Leitor.rExtrai(2, "Erros").empty())
-    ParaCada(Leitor, 2, "Erro", [this] { nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Descricao"); });
+    ParaCada(Leitor, 2, "Erro", [this] { NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Descricao"); });
 }
 
 bool TretCancNFSe::LerXml_proISSDSF() {
@@ -48,8 +48,8 @@ bool TretCancNFSe::LerXml_proSiat() { return LerXml_proISSDSF(); }
 
 bool TretCancNFSe::LerXML_proEquiplano() {
   InfCanc.Sucesso = Texto(Leitor, "Sucesso");
-  InfCanc.DataHora = nfseLeitura::DataHora(Leitor, "dtCancelamento");
-  nfseRetorno::LerMensagemRetornoEquiplano(Leitor, [this] { return NovaMsg(); });
+  InfCanc.DataHora = NFSeLeitura::DataHora(Leitor, "dtCancelamento");
+  NFSeRetorno::LerMensagemRetornoEquiplano(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
@@ -59,11 +59,11 @@ bool TretCancNFSe::LerXml_proInfisc() {
   if (InfCanc.Sucesso == "100") {
     InfCanc.Pedido.IdentificacaoNfse.Cnpj = Texto(Leitor, "CNPJ");
     InfCanc.Pedido.IdentificacaoNfse.Numero = Texto(Leitor, "chvAcessoNFS-e");
-    InfCanc.DataHora = nfseLeitura::DataHora(Leitor, "dhRecbto");
+    InfCanc.DataHora = NFSeLeitura::DataHora(Leitor, "dhRecbto");
     InfCanc.Protocolo = Texto(Leitor, "nProt");
   } else if (InfCanc.Sucesso == "200") {
     InfCanc.Protocolo = Texto(Leitor, "nProt");
-    nfseRetorno::LerRecusaInfisc(Leitor, *NovaMsg());
+    NFSeRetorno::LerRecusaInfisc(Leitor, *NovaMsg());
   }
   return true;
 }
@@ -97,7 +97,7 @@ bool TretCancNFSe::LerXml_proAssessorPublico() {
 
 bool TretCancNFSe::LerXml_proGeisWeb() {
   if (Leitor.rExtrai(1, "CancelaNfseResposta").empty()) return true;
-  ParaCada(Leitor, 2, "Msg", [this] { nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Erro", "Status"); });
+  ParaCada(Leitor, 2, "Msg", [this] { NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "Erro", "Status"); });
   return true;
 }
 
@@ -115,7 +115,7 @@ bool TretCancNFSe::LerXml_proGIAP() {
       if (InfCanc.MsgCanc.empty()) InfCanc.MsgCanc = "Nota Fiscal Cancelada com Sucesso!";
       InfCanc.NotasCanceladas.New()->NumeroNota = Texto(Leitor, "numeroNota");
     } else {
-      nfseRetorno::LerMensagensGiap(nota, [this] { return NovaMsg(); });
+      NFSeRetorno::LerMensagensGiap(nota, [this] { return NovaMsg(); });
     }
   });
   return ok;
@@ -127,9 +127,9 @@ bool TretCancNFSe::LerXml_proSP() {
     InfCanc.Sucesso = Texto(Leitor, "Sucesso");
     if (InfCanc.Sucesso == "true") InfCanc.DataHora = tv::Now();
     if (!Leitor.rExtrai(3, "InformacoesLote").empty())
-      nfseRetorno::LerInformacoesLote(Leitor, InfCanc.InformacoesLote, "QtdeNotasProcessadas");
+      NFSeRetorno::LerInformacoesLote(Leitor, InfCanc.InformacoesLote, "QtdeNotasProcessadas");
   }
-  nfseRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); });
+  NFSeRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
@@ -137,7 +137,7 @@ bool TretCancNFSe::LerXml_proCONAM() {
   if (Leitor.rExtrai(1, "Sdt_retornocancelanfe").empty()) return true;
   const std::string retorno = Texto(Leitor, "Retorno");
   const int antes = InfCanc.MsgRetorno.Count();
-  nfseRetorno::LerMessagesCONAM(Leitor, [this] { return NovaMsg(); });
+  NFSeRetorno::LerMessagesCONAM(Leitor, [this] { return NovaMsg(); });
   // Done only when the provider says so and reports no message against it.
   const bool feito = retorno == kRetornoOkCONAM && InfCanc.MsgRetorno.Count() == antes;
   InfCanc.Sucesso = feito || tv::UpperLatin(retorno) != "TRUE" ? retorno : "false";
@@ -177,7 +177,7 @@ bool TretCancNFSe::LerXml_proGoverna() {
 bool TretCancNFSe::LerXml_proIPM() {
   if (Leitor.rExtrai(1, "retorno").empty() || Leitor.rExtrai(2, "mensagem").empty()) return false;
   std::string codigo, texto;
-  const std::string t = nfseRetorno::ViaAnsi(Texto(Leitor, "codigo"));
+  const std::string t = NFSeRetorno::ViaAnsi(Texto(Leitor, "codigo"));
   const size_t hifen = t.find('-');
   if (hifen == std::string::npos) {
     texto = std::string(tv::Trim(t));

@@ -8,17 +8,18 @@
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser_comum.h"
 
-namespace nfseRetorno {
+namespace NFSeRetorno {
 
-using nfseLeitura::Texto;
+using NFSeLeitura::Texto;
 
 std::string LimparRetorno(std::string_view texto, TnfseProvedor provedor, bool retirarXmlLang) {
-  if (provedor == TnfseProvedor::proIssCuritiba) return nfseConversao::RetirarNameSpacesRetorno(texto);
-  std::string s = nfseConversao::RetirarPrefixosNameSpace(texto, provedor);
-  if (retirarXmlLang) s = nfseConversao::RetirarXmlLang(s, provedor);
-  return nfseConversao::RetirarNameSpacesRetorno(s);
+  if (Traco::LerRetornoSoSemNameSpaces.Contem(provedor)) return NFSeConversao::RetirarNameSpacesRetorno(texto);
+  std::string s = NFSeConversao::RetirarPrefixosNameSpace(texto, provedor);
+  if (retirarXmlLang) s = NFSeConversao::RetirarXmlLang(s, provedor);
+  return NFSeConversao::RetirarNameSpacesRetorno(s);
 }
 
 void PrepararLeitor(TLeitor& l, TnfseProvedor provedor, bool retirarXmlLang) {
@@ -67,7 +68,7 @@ void LerIdentificacaoRps(TLeitor& l, TMsgRetornoIdentificacaoRps& id) {
   id.Numero = Texto(l, "Numero");
   id.Serie = Texto(l, "Serie");
   bool ok = false;
-  id.Tipo = nfseConversao::CodigoParaTipoRPS(ok, Texto(l, "Tipo"));
+  id.Tipo = NFSeConversao::CodigoParaTipoRPS(ok, Texto(l, "Tipo"));
 }
 
 void LerChavesSP(TLeitor& l, int nivel, TChaveNFeRPS& chave, std::string_view campoNumero,
@@ -126,10 +127,10 @@ void LerInformacoesLote(TLeitor& l, TInformacoesLote& info, std::string_view cam
   info.InscricaoPrestador = Texto(l, "InscricaoPrestador");
   info.CPFCNPJRemetente = Texto(l, "CNPJ");
   if (info.CPFCNPJRemetente.empty()) info.CPFCNPJRemetente = Texto(l, "CPF");
-  info.DataEnvioLote = nfseLeitura::DataHora(l, "DataEnvioLote");
-  info.QtdNotasProcessadas = nfseLeitura::Inteiro(l, campoQtd);
-  info.TempoProcessamento = nfseLeitura::Inteiro(l, "TempoProcessamento");
-  info.ValorTotalServico = nfseLeitura::Dinheiro(l, "ValorTotalServicos");
+  info.DataEnvioLote = NFSeLeitura::DataHora(l, "DataEnvioLote");
+  info.QtdNotasProcessadas = NFSeLeitura::Inteiro(l, campoQtd);
+  info.TempoProcessamento = NFSeLeitura::Inteiro(l, "TempoProcessamento");
+  info.ValorTotalServico = NFSeLeitura::Dinheiro(l, "ValorTotalServicos");
 }
 
 void LerMensagemRetornoEquiplano(TLeitor& l, const std::function<TMsgRetornoItem*()>& nova) {
@@ -199,4 +200,4 @@ void LerMensagensGiap(const std::string& grupo, const std::function<TMsgRetornoI
   }
 }
 
-}  // namespace nfseRetorno
+}  // namespace NFSeRetorno

@@ -58,7 +58,7 @@ class TChaveNFeRPSCollectionItem final {
 };
 class TChaveNFeRPSCollection final : public TNFSeColecao<TChaveNFeRPSCollectionItem> {};
 
-namespace nfseRetorno {
+namespace NFSeRetorno {
 
 // ---- Cleaning -------------------------------------------------------------------
 
@@ -133,10 +133,10 @@ void LerMensagemRetornoEquiplano(TLeitor& l, const std::function<TMsgRetornoItem
 // value split at its last ':' into text and correction.
 void LerMensagensGiap(const std::string& grupo, const std::function<TMsgRetornoItem*()>& nova);
 
-}  // namespace nfseRetorno
+}  // namespace NFSeRetorno
 
 template <class M>
-void nfseRetorno::LerTextos(TLeitor& l, M& msg, std::string_view codigo,
+void NFSeRetorno::LerTextos(TLeitor& l, M& msg, std::string_view codigo,
                             std::string_view mensagem, std::string_view correcao) {
   auto campo = [&l](std::string_view tag) {
     return tag.empty() ? std::string() : l.rCampo(TDFeTipoCampo::tcStr, tag).AsString();

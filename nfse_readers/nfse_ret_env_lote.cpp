@@ -1,36 +1,35 @@
 #include "nfse_readers/nfse_ret_env_lote.h"
 
 #include "helpers/utf8.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser_comum.h"
 
-using nfseLeitura::Texto;
-using nfseRetorno::ParaCada;
+using NFSeLeitura::Texto;
+using NFSeRetorno::ParaCada;
 
 bool TretEnvLote::LerXml() {
-  nfseRetorno::PrepararLeitor(Leitor, Provedor);
-  using P = TnfseProvedor;
+  NFSeRetorno::PrepararLeitor(Leitor, Provedor);
+  using F = Forma::TRetornoEnvio;
   bool (TretEnvLote::*leitor)() = &TretEnvLote::LerXml_ABRASF;
-  switch (Provedor) {
-    case P::proIssDSF: leitor = &TretEnvLote::LerXml_proISSDSF; break;
-    case P::proEquiplano: leitor = &TretEnvLote::LerXml_proEquiplano; break;
-    case P::proEL: leitor = &TretEnvLote::LerXml_proEL; break;
-    case P::proInfisc:
-    case P::proInfiscv11: leitor = &TretEnvLote::LerXml_proInfisc; break;
-    case P::proNFSeBrasil: leitor = &TretEnvLote::LerXml_proNFSeBrasil; break;
-    case P::proCONAM: leitor = &TretEnvLote::LerXml_proCONAM; break;
-    case P::proGoverna: leitor = &TretEnvLote::LerXml_proGoverna; break;
-    case P::proSP:
-    case P::proNotaBlu: leitor = &TretEnvLote::LerXml_proSP; break;
-    case P::proFriburgo: leitor = &TretEnvLote::LerXML_proFriburgo; break;
-    case P::proCTA: leitor = &TretEnvLote::LerXml_proCTA; break;
-    case P::proSMARAPD: leitor = &TretEnvLote::LerXML_proSmarapd; break;
-    case P::proIPM: leitor = &TretEnvLote::LerXML_proIPM; break;
-    case P::proGiap: leitor = &TretEnvLote::LerXML_proGiap; break;
-    case P::proAssessorPublico: leitor = &TretEnvLote::LerXML_proAssessorPublica; break;
-    case P::proSigIss: leitor = &TretEnvLote::LerXML_proSigIss; break;
-    case P::proSiat: leitor = &TretEnvLote::LerXML_proSiat; break;
-    case P::proGeisWeb: leitor = &TretEnvLote::LerXML_proGeisWeb; break;
-    default: break;
+  switch (Forma::RetornoEnvioDe(Provedor)) {
+    case F::Padrao: break;
+    case F::DSF: leitor = &TretEnvLote::LerXml_proISSDSF; break;
+    case F::Equiplano: leitor = &TretEnvLote::LerXml_proEquiplano; break;
+    case F::EL: leitor = &TretEnvLote::LerXml_proEL; break;
+    case F::Infisc: leitor = &TretEnvLote::LerXml_proInfisc; break;
+    case F::NFSeBrasil: leitor = &TretEnvLote::LerXml_proNFSeBrasil; break;
+    case F::CONAM: leitor = &TretEnvLote::LerXml_proCONAM; break;
+    case F::Governa: leitor = &TretEnvLote::LerXml_proGoverna; break;
+    case F::SP: leitor = &TretEnvLote::LerXml_proSP; break;
+    case F::Friburgo: leitor = &TretEnvLote::LerXML_proFriburgo; break;
+    case F::CTA: leitor = &TretEnvLote::LerXml_proCTA; break;
+    case F::SMARAPD: leitor = &TretEnvLote::LerXML_proSmarapd; break;
+    case F::IPM: leitor = &TretEnvLote::LerXML_proIPM; break;
+    case F::Giap: leitor = &TretEnvLote::LerXML_proGiap; break;
+    case F::AssessorPublico: leitor = &TretEnvLote::LerXML_proAssessorPublica; break;
+    case F::SigIss: leitor = &TretEnvLote::LerXML_proSigIss; break;
+    case F::Siat: leitor = &TretEnvLote::LerXML_proSiat; break;
+    case F::GeisWeb: leitor = &TretEnvLote::LerXML_proGeisWeb; break;
   }
   // Giap's reader has no guard: its exceptions reach the service.
   const bool resultado = leitor == &TretEnvLote::LerXML_proGiap ? LerXML_proGiap() : Protegido(leitor);
@@ -62,8 +61,8 @@ bool TretEnvLote::LerXml_ABRASF() {
   InfRec.Protocolo = Texto(Leitor, "Protocolo");
   const std::string recebimento = Texto(Leitor, "DataRecebimento");
   InfRec.DataRecebimento = tv::Utf8Length(recebimento) > 10
-                               ? nfseLeitura::DataHora(Leitor, "DataRecebimento")
-                               : nfseLeitura::Data(Leitor, "DataRecebimento");
+                               ? NFSeLeitura::DataHora(Leitor, "DataRecebimento")
+                               : NFSeLeitura::Data(Leitor, "DataRecebimento");
 
   int nivel = 1;
   if (!Leitor.rExtrai(1, "ListaMensagemRetorno").empty() ||
@@ -72,13 +71,12 @@ bool TretEnvLote::LerXml_ABRASF() {
 
   auto mensagemComRps = [this] {
     auto* m = NovaMsg();
-    nfseRetorno::LerIdentificacaoRps(Leitor, m->IdentificacaoRps);
-    nfseRetorno::LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
+    NFSeRetorno::LerIdentificacaoRps(Leitor, m->IdentificacaoRps);
+    NFSeRetorno::LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
   };
   ParaCada(Leitor, nivel, "MensagemRetorno", mensagemComRps);
 
-  using P = TnfseProvedor;
-  if (Provedor == P::proISSDigital || Provedor == P::proElotech) {
+  if (Traco::LerEnvioListasDeMensagens.Contem(Provedor)) {
     for (int k = 1;; ++k) {
       if (Leitor.rExtrai(1, "ListaMensagemRetorno", {}, k).empty() &&
           Leitor.rExtrai(1, "ListaMensagemRetornoLote", {}, k).empty())
@@ -86,19 +84,19 @@ bool TretEnvLote::LerXml_ABRASF() {
       mensagemComRps();
     }
   }
-  if (Provedor == P::proABase && !Leitor.rExtrai(1, "ListaMensagemRetornoLote").empty())
+  if (Traco::LerEnvioMensagemDoLote.Contem(Provedor) && !Leitor.rExtrai(1, "ListaMensagemRetornoLote").empty())
     mensagemComRps();
-  if (Provedor == P::proElotech)
+  if (Traco::LerEnvioChavesDasNFSe.Contem(Provedor))
     ParaCada(Leitor, 1, "InfNfse", [this] { NovaChave().Numero = Texto(Leitor, "ChaveAcesso"); });
 
   ParaCada(Leitor, nivel, "ErroWebServiceResposta",
-           [this] { nfseRetorno::LerTextos(Leitor, *NovaMsg(), "CodigoErro", "MensagemErro"); });
+           [this] { NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "CodigoErro", "MensagemErro"); });
   ParaCada(Leitor, nivel, "Erro", [this] {
-    nfseRetorno::LerTextos(Leitor, *NovaMsg(), "ErroID", "ErroMensagem", "ErroSolucao");
+    NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "ErroID", "ErroMensagem", "ErroSolucao");
   });
-  if (Provedor == P::proAEG && Leitor.Arquivo.find("ResultadoErro") != std::string::npos) {
+  if (Traco::LerEnvioResultadoErro.Contem(Provedor) && Leitor.Arquivo.find("ResultadoErro") != std::string::npos) {
     ParaCada(Leitor, nivel, "Resultado", [this] {
-      nfseRetorno::LerTextos(Leitor, *NovaMsg(), "ResultadoCodigo", "ResultadoErro");
+      NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "ResultadoCodigo", "ResultadoErro");
     });
   }
   return true;

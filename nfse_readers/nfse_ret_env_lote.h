@@ -25,7 +25,7 @@ class TretEnvLote {
  public:
   TLeitor Leitor;
   TInfRec InfRec;
-  TnfseProvedor Provedor = TnfseProvedor::proNenhum;
+  TnfseProvedor Provedor = kSemProvedor;
 
   // Cleans the answer, reads it by provider, then appends one message per
   // SOAP fault; the layout reader's result (False after an exception, which

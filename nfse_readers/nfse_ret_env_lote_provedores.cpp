@@ -8,8 +8,8 @@
 #include "nfse_readers/nfse_ret_env_lote.h"
 #include "nfse_readers/nfser_comum.h"
 
-using nfseLeitura::Texto;
-using nfseRetorno::ParaCada;
+using NFSeLeitura::Texto;
+using NFSeRetorno::ParaCada;
 
 namespace {
 constexpr std::string_view kSemProtocoloNFSeBrasil =
@@ -22,7 +22,7 @@ void TretEnvLote::LerListaRecortada(std::string_view lista, std::string_view ite
   const TLeitorTexto texto = Leitor.rExtrai(1, lista);
   if (texto.empty()) return;
   TLeitor recorte;
-  recorte.Arquivo = nfseRetorno::ViaAnsi(texto);
+  recorte.Arquivo = NFSeRetorno::ViaAnsi(texto);
   ParaCada(recorte, 1, item, [&] {
     auto* m = NovaMsg();
     if (!codigo.empty()) m->Codigo = Texto(recorte, codigo);
@@ -38,7 +38,7 @@ void TretEnvLote::LerCabecalhoDSF() {
   if (InfRec.Sucesso != "true") return;
   InfRec.NumeroLote = Texto(Leitor, "NumeroLote");
   InfRec.Protocolo = InfRec.NumeroLote;
-  InfRec.DataRecebimento = nfseLeitura::DataHora(Leitor, "DataEnvioLote");
+  InfRec.DataRecebimento = NFSeLeitura::DataHora(Leitor, "DataEnvioLote");
 }
 
 void TretEnvLote::LerAlertasErrosDSF(bool erroInteiroSeVazio) {
@@ -68,7 +68,7 @@ bool TretEnvLote::LerXML_proSiat() {
 }
 
 bool TretEnvLote::LerXml_proCTA() {
-  Leitor.Arquivo = nfseConversao::RetirarPrefixosNameSpace(Leitor.Arquivo, TnfseProvedor::proCTA);
+  Leitor.Arquivo = NFSeConversao::RetirarPrefixosNameSpace(Leitor.Arquivo, Provedor);
   Leitor.Grupo = Leitor.Arquivo;
   if (Leitor.rExtrai(1, "RetornoEnvioLoteRPS").empty() && Leitor.rExtrai(1, "ReqEnvioLoteRPS").empty())
     return true;
@@ -85,19 +85,19 @@ bool TretEnvLote::LerXml_proCTA() {
 
 bool TretEnvLote::LerXml_proEquiplano() {
   InfRec.NumeroLote = Texto(Leitor, "nrLote");
-  InfRec.DataRecebimento = nfseLeitura::DataHora(Leitor, "dtRecebimento");
+  InfRec.DataRecebimento = NFSeLeitura::DataHora(Leitor, "dtRecebimento");
   InfRec.Protocolo = Texto(Leitor, "nrProtocolo");
-  nfseRetorno::LerMensagemRetornoEquiplano(Leitor, [this] { return NovaMsg(); });
+  NFSeRetorno::LerMensagemRetornoEquiplano(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
 bool TretEnvLote::LerXML_proFriburgo() {
   InfRec.Protocolo = Texto(Leitor, "Protocolo");
   InfRec.NumeroLote = Texto(Leitor, "NumeroLote");
-  InfRec.DataRecebimento = nfseLeitura::DataHora(Leitor, "DataRecebimento");
+  InfRec.DataRecebimento = NFSeLeitura::DataHora(Leitor, "DataRecebimento");
   const int antes = InfRec.MsgRetorno.Count();
   ParaCada(Leitor, 1, "Erro", [this] {
-    nfseRetorno::LerTextos(Leitor, *NovaMsg(), "ErroID", "ErroMensagem", "ErroSolucao");
+    NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "ErroID", "ErroMensagem", "ErroSolucao");
   });
   if (InfRec.MsgRetorno.Count() > antes) InfRec.Protocolo.clear();
   return true;
@@ -108,18 +108,18 @@ bool TretEnvLote::LerXml_proInfisc() {
   if (InfRec.Sucesso == "100") {
     InfRec.NumeroLote = Texto(Leitor, "cLote");
     InfRec.Protocolo = InfRec.NumeroLote;
-    InfRec.DataRecebimento = nfseLeitura::DataHora(Leitor, "dhRecbto");
+    InfRec.DataRecebimento = NFSeLeitura::DataHora(Leitor, "dhRecbto");
   } else if (InfRec.Sucesso == "200") {
-    nfseRetorno::LerRecusaInfisc(Leitor, *NovaMsg());
+    NFSeRetorno::LerRecusaInfisc(Leitor, *NovaMsg());
   }
   return true;
 }
 
 bool TretEnvLote::LerXml_proEL() {
   InfRec.NumeroLote = Texto(Leitor, "numeroLote");
-  InfRec.DataRecebimento = nfseLeitura::DataHora(Leitor, "dataRecebimento");
+  InfRec.DataRecebimento = NFSeLeitura::DataHora(Leitor, "dataRecebimento");
   InfRec.Protocolo = Texto(Leitor, "numeroProtocolo");
-  nfseRetorno::LerMensagensEL(Leitor, [this] { return NovaMsg(); });
+  NFSeRetorno::LerMensagensEL(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
@@ -163,7 +163,7 @@ bool TretEnvLote::LerXml_proCONAM() {
     InfRec.NumeroLote = Texto(Leitor, "Protocolo");
     InfRec.Protocolo = InfRec.NumeroLote;
   }
-  nfseRetorno::LerMessagesCONAM(Leitor, [this] { return NovaMsg(); });
+  NFSeRetorno::LerMessagesCONAM(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
@@ -174,13 +174,13 @@ bool TretEnvLote::LerXml_proSP() {
     if (!Leitor.rExtrai(3, "InformacoesLote").empty()) {
       InfRec.NumeroLote = Texto(Leitor, "NumeroLote");
       InfRec.Protocolo = InfRec.NumeroLote == "0" ? std::string() : InfRec.NumeroLote;
-      InfRec.DataRecebimento = nfseLeitura::DataHora(Leitor, "DataEnvioLote");
-      nfseRetorno::LerInformacoesLote(Leitor, InfRec.InformacoesLote, "QtdNotasProcessadas");
+      InfRec.DataRecebimento = NFSeLeitura::DataHora(Leitor, "DataEnvioLote");
+      NFSeRetorno::LerInformacoesLote(Leitor, InfRec.InformacoesLote, "QtdNotasProcessadas");
     }
   }
   ParaCada(Leitor, 2, "ChaveNFeRPS",
-           [this] { nfseRetorno::LerChavesSP(Leitor, 2, NovaChave(), "NumeroNFe"); });
-  nfseRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); });
+           [this] { NFSeRetorno::LerChavesSP(Leitor, 2, NovaChave(), "NumeroNFe"); });
+  NFSeRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
@@ -208,7 +208,7 @@ bool TretEnvLote::LerXML_proIPM() {
   if (Leitor.rExtrai(1, "retorno").empty()) {
     auto* m = NovaMsg();
     m->Codigo = "00002";
-    m->Mensagem = nfseRetorno::TextoIPMSemRetorno(Leitor.Arquivo);
+    m->Mensagem = NFSeRetorno::TextoIPMSemRetorno(Leitor.Arquivo);
     return false;
   }
   if (Leitor.rExtrai(2, "mensagem").empty()) return false;
@@ -223,7 +223,7 @@ bool TretEnvLote::LerXML_proIPM() {
   Leitor.rExtrai(1, "retorno");
   InfRec.NumeroLote = Texto(Leitor, "numero_nfse");
   InfRec.Protocolo = Texto(Leitor, "cod_verificador_autenticidade");
-  InfRec.DataRecebimento = nfseRetorno::DataHoraIPM(Leitor);
+  InfRec.DataRecebimento = NFSeRetorno::DataHoraIPM(Leitor);
   TChaveNFeRPS& c = NovaChave();
   c.Numero = InfRec.NumeroLote;
   c.CodigoVerificacao = InfRec.Protocolo;
@@ -236,7 +236,7 @@ bool TretEnvLote::LerXML_proIPM() {
 bool TretEnvLote::LerXML_proGeisWeb() {
   if (!Leitor.rExtrai(1, "EnviaLoteRpsResposta").empty() &&
       !Leitor.rExtrai(2, "EnviaLoteRpsResposta").empty())
-    ParaCada(Leitor, 3, "Msg", [this] { nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Erro", "Status"); });
+    ParaCada(Leitor, 3, "Msg", [this] { NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "Erro", "Status"); });
   return true;
 }
 
@@ -255,7 +255,7 @@ bool TretEnvLote::LerXML_proGiap() {
       c.NumeroRPS = Texto(Leitor, "numeroRps");
       c.Link = Texto(Leitor, "link");
     } else {
-      nfseRetorno::LerMensagensGiap(Leitor.Grupo, [this] { return NovaMsg(); });
+      NFSeRetorno::LerMensagensGiap(Leitor.Grupo, [this] { return NovaMsg(); });
     }
   });
   return ok;
@@ -293,7 +293,7 @@ bool TretEnvLote::LerXML_proSigIss() {
     InfRec.Protocolo = Texto(*l, "Nota");
   }
   ParaCada(*l, 1, "DescricaoErros", [this, l, ok] {
-    nfseRetorno::LerTextos(*l, *NovaMsg(), "id", ok ? "DescricaoProcesso" : "DescricaoErro");
+    NFSeRetorno::LerTextos(*l, *NovaMsg(), "id", ok ? "DescricaoProcesso" : "DescricaoErro");
   });
   return true;
 }

@@ -5,14 +5,13 @@
 #include "helpers/win1252.h"
 #include "helpers/zava_util_xml.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_nfse_grupos.h"
 #include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 
-using nfseLeitura::Em;
-using nfseLeitura::Texto;
-using nfseRetorno::ParaCada;
-using P = TnfseProvedor;
+using NFSeLeitura::Texto;
+using NFSeRetorno::ParaCada;
 
 namespace {
 
@@ -152,8 +151,8 @@ void Copiar(const TNFSe& de, TNFSe& para) {
 bool TRetornoNFSe::LerXml() {
   bool resultado = true;
   try {
-    nfseRetorno::PrepararLeitor(Leitor, Provedor);
-    const std::string versao = nfseConversao::VersaoXMLDoRetorno(Leitor.Arquivo);
+    NFSeRetorno::PrepararLeitor(Leitor, Provedor);
+    const std::string versao = NFSeConversao::VersaoXMLDoRetorno(Leitor.Arquivo);
     Leitor.Grupo = Leitor.Arquivo;
     LerLista(versao, resultado);
     Leitor.Grupo = Leitor.Arquivo;
@@ -180,9 +179,9 @@ int TRetornoNFSe::NivelDaLista(TCabecalho& c) {
   }
   if (!Leitor.rExtrai(2, "NFe").empty()) {
     nivel = 2;
-    c.DataHora = nfseLeitura::DataHora(Leitor, "DataEmissaoNFe");
+    c.DataHora = NFSeLeitura::DataHora(Leitor, "DataEmissaoNFe");
   }
-  if (Provedor == P::proDataSmart && !Leitor.rExtrai(1, "NFSe").empty()) nivel = 1;
+  if (Traco::LerListaEmNFSe.Contem(Provedor) && !Leitor.rExtrai(1, "NFSe").empty()) nivel = 1;
   const TLeitorTexto nfe = Leitor.rExtrai(1, "NFE");
   if (!nfe.empty() && nfe.find("NotaFiscalRelatorioDTO") != std::string::npos) nivel = 1;
   return nivel;
@@ -190,7 +189,7 @@ int TRetornoNFSe::NivelDaLista(TCabecalho& c) {
 
 void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
   bool achou = false;
-  for (const auto& g : nfseRetorno::GruposDeLista()) {
+  for (const auto& g : NFSeRetorno::GruposDeLista()) {
     if (g.ValePara(Provedor) && !Leitor.rExtrai(1, g.Tag).empty()) {
       achou = true;
       break;
@@ -200,13 +199,13 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
 
   TCabecalho c;
   if (const std::string n = Texto(Leitor, "NumeroLote"); !n.empty()) c.NumeroLote = n;
-  c.DataHora = nfseLeitura::DataHora(Leitor, "DataRecebimento");
-  if (c.DataHora == 0) c.DataHora = nfseLeitura::DataHora(Leitor, "DataEnvioLote");
+  c.DataHora = NFSeLeitura::DataHora(Leitor, "DataRecebimento");
+  if (c.DataHora == 0) c.DataHora = NFSeLeitura::DataHora(Leitor, "DataEnvioLote");
   std::string protocolo = Texto(Leitor, "Protocolo");
-  if (Provedor == P::proNFSeBrasil && tv::UpperLatin(protocolo) == kSemProtocoloNFSeBrasil) protocolo.clear();
+  if (Traco::LerProtocoloNaoInformado.Contem(Provedor) && tv::UpperLatin(protocolo) == kSemProtocoloNFSeBrasil) protocolo.clear();
   if (!protocolo.empty()) c.Protocolo = protocolo;
   Protocolo = c.Protocolo;
-  if (Provedor == P::proCenti) {
+  if (Traco::LerSituacaoDoStatus.Contem(Provedor)) {
     c.Situacao = Texto(Leitor, "Status");
   } else if (const std::string s = Texto(Leitor, "Situacao"); !s.empty()) {
     c.Situacao = s;
@@ -217,7 +216,7 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
   std::string numeroLote = c.NumeroLote;
   for (int i = 0;; ++i) {
     bool temGrupo = false;
-    for (const auto& g : nfseRetorno::GruposDeNFSe()) {
+    for (const auto& g : NFSeRetorno::GruposDeNFSe()) {
       if (g.ValePara(Provedor) && !Leitor.rExtrai(g.Extra ? nivel + 1 : nivel, g.Tag, {}, i + 1).empty()) {
         temGrupo = true;
         break;
@@ -249,7 +248,7 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
 
     TLerListaNFSeCollectionItem* item = ListaNFSe.CompNFSe.New();
     item->NFSe.XML = tv::ToAnsi(XmlDaNFSe(grupo));
-    if (Provedor == P::proCTA) {
+    if (Traco::LerLotePorNFSe.Contem(Provedor)) {
       Leitor.Grupo = grupo;
       numeroLote = Texto(Leitor, "NumeroLote");
     }
@@ -259,14 +258,14 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
     Copiar(nfse, item->NFSe);
   }
 
-  if (Provedor == P::ProTecnos) {
+  if (Traco::LerLoteNaPrimeiraNFSe.Contem(Provedor)) {
     TNFSe& n = PrimeiroItem()->NFSe;
     n.NumeroLote = numeroLote;
     n.dhRecebimento = c.DataHora;
     n.Protocolo = c.Protocolo;
     if (numeroLote == "0" || c.Protocolo == "0") resultado = false;
   }
-  if (Provedor == P::proCTA && !Leitor.rExtrai(1, "RetornoConsultaLote").empty()) {
+  if (Traco::LerRetornoConsultaLote.Contem(Provedor) && !Leitor.rExtrai(1, "RetornoConsultaLote").empty()) {
     Protocolo = Texto(Leitor, "NumeroLote");
     TChaveNFeRPS& k = ListaNFSe.ChaveNFeRPS;
     k.Numero = Texto(Leitor, "NumeroRPS");
@@ -277,38 +276,38 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
     ListaNFSe.Sucesso = Texto(Leitor, "Sucesso");
     resultado = ListaNFSe.Sucesso == "true";
   }
-  if (Provedor == P::proISSDigital)
+  if (Traco::LerListasDeMensagens.Contem(Provedor))
     ParaCada(Leitor, 2, "ListaMensagemRetorno",
-             [this] { nfseRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); });
+             [this] { NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); });
 }
 
 void TRetornoNFSe::PreencherAntes(const TLeitorTexto& grupo, TNFSe& nfse) {
   Leitor.Grupo = grupo;
-  switch (Provedor) {
-    case P::proISSJoinville:
+  using F = Forma::TNFSeDaLista;
+  switch (Forma::NFSeDaListaDe(Provedor)) {
+    case F::Padrao: break;
+    case F::ISSJoinville:
       nfse.CodigoVerificacao = Texto(Leitor, "codigo_verificacao");
       nfse.Numero = Texto(Leitor, "numero");
-      nfse.DataEmissao = nfseLeitura::Data(Leitor, "data_emissao");
+      nfse.DataEmissao = NFSeLeitura::Data(Leitor, "data_emissao");
       nfse.Tomador.IdentificacaoTomador.CpfCnpj = Texto(Leitor, "documento");
       nfse.Cancelada = Texto(Leitor, "cancelada") == "0" ? TnfseSimNao::snNao : TnfseSimNao::snSim;
       break;
-    case P::proInfisc:
-    case P::proInfiscv11:
+    case F::Infisc:
       nfse.CodigoVerificacao = Texto(Leitor, "cNFS-e");
       nfse.Numero = Texto(Leitor, "nNFS-e");
-      nfse.DataEmissao = nfseLeitura::Data(Leitor, "dEmi");
+      nfse.DataEmissao = NFSeLeitura::Data(Leitor, "dEmi");
       nfse.Cancelada = Texto(Leitor, "cancelada") == "N" ? TnfseSimNao::snNao : TnfseSimNao::snSim;
       break;
-    case P::proSalvador:
-    case P::proNotaBlu:
+    case F::Salvador:
       nfse.Numero = Texto(Leitor, "Numero");
       nfse.CodigoVerificacao = Texto(Leitor, "CodigoVerificacao");
-      nfse.DataEmissao = nfseLeitura::Data(Leitor, "DataEmissao");
+      nfse.DataEmissao = NFSeLeitura::Data(Leitor, "DataEmissao");
       nfse.Tomador.IdentificacaoTomador.CpfCnpj = Texto(Leitor, "Cnpj");
       break;
-    case P::proISSNet: {
+    case F::ISSNet: {
       nfse.Prestador.Cnpj = Texto(Leitor, "CNPJ");
-      nfse.DataEmissao = nfseLeitura::Data(Leitor, "DataEmissao");
+      nfse.DataEmissao = NFSeLeitura::Data(Leitor, "DataEmissao");
       const std::string tomador = Texto(Leitor, "Tomador");
       const size_t cnpj = tomador.find("<CNPJ>");
       // Without "<CNPJ>" the text from its sixth character, as the provider's
@@ -324,19 +323,18 @@ void TRetornoNFSe::PreencherAntes(const TLeitorTexto& grupo, TNFSe& nfse) {
       }
       break;
     }
-    default: break;
   }
 }
 
 std::string TRetornoNFSe::XmlDaNFSe(std::string_view grupo) const {
   std::string xml;
-  for (const auto& e : nfseRetorno::ElementosDoXmlDaNFSe()) {
+  for (const auto& e : NFSeRetorno::ElementosDoXmlDaNFSe()) {
     xml = ZAVaUtil::ExtrairElementoXml(grupo, e.Tag, e.Extra, true);
     if (!xml.empty()) break;
   }
-  if (Provedor == P::proAgili || Provedor == P::proSMARAPD) xml = grupo;
-  if (Provedor == P::proAssessorPublico && xml.empty()) xml = grupo;
-  if (Provedor == P::proEL) {
+  if (Traco::LerXmlGrupoInteiro.Contem(Provedor)) xml = grupo;
+  if (Traco::LerXmlGrupoSeVazio.Contem(Provedor) && xml.empty()) xml = grupo;
+  if (Traco::LerXmlNotasFiscais.Contem(Provedor)) {
     xml = ZAVaUtil::ExtrairElementoXml(grupo, "notasFiscais", true, true);
     if (xml.empty()) xml = ZAVaUtil::ExtrairElementoXml(grupo, "nfeRpsNotaFiscal", true, true);
   }

@@ -32,7 +32,7 @@ class TRetornoNFSe {
  public:
   TLeitor Leitor;
   TListaNFSe ListaNFSe;
-  TnfseProvedor Provedor = TnfseProvedor::proNenhum;
+  TnfseProvedor Provedor = kSemProvedor;
   bool TabServicosExt = false;  // passed on to the NFS-e reader
   std::string Protocolo;        // empty until a list group is found
   std::string Situacao;

@@ -5,27 +5,22 @@
 #include <string_view>
 #include <vector>
 
-#include "nfse_model/nfse_tipos.h"
+#include "nfse_model/nfse_conjunto_provedores.h"
 
-namespace nfseRetorno {
+namespace NFSeRetorno {
 
 struct TGrupoRetorno {
   std::string_view Tag;
   // NFS-e groups: searched one level below the list level; XML elements:
   // the whole element, tags included, instead of its content.
   bool Extra;
-  std::vector<TnfseProvedor> Provedores;  // empty: every provider
+  const TConjuntoProvedores* Provedores;  // a catalogue trait; nullptr: every provider
 
-  bool ValePara(TnfseProvedor p) const {
-    if (Provedores.empty()) return true;
-    for (TnfseProvedor q : Provedores)
-      if (q == p) return true;
-    return false;
-  }
+  bool ValePara(TnfseProvedor p) const { return !Provedores || Provedores->Contem(p); }
 };
 
 const std::vector<TGrupoRetorno>& GruposDeLista();
 const std::vector<TGrupoRetorno>& GruposDeNFSe();
 const std::vector<TGrupoRetorno>& ElementosDoXmlDaNFSe();
 
-}  // namespace nfseRetorno
+}  // namespace NFSeRetorno

@@ -3,14 +3,13 @@
 #include "helpers/format_settings.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_nfse.h"
 #include "nfse_readers/nfser_comum.h"
 
-using nfseLeitura::Em;
-using nfseLeitura::Texto;
-using nfseRetorno::LerTextos;
-using nfseRetorno::ParaCada;
-using P = TnfseProvedor;
+using NFSeLeitura::Texto;
+using NFSeRetorno::LerTextos;
+using NFSeRetorno::ParaCada;
 
 void TRetornoNFSe::LerMensagens() {
   auto padrao = [this] { LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); };
@@ -20,14 +19,14 @@ void TRetornoNFSe::LerMensagens() {
     ParaCada(Leitor, 2, "MensagemRetorno", [this] {
       auto* m = NovaMsg();
       LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
-      if (Em(Provedor, {P::proPVH, P::proPronimv2}) && !Leitor.rExtrai(3, "IdentificacaoRps").empty())
+      if (Traco::LerMensagemNumeroRps.Contem(Provedor) && !Leitor.rExtrai(3, "IdentificacaoRps").empty())
         m->ChaveNFeRPS.Numero = Texto(Leitor, "Numero");
     });
     ParaCada(Leitor, 2, "MensagemRetornoLote", padrao);
     ParaCada(Leitor, 2, "tcMensagemRetorno", padrao);
   }
-  nfseRetorno::LerFaultsSimples(Leitor, [this] { return NovaMsg(); });
-  nfseRetorno::LerMensagemRetornoEquiplano(Leitor, [this] { return NovaMsg(); });
+  NFSeRetorno::LerFaultsSimples(Leitor, [this] { return NovaMsg(); });
+  NFSeRetorno::LerMensagemRetornoEquiplano(Leitor, [this] { return NovaMsg(); });
   if (!Leitor.rExtrai(2, "Alertas").empty())
     ParaCada(Leitor, 3, "Alerta", [this] { LerTextos(Leitor, *NovaMsg(), "Codigo", "Descricao"); });
   if (!Leitor.rExtrai(2, "Erro").empty())
@@ -38,14 +37,14 @@ void TRetornoNFSe::LerMensagens() {
       auto* m = NovaMsg();
       LerTextos(Leitor, *m, "Codigo", "Descricao", "AvisoTecnico");
       if (m->Mensagem.empty()) m->Mensagem = Texto(Leitor, "Erro");
-      if (Em(Provedor, {P::proIssDSF, P::proSiat}) && !Leitor.rExtrai(3, "ChaveRPS").empty()) {
+      if (Traco::LerMensagemChaveRps.Contem(Provedor) && !Leitor.rExtrai(3, "ChaveRPS").empty()) {
         m->ChaveNFeRPS.InscricaoPrestador = Texto(Leitor, "InscricaoPrestador");
         m->ChaveNFeRPS.SerieRPS = Texto(Leitor, "SerieRPS");
         m->ChaveNFeRPS.NumeroRPS = Texto(Leitor, "NumeroRPS");
       }
     });
   }
-  if (Provedor == P::proNFSeBrasil && !Leitor.rExtrai(2, "erros").empty())
+  if (Traco::LerMensagensErros.Contem(Provedor) && !Leitor.rExtrai(2, "erros").empty())
     ParaCada(Leitor, 3, "erro", [this] { NovaMsg()->Mensagem = Texto(Leitor, "erro"); });
 }
 
@@ -55,8 +54,8 @@ void TRetornoNFSe::LerBlocoDSFSP(bool& resultado) {
     return;
   ListaNFSe.Sucesso = Texto(Leitor, "Sucesso");
   ParaCada(Leitor, 2, "ChaveNFeRPS",
-           [this] { nfseRetorno::LerChavesSP(Leitor, 2, NovaMsg()->ChaveNFeRPS, "Numero", "NumeroNFe"); });
-  nfseRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); });
+           [this] { NFSeRetorno::LerChavesSP(Leitor, 2, NovaMsg()->ChaveNFeRPS, "Numero", "NumeroNFe"); });
+  NFSeRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); });
   resultado = true;
 }
 
@@ -76,7 +75,7 @@ void TRetornoNFSe::LerBlocoIPM(bool& resultado) {
     ListaNFSe.ChaveNFeRPS.CodigoVerificacao = Texto(Leitor, "cod_verificador_autenticidade");
     TNFSe& n = PrimeiroItem()->NFSe;
     n.InfID.ID = n.Numero = Texto(Leitor, "numero_nfse");
-    n.DataEmissao = nfseRetorno::DataHoraIPM(Leitor);
+    n.DataEmissao = NFSeRetorno::DataHoraIPM(Leitor);
     n.Competencia = tv::FormatDateTime(tv::ProcessFormatSettings().ShortDateFormat, n.DataEmissao);
     n.dhRecebimento = n.DataEmissao;
     n.Protocolo = n.CodigoVerificacao = Texto(Leitor, "cod_verificador_autenticidade");
@@ -101,7 +100,7 @@ void TRetornoNFSe::LerBlocoIPM(bool& resultado) {
   if (semMensagens && Leitor.rExtrai(1, "retorno").empty()) {
     auto* m = NovaMsg();
     m->Codigo = "00002";
-    m->Mensagem = nfseRetorno::TextoIPMSemRetorno(Leitor.Arquivo);
+    m->Mensagem = NFSeRetorno::TextoIPMSemRetorno(Leitor.Arquivo);
   }
 }
 
@@ -140,33 +139,6 @@ void TRetornoNFSe::LerBlocoWebFisco() {
 }
 
 void TRetornoNFSe::LerBlocosDosProvedores(bool& resultado) {
-  if (Provedor == P::proGoverna) {
-    ParaCada(Leitor, 2, "DesOco", [this] {
-      const std::string d = Texto(Leitor, "DesOco");
-      if (d.find("OK!") == std::string::npos && d.find("RPS já Importado") == std::string::npos &&
-          d.find("Sucesso") == std::string::npos)
-        NovaMsg()->Mensagem = d;
-    });
-    ParaCada(Leitor, 1, "InfRetConsultaNotCan", [this] {
-      const std::string data = Texto(Leitor, "DatCan");
-      NovaMsg()->Mensagem = Texto(Leitor, "SitCan") == "N" ? "Nota não cancelada!" : "Nota cancelada!";
-      if (!data.empty()) NovaMsg()->Mensagem = "Data de Cancelamento: " + data;
-    });
-    resultado = true;
-    ListaNFSe.CompNFSe.New()->NFSe.dhRecebimento = tv::Date();
-  }
-  if (Provedor == P::proEgoverneISS && !Leitor.rExtrai(1, "EmitirResponse").empty()) {
-    if (Texto(Leitor, "Erro") != "false") {
-      auto* m = NovaMsg();
-      m->Codigo = "Erro";
-      m->Mensagem = Texto(Leitor, "MensagemErro");
-    } else {
-      TNFSe& n = ListaNFSe.CompNFSe.New()->NFSe;
-      n.Autenticador = Texto(Leitor, "Autenticador");
-      n.Link = Texto(Leitor, "Link");
-      n.Numero = Texto(Leitor, "Numero");
-    }
-  }
   auto guardado = [&resultado](auto&& bloco) {
     try {
       bloco();
@@ -174,68 +146,118 @@ void TRetornoNFSe::LerBlocosDosProvedores(bool& resultado) {
       resultado = false;
     }
   };
-  if (Em(Provedor, {P::proIssDSF, P::proSP, P::proNotaBlu, P::proSiat}))
-    guardado([&] { LerBlocoDSFSP(resultado); });
-  if (Provedor == P::proNotaBlu) {
-    guardado([&] {
-      if (!Leitor.rExtrai(1, "RetornoEnvioRPS").empty()) ListaNFSe.Sucesso = Texto(Leitor, "Sucesso");
-      resultado = true;
-    });
-  }
-  if (Provedor == P::proCONAM) nfseRetorno::LerMessagesCONAM(Leitor, [this] { return NovaMsg(); });
   auto padrao = [this] { LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); };
-  if (Provedor == P::proSpeedGov) ParaCada(Leitor, 2, "MensagemRetorno", padrao);
-  if (Provedor == P::proCoplan) ParaCada(Leitor, 1, "MensagemRetorno", padrao);
-  if (Provedor == P::proEL)
-    ParaCada(Leitor, 1, "mensagens", [this] { NovaMsg()->Mensagem = Texto(Leitor, "mensagens"); });
-  if (Provedor == P::proIPM) guardado([&] { LerBlocoIPM(resultado); });
-  if (Provedor == P::proGiap && !Leitor.rExtrai(1, "consultaResposta").empty()) {
-    if (Texto(Leitor, "notaExiste") == "Sim") {
-      ListaNFSe.ChaveNFeRPS.CodigoVerificacao = Texto(Leitor, "codigoVerificacao");
-      ListaNFSe.ChaveNFeRPS.Numero = Texto(Leitor, "numeroNota");
-      ListaNFSe.ChaveNFeRPS.Link.clear();
-      ListaNFSe.Sucesso = "True";
-    } else {
-      auto* m = NovaMsg();
-      m->Codigo = "0";
-      m->Mensagem = "Nota Não Existe";
-      resultado = false;
-    }
-  }
-  if (Provedor == P::proiiBrasilv2 && !Leitor.rExtrai(1, "InformacoesNfse").empty()) {
-    TNFSe& n = ListaNFSe.CompNFSe.New()->NFSe;
-    n.IdentificacaoRps.Numero = Texto(Leitor, "NumeroRps");
-    n.IdentificacaoRps.Serie = Texto(Leitor, "SerieRps");
-    n.Prestador.Cnpj = Texto(Leitor, "Cnpj");
-    n.Numero = Texto(Leitor, "NumeroNfse");
-    n.SeriePrestacao = Texto(Leitor, "SerieNfse");
-    n.CodigoVerificacao = Texto(Leitor, "CodigoVerificacao");
-    n.Link = Texto(Leitor, "LinkNfse");
-  }
-  if (Provedor == P::proWebFisco) LerBlocoWebFisco();
-  if (Provedor == P::proSigIss && !Leitor.rExtrai(1, "RetornoNota").empty()) {
-    if (Texto(Leitor, "Resultado") == "1") {
-      TNFSe& n = ListaNFSe.CompNFSe.New()->NFSe;
-      n.Numero = Texto(Leitor, "Nota");
-      n.Link = Texto(Leitor, "LinkImpressao");
-    } else if (!Leitor.rExtrai(1, "DescricaoErros").empty()) {
-      resultado = false;
-      if (!Texto(Leitor, "DescricaoErro").empty()) {
+  using F = Forma::TBlocoRetornoNFSe;
+  switch (Forma::BlocoRetornoNFSeDe(Provedor)) {
+    case F::Padrao: break;
+    case F::Governa:
+      ParaCada(Leitor, 2, "DesOco", [this] {
+        const std::string d = Texto(Leitor, "DesOco");
+        if (d.find("OK!") == std::string::npos && d.find("RPS já Importado") == std::string::npos &&
+            d.find("Sucesso") == std::string::npos)
+          NovaMsg()->Mensagem = d;
+      });
+      ParaCada(Leitor, 1, "InfRetConsultaNotCan", [this] {
+        const std::string data = Texto(Leitor, "DatCan");
+        NovaMsg()->Mensagem = Texto(Leitor, "SitCan") == "N" ? "Nota não cancelada!" : "Nota cancelada!";
+        if (!data.empty()) NovaMsg()->Mensagem = "Data de Cancelamento: " + data;
+      });
+      resultado = true;
+      ListaNFSe.CompNFSe.New()->NFSe.dhRecebimento = tv::Date();
+      break;
+    case F::EgoverneISS:
+      if (Leitor.rExtrai(1, "EmitirResponse").empty()) break;
+      if (Texto(Leitor, "Erro") != "false") {
         auto* m = NovaMsg();
-        m->Codigo = Texto(Leitor, "id");
-        m->Mensagem = Texto(Leitor, "DescricaoProcesso") + ": " + Texto(Leitor, "DescricaoErro");
+        m->Codigo = "Erro";
+        m->Mensagem = Texto(Leitor, "MensagemErro");
+      } else {
+        TNFSe& n = ListaNFSe.CompNFSe.New()->NFSe;
+        n.Autenticador = Texto(Leitor, "Autenticador");
+        n.Link = Texto(Leitor, "Link");
+        n.Numero = Texto(Leitor, "Numero");
       }
-    } else {
-      auto* m = NovaMsg();
-      m->Codigo = "0";
-      m->Mensagem = "Nota Não Existe";
-      resultado = false;
+      break;
+    case F::DSFSP:
+      guardado([&] { LerBlocoDSFSP(resultado); });
+      break;
+    case F::NotaBlu:
+      guardado([&] { LerBlocoDSFSP(resultado); });
+      guardado([&] {
+        if (!Leitor.rExtrai(1, "RetornoEnvioRPS").empty()) ListaNFSe.Sucesso = Texto(Leitor, "Sucesso");
+        resultado = true;
+      });
+      break;
+    case F::CONAM:
+      NFSeRetorno::LerMessagesCONAM(Leitor, [this] { return NovaMsg(); });
+      break;
+    case F::SpeedGov:
+      ParaCada(Leitor, 2, "MensagemRetorno", padrao);
+      break;
+    case F::Coplan:
+      ParaCada(Leitor, 1, "MensagemRetorno", padrao);
+      break;
+    case F::EL:
+      ParaCada(Leitor, 1, "mensagens", [this] { NovaMsg()->Mensagem = Texto(Leitor, "mensagens"); });
+      break;
+    case F::IPM:
+      guardado([&] { LerBlocoIPM(resultado); });
+      break;
+    case F::Giap:
+      if (Leitor.rExtrai(1, "consultaResposta").empty()) break;
+      if (Texto(Leitor, "notaExiste") == "Sim") {
+        ListaNFSe.ChaveNFeRPS.CodigoVerificacao = Texto(Leitor, "codigoVerificacao");
+        ListaNFSe.ChaveNFeRPS.Numero = Texto(Leitor, "numeroNota");
+        ListaNFSe.ChaveNFeRPS.Link.clear();
+        ListaNFSe.Sucesso = "True";
+      } else {
+        auto* m = NovaMsg();
+        m->Codigo = "0";
+        m->Mensagem = "Nota Não Existe";
+        resultado = false;
+      }
+      break;
+    case F::iiBrasil: {
+      if (Leitor.rExtrai(1, "InformacoesNfse").empty()) break;
+      TNFSe& n = ListaNFSe.CompNFSe.New()->NFSe;
+      n.IdentificacaoRps.Numero = Texto(Leitor, "NumeroRps");
+      n.IdentificacaoRps.Serie = Texto(Leitor, "SerieRps");
+      n.Prestador.Cnpj = Texto(Leitor, "Cnpj");
+      n.Numero = Texto(Leitor, "NumeroNfse");
+      n.SeriePrestacao = Texto(Leitor, "SerieNfse");
+      n.CodigoVerificacao = Texto(Leitor, "CodigoVerificacao");
+      n.Link = Texto(Leitor, "LinkNfse");
+      break;
     }
+    case F::WebFisco:
+      LerBlocoWebFisco();
+      break;
+    case F::SigIss:
+      if (Leitor.rExtrai(1, "RetornoNota").empty()) break;
+      if (Texto(Leitor, "Resultado") == "1") {
+        TNFSe& n = ListaNFSe.CompNFSe.New()->NFSe;
+        n.Numero = Texto(Leitor, "Nota");
+        n.Link = Texto(Leitor, "LinkImpressao");
+      } else if (!Leitor.rExtrai(1, "DescricaoErros").empty()) {
+        resultado = false;
+        if (!Texto(Leitor, "DescricaoErro").empty()) {
+          auto* m = NovaMsg();
+          m->Codigo = Texto(Leitor, "id");
+          m->Mensagem = Texto(Leitor, "DescricaoProcesso") + ": " + Texto(Leitor, "DescricaoErro");
+        }
+      } else {
+        auto* m = NovaMsg();
+        m->Codigo = "0";
+        m->Mensagem = "Nota Não Existe";
+        resultado = false;
+      }
+      break;
+    case F::GeisWeb:
+      if ((!Leitor.rExtrai(1, "ConsultaLoteRpsResposta").empty() ||
+           !Leitor.rExtrai(1, "ConsultaNfseResposta").empty()) &&
+          (!Leitor.rExtrai(2, "ConsultaLoteRpsResposta").empty() ||
+           !Leitor.rExtrai(2, "ConsultaNfseResposta").empty()))
+        ParaCada(Leitor, 3, "Msg", [this] { LerTextos(Leitor, *NovaMsg(), "Erro", "Status"); });
+      break;
   }
-  if (Provedor == P::proGeisWeb &&
-      (!Leitor.rExtrai(1, "ConsultaLoteRpsResposta").empty() ||
-       !Leitor.rExtrai(1, "ConsultaNfseResposta").empty()) &&
-      (!Leitor.rExtrai(2, "ConsultaLoteRpsResposta").empty() ||
-       !Leitor.rExtrai(2, "ConsultaNfseResposta").empty()))
-    ParaCada(Leitor, 3, "Msg", [this] { LerTextos(Leitor, *NovaMsg(), "Erro", "Status"); });
 }

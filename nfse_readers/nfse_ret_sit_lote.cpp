@@ -1,29 +1,26 @@
 #include "nfse_readers/nfse_ret_sit_lote.h"
 
 #include "helpers/utf8.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser_comum.h"
 
-using nfseLeitura::Texto;
-using nfseRetorno::ParaCada;
+using NFSeLeitura::Texto;
+using NFSeRetorno::ParaCada;
 
 bool TretSitLote::LerXml() {
-  nfseRetorno::PrepararLeitor(Leitor, Provedor);
-  using P = TnfseProvedor;
+  NFSeRetorno::PrepararLeitor(Leitor, Provedor);
+  using F = Forma::TRetornoSituacao;
   bool (TretSitLote::*leitor)() = &TretSitLote::LerXml_ABRASF;
-  switch (Provedor) {
+  switch (Forma::RetornoSituacaoDe(Provedor)) {
+    case F::Padrao: break;
     // These providers' situation answers carry nothing this reader knows.
-    case P::proIssDSF:
-    case P::proNFSeBrasil:
-    case P::proSiat: return false;
-    case P::proEquiplano: leitor = &TretSitLote::LerXML_proEquiplano; break;
-    case P::proEL: leitor = &TretSitLote::LerXML_proEL; break;
-    case P::proInfisc:
-    case P::proInfiscv11: leitor = &TretSitLote::LerXML_proInfisc; break;
-    case P::proCONAM: leitor = &TretSitLote::LerXml_proCONAM; break;
-    case P::proSP:
-    case P::proNotaBlu: leitor = &TretSitLote::LerXml_proSP; break;
-    case P::proAssessorPublico: leitor = &TretSitLote::LerXML_proAssessorPublico; break;
-    default: break;
+    case F::Nenhum: return false;
+    case F::Equiplano: leitor = &TretSitLote::LerXML_proEquiplano; break;
+    case F::EL: leitor = &TretSitLote::LerXML_proEL; break;
+    case F::Infisc: leitor = &TretSitLote::LerXML_proInfisc; break;
+    case F::CONAM: leitor = &TretSitLote::LerXml_proCONAM; break;
+    case F::SP: leitor = &TretSitLote::LerXml_proSP; break;
+    case F::AssessorPublico: leitor = &TretSitLote::LerXML_proAssessorPublico; break;
   }
   try {
     return (this->*leitor)();
@@ -43,8 +40,8 @@ bool TretSitLote::LerXml_ABRASF() {
     if (!Leitor.rExtrai(2, "ListaMensagemRetorno").empty()) {
       ParaCada(Leitor, 3, "MensagemRetorno", [this] {
         auto* m = NovaMsg();
-        nfseRetorno::LerIdentificacaoRps(Leitor, m->IdentificacaoRps);
-        nfseRetorno::LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
+        NFSeRetorno::LerIdentificacaoRps(Leitor, m->IdentificacaoRps);
+        NFSeRetorno::LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
         const std::string_view codigo = tv::Trim(m->Codigo);
         if (codigo == "E92") {
           InfSit.Situacao = "2";
@@ -55,7 +52,7 @@ bool TretSitLote::LerXml_ABRASF() {
     }
   }
   ParaCada(Leitor, 1, "Fault", [this] {
-    nfseRetorno::LerTextos(Leitor, *NovaMsg(), "faultcode", "faultstring");
+    NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "faultcode", "faultstring");
     InfSit.Situacao = "Erro";
   });
   return true;
@@ -81,21 +78,21 @@ bool TretSitLote::LerXml_proCONAM() {
   InfSit.Situacao = Texto(Leitor, "PrtXSts");
   InfSit.Sucesso = Texto(Leitor, "Id");
   if (InfSit.Sucesso == "Arquivo Aceito") InfSit.NumeroLote = Texto(Leitor, "Protocolo");
-  if (InfSit.Situacao != "5") nfseRetorno::LerMessagesCONAM(Leitor, [this] { return NovaMsg(); });
+  if (InfSit.Situacao != "5") NFSeRetorno::LerMessagesCONAM(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
 bool TretSitLote::LerXML_proEquiplano() {
   InfSit.NumeroLote = Texto(Leitor, "nrLoteRps");
   InfSit.Situacao = Texto(Leitor, "stLote");
-  nfseRetorno::LerMensagemRetornoEquiplano(Leitor, [this] { return NovaMsg(); });
+  NFSeRetorno::LerMensagemRetornoEquiplano(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
 bool TretSitLote::LerXML_proEL() {
   InfSit.NumeroLote = Texto(Leitor, "numeroLote");
   InfSit.Situacao = Texto(Leitor, "situacaoLoteRps");
-  nfseRetorno::LerMensagensEL(Leitor, [this] { return NovaMsg(); });
+  NFSeRetorno::LerMensagensEL(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
@@ -118,7 +115,7 @@ bool TretSitLote::LerXML_proInfisc() {
       ParaCada(Leitor, 2, "mot", [this, &s, &chave] {
         auto* m = NovaMsg();
         m->Mensagem = Texto(Leitor, "mot");
-        m->Codigo = nfseRetorno::CodigoDoMotInfisc(m->Mensagem);
+        m->Codigo = NFSeRetorno::CodigoDoMotInfisc(m->Mensagem);
         m->chvAcessoNFSe = chave;
         m->sit = s;
       });
@@ -129,7 +126,7 @@ bool TretSitLote::LerXML_proInfisc() {
     const std::string mot = Texto(Leitor, "mot");
     if (!mot.empty()) {
       auto* m = NovaMsg();
-      m->Codigo = nfseRetorno::CodigoDoMotInfisc(mot);
+      m->Codigo = NFSeRetorno::CodigoDoMotInfisc(mot);
       m->Mensagem = mot;
       m->sit = s;
     }
@@ -144,8 +141,8 @@ bool TretSitLote::LerXml_proSP() {
     // A refused batch is processed with errors: asking again would not change it.
     InfSit.Situacao = InfSit.Sucesso == "false" ? "3" : "4";
     if (!Leitor.rExtrai(3, "InformacoesLote").empty())
-      nfseRetorno::LerInformacoesLote(Leitor, InfSit.InformacoesLote, "QtdeNotasProcessadas");
+      NFSeRetorno::LerInformacoesLote(Leitor, InfSit.InformacoesLote, "QtdeNotasProcessadas");
   }
-  nfseRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); });
+  NFSeRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); });
   return true;
 }

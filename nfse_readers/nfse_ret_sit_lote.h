@@ -22,7 +22,7 @@ class TretSitLote {
  public:
   TLeitor Leitor;
   TInfSit InfSit;
-  TnfseProvedor Provedor = TnfseProvedor::proNenhum;
+  TnfseProvedor Provedor = kSemProvedor;
 
   // Cleans the answer and reads it by provider; False after an exception
   // (what was read stays) and for the layouts that read nothing.

@@ -1,21 +1,12 @@
 #include "nfse_readers/nfse_ret_subs.h"
 
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser_comum.h"
 
 bool TretSubsNFSe::LerXml() {
-  nfseRetorno::PrepararLeitor(Leitor, Provedor, false);
-  using P = TnfseProvedor;
-  switch (Provedor) {
-    // Their own substitution answers are not read.
-    case P::proIssDSF:
-    case P::proEquiplano:
-    case P::proInfisc:
-    case P::proInfiscv11:
-    case P::proEL:
-    case P::proNFSeBrasil:
-    case P::proSiat: return false;
-    default: break;
-  }
+  NFSeRetorno::PrepararLeitor(Leitor, Provedor, false);
+  // Their own substitution answers are not read.
+  if (Traco::LerSemSubstituicao.Contem(Provedor)) return false;
   try {
     return LerXml_ABRASF();
   } catch (const std::exception&) {
@@ -27,15 +18,15 @@ bool TretSubsNFSe::LerXml_ABRASF() {
   auto nova = [this] { return MsgRetorno.New(); };
   if (!Leitor.rExtrai(1, "SubstituirNfseResposta").empty()) {
     if (!Leitor.rExtrai(2, "ListaMensagemRetorno").empty()) {
-      nfseRetorno::ParaCada(Leitor, 3, "MensagemRetorno", [&] {
-        nfseRetorno::LerTextos(Leitor, *nova(), "Codigo", "Mensagem", "Correcao");
+      NFSeRetorno::ParaCada(Leitor, 3, "MensagemRetorno", [&] {
+        NFSeRetorno::LerTextos(Leitor, *nova(), "Codigo", "Mensagem", "Correcao");
       });
     }
     // A list outside the answer group gives its first message; one already
     // read is not repeated.
     if (MsgRetorno.Count() == 0 && !Leitor.rExtrai(1, "ListaMensagemRetorno").empty())
-      nfseRetorno::LerTextos(Leitor, *nova(), "Codigo", "Mensagem", "Correcao");
+      NFSeRetorno::LerTextos(Leitor, *nova(), "Codigo", "Mensagem", "Correcao");
   }
-  nfseRetorno::LerFaultsSimples(Leitor, nova);
+  NFSeRetorno::LerFaultsSimples(Leitor, nova);
   return true;
 }

@@ -21,7 +21,7 @@ class TretSubsNFSe {
   TLeitor Leitor;
   TMsgRetornoSubsCollection MsgRetorno;
   TNotaSubstituidoraCollection NotaSubstituidora;  // never filled
-  TnfseProvedor Provedor = TnfseProvedor::proNenhum;
+  TnfseProvedor Provedor = kSemProvedor;
 
   // Cleans the answer (keeping its language attributes) and reads the ABRASF
   // form; False for the providers with layouts of their own and after an

@@ -14,10 +14,12 @@
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/nfse_servicos.h"
 #include "nfse_model/nfse_siafi.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser_comum.h"
+#include "nfse_readers/nfser_layouts.h"
 #include "platform/ini/ini_file.h"
 
-using namespace nfseLeitura;
+using namespace NFSeLeitura;
 
 namespace {
 
@@ -54,6 +56,10 @@ std::string TagDeAbertura(std::string_view texto, std::string_view tag) {
 
 bool Chamar(TNFSeR& r, TLeitorDoLayout leitor) { return leitor && (r.*leitor)(); }
 
+// The providers an NFS-e is taken for by its markers when nothing else tells.
+constexpr TnfseProvedor kPresumidoNumeroSerieNfse = Traco::LerPresumidoNumeroSerieNfse.Unico();
+constexpr TnfseProvedor kPresumidoNfs = Traco::LerPresumidoNfs.Unico();
+
 }  // namespace
 
 TNFSeR::TNFSeR(TNFSe* AOwner) : NFSe(AOwner) {}
@@ -86,7 +92,7 @@ TnfseProvedor TNFSeR::ProvedorDoMunicipio(std::string_view codigo) {
     throw Exception("Arquivo de Parâmetro não encontrado: " + arquivo.string());
   const TIniFile ini(arquivo);
   bool ok = false;
-  return nfseConversao::NomeParaProvedor(ok, ini.ReadString(codigo, "Provedor", ""));
+  return NFSeConversao::NomeParaProvedor(ok, ini.ReadString(codigo, "Provedor", ""));
 }
 
 bool TNFSeR::CampoDoGrupo(std::string_view grupo, std::string_view campo, std::string& valor) {
@@ -98,49 +104,49 @@ bool TNFSeR::CampoDoGrupo(std::string_view grupo, std::string_view campo, std::s
 void TNFSeR::ProvedorDaRps() {
   std::string codigo;
   auto procurar = [&](std::string_view grupo, std::string_view campo) {
-    if (Provedor == TnfseProvedor::proNenhum && CampoDoGrupo(grupo, campo, codigo))
+    if (Provedor == kSemProvedor && CampoDoGrupo(grupo, campo, codigo))
       Provedor = ProvedorDoMunicipio(codigo);
   };
   procurar("OrgaoGerador", "CodigoMunicipio");
   procurar("Servico", "CodigoMunicipio");
-  if (Provedor == TnfseProvedor::proNenhum && CampoDoGrupo("PrestadorServico", "CodigoMunicipio", codigo)) {
+  if (Provedor == kSemProvedor && CampoDoGrupo("PrestadorServico", "CodigoMunicipio", codigo)) {
     codigo = ZAVaUtil::SomenteDigitos(codigo);
     if (codigo.empty()) codigo = Texto(Leitor, "Cidade");
     Provedor = ProvedorDoMunicipio(codigo);
   }
-  if (Provedor == TnfseProvedor::proNenhum && CampoDoGrupo("Cabecalho", "CodCidade", codigo)) {
+  if (Provedor == kSemProvedor && CampoDoGrupo("Cabecalho", "CodCidade", codigo)) {
     // A SIAFI code that is no number names no municipality; the search goes on.
     const std::string ibge = CodSIAFIParaIBGEOuVazio(codigo);
     if (!ibge.empty()) Provedor = ProvedorDoMunicipio(ibge);
   }
-  if (Provedor == TnfseProvedor::proNenhum) Provedor = ProvedorConf;
+  if (Provedor == kSemProvedor) Provedor = ProvedorConf;
 }
 
 void TNFSeR::ProvedorDaNFSe() {
   const std::string& t = Leitor.Arquivo;
   std::string codigo;
   auto procurar = [&](std::string_view grupo, std::string_view campo) {
-    if (Provedor == TnfseProvedor::proNenhum && CampoDoGrupo(grupo, campo, codigo))
+    if (Provedor == kSemProvedor && CampoDoGrupo(grupo, campo, codigo))
       Provedor = ProvedorDoMunicipio(codigo);
   };
   procurar("OrgaoGerador", "CodigoMunicipio");
-  if (Provedor == TnfseProvedor::proNenhum && CampoDoGrupo("PrestadorServico", "CodigoMunicipio", codigo)) {
+  if (Provedor == kSemProvedor && CampoDoGrupo("PrestadorServico", "CodigoMunicipio", codigo)) {
     codigo = ZAVaUtil::SomenteDigitos(codigo);
     if (codigo.empty()) codigo = Texto(Leitor, "Cidade");
     Provedor = ProvedorDoMunicipio(codigo);
   }
-  if (Provedor == TnfseProvedor::proNenhum && Contem(t, "<numero_nfse>") && Contem(t, "<serie_nfse>"))
-    Provedor = TnfseProvedor::proIPM;
-  if (Provedor == TnfseProvedor::proNenhum && Contem(t, "<nfs")) Provedor = TnfseProvedor::proEquiplano;
+  if (Provedor == kSemProvedor && Contem(t, "<numero_nfse>") && Contem(t, "<serie_nfse>"))
+    Provedor = kPresumidoNumeroSerieNfse;
+  if (Provedor == kSemProvedor && Contem(t, "<nfs")) Provedor = kPresumidoNfs;
   procurar("Servico", "CodigoMunicipio");
   procurar("emit", "cMun");
-  if (Provedor == TnfseProvedor::proNenhum) Provedor = ProvedorConf;
+  if (Provedor == kSemProvedor) Provedor = ProvedorConf;
 }
 
 bool TNFSeR::LerRps() {
-  if (Provedor == TnfseProvedor::proNenhum) ProvedorDaRps();
-  VersaoNFSe = nfseConversao::ProvedorParaVersaoNFSe(Provedor);
-  LayoutXML = nfseConversao::ProvedorParaLayOutXML(Provedor);
+  if (Provedor == kSemProvedor) ProvedorDaRps();
+  VersaoNFSe = NFSeConversao::ProvedorParaVersaoNFSe(Provedor);
+  LayoutXML = NFSeConversao::ProvedorParaLayOutXML(Provedor);
   bool achou = false;
   for (std::string_view grupo : {"Rps", "RPS", "rps", "LoteRps"}) {
     if (!Leitor.rExtrai(1, grupo).empty()) {
@@ -152,7 +158,6 @@ bool TNFSeR::LerRps() {
 }
 
 void TNFSeR::LerParteComumNFSe() {
-  using P = TnfseProvedor;
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
 
@@ -175,33 +180,34 @@ void TNFSeR::LerParteComumNFSe() {
   }
   if (FNivel == 0) return;
 
-  if (Provedor == P::proPublica) n.Link = Texto(l, "LinkVisualizacaoNfse");
-  if (Em(Provedor, {P::ProTecnos, P::proSigCorp})) n.Link = Texto(l, "LinkNota");
-  if (Provedor == P::proSigep) n.Link = Texto(l, "UrlNfse");
+  if (Traco::LerLinkVisualizacaoNfse.Contem(Provedor)) n.Link = Texto(l, "LinkVisualizacaoNfse");
+  if (Traco::LerLinkNota.Contem(Provedor)) n.Link = Texto(l, "LinkNota");
+  if (Traco::LerLinkUrlNfse.Contem(Provedor)) n.Link = Texto(l, "UrlNfse");
   n.Numero = Texto(l, "Numero");
   n.SeriePrestacao = Texto(l, "Serie");
   n.CodigoVerificacao = Texto(l, "CodigoVerificacao");
+  // The key the provider's cancellation names the NFS-e by.
+  if (Traco::LeituraChaveAcesso.Contem(Provedor)) n.ChaveNFSe = Texto(l, "ChaveAcesso");
 
-  if (Provedor == P::proVersaTecnologia) n.dhRecebimento = DataHora(l, "DataEmissao");
-  if (Em(Provedor, {P::proFreire, P::proSpeedGov, P::proVitoria, P::proDBSeller, P::proFriburgo,
-                    P::proTcheInfov2, P::proElotech})) {
-    n.DataEmissao = Data(l, "DataEmissao");
-  } else if (Em(Provedor, {P::proNFSeBrasil, P::proSilTecnologia})) {
-    n.DataEmissao = ZAVaUtil::TextoParaDataHora(Texto(l, "DataEmissao"), "dd/mm/yyyy");
-  } else if (Em(Provedor, {P::proELv2, P::proSigCorp})) {
-    n.DataEmissao = DataEmissaoPorForma(l, "DataEmissao");
-  } else {
-    n.DataEmissao = DataHora(l, "DataEmissao");
+  if (Traco::LerRecebimentoDaEmissao.Contem(Provedor)) n.dhRecebimento = DataHora(l, "DataEmissao");
+  using E = Forma::TDataEmissaoNFSe;
+  switch (Forma::DataEmissaoNFSeDe(Provedor)) {
+    case E::Padrao: n.DataEmissao = DataHora(l, "DataEmissao"); break;
+    case E::Data: n.DataEmissao = Data(l, "DataEmissao"); break;
+    case E::DiaMesAno:
+      n.DataEmissao = ZAVaUtil::TextoParaDataHora(Texto(l, "DataEmissao"), "dd/mm/yyyy");
+      break;
+    case E::PorForma: n.DataEmissao = DataEmissaoPorForma(l, "DataEmissao"); break;
   }
 
   const std::string emissaoRps = Texto(l, "DataEmissaoRps");
   if (emissaoRps != "0000-00-00") {
-    if (Provedor == P::proNFSeBrasil)
-      n.DataEmissaoRps = ZAVaUtil::TextoParaDataHora(emissaoRps, "dd/mm/yyyy");
-    else if (Provedor == P::proSigCorp)
-      n.DataEmissaoRps = DataPadrao(emissaoRps);
-    else
-      n.DataEmissaoRps = Data(l, "DataEmissaoRps");
+    using R = Forma::TDataEmissaoRpsNFSe;
+    switch (Forma::DataEmissaoRpsNFSeDe(Provedor)) {
+      case R::Padrao: n.DataEmissaoRps = Data(l, "DataEmissaoRps"); break;
+      case R::DiaMesAno: n.DataEmissaoRps = ZAVaUtil::TextoParaDataHora(emissaoRps, "dd/mm/yyyy"); break;
+      case R::TextoDoSistema: n.DataEmissaoRps = DataPadrao(emissaoRps); break;
+    }
   }
 
   n.NaturezaOperacao = NaturezaOperacao(l, "NaturezaOperacao");
@@ -212,8 +218,8 @@ void TNFSeR::LerParteComumNFSe() {
   n.ValorCredito = Dinheiro(l, "ValorCredito");
   n.InformacoesComplementares = Texto(l, "InformacoesComplementares");
   n.IncentivadorCultural =
-      SimNao(l, Provedor == P::proVitoria ? "IncentivoFiscal" : "IncentivadorCultural");
-  if (Provedor == P::proISSNet) {
+      SimNao(l, Traco::LerIncentivoFiscal.Contem(Provedor) ? "IncentivoFiscal" : "IncentivadorCultural");
+  if (Traco::LerSemNfseSubstituida.Contem(Provedor)) {
     n.NfseSubstituida.clear();
   } else {
     n.NfseSubstituida = Texto(l, "NfseSubstituida");
@@ -222,12 +228,11 @@ void TNFSeR::LerParteComumNFSe() {
 }
 
 bool TNFSeR::LerNFSe() {
-  using P = TnfseProvedor;
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
-  if (Provedor == P::proNenhum) ProvedorDaNFSe();
-  VersaoNFSe = nfseConversao::ProvedorParaVersaoNFSe(Provedor);
-  LayoutXML = nfseConversao::ProvedorParaLayOutXML(Provedor);
+  if (Provedor == kSemProvedor) ProvedorDaNFSe();
+  VersaoNFSe = NFSeConversao::ProvedorParaVersaoNFSe(Provedor);
+  LayoutXML = NFSeConversao::ProvedorParaLayOutXML(Provedor);
 
   if (!l.rExtrai(1, "Nfse").empty() || Contem(l.Arquivo, "Nfse versao=\"2.01\""))
     LerParteComumNFSe();
@@ -235,27 +240,27 @@ bool TNFSeR::LerNFSe() {
   n.Cancelada = TnfseSimNao::snNao;
   n.Status = TnfseStatusRPS::srNormal;
   n.Producao = Producao;
-  if (Provedor == P::proGoverna) l.rExtrai(1, "RetornoConsultaRPS");
+  if (Traco::LerNFSeEmRetornoConsultaRPS.Contem(Provedor)) l.rExtrai(1, "RetornoConsultaRPS");
 
   const bool resultado = Chamar(*this, LeitorNFSeDoLayout(LayoutXML));
 
   l.Grupo = l.Arquivo;
-  if (Provedor == P::proABase) {
+  if (Traco::LerStatusDaNFSe.Contem(Provedor)) {
     bool ok = false;
-    n.Status = nfseConversao::CodigoParaStatusRPS(ok, Texto(l, "Status"));
+    n.Status = NFSeConversao::CodigoParaStatusRPS(ok, Texto(l, "Status"));
     n.Cancelada = n.Status == TnfseStatusRPS::srCancelado ? TnfseSimNao::snSim : TnfseSimNao::snNao;
   }
 
   if (!l.rExtrai(1, "NfseCancelamento").empty() || !l.rExtrai(1, "CancelamentoNfse").empty()) {
     TDateTime quando = DataHora(l, "DataHora");
     if (quando == 0) {
-      quando = Provedor == P::proSigCorp
+      quando = Traco::LerCancelamentoDiaMesAno.Contem(Provedor)
                    ? ZAVaUtil::TextoParaDataHora(Texto(l, "DataHoraCancelamento"), "dd/mm/yyyy")
                    : DataHora(l, "DataHoraCancelamento");
     }
     n.NfseCancelamento.DataHora = quando;
     n.NfseCancelamento.Pedido.CodigoCancelamento = Texto(l, "CodigoCancelamento");
-    if (!Em(Provedor, {P::proBetha, P::proISSIntel}) || quando != 0) {
+    if (!Traco::LerCanceladaSoComData.Contem(Provedor) || quando != 0) {
       n.Cancelada = TnfseSimNao::snSim;
       n.Status = TnfseStatusRPS::srCancelado;
     }
@@ -274,11 +279,10 @@ bool TNFSeR::LerNFSeInfisc() {
 }
 
 void TNFSeR::LerItemListaServico() {
-  using P = TnfseProvedor;
   TDadosServico& s = NFSe->Servico;
   std::string item = ZAVaUtil::SomenteDigitos(Texto(Leitor, "ItemListaServico"));
   if (item.empty()) item = ZAVaUtil::SomenteDigitos(Texto(Leitor, "CodigoServico"));
-  if (Provedor == P::proMegaSoft)
+  if (Traco::LerItemDoCodigoTributacao.Contem(Provedor))
     item = ZAVaUtil::SomenteDigitos(Texto(Leitor, "CodigoTributacaoMunicipio"));
 
   int32_t numero = 0;
@@ -286,19 +290,22 @@ void TNFSeR::LerItemListaServico() {
   // A bare item number means its first sub-item: 7 is 7.01.
   if (numero < 100) numero = numero * 100 + 1;
   const std::string t = ZAVaUtil::CompletarZerosEsquerda(std::to_string(numero), 4);
-  if (Provedor == P::proAbaco) {
-    s.ItemListaServico = std::to_string(numero);
-  } else if (Em(Provedor, {P::proRJ, P::proSisPMJP})) {
-    // Four digits at least; a five-digit code keeps all of them.
-    const std::string numeroTexto = std::to_string(numero);
-    s.ItemListaServico = numeroTexto.size() > 4 ? numeroTexto : t;
-  } else if (Provedor == P::ProTecnos) {
-    s.ItemListaServico = ZAVaUtil::RetirarZerosEsquerda(t.substr(0, 2)) + "." + t.substr(2, 2);
-  } else {
-    s.ItemListaServico = t.substr(0, 2) + "." + t.substr(2, 2);
+  using F = Forma::TItemListaServico;
+  switch (Forma::ItemListaServicoDe(Provedor)) {
+    case F::Padrao: s.ItemListaServico = t.substr(0, 2) + "." + t.substr(2, 2); break;
+    case F::Numero: s.ItemListaServico = std::to_string(numero); break;
+    case F::QuatroDigitos: {
+      // Four digits at least; a five-digit code keeps all of them.
+      const std::string numeroTexto = std::to_string(numero);
+      s.ItemListaServico = numeroTexto.size() > 4 ? numeroTexto : t;
+      break;
+    }
+    case F::SemZeroInicial:
+      s.ItemListaServico = ZAVaUtil::RetirarZerosEsquerda(t.substr(0, 2)) + "." + t.substr(2, 2);
+      break;
   }
 
   const std::string digitos = ZAVaUtil::SomenteDigitos(s.ItemListaServico);
-  s.xItemListaServico = TabServicosExt ? tv::ToAnsi(nfseConversao::DescricaoDaTabServicos(digitos))
-                                       : nfseConversao::ItemListaServicoParaDescricao(digitos);
+  s.xItemListaServico = TabServicosExt ? tv::ToAnsi(NFSeConversao::DescricaoDaTabServicos(digitos))
+                                       : NFSeConversao::ItemListaServicoParaDescricao(digitos);
 }

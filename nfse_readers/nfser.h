@@ -8,7 +8,7 @@
 // layout and version from it, reads what every NFS-e layout shares and hands
 // the rest to the layout's own reader. Each layout's readers are members
 // declared here and defined in a source of their own (nfser_<layout>.cpp);
-// nfser_layouts.cpp says which layout is read by which of them.
+// nfser_layouts.h says which layout is read by which of them.
 //
 // The text is scanned by TLeitor, not parsed: its cutting rules (the first
 // end tag closes a group, levels that keep their text between reads) are
@@ -49,7 +49,7 @@ class TNFSeR {
   bool LerNFSeInfisc();
   // The provider that "Cidades.ini" (in PathIniCidades) assigns to a
   // municipality code: the key "Provedor" of the section named by the code,
-  // proNenhum when the section, the key or the name is unknown. Raises
+  // kSemProvedor when the section, the key or the name is unknown. Raises
   // Exception "Arquivo de Parâmetro não encontrado: <path>" without the file.
   TnfseProvedor ProvedorDoMunicipio(std::string_view codigo);
   // The service-list item of the current group into Servico.ItemListaServico
@@ -95,12 +95,12 @@ class TNFSeR {
   TNFSe* NFSe;  // not owned
   TLeitorOpcoes Opcoes;
   std::string VersaoXML;  // the provider's XML version text
-  // The provider of the text; proNenhum at the start of a reading makes the
-  // reading look for it.
-  TnfseProvedor Provedor = TnfseProvedor::proNenhum;
+  // The provider of the text; kSemProvedor at the start of a reading makes
+  // the reading look for it.
+  TnfseProvedor Provedor = kSemProvedor;
   // Service descriptions from "TabServicos.txt" instead of the built-in table.
   bool TabServicosExt = false;
-  TnfseProvedor ProvedorConf = TnfseProvedor::proNenhum;  // used when the text does not tell
+  TnfseProvedor ProvedorConf = kSemProvedor;  // used when the text does not tell
   std::string PathIniCidades;
   TVersaoNFSe VersaoNFSe = TVersaoNFSe::ve100;  // set by the reading from Provedor
   TLayOutXML LayoutXML = TLayOutXML::loNone;  // set by the reading from Provedor
@@ -120,14 +120,3 @@ class TNFSeR {
   // A group's field as text; empty when the group is missing.
   bool CampoDoGrupo(std::string_view grupo, std::string_view campo, std::string& valor);
 };
-
-// The member that reads the RPS, or the NFS-e, of a layout; nullptr for a
-// layout without one (nfser_layouts.cpp).
-using TLeitorDoLayout = bool (TNFSeR::*)();
-TLeitorDoLayout LeitorRpsDoLayout(TLayOutXML layout);
-TLeitorDoLayout LeitorNFSeDoLayout(TLayOutXML layout);
-// The readers that the front calls by a marker or a version of their own.
-TLeitorDoLayout LeitorNFSeSMARAPD();     // "<nfdok"
-TLeitorDoLayout LeitorNFSeGiap();        // "<notaFiscal"
-TLeitorDoLayout LeitorNFSeInfiscV100();  // Infisc, form 1.00
-TLeitorDoLayout LeitorNFSeInfiscV11();   // Infisc, form 1.1

@@ -4,11 +4,11 @@
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 
-using namespace nfseLeitura;
-using P = TnfseProvedor;
+using namespace NFSeLeitura;
 
 namespace {
 
@@ -80,11 +80,10 @@ bool TNFSeR::LerRpsABRASFv1() {
       LerValores(l, v);
       v.ValorTotalRecebido = Dinheiro(l, "ValorTotalRecebido");
       // These providers write the rate as a fraction.
-      if (Em(Provedor, {P::proGINFES, P::proAbaco, P::proThema, P::proRJ, P::proPublica,
-                        P::proBHISS}))
+      if (Traco::LerRpsV1AliquotaFracao.Contem(Provedor))
         v.Aliquota *= 100;
     }
-    if (Provedor == P::proSimplISS) {
+    if (Traco::LerRpsV1ItensServico.Contem(Provedor)) {
       for (int k = 1; !l.rExtrai(4, "ItensServico", "", k).empty(); ++k) {
         TItemServicoCollectionItem& item = *s.ItemServico.New();
         item.Descricao = Texto(l, "Descricao");
@@ -140,7 +139,7 @@ bool TNFSeR::LerNFSeABRASFv1() {
     return r;
   };
 
-  if (Provedor == P::proNFSeBrasil) {
+  if (Traco::LerNFSeV1NumeroRps.Contem(Provedor)) {
     n.IdentificacaoRps.Numero = Texto(l, "NumeroRps");
     if (n.InfID.ID.empty()) n.InfID.ID = DigitosESerie(n.IdentificacaoRps);
   } else if (Grupo(l, b + 1, "IdentificacaoRps")) {
@@ -150,7 +149,7 @@ bool TNFSeR::LerNFSeABRASFv1() {
     if (n.InfID.ID.empty()) n.InfID.ID = DigitosESerie(n.IdentificacaoRps);
   }
 
-  if (Provedor == P::proMegaSoft) {
+  if (Traco::LerNFSeV1ValoresNfse.Contem(Provedor)) {
     if (Grupo(l, b + 1, "ValoresNfse")) {
       v.BaseCalculo = Dinheiro(l, "BaseCalculo");
       v.Aliquota = Decimal(l, "Aliquota");
@@ -168,17 +167,16 @@ bool TNFSeR::LerNFSeABRASFv1() {
     s.Discriminacao = Texto(l, "Discriminacao");
     s.Descricao.clear();
     s.CodigoMunicipio =
-        Texto(l, Provedor == P::proISSNet ? "MunicipioPrestacaoServico" : "CodigoMunicipio");
+        Texto(l, Traco::LerNFSeV1MunicipioPrestacao.Contem(Provedor) ? "MunicipioPrestacaoServico" : "CodigoMunicipio");
     if (Grupo(l, b + 2, "Valores")) {
       LerValores(l, v);
       // These providers write the rate as a fraction.
-      if (Em(Provedor, {P::proWebISS, P::proAbaco, P::proThema, P::proRJ, P::proPublica,
-                        P::proBHISS, P::proEL}))
+      if (Traco::LerNFSeV1AliquotaFracao.Contem(Provedor))
         v.Aliquota *= 100;
       if (v.Aliquota == 0) v.Aliquota = Decimal(l, "AliquotaServicos");
     }
     CalcularLiquidoEBase(v);
-    if (Provedor == P::proSimplISS) {
+    if (Traco::LerNFSeV1ItensServico.Contem(Provedor)) {
       for (int k = 1; !l.rExtrai(b + 2, "ItensServico", "", k).empty(); ++k) {
         TItemServicoCollectionItem& item = *s.ItemServico.New();
         item.Descricao = Texto(l, "Descricao");
@@ -235,10 +233,10 @@ bool TNFSeR::LerNFSeABRASFv1() {
     n.ConstrucaoCivil.Art = Texto(l, "Art");
   }
 
-  if (Provedor == P::proBetha && Grupo(l, b + 1, "CondicaoPagamento")) {
+  if (Traco::LerNFSeV1CondicaoPagamento.Contem(Provedor) && Grupo(l, b + 1, "CondicaoPagamento")) {
     TCondicaoPagamento& c = n.CondicaoPagamento;
     bool ok = false;
-    c.Condicao = nfseConversao::NomeParaCondicaoPagamento(ok, Texto(l, "Condicao"));
+    c.Condicao = NFSeConversao::NomeParaCondicaoPagamento(ok, Texto(l, "Condicao"));
     c.QtdParcela = Inteiro(l, "QtdParcela");
     c.Parcelas.Clear();
     for (int k = 1; !l.rExtrai(b + 2, "Parcelas", "", k).empty(); ++k) {

@@ -5,11 +5,11 @@
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 
-using namespace nfseLeitura;
-using P = TnfseProvedor;
+using namespace NFSeLeitura;
 
 namespace {
 
@@ -63,7 +63,7 @@ bool TNFSeR::LerRpsABRASFv2() {
   n.RegimeEspecialTributacao = RegimeEspecial(l, "RegimeEspecialTributacao");
   n.OptanteSimplesNacional = SimNao(l, "OptanteSimplesNacional");
   n.IncentivadorCultural = SimNao(l, "IncentivoFiscal");
-  if (Provedor == P::proCONAM) n.Producao = SimNao(l, "Producao");
+  if (Traco::LerProducao.Contem(Provedor)) n.Producao = SimNao(l, "Producao");
 
   if (Grupo(l, 3, 2, "Rps")) {
     n.DataEmissaoRps = Data(l, "DataEmissao");
@@ -87,7 +87,7 @@ bool TNFSeR::LerRpsABRASFv2() {
     s.CodigoMunicipio = Texto(l, "CodigoMunicipio");
     s.CodigoPais = Inteiro(l, "CodigoPais");
     s.ExigibilidadeISS =
-        ExigibilidadeISS(l, Provedor == P::proABase ? "Exigibilidade" : "ExigibilidadeISS");
+        ExigibilidadeISS(l, Traco::LerExigibilidadeSemISS.Contem(Provedor) ? "Exigibilidade" : "ExigibilidadeISS");
     s.MunicipioIncidencia = Inteiro(l, "MunicipioIncidencia");
     s.CodigoTributacaoMunicipio = Texto(l, "CodigoTributacaoMunicipio");
 
@@ -105,8 +105,7 @@ bool TNFSeR::LerRpsABRASFv2() {
       v.DescontoIncondicionado = Dinheiro(l, "DescontoIncondicionado");
       v.DescontoCondicionado = Dinheiro(l, "DescontoCondicionado");
       // These providers write no retained amount: it is the ISS when retained.
-      if (Em(Provedor, {P::proISSe, P::proFiorilli, P::proEReceita, P::proNEAInformatica,
-                        P::proPronimv2, P::proVersaTecnologia, P::proSigCorp})) {
+      if (Traco::LerRpsV2IssRetidoDoIss.Contem(Provedor)) {
         v.ValorIssRetido = v.IssRetido == TnfseSituacaoTributaria::stRetencao
                                ? Dinheiro(l, "ValorIss")
                                : Currency();
@@ -121,7 +120,7 @@ bool TNFSeR::LerRpsABRASFv2() {
     TIdentificacaoPrestador& id = n.PrestadorServico.IdentificacaoPrestador;
     id.InscricaoMunicipal = Texto(l, "InscricaoMunicipal");
     n.Prestador.InscricaoMunicipal = id.InscricaoMunicipal;
-    if (VersaoNFSe != TVersaoNFSe::ve100 && Provedor != P::proDigifred) {
+    if (VersaoNFSe != TVersaoNFSe::ve100 && !Traco::LerRpsV2PrestadorCpfCnpj.Contem(Provedor)) {
       id.Cnpj = Texto(l, "Cnpj");
     } else if (Grupo(l, 4, 3, "CpfCnpj")) {
       id.Cnpj = CpfOuCnpj(l);
@@ -161,13 +160,12 @@ bool TNFSeR::LerNFSeABRASFv2() {
     vn.Aliquota = Decimal(l, "Aliquota");
     vn.ValorIss = Dinheiro(l, "ValorIss");
     vn.ValorLiquidoNfse = Dinheiro(l, "ValorLiquidoNfse");
-    if (Em(Provedor, {P::proWebISSv2, P::proCoplan, P::proSystemPro, P::proTiplanv2, P::proCenti,
-                      P::proRLZ})) {
+    if (Traco::LerNFSeV2ValoresDoNfse.Contem(Provedor)) {
       v.BaseCalculo = vn.BaseCalculo;
       v.Aliquota = vn.Aliquota;
       v.ValorIss = vn.ValorIss;
       v.ValorLiquidoNfse = vn.ValorLiquidoNfse;
-      if (Provedor == P::proSystemPro) v.ValorServicos = vn.ValorLiquidoNfse;
+      if (Traco::LerNFSeV2ServicosDoLiquido.Contem(Provedor)) v.ValorServicos = vn.ValorLiquidoNfse;
     }
   }
 
@@ -204,7 +202,7 @@ bool TNFSeR::LerNFSeABRASFv2() {
       Grupo(l, 3, "InfDeclaracaoPrestacaoServico") || Grupo(l, 3, "DeclaracaoPrestacaoServico");
   const int r = declaracao ? 4 : 3;
   const TLeitorTexto grupoDeclaracao = declaracao ? l.Grupo : TLeitorTexto();
-  if (Provedor == P::proSystemPro) {
+  if (Traco::LerNFSeV2IdDaDeclaracao.Contem(Provedor)) {
     std::string id = l.rAtributo("Id");
     if (id.empty()) id = l.rAtributo("id");
     n.InfID.ID = id;
@@ -214,21 +212,22 @@ bool TNFSeR::LerNFSeABRASFv2() {
   if (!declaracao) l.Grupo = l.Nivel(2);
   auto presente = [&](std::string_view tag) { return declaracao || !Texto(l, tag).empty(); };
   if (presente("Competencia")) {
-    n.Competencia = Provedor == P::proSigCorp ? CompetenciaSigCorp(Texto(l, "Competencia"))
-                                              : Competencia(l, Provedor, false);
+    n.Competencia = Traco::LerNFSeV2CompetenciaAnoMes.Contem(Provedor)
+                        ? CompetenciaSigCorp(Texto(l, "Competencia"))
+                        : Competencia(l, Provedor, false);
   }
   if (presente("RegimeEspecialTributacao"))
     n.RegimeEspecialTributacao = RegimeEspecial(l, "RegimeEspecialTributacao");
   if (presente("OptanteSimplesNacional"))
     n.OptanteSimplesNacional = SimNao(l, "OptanteSimplesNacional");
   if (presente("IncentivoFiscal")) n.IncentivadorCultural = SimNao(l, "IncentivoFiscal");
-  if (Provedor == P::proCONAM && presente("Producao")) n.Producao = SimNao(l, "Producao");
+  if (Traco::LerProducao.Contem(Provedor) && presente("Producao")) n.Producao = SimNao(l, "Producao");
 
   auto lerIdentificacao = [&]() {
     n.IdentificacaoRps.Numero = Texto(l, "Numero");
     n.IdentificacaoRps.Serie = Texto(l, "Serie");
     n.IdentificacaoRps.Tipo =
-        Provedor == P::proSigCorp ? TnfseTipoRPS::trRPS : TipoRps(l, "Tipo");
+        Traco::LerNFSeV2TipoSempreRps.Contem(Provedor) ? TnfseTipoRPS::trRPS : TipoRps(l, "Tipo");
     if (n.InfID.ID.empty()) n.InfID.ID = DigitosESerie(n.IdentificacaoRps);
   };
   auto lerSubstituido = [&]() {
@@ -236,17 +235,18 @@ bool TNFSeR::LerNFSeABRASFv2() {
     n.RpsSubstituido.Serie = Texto(l, "Serie");
     n.RpsSubstituido.Tipo = TipoRps(l, "Tipo");
   };
-  if (Provedor != P::proABase && Grupo(l, r, "Rps")) {
+  if (!Traco::LerNFSeV2RpsNaDeclaracao.Contem(Provedor) && Grupo(l, r, "Rps")) {
     n.DataEmissaoRps =
-        Provedor == P::proSigCorp ? DataEmissaoPorForma(l, "DataEmissao") : Data(l, "DataEmissao");
+        Traco::LerNFSeV2EmissaoRpsPorForma.Contem(Provedor) ? DataEmissaoPorForma(l, "DataEmissao")
+                                                             : Data(l, "DataEmissao");
     n.Status = StatusRps(l, "Status");
     if (Grupo(l, r + 1, "IdentificacaoRps")) lerIdentificacao();
     if (Grupo(l, r + 1, "RpsSubstituido")) lerSubstituido();
   } else {
-    l.Grupo = Provedor == P::proABase ? grupoDeclaracao : TLeitorTexto();
+    l.Grupo = Traco::LerNFSeV2RpsNaDeclaracao.Contem(Provedor) ? grupoDeclaracao : TLeitorTexto();
     n.DataEmissaoRps = Data(l, "DataEmissao");
     n.Status = StatusRps(l, "Status");
-    if (Provedor == P::proISSJoinville) {
+    if (Traco::LerNFSeV2NumeroRpsDaNFSe.Contem(Provedor)) {
       if (Grupo(l, r, "InfNfse")) n.IdentificacaoRps.Numero = Texto(l, "NumeroRps");
     } else if (Grupo(l, r, "IdentificacaoRps")) {
       lerIdentificacao();
@@ -256,10 +256,10 @@ bool TNFSeR::LerNFSeABRASFv2() {
 
   n.Cancelada = n.Status == TnfseStatusRPS::srCancelado ? TnfseSimNao::snSim : TnfseSimNao::snNao;
 
-  if (Provedor == P::proCenti && FNivel >= 1 && Grupo(l, FNivel, "IssRetido")) {
-    v.IssRetido = IssRetido(l, "IssRetido", P::proCenti);
+  if (Traco::LerNFSeV2IssRetidoDaNFSe.Contem(Provedor) && FNivel >= 1 && Grupo(l, FNivel, "IssRetido")) {
+    v.IssRetido = IssRetido(l, "IssRetido", Provedor);
     bool ok = false;
-    s.ResponsavelRetencao = nfseConversao::CodigoParaResponsavelRetencao(ok, "");
+    s.ResponsavelRetencao = NFSeConversao::CodigoParaResponsavelRetencao(ok, "");
     // That cut took the NFS-e group's level: it is cut again, so that a flat
     // NFS-e keeps its service, provider and taker groups.
     if (FNivel == 2) {
@@ -269,7 +269,7 @@ bool TNFSeR::LerNFSeABRASFv2() {
     }
   }
 
-  if (Provedor == P::proSystemPro) {
+  if (Traco::LerNFSeV2VariosServicos.Contem(Provedor)) {
     s.ItemServico.Clear();
     for (int k = 1; !l.rExtrai(r, "Servico", "", k).empty(); ++k) {
       LerItemListaServico();
@@ -314,7 +314,7 @@ bool TNFSeR::LerNFSeABRASFv2() {
       v.ValorInss += item.ValorInss;
     }
   } else if (Grupo(l, r, "Servico")) {
-    if (Provedor != P::proCenti) {
+    if (!Traco::LerNFSeV2IssRetidoDaNFSe.Contem(Provedor)) {
       v.IssRetido = IssRetido(l, "IssRetido");
       s.ResponsavelRetencao = ResponsavelRetencao(l, "ResponsavelRetencao");
     }
@@ -326,7 +326,7 @@ bool TNFSeR::LerNFSeABRASFv2() {
     s.CodigoMunicipio = Texto(l, "CodigoMunicipio");
     s.CodigoPais = Inteiro(l, "CodigoPais");
     s.ExigibilidadeISS =
-        ExigibilidadeISS(l, Provedor == P::proABase ? "Exigibilidade" : "ExigibilidadeISS");
+        ExigibilidadeISS(l, Traco::LerExigibilidadeSemISS.Contem(Provedor) ? "Exigibilidade" : "ExigibilidadeISS");
     s.MunicipioIncidencia = Inteiro(l, "MunicipioIncidencia");
     if (s.MunicipioIncidencia == 0) s.MunicipioIncidencia = Inteiro(l, "CodigoMunicipio");
 
@@ -342,13 +342,9 @@ bool TNFSeR::LerNFSeABRASFv2() {
       if (v.ValorIss.IsZero()) v.ValorIss = Dinheiro(l, "ValorIss");
       if (v.Aliquota == 0) v.Aliquota = Decimal(l, "Aliquota");
       if (v.Aliquota == 0) v.Aliquota = Decimal(l, "AliquotaServicos");
-      if (Provedor == P::proActconv202) v.Aliquota *= 100;
+      if (Traco::LerNFSeV2AliquotaFracao.Contem(Provedor)) v.Aliquota *= 100;
       // These providers write no retained amount: it is the ISS when retained.
-      if (Em(Provedor, {P::profintelISS, P::proSaatri, P::proISSe, P::proGovDigital,
-                        P::proFiorilli, P::proVitoria, P::ProTecnos, P::proNEAInformatica,
-                        P::proPronimv2, P::proVersaTecnologia, P::proSmarAPDABRASF,
-                        P::proActconv202, P::proSH3, P::proDataSmart, P::proRLZ,
-                        P::proSigCorp})) {
+      if (Traco::LerNFSeV2IssRetidoDoIss.Contem(Provedor)) {
         v.ValorIssRetido = v.IssRetido == TnfseSituacaoTributaria::stRetencao
                                ? Dinheiro(l, "ValorIss")
                                : Currency();
@@ -358,7 +354,7 @@ bool TNFSeR::LerNFSeABRASFv2() {
       v.DescontoCondicionado = Dinheiro(l, "DescontoCondicionado");
       v.DescontoIncondicionado = Dinheiro(l, "DescontoIncondicionado");
       if (v.ValorIssRetido.IsZero() && v.IssRetido == TnfseSituacaoTributaria::stRetencao) {
-        if (Provedor == P::proGoiania)
+        if (Traco::LerNFSeV2IssRetidoCalculado.Contem(Provedor))
           v.ValorIssRetido = Currency::FromDouble(v.ValorServicos.ToDouble() * v.Aliquota / 100);
         // A retained ISS is the retained amount: it moves there, never lost.
         if (v.ValorIssRetido.IsZero()) v.ValorIssRetido = v.ValorIss;
@@ -371,14 +367,13 @@ bool TNFSeR::LerNFSeABRASFv2() {
   if (Grupo(l, r, "Prestador")) {
     n.Prestador.InscricaoMunicipal = Texto(l, "InscricaoMunicipal");
     if (VersaoNFSe != TVersaoNFSe::ve100 &&
-        !Em(Provedor, {P::proDigifred, P::proGoiania, P::proFiorilli, P::proVirtual, P::ProTecnos,
-                       P::proNEAInformatica})) {
+        !Traco::LerNFSeV2PrestadorCpfCnpj.Contem(Provedor)) {
       n.Prestador.Cnpj = Texto(l, "Cnpj");
       ps.IdentificacaoPrestador.Cnpj = n.Prestador.Cnpj;
       ps.IdentificacaoPrestador.InscricaoMunicipal = n.Prestador.InscricaoMunicipal;
     } else {
       ps.IdentificacaoPrestador.InscricaoMunicipal = Texto(l, "InscricaoMunicipal");
-      if (Provedor == P::ProTecnos) ps.RazaoSocial = Texto(l, "RazaoSocial");
+      if (Traco::LerNFSeV2PrestadorRazaoSocial.Contem(Provedor)) ps.RazaoSocial = Texto(l, "RazaoSocial");
       if (Grupo(l, r + 1, "CpfCnpj")) ps.IdentificacaoPrestador.Cnpj = CpfOuCnpj(l);
       n.Prestador.Cnpj = ps.IdentificacaoPrestador.Cnpj;
     }

@@ -14,28 +14,28 @@
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
-using namespace nfseLeitura;
-using namespace nfseLeituraPropria;
+using namespace NFSeLeitura;
+using namespace NFSeLeituraPropria;
 
-namespace nfseNFSeR {
+namespace NFSeR {
 
 TnfseSimNao CodigoAgiliParaSimNao(std::string_view codigo) {
   using S = TnfseSimNao;
   bool ok = false;
-  return dfeConversao::TextoParaEnum(ok, codigo, {"1", "0"}, {S::snSim, S::snNao});
+  return DFeConversao::TextoParaEnum(ok, codigo, {"1", "0"}, {S::snSim, S::snNao});
 }
 
 TnfseResponsavelRetencao CodigoAgiliParaResponsavelRetencao(std::string_view codigo) {
   using R = TnfseResponsavelRetencao;
   bool ok = false;
-  return dfeConversao::TextoParaEnum(ok, codigo, {"-1", "-2", "-3"},
+  return DFeConversao::TextoParaEnum(ok, codigo, {"-1", "-2", "-3"},
                                      {R::ptTomador, R::rtIntermediario, R::rtPrestador});
 }
 
 TnfseRegimeEspecialTributacao CodigoAgiliParaRegimeEspecialTributacao(std::string_view codigo) {
   using R = TnfseRegimeEspecialTributacao;
   bool ok = false;
-  return dfeConversao::TextoParaEnum(
+  return DFeConversao::TextoParaEnum(
       ok, codigo, {"-1", "-2", "-4", "-5", "-6"},
       {R::retNenhum, R::retEstimativa, R::retCooperativa, R::retMicroempresarioIndividual,
        R::retMicroempresarioEmpresaPP});
@@ -44,7 +44,7 @@ TnfseRegimeEspecialTributacao CodigoAgiliParaRegimeEspecialTributacao(std::strin
 TnfseExigibilidadeISS CodigoAgiliParaExigibilidadeISS(std::string_view codigo) {
   using E = TnfseExigibilidadeISS;
   bool ok = false;
-  return dfeConversao::TextoParaEnum(
+  return DFeConversao::TextoParaEnum(
       ok, codigo, {"-1", "-2", "-3", "-4", "-5", "-6", "-7"},
       {E::exiExigivel, E::exiNaoIncidencia, E::exiIsencao, E::exiExportacao, E::exiImunidade,
        E::exiSuspensaDecisaoJudicial, E::exiSuspensaProcessoAdministrativo});
@@ -53,13 +53,13 @@ TnfseExigibilidadeISS CodigoAgiliParaExigibilidadeISS(std::string_view codigo) {
 TnfseTipoRPS CodigoAgiliParaTipoRPS(std::string_view codigo) {
   using T = TnfseTipoRPS;
   bool ok = false;
-  return dfeConversao::TextoParaEnum(ok, codigo, {"-2", "-4", "-5"},
+  return DFeConversao::TextoParaEnum(ok, codigo, {"-2", "-4", "-5"},
                                      {T::trRPS, T::trNFConjugada, T::trCupom});
 }
 
-}  // namespace nfseNFSeR
+}  // namespace NFSeR
 
-using namespace nfseNFSeR;
+using namespace NFSeR;
 
 namespace {
 
@@ -110,8 +110,8 @@ void LerItemLista(TNFSeR& leitor, const TServicosLidos& lidos) {
   s.ItemListaServico = lidos.item;
   const std::string digitos = ZAVaUtil::SomenteDigitos(s.ItemListaServico);
   s.xItemListaServico = leitor.TabServicosExt
-                            ? tv::ToAnsi(nfseConversao::DescricaoDaTabServicos(digitos))
-                            : nfseConversao::ItemListaServicoParaDescricao(digitos);
+                            ? tv::ToAnsi(NFSeConversao::DescricaoDaTabServicos(digitos))
+                            : NFSeConversao::ItemListaServicoParaDescricao(digitos);
 }
 
 void LerMunicipioIncidencia(TLeitor& l, TDadosServico& s, std::string_view tag) {
@@ -163,7 +163,7 @@ bool TNFSeR::LerRpsAgili() {
   TNFSe& n = *NFSe;
   TDadosServico& s = n.Servico;
   TValores& v = s.Valores;
-  const bool v1 = nfseConversao::ProvedorParaVersaoNFSe(Provedor) == TVersaoNFSe::ve100;
+  const bool v1 = NFSeConversao::ProvedorParaVersaoNFSe(Provedor) == TVersaoNFSe::ve100;
 
   const TServicosLidos lidos = LerListaServico(l, s, v1, true);
   if (v1) LerGruposDaVersao1(l, n, true);

@@ -6,7 +6,7 @@
 
 #include "nfse_model/nfse_tipos.h"
 
-namespace nfseNFSeR {
+namespace NFSeR {
 
 TnfseSimNao CodigoAgiliParaSimNao(std::string_view codigo);  // "1", "0"; else snSim
 // "-1" ptTomador, "-2" rtIntermediario, "-3" rtPrestador; else ptTomador
@@ -18,4 +18,4 @@ TnfseExigibilidadeISS CodigoAgiliParaExigibilidadeISS(std::string_view codigo);
 // "-2" trRPS, "-4" trNFConjugada, "-5" trCupom; else trRPS
 TnfseTipoRPS CodigoAgiliParaTipoRPS(std::string_view codigo);
 
-}  // namespace nfseNFSeR
+}  // namespace NFSeR

@@ -8,8 +8,9 @@
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/nfse_municipios.h"
 #include "nfse_model/nfse_siafi.h"
+#include "nfse_model/provedores_tracos.h"
 
-namespace nfseLeitura {
+namespace NFSeLeitura {
 
 using K = TDFeTipoCampo;
 
@@ -71,51 +72,50 @@ TnfseSimNao SimNao(TLeitor& l, std::string_view tag) {
   const std::string c = Texto(l, tag);
   if (c.empty()) return TnfseSimNao::snNao;
   bool ok = false;
-  return nfseConversao::CodigoParaSimNao(ok, c);
+  return NFSeConversao::CodigoParaSimNao(ok, c);
 }
 
 TnfseSituacaoTributaria IssRetido(TLeitor& l, std::string_view tag, TnfseProvedor tabela) {
   const std::string c = Texto(l, tag);
   if (c.empty()) return TnfseSituacaoTributaria::stNormal;
   bool ok = false;
-  return nfseConversao::CodigoParaSituacaoTributaria(ok, c, tabela);
+  return NFSeConversao::CodigoParaSituacaoTributaria(ok, c, tabela);
 }
 
 TnfseResponsavelRetencao ResponsavelRetencao(TLeitor& l, std::string_view tag) {
   bool ok = false;
-  return nfseConversao::CodigoParaResponsavelRetencao(ok, Texto(l, tag));
+  return NFSeConversao::CodigoParaResponsavelRetencao(ok, Texto(l, tag));
 }
 
 TnfseExigibilidadeISS ExigibilidadeISS(TLeitor& l, std::string_view tag) {
   bool ok = false;
-  return nfseConversao::CodigoParaExigibilidadeISS(ok, Texto(l, tag));
+  return NFSeConversao::CodigoParaExigibilidadeISS(ok, Texto(l, tag));
 }
 
 TnfseRegimeEspecialTributacao RegimeEspecial(TLeitor& l, std::string_view tag) {
   bool ok = false;
-  return nfseConversao::CodigoParaRegimeEspecialTributacao(ok, Texto(l, tag));
+  return NFSeConversao::CodigoParaRegimeEspecialTributacao(ok, Texto(l, tag));
 }
 
 TnfseNaturezaOperacao NaturezaOperacao(TLeitor& l, std::string_view tag) {
   bool ok = false;
-  return nfseConversao::CodigoParaNaturezaOperacao(ok, Texto(l, tag));
+  return NFSeConversao::CodigoParaNaturezaOperacao(ok, Texto(l, tag));
 }
 
 TnfseStatusRPS StatusRps(TLeitor& l, std::string_view tag) {
   bool ok = false;
-  return nfseConversao::CodigoParaStatusRPS(ok, Texto(l, tag));
+  return NFSeConversao::CodigoParaStatusRPS(ok, Texto(l, tag));
 }
 
 TnfseTipoRPS TipoRps(TLeitor& l, std::string_view tag) {
   bool ok = false;
-  return nfseConversao::CodigoParaTipoRPS(ok, Texto(l, tag));
+  return NFSeConversao::CodigoParaTipoRPS(ok, Texto(l, tag));
 }
 
-std::string Competencia(TLeitor& l, TnfseProvedor provedor, bool sigCorpComoData) {
-  using P = TnfseProvedor;
+std::string Competencia(TLeitor& l, TnfseProvedor provedor, bool doRps) {
   if (Texto(l, "Competencia").empty()) return {};
-  if (provedor == P::ProTecnos) return tv::FormatDateTime("c", DataHora(l, "Competencia"));
-  if (provedor == P::proSimplISSv2 || (sigCorpComoData && provedor == P::proSigCorp))
+  if (Traco::LerCompetenciaDataHora.Contem(provedor)) return tv::FormatDateTime("c", DataHora(l, "Competencia"));
+  if (Traco::LerCompetenciaData.Contem(provedor) || (doRps && Traco::LerCompetenciaDataNoRps.Contem(provedor)))
     return tv::FormatDateTime("ddddd", Data(l, "Competencia"));
   return Texto(l, "Competencia");
 }
@@ -133,7 +133,7 @@ std::string CompletarCodigoMunicipio(const std::string& codigo) {
 }
 
 std::string NomeMunicipio(const std::string& codigo) {
-  return nfseConversao::CodIBGEParaNomeMunicipio(tv::StrToInt64Def(codigo, 0));
+  return NFSeConversao::CodIBGEParaNomeMunicipio(tv::StrToInt64Def(codigo, 0));
 }
 
 void CalcularLiquidoEBase(TValores& v) {
@@ -147,7 +147,7 @@ void CalcularLiquidoEBase(TValores& v) {
 
 std::string CodSIAFIParaIBGEOuVazio(std::string_view siafi) {
   try {
-    return nfseConversao::CodSIAFIParaCodIBGE(siafi);
+    return NFSeConversao::CodSIAFIParaCodIBGE(siafi);
   } catch (const EConvertError&) {
     return {};
   }
@@ -168,9 +168,9 @@ std::string CpfOuCnpj(TLeitor& l) {
   return r;
 }
 
-}  // namespace nfseLeitura
+}  // namespace NFSeLeitura
 
-namespace nfseLeitura {
+namespace NFSeLeitura {
 
 namespace {
 
@@ -201,4 +201,4 @@ void LerEnderecoRps(TLeitor& l, TEndereco& e, std::string_view outroCodigo) {
   LerRestoDoEndereco(l, e, outroCodigo);
 }
 
-}  // namespace nfseLeitura
+}  // namespace NFSeLeitura

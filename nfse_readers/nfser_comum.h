@@ -2,7 +2,6 @@
 // What the layout readers share: fields of the current group read by kind,
 // the code fields with their conversions, and the rules that several layouts
 // apply alike (address text, short municipality codes, net value and base).
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -15,13 +14,7 @@ class TEndereco;
 class TContato;
 class TIdentificacaoRps;
 
-namespace nfseLeitura {
-
-inline bool Em(TnfseProvedor p, std::initializer_list<TnfseProvedor> lista) {
-  for (TnfseProvedor q : lista)
-    if (p == q) return true;
-  return false;
-}
+namespace NFSeLeitura {
 
 // The group `tag` at level `nivel` (else at `senao`) made the current group.
 inline bool Grupo(TLeitor& l, int nivel, std::string_view tag) {
@@ -60,7 +53,7 @@ TnfseSimNao SimNao(TLeitor& l, std::string_view tag);
 // An absent retention code is "not retained"; an explicit code goes through
 // the provider's table.
 TnfseSituacaoTributaria IssRetido(TLeitor& l, std::string_view tag,
-                                  TnfseProvedor tabela = TnfseProvedor::proNenhum);
+                                  TnfseProvedor tabela = kSemProvedor);
 TnfseResponsavelRetencao ResponsavelRetencao(TLeitor& l, std::string_view tag);
 TnfseExigibilidadeISS ExigibilidadeISS(TLeitor& l, std::string_view tag);
 TnfseRegimeEspecialTributacao RegimeEspecial(TLeitor& l, std::string_view tag);
@@ -69,9 +62,10 @@ TnfseStatusRPS StatusRps(TLeitor& l, std::string_view tag);
 TnfseTipoRPS TipoRps(TLeitor& l, std::string_view tag);
 
 // "Competencia" of the current group: a date and time stored as the process
-// date-time text for ProTecnos, a date stored as the short date text for
-// proSimplISSv2 (and for proSigCorp when `sigCorpComoData`), else the text.
-std::string Competencia(TLeitor& l, TnfseProvedor provedor, bool sigCorpComoData);
+// date-time text (LerCompetenciaDataHora), a date stored as the short date
+// text (LerCompetenciaData, and LerCompetenciaDataNoRps when `doRps`), else
+// the text.
+std::string Competencia(TLeitor& l, TnfseProvedor provedor, bool doRps);
 
 // ---- Shared rules ---------------------------------------------------------------
 // An address element that holds a nested street element ("<Endereco>...")
@@ -96,9 +90,9 @@ void LerContato(TLeitor& l, TContato& c);
 // The RPS identifier: the digits of the number followed by the series.
 std::string DigitosESerie(const TIdentificacaoRps& rps);
 
-}  // namespace nfseLeitura
+}  // namespace NFSeLeitura
 
-namespace nfseLeitura {
+namespace NFSeLeitura {
 
 // The address of the current group: "EnderecoDescricao", else "Endereco"
 // with the address text rule; "Numero", "Complemento", "Bairro";
@@ -109,4 +103,4 @@ void LerEndereco(TLeitor& l, TEndereco& e);
 // "Endereco", and "CodigoMunicipio" else "Cidade" else `outroCodigo` when given.
 void LerEnderecoRps(TLeitor& l, TEndereco& e, std::string_view outroCodigo = {});
 
-}  // namespace nfseLeitura
+}  // namespace NFSeLeitura

@@ -12,8 +12,8 @@
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
-using namespace nfseLeitura;
-using namespace nfseLeituraPropria;
+using namespace NFSeLeitura;
+using namespace NFSeLeituraPropria;
 
 bool TNFSeR::LerNFSeCONAM() {
   TLeitor& l = Leitor;
@@ -95,8 +95,8 @@ bool TNFSeR::LerNFSeCONAM() {
   t.Endereco.CEP = Texto(l, "CepTom");
   s.ItemListaServico = Texto(l, "CodSrv");
   const std::string digitos = ZAVaUtil::SomenteDigitos(s.ItemListaServico);
-  s.xItemListaServico = TabServicosExt ? tv::ToAnsi(nfseConversao::DescricaoDaTabServicos(digitos))
-                                       : nfseConversao::ItemListaServicoParaDescricao(digitos);
+  s.xItemListaServico = TabServicosExt ? tv::ToAnsi(NFSeConversao::DescricaoDaTabServicos(digitos))
+                                       : NFSeConversao::ItemListaServicoParaDescricao(digitos);
   s.Discriminacao = Texto(l, "DiscrSrv");
   n.Situacao = Texto(l, "SitNf");
   n.MotivoCancelamento = Texto(l, "MotivoCncNf");

@@ -10,7 +10,7 @@
 #include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 
-using namespace nfseLeitura;
+using namespace NFSeLeitura;
 
 namespace {
 
@@ -80,8 +80,8 @@ bool TNFSeR::LerRpsEquiplano() {
     s.ItemListaServico = t.substr(0, 2) + "." + t.substr(2, 2);
     const std::string digitos = ZAVaUtil::SomenteDigitos(s.ItemListaServico);
     s.xItemListaServico = TabServicosExt
-                              ? tv::ToAnsi(nfseConversao::DescricaoDaTabServicos(digitos))
-                              : nfseConversao::ItemListaServicoParaDescricao(digitos);
+                              ? tv::ToAnsi(NFSeConversao::DescricaoDaTabServicos(digitos))
+                              : NFSeConversao::ItemListaServicoParaDescricao(digitos);
     v.ValorServicos = Dinheiro(l, "vlServico");
     v.Aliquota = Decimal(l, "vlAliquota");
     v.ValorDeducoes = Dinheiro(l, "vlDeducao");

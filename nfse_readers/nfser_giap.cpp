@@ -8,8 +8,8 @@
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
-using namespace nfseLeitura;
-using namespace nfseLeituraPropria;
+using namespace NFSeLeitura;
+using namespace NFSeLeituraPropria;
 
 bool TNFSeR::LerNFSeGiap() {
   TLeitor& l = Leitor;

@@ -10,8 +10,8 @@
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
-using namespace nfseLeitura;
-using namespace nfseLeituraPropria;
+using namespace NFSeLeitura;
+using namespace NFSeLeituraPropria;
 
 namespace {
 
@@ -36,7 +36,7 @@ void LerEmissao(TLeitor& l, TNFSe& n) {
 
 TnfseStatusRPS Anulada(TLeitor& l) {
   const std::string a = Texto(l, "anulada");
-  return dfeConversao::MesmoCodigo(a, "S") ? TnfseStatusRPS::srCancelado : TnfseStatusRPS::srNormal;
+  return DFeConversao::MesmoCodigo(a, "S") ? TnfseStatusRPS::srCancelado : TnfseStatusRPS::srNormal;
 }
 
 // xLgr to CEP of `end`/`ender`, with the municipality's name.
@@ -162,12 +162,12 @@ bool TNFSeR::LerNFSeInfiscV11() {
     LerEmissao(l, n);
     n.Status = Anulada(l);
     bool ok = false;
-    n.Cancelada = nfseConversao::LetraParaSimNao(ok, Texto(l, "cancelada"));
+    n.Cancelada = NFSeConversao::LetraParaSimNao(ok, Texto(l, "cancelada"));
     if (!ok) n.Cancelada = TnfseSimNao::snNao;
     n.MotivoCancelamento = Texto(l, "motCanc");
     n.InfID.ID = ZAVaUtil::SomenteDigitos(n.CodigoVerificacao);
     n.ChaveNFSe = Texto(l, "refNF");
-    n.Producao = nfseConversao::CodigoParaSimNao(ok, Texto(l, "ambienteEmi"));
+    n.Producao = NFSeConversao::CodigoParaSimNao(ok, Texto(l, "ambienteEmi"));
     if (!ok) n.Producao = TnfseSimNao::snSim;
   }
 

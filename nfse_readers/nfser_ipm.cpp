@@ -8,7 +8,7 @@
 #include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 
-using namespace nfseLeitura;
+using namespace NFSeLeitura;
 
 namespace {
 
@@ -103,12 +103,12 @@ bool TNFSeR::LerNFSeIPM() {
     for (int k = 1; !l.rExtrai(3, "lista", {}, k).empty(); ++k) {
       TItemServicoCollectionItem& i = *s.ItemServico.New();
       const std::string tributa = Texto(l, "tributa_municipio_prestador");
-      n.NaturezaOperacao = nfseConversao::CodigoParaNaturezaOperacao(
+      n.NaturezaOperacao = NFSeConversao::CodigoParaNaturezaOperacao(
           ok, tributa == "1" ? "1" : tributa == "0" ? "2" : "0");
       s.CodigoMunicipio = Texto(l, "codigo_local_prestacao_servico");
       s.CodigoTributacaoMunicipio = Texto(l, "situacao_tributaria");
       i.ItemListaServico = Zeros(Texto(l, "codigo_item_lista_servico"), 4);
-      i.TipoUnidade = nfseConversao::CodigoParaUnidade(ok, Texto(l, "unidade_codigo"));
+      i.TipoUnidade = NFSeConversao::CodigoParaUnidade(ok, Texto(l, "unidade_codigo"));
       i.Quantidade = MoedaDoCampo(l, l.rCampo(TDFeTipoCampo::tcDe3, "unidade_quantidade").AsDouble(),
                                   "unidade_quantidade");
       i.ValorUnitario = Dinheiro(l, "unidade_valor_unitario");
@@ -126,9 +126,9 @@ bool TNFSeR::LerNFSeIPM() {
       if (situacao.empty()) {
         v.IssRetido = TnfseSituacaoTributaria::stNormal;
       } else {
-        v.IssRetido = nfseConversao::CodigoParaSituacaoTributaria(
+        v.IssRetido = NFSeConversao::CodigoParaSituacaoTributaria(
             ok, situacao == "1" ? "1" : situacao == "0" ? "2" : situacao == "2" ? "3" : "0",
-            TnfseProvedor::proNenhum);
+            kSemProvedor);
       }
     }
   }

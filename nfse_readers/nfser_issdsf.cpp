@@ -14,8 +14,8 @@
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
-using namespace nfseLeitura;
-using namespace nfseLeituraPropria;
+using namespace NFSeLeitura;
+using namespace NFSeLeituraPropria;
 
 namespace {
 
@@ -26,24 +26,24 @@ bool Contem(const std::string& t, std::string_view m) { return t.find(m) != std:
 std::string Maiusculas(TLeitor& l, std::string_view tag) { return tv::UpperAscii(Texto(l, tag)); }
 
 TnfseStatusRPS Situacao(const std::string& c) {
-  return dfeConversao::MesmoCodigo(c, "C") ? TnfseStatusRPS::srCancelado : TnfseStatusRPS::srNormal;
+  return DFeConversao::MesmoCodigo(c, "C") ? TnfseStatusRPS::srCancelado : TnfseStatusRPS::srNormal;
 }
 
 TnfseSituacaoTributaria Recolhimento(const std::string& c) {
-  return dfeConversao::MesmoCodigo(c, "R") ? TnfseSituacaoTributaria::stRetencao
+  return DFeConversao::MesmoCodigo(c, "R") ? TnfseSituacaoTributaria::stRetencao
                                            : TnfseSituacaoTributaria::stNormal;
 }
 
 TnfseSimNao Tributavel(const std::string& c) {
-  return dfeConversao::MesmoCodigo(c, "S") ? TnfseSimNao::snSim : TnfseSimNao::snNao;
+  return DFeConversao::MesmoCodigo(c, "S") ? TnfseSimNao::snSim : TnfseSimNao::snNao;
 }
 
 // The codes that the operation letter O and the taxation letter T give,
 // after the nature of the operation of the document's own rule.
 void DerivarDasLetras(TNFSe& n, const std::string& o, const std::string& t) {
   bool ok = false;
-  n.Servico.Operacao = nfseConversao::CodigoParaOperacao(ok, o);
-  n.Servico.Tributacao = nfseConversao::CodigoParaTributacao(ok, t);
+  n.Servico.Operacao = NFSeConversao::CodigoParaOperacao(ok, o);
+  n.Servico.Tributacao = NFSeConversao::CodigoParaTributacao(ok, t);
   if (t == "K") n.NaturezaOperacao = N::no5;
   n.OptanteSimplesNacional = t == "H" ? TnfseSimNao::snSim : TnfseSimNao::snNao;
   n.DeducaoMateriais = o == "B" ? TnfseSimNao::snSim : TnfseSimNao::snNao;
@@ -194,7 +194,7 @@ void LerNotaDSF(TNFSeR& r, bool completarIss) {
     if (!cidade.empty()) {
       t.Endereco.CodigoMunicipio = CodSIAFIParaIBGEOuVazio(cidade);
       t.Endereco.xMunicipio = NomeMunicipio(t.Endereco.CodigoMunicipio);
-      t.Endereco.UF = dfeAuxiliar::CodigoUFParaSigla(
+      t.Endereco.UF = DFeAuxiliar::CodigoUFParaSigla(
           tv::StrToIntDef(ZAVaUtil::TextoAEsquerda(t.Endereco.CodigoMunicipio, 2), 0));
     }
     t.Endereco.CEP = Texto(l, "CEPTomador");

@@ -1,5 +1,7 @@
 // Which member reads the RPS, and which the NFS-e, of each layout. A layout
 // whose readers are not here is not read: its reading gives false.
+#include "nfse_readers/nfser_layouts.h"
+
 #include "nfse_readers/nfser.h"
 
 TLeitorDoLayout LeitorRpsDoLayout(TLayOutXML layout) {

@@ -9,7 +9,7 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_readers/nfser_comum.h"
 
-namespace nfseLeituraPropria {
+namespace NFSeLeituraPropria {
 
 int32_t InteiroDoTexto(std::string_view texto) {
   const std::string_view t = tv::Trim(texto);
@@ -17,7 +17,7 @@ int32_t InteiroDoTexto(std::string_view texto) {
 }
 
 int32_t InteiroDoCampo(TLeitor& l, std::string_view tag) {
-  return InteiroDoTexto(nfseLeitura::Texto(l, tag));
+  return InteiroDoTexto(NFSeLeitura::Texto(l, tag));
 }
 
 TDateTime DataDoTexto(std::string_view texto) {
@@ -55,7 +55,7 @@ Currency LiquidoCalculado(const TValores& v, bool federais) {
 }
 
 void LerImpostosFederais(TLeitor& l, TValores& v) {
-  using nfseLeitura::Dinheiro;
+  using NFSeLeitura::Dinheiro;
   v.ValorPis = Dinheiro(l, "ValorPIS");
   v.ValorCofins = Dinheiro(l, "ValorCOFINS");
   v.ValorInss = Dinheiro(l, "ValorINSS");
@@ -72,4 +72,4 @@ Currency BaseSemDocumento(const TValores& v) {
   return v.ValorServicos - v.ValorDeducoes - v.DescontoIncondicionado;
 }
 
-}  // namespace nfseLeituraPropria
+}  // namespace NFSeLeituraPropria

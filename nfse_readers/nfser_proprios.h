@@ -8,7 +8,7 @@
 
 class TValores;
 
-namespace nfseLeituraPropria {
+namespace NFSeLeituraPropria {
 
 // A whole number held as text: "" (an absent element) is 0; any other text
 // that is no integer raises the class library's conversion error.
@@ -44,4 +44,4 @@ void LerImpostosFederais(TLeitor& l, TValores& v);
 // retentions).
 Currency BaseSemDocumento(const TValores& v);
 
-}  // namespace nfseLeituraPropria
+}  // namespace NFSeLeituraPropria

@@ -7,12 +7,13 @@
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
-using namespace nfseLeitura;
-using namespace nfseLeituraPropria;
+using namespace NFSeLeitura;
+using namespace NFSeLeituraPropria;
 
 namespace {
 
@@ -20,7 +21,7 @@ using T = TnfseTTributacaoRPS;
 
 double Aliquota(TLeitor& l, TnfseProvedor provedor) {
   const double a = Decimal(l, "AliquotaServicos");
-  return provedor == TnfseProvedor::proSP ? a * 100 : a;
+  return Traco::LerSPAliquotaFracao.Contem(provedor) ? a * 100 : a;
 }
 
 TnfseTTributacaoRPS TributacaoRps(const std::string& c) {
@@ -31,7 +32,7 @@ TnfseTTributacaoRPS TributacaoRps(const std::string& c) {
                                    T::ttTribnoMunSuspensa,  T::ttTribforaMunSuspensa,
                                    T::ttExpServicos};
   bool ok = false;
-  return dfeConversao::TextoParaEnum(ok, c, kLetras, kValores);
+  return DFeConversao::TextoParaEnum(ok, c, kLetras, kValores);
 }
 
 void LerEnderecoSP(TLeitor& l, TEndereco& e) {
@@ -54,7 +55,7 @@ bool TNFSeR::LerRpsSP() {
 
   if (Grupo(l, 1, "RPS")) {
     n.DataEmissaoRps = Data(l, "DataEmissao");
-    n.Status = dfeConversao::MesmoCodigo(Texto(l, "StatusRPS"), "C") ? TnfseStatusRPS::srCancelado
+    n.Status = DFeConversao::MesmoCodigo(Texto(l, "StatusRPS"), "C") ? TnfseStatusRPS::srCancelado
                                                                      : TnfseStatusRPS::srNormal;
     n.TipoTributacaoRPS = TributacaoRps(Texto(l, "TributacaoRPS"));
     s.Discriminacao = Texto(l, "Discriminacao");
@@ -62,7 +63,7 @@ bool TNFSeR::LerRpsSP() {
     v.ValorServicos = Dinheiro(l, "ValorServicos");
     v.ValorDeducoes = Dinheiro(l, "ValorDeducoes");
     v.Aliquota = Aliquota(l, Provedor);
-    v.IssRetido = dfeConversao::MesmoCodigo(Texto(l, "ISSRetido"), "true")
+    v.IssRetido = DFeConversao::MesmoCodigo(Texto(l, "ISSRetido"), "true")
                       ? TnfseSituacaoTributaria::stRetencao
                       : TnfseSituacaoTributaria::stNormal;
     LerImpostosFederais(l, v);
@@ -104,7 +105,7 @@ bool TNFSeR::LerNFSeSP() {
   n.Status = cancelada ? TnfseStatusRPS::srCancelado : TnfseStatusRPS::srNormal;
   n.Cancelada = cancelada ? TnfseSimNao::snSim : TnfseSimNao::snNao;
   bool ok = false;
-  n.TipoTributacaoRPS = nfseConversao::CodigoParaTipoTributacaoRPS(ok, Texto(l, "TributacaoNFe"));
+  n.TipoTributacaoRPS = NFSeConversao::CodigoParaTipoTributacaoRPS(ok, Texto(l, "TributacaoNFe"));
   // An absent flag is "no", as everywhere in the readers; "0" is "no".
   const std::string simples = Texto(l, "OpcaoSimples");
   n.OptanteSimplesNacional =

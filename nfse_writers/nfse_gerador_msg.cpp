@@ -14,7 +14,7 @@
 #include "nfse_writers/nfseg_tabelas.h"
 #include "nfse_writers/nfsew.h"
 
-using namespace nfseMensagem;
+using namespace NFSeMensagem;
 
 void TNFSeG::SetCNPJ(std::string_view valor) {
   FCNPJInformado = valor;
@@ -31,7 +31,7 @@ void TNFSeG::SetCNPJPrefeitura(std::string_view valor) {
 TDateTime TNFSeG::Hoje() const { return Agora ? Agora() : tv::Now(); }
 
 std::string TNFSeG::ObterIdEntidade(int codigoIBGE) {
-  const auto& t = nfseConjuntosMsg::EntidadesEquiplano;
+  const auto& t = NFSeConjuntosMsg::EntidadesEquiplano;
   const auto* p = std::lower_bound(std::begin(t), std::end(t), codigoIBGE,
                                    [](const auto& e, int c) { return e.CodigoIBGE < c; });
   return p != std::end(t) && p->CodigoIBGE == codigoIBGE ? std::string(p->Entidade)
@@ -184,8 +184,18 @@ void TNFSeG::GerarCabecalhoDSFInicio() {
   if (Traco::DSFTokenEnvio.Contem(Provedor))
     wCampoCredencial(K::tcStr, "#1", "TokenEnvio", 32, 32, 1, ChaveAcessoPrefeitura);
   FGerador.wCampo(K::tcStr, "#1", "CodCidade", 4, 4, 1,
-                  nfseConversao::CodIBGEParaCodSIAFI(CodMunicipio));
+                  NFSeConversao::CodIBGEParaCodSIAFI(CodMunicipio));
   FGerador.wCampo(K::tcStr, "#1", "CPFCNPJRemetente", 11, 14, 1, FCNPJ);
+}
+
+void TNFSeG::GerarIdentificacaoRequerente() {
+  FGerador.Prefixo = Prefixo4;
+  FGerador.wGrupo("IdentificacaoRequerente");
+  GerarCPFCNPJ(FCNPJ, true);
+  FGerador.wCampo(K::tcStr, "#01", "InscricaoMunicipal", 1, 15, 1, IM);
+  wCampoCredencial(K::tcStr, "#02", "Senha", 1, 5, 1, SenhaWeb);
+  FGerador.wCampo(K::tcStr, "#03", "Homologa", 1, 5, 1, TextoBooleano(Transacao));
+  FGerador.wGrupo("/IdentificacaoRequerente");
 }
 
 void TNFSeG::GerarLoteDSF() { FGerador.wTexto("<Lote" + FaIdentificador + ">" + Notas + "</Lote>"); }

@@ -26,7 +26,7 @@ class TNFSeG {
 
   TGerador& Gerador() { return FGerador; }
 
-  TnfseProvedor Provedor = TnfseProvedor::proNenhum;
+  TnfseProvedor Provedor = kSemProvedor;
   TVersaoNFSe VersaoNFSe = TVersaoNFSe::ve100;
   std::string Prefixo3;
   std::string Prefixo4;
@@ -84,6 +84,8 @@ class TNFSeG {
   TnfseSimNao OptanteSimples = TnfseSimNao::snSim;
   std::string ChaveAcessoPrefeitura;
   std::string CodVerificacaoRPS;
+  // The access key the provider gave the NFS-e being cancelled.
+  std::string ChaveNFSe;
   const std::string& CNPJPrefeitura() const { return FCNPJPrefeitura; }
   void SetCNPJPrefeitura(std::string_view valor);
   std::string AssinaturaCan;
@@ -136,6 +138,9 @@ class TNFSeG {
   void GerarExecucaoAssessorPublico(std::string_view operacao, std::string_view webxml);
   // Cabecalho of IssDSF/CTA/Siat with TokenEnvio, CodCidade and the sender.
   void GerarCabecalhoDSFInicio();
+  // IdentificacaoRequerente: the issuer's document and registration, the
+  // password and whether the request is a test.
+  void GerarIdentificacaoRequerente();
   // "<Lote" + FaIdentificador + ">" + Notas + "</Lote>".
   void GerarLoteDSF();
   // "<" + prefix + "ListaRps>" + Notas + "</" + prefix + "ListaRps>".
@@ -176,6 +181,9 @@ class TNFSeG {
   void EnviarLoteGeisWeb();
   // The provider's cancellation form, before its envelope.
   void GerarCancelamentoPasso1();
+  // The cancellation in its envelope, as the cancellation and the
+  // substitution share it.
+  std::string GerarPedidoCancelamento();
   // usuario, pass, prf, usr, ctr and tipo of the WebFisco requests.
   void GerarIdentificacaoWebFisco();
   // The Prestador group of the default query forms: ProTecnos' RazaoSocial

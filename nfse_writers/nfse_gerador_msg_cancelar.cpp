@@ -6,12 +6,15 @@
 #include "nfse_writers/nfse_gerador_msg.h"
 #include "nfse_writers/nfse_gerador_msg_comum.h"
 
-using namespace nfseMensagem;
+using namespace NFSeMensagem;
 
 namespace {
 
 constexpr std::string_view kNameSpaceAbrasf = "http://www.abrasf.org.br/nfse.xsd";
 constexpr std::string_view kTipoString = "xsi:type=\"xsd:string\"";
+// The reason of a cancellation the caller gives none for, where the
+// provider refuses an empty one.
+constexpr std::string_view kMotivoPadrao = "Cancelamento solicitado pelo prestador";
 
 }  // namespace
 
@@ -45,13 +48,16 @@ void TNFSeG::GerarCancelamentoPasso1() {
       return;
 
     case F::IssCuritiba:
+      // The order, the municipality and the code its schema requires.
       g.Prefixo.clear();
       g.wGrupo("InfPedidoCancelamento");
       g.wGrupo("IdentificacaoNfse");
+      g.wCampo(K::tcStr, "#3", "Numero", 1, 15, 1, NumeroNFSe);
       g.wCampo(K::tcStr, "#1", "Cnpj", 14, 14, 1, FCNPJ);
       g.wCampo(K::tcStr, "#2", "InscricaoMunicipal", 1, 15, 1, IM);
-      g.wCampo(K::tcStr, "#3", "Numero", 1, 15, 1, NumeroNFSe);
+      g.wCampo(K::tcInt, "#2", "CodigoMunicipio", 1, 7, 1, CodMunicipio);
       g.wGrupo("/IdentificacaoNfse");
+      g.wCampo(K::tcStr, "#1", "CodigoCancelamento", 1, 1, 1, CodigoCanc);
       g.wGrupo("/InfPedidoCancelamento");
       return;
 
@@ -199,7 +205,6 @@ void TNFSeG::GerarCancelamentoPasso1() {
   const bool sigep = Traco::CancelamentoSigep.Contem(Provedor);
   g.Prefixo = Prefixo4;
   g.wGrupo("IdentificacaoNfse");
-  if (Traco::CancelamentoId.Contem(Provedor)) g.wCampo(K::tcStr, "#4", "Id", 1, 36, 1, FIdCanc);
   g.wCampo(K::tcStr, "#3", "Numero", 1, 15, 1, NumeroNFSe);
   GerarCPFCNPJ(FCNPJ, VersaoNFSe != TVersaoNFSe::ve100 ||
                           Traco::CancelamentoCpfCnpjAgrupado.Contem(Provedor));
@@ -208,12 +213,18 @@ void TNFSeG::GerarCancelamentoPasso1() {
   if (!sigep) g.wCampo(K::tcInt, "#2", "CodigoMunicipio", 1, 7, 1, CodMunicipio);
   if (Traco::CancelamentoCodigoVerificacao.Contem(Provedor))
     g.wCampo(K::tcStr, "#2", "CodigoVerificacao", 1, 9, 1, CodVerificacaoRPS);
+  if (Traco::CancelamentoId.Contem(Provedor)) g.wCampo(K::tcStr, "#4", "Id", 1, 36, 1, FIdCanc);
   g.wGrupo("/IdentificacaoNfse");
+  if (Traco::CancelamentoChaveAcesso.Contem(Provedor))
+    g.wCampo(K::tcStr, "#1", "ChaveAcesso", 32, 32, 1, ChaveNFSe);
   g.wCampo(K::tcStr, "#1", "CodigoCancelamento", sigep ? 2 : 1, sigep ? 2 : 1, 1, CodigoCanc);
   if (Traco::CancelamentoMotivoNfse.Contem(Provedor))
     g.wCampo(K::tcStr, "#1", "MotivoCancelamentoNfse", 1, 255, 0, MotivoCanc);
   else if (Traco::CancelamentoMotivoObrigatorio.Contem(Provedor))
-    g.wCampo(K::tcStr, "#1", "MotivoCancelamento", 1, 255, 1, MotivoCanc);
+    g.wCampo(K::tcStr, "#1", "MotivoCancelamento", 1, 255, 1,
+             MotivoCanc.empty() && Traco::CancelamentoMotivoPadrao.Contem(Provedor)
+                 ? std::string(kMotivoPadrao)
+                 : MotivoCanc);
   else if (sigep)
     g.wCampo(K::tcStr, "#1", "DescricaoCancelamento", 15, 200, 0, MotivoCanc);
 }
@@ -229,12 +240,23 @@ void TNFSeG::GerarIdentificacaoWebFisco() {
 }
 
 std::string TNFSeG::Gera_DadosMsgCancelarNFSe() {
+  std::string texto = GerarPedidoCancelamento();
+  if (!texto.empty() && Traco::CancelamentoIdentificacaoRequerente.Contem(Provedor)) {
+    FGerador.ArquivoFormatoXML.clear();
+    GerarIdentificacaoRequerente();
+    texto = Concluir() + texto;
+  }
+  return texto;
+}
+
+std::string TNFSeG::GerarPedidoCancelamento() {
   Iniciar();
   GerarCancelamentoPasso1();
 
   const std::string pedido = "<" + Prefixo3 + "Pedido>";
   const std::string fimPedido = "</" + Prefixo3 + "Pedido>";
-  const std::string inf = "<" + Prefixo4 + "InfPedidoCancelamento" + FaIdentificadorCanc + ">";
+  const std::string inf = "<" + Prefixo4 + "InfPedidoCancelamento" +
+                          (Traco::CancelamentoSemIdentificador.Contem(Provedor) ? "" : FaIdentificadorCanc) + ">";
   const std::string fimInf = "</" + Prefixo4 + "InfPedidoCancelamento>";
   std::string abre, fecha;
   using E = Forma::TPedidoCancelamento;
@@ -285,7 +307,7 @@ std::string TNFSeG::Gera_DadosMsgCancelarNFSe() {
 }
 
 std::string TNFSeG::Gera_DadosMsgSubstituirNFSe() {
-  const std::string texto = Gera_DadosMsgCancelarNFSe();
+  const std::string texto = GerarPedidoCancelamento();
   PossuiAlertas = !FGerador.ListaDeAlertas.empty();
   return Traco::MsgSemSubstituicao.Contem(Provedor) ? std::string() : texto;
 }

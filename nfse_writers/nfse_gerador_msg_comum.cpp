@@ -3,7 +3,7 @@
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 
-namespace nfseMensagem {
+namespace NFSeMensagem {
 
 std::string Escapar(std::string_view valor) { return ZAVaUtil::ConverterEntidadesXml(valor, false); }
 
@@ -38,4 +38,4 @@ std::string SemDeclaracoesXml(std::string_view xml) {
 
 std::string DataBarras(TDateTime valor) { return ZAVaUtil::FormatarData(valor, "DD/MM/YYYY"); }
 
-}  // namespace nfseMensagem
+}  // namespace NFSeMensagem

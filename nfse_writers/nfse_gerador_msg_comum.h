@@ -7,10 +7,10 @@
 #include "helpers/core_types.h"
 #include "nfse_writers/nfsew_comum.h"
 
-namespace nfseMensagem {
+namespace NFSeMensagem {
 
-using nfseEscrita::K;
-using nfseEscrita::P;
+using NFSeEscrita::K;
+using NFSeEscrita::P;
 
 // A value made safe for element content and attribute values.
 std::string Escapar(std::string_view valor);
@@ -23,4 +23,4 @@ std::string SemDeclaracoesXml(std::string_view xml);
 // "true" or "false".
 inline const char* TextoBooleano(bool v) { return v ? "true" : "false"; }
 
-}  // namespace nfseMensagem
+}  // namespace NFSeMensagem

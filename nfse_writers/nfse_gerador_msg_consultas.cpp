@@ -5,14 +5,14 @@
 #include "nfse_writers/nfse_gerador_msg.h"
 #include "nfse_writers/nfse_gerador_msg_comum.h"
 
-using namespace nfseMensagem;
+using namespace NFSeMensagem;
 
 namespace {
 
 // The Agili RPS type code of a type code text.
 std::string TipoRpsAgili(std::string_view codigo) {
   bool ok = false;
-  switch (nfseConversao::CodigoParaTipoRPS(ok, codigo)) {
+  switch (NFSeConversao::CodigoParaTipoRPS(ok, codigo)) {
     case TnfseTipoRPS::trNFConjugada: return "-4";
     case TnfseTipoRPS::trCupom: return "-5";
     case TnfseTipoRPS::trNone: return ok ? "" : "-2";
@@ -281,8 +281,23 @@ std::string TNFSeG::Gera_DadosMsgConsNFSeRPS() {
       }
       g.Prefixo = Prefixo3;
       g.wGrupo("/IdentificacaoRps");
-      GerarPrestadorConsulta(!v1 || Traco::ConsultaRpsCpfCnpjAgrupado.Contem(Provedor), true,
-                             "#4", true);
+      if (Traco::ConsultaRpsIdentificacaoRequerente.Contem(Provedor))
+        GerarIdentificacaoRequerente();
+      else
+        GerarPrestadorConsulta(!v1 || Traco::ConsultaRpsCpfCnpjAgrupado.Contem(Provedor), true,
+                               "#4", true);
+      break;
+    case F::GeisWeb:
+      // Its schema's query: the RPS number, the other filters empty, the first page.
+      g.Prefixo.clear();
+      g.wCampo(K::tcStr, "#1", "CnpjCpf", 1, 15, 1, FCNPJ);
+      g.wGrupo("Consulta");
+      g.wCampo(K::tcStr, "", "CnpjCpfPrestador", 1, 15, 1, FCNPJ);
+      g.wCampo(K::tcStr, "#1", "NumeroRps", 1, 15, 1, NumeroRps);
+      for (const char* filtro : {"DtInicial", "DtFinal", "NumeroInicial", "NumeroFinal"})
+        g.wCampo(K::tcStr, "", filtro, 0, 15, 1, "");
+      g.wCampo(K::tcInt, "", "Pagina", 1, 6, 1, 1);
+      g.wGrupo("/Consulta");
       break;
   }
   const std::string texto = Concluir();

@@ -8,7 +8,7 @@
 #include "nfse_writers/nfse_gerador_msg.h"
 #include "nfse_writers/nfse_gerador_msg_comum.h"
 
-using namespace nfseMensagem;
+using namespace NFSeMensagem;
 
 namespace {
 
@@ -65,7 +65,7 @@ void TNFSeG::EnviarLoteEquiplano() {
   g.wCampo(K::tcStr, "#1", "nrCnpj", 14, 14, 1, FCNPJ);
   g.wCampo(K::tcStr, "#1", "nrInscricaoMunicipal", 1, 15, 1, IM);
   g.wCampo(K::tcStr, "#1", "isOptanteSimplesNacional", 1, 14, 1,
-           nfseConversao::SimNaoParaCodigo(OptanteSimples));
+           NFSeConversao::SimNaoParaCodigo(OptanteSimples));
   g.wCampo(K::tcStr, "#1", "idEntidade", 1, 3, 1, ObterIdEntidade(CodMunicipio));
   g.wGrupo("/prestador");
   g.wTexto("<listaRps>" + Notas + "</listaRps>");
@@ -245,15 +245,7 @@ void TNFSeG::EnviarLoteGeisWeb() {
 void TNFSeG::EnviarLotePadrao() {
   TGerador& g = FGerador;
   if (Traco::MsgCredenciaisSigep.Contem(Provedor)) GerarCredenciaisSigep();
-  if (Traco::LoteIdentificacaoRequerente.Contem(Provedor)) {
-    g.Prefixo = Prefixo4;
-    g.wGrupo("IdentificacaoRequerente");
-    GerarCPFCNPJ(FCNPJ, true);
-    g.wCampo(K::tcStr, "#01", "InscricaoMunicipal", 1, 15, 1, IM);
-    wCampoCredencial(K::tcStr, "#02", "Senha", 1, 5, 1, SenhaWeb);
-    g.wCampo(K::tcStr, "#03", "Homologa", 1, 5, 1, TextoBooleano(Transacao));
-    g.wGrupo("/IdentificacaoRequerente");
-  }
+  if (Traco::LoteIdentificacaoRequerente.Contem(Provedor)) GerarIdentificacaoRequerente();
   g.Prefixo = Prefixo3;
   if (Traco::LoteVersaoAntesDoIdentificador.Contem(Provedor))
     g.wGrupo("LoteRps" + FaVersao + FaIdentificador);

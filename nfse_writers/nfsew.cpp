@@ -6,6 +6,7 @@
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
+#include "nfse_writers/nfsew_layouts.h"
 
 namespace {
 

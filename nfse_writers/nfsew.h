@@ -62,7 +62,7 @@ class TNFSeWClass {
   TGerador Gerador;
   TGeradorOpcoes Opcoes;
   TNFSe* NFSe = nullptr;  // not owned
-  TnfseProvedor Provedor = TnfseProvedor::proNenhum;
+  TnfseProvedor Provedor = kSemProvedor;
   std::string Atributo;  // computed by the layouts that declare a namespace
   std::string Prefixo3;
   std::string Prefixo4;
@@ -129,7 +129,3 @@ class TNFSeW {
   std::unique_ptr<TNFSeWClass> FNFSeWClass;
   TNFSe* FNFSe;
 };
-
-// The writer of a layout; the base writer for a layout without one.
-// Defined in nfsew_layouts.cpp, the one place that knows every layout writer.
-std::unique_ptr<TNFSeWClass> CriarEscritorLayout(TLayOutXML layout, TNFSeW* ANFSeW);

@@ -9,7 +9,7 @@
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfsew_comum.h"
 
-using namespace nfseEscrita;
+using namespace NFSeEscrita;
 
 namespace {
 
@@ -65,22 +65,22 @@ void TNFSeW_ABRASFv1::GerarInfRps() {
   GerarIdentificacaoRps();
   g.wCampo(K::tcDatHor, "#4", "DataEmissao", 19, 19, 1, NFSe->DataEmissao, "Data de emissão");
   g.wCampo(K::tcStr, "#5", "NaturezaOperacao", 1, 1, 1,
-           nfseConversao::NaturezaOperacaoParaCodigo(NFSe->NaturezaOperacao),
+           NFSeConversao::NaturezaOperacaoParaCodigo(NFSe->NaturezaOperacao),
            "Indicador de Natureza de Operação");
   if (NFSe->RegimeEspecialTributacao != TnfseRegimeEspecialTributacao::retNenhum &&
       !Traco::V1SemRegimeEspecial.Contem(Provedor))
     g.wCampo(K::tcStr, "#6", "RegimeEspecialTributacao", 1, 1, 0,
-             nfseConversao::RegimeEspecialTributacaoParaCodigo(NFSe->RegimeEspecialTributacao),
+             NFSeConversao::RegimeEspecialTributacaoParaCodigo(NFSe->RegimeEspecialTributacao),
              "Regime Especial de Tributação do ISSQN");
   if (!Traco::V1SemOptanteIncentivador.Contem(Provedor)) {
     g.wCampo(K::tcStr, "#7", "OptanteSimplesNacional", 1, 1, 1,
-             nfseConversao::SimNaoParaCodigo(NFSe->OptanteSimplesNacional),
+             NFSeConversao::SimNaoParaCodigo(NFSe->OptanteSimplesNacional),
              "Indicador do Optante pelo Simples Nacional");
     g.wCampo(K::tcStr, "#8", "IncentivadorCultural", 1, 1, 1,
-             nfseConversao::SimNaoParaCodigo(NFSe->IncentivadorCultural),
+             NFSeConversao::SimNaoParaCodigo(NFSe->IncentivadorCultural),
              "Indicador de Incentivador Cultural");
   }
-  g.wCampo(K::tcStr, "#9", "Status", 1, 1, 1, nfseConversao::StatusRPSParaCodigo(NFSe->Status),
+  g.wCampo(K::tcStr, "#9", "Status", 1, 1, 1, NFSeConversao::StatusRPSParaCodigo(NFSe->Status),
            "Indicador de Status");
   if (Traco::V1OutrasInformacoes.Contem(Provedor))
     g.wCampo(K::tcStr, "#11", "OutrasInformacoes", 1, 255, 0, NFSe->OutrasInformacoes,
@@ -102,13 +102,13 @@ void TNFSeW_ABRASFv1::GerarIdentificacaoRps() {
   g.wGrupo("IdentificacaoRps");
   g.wCampo(K::tcStr, "#1", "Numero", 1, 15, 1, Digitos(rps.Numero), "Numero do RPS");
   g.wCampo(K::tcStr, "#2", "Serie", 1, 5, 1, rps.Serie, "Serie do RPS");
-  g.wCampo(K::tcStr, "#3", "Tipo", 1, 1, 1, nfseConversao::TipoRPSParaCodigo(rps.Tipo),
+  g.wCampo(K::tcStr, "#3", "Tipo", 1, 1, 1, NFSeConversao::TipoRPSParaCodigo(rps.Tipo),
            "Tipo do RPS");
   g.wGrupo("/IdentificacaoRps");
 }
 
 void TNFSeW_ABRASFv1::GerarRpsSubstituido() {
-  nfseEscrita::GerarRpsSubstituido(Gerador, NFSe->RpsSubstituido);
+  NFSeEscrita::GerarRpsSubstituido(Gerador, NFSe->RpsSubstituido);
 }
 
 void TNFSeW_ABRASFv1::GerarServico() {
@@ -131,7 +131,7 @@ void TNFSeW_ABRASFv1::GerarServico() {
     valor("ValorTotalRecebido", "#14", "Valor Total Recebido", 1, v.ValorTotalRecebido);
   GerarRetencoesFederais(g, v, req);
   g.wCampo(K::tcStr, "#20", "IssRetido", 1, 1, 1,
-           nfseConversao::SituacaoTributariaParaCodigo(v.IssRetido), "Indicador de ISS Retido");
+           NFSeConversao::SituacaoTributariaParaCodigo(v.IssRetido), "Indicador de ISS Retido");
   valor("ValorIss", "#21", "Valor do Imposto sobre Serviço", req, v.ValorIss);
   if (!Traco::V1SemValorIssRetidoAposIss.Contem(Provedor)) issRetido();
   valor("OutrasRetencoes", "#23", "Valor de Outras Retenções",
@@ -198,7 +198,7 @@ void TNFSeW_ABRASFv1::GerarServico() {
     // Accents and blanks as the issuer typed them; still escaped, so that a
     // description holding '&' or '<' keeps the document well-formed.
     g.wCampo(K::tcStr, "#32", "Discriminacao", 1, 2000, 1,
-             dfeAuxiliar::PrepararTextoXml(false, discriminacao, false, true, g.Opcoes.QuebraLinha),
+             DFeAuxiliar::PrepararTextoXml(false, discriminacao, false, true, g.Opcoes.QuebraLinha),
              "Discriminação do Serviço", false);
   } else {
     g.wCampo(K::tcStr, "#32", "Discriminacao", 1, 2000, 1, discriminacao,
@@ -316,10 +316,12 @@ void TNFSeW_ABRASFv1::GerarConstrucaoCivil() {
   const TDadosConstrucaoCivil& c = NFSe->ConstrucaoCivil;
   if (c.CodigoObra.empty()) return;
   TGerador& g = Gerador;
-  g.wGrupo("ConstrucaoCivil");
+  const std::string grupo =
+      Traco::V1GrupoContrucaoCivil.Contem(Provedor) ? "ContrucaoCivil" : "ConstrucaoCivil";
+  g.wGrupo(grupo);
   g.wCampo(K::tcStr, "#51", "CodigoObra", 1, 15, 1, c.CodigoObra, "Código da Obra");
   g.wCampo(K::tcStr, "#52", "Art", 1, 15, 1, c.Art, "Arte");
-  g.wGrupo("/ConstrucaoCivil");
+  g.wGrupo("/" + grupo);
 }
 
 void TNFSeW_ABRASFv1::GerarCondicaoPagamento() {
@@ -330,7 +332,7 @@ void TNFSeW_ABRASFv1::GerarCondicaoPagamento() {
     g.wCampo(K::tcStr, "#53", "Condicao", 1, 15, 1, "A_VISTA", "Forma de Pagamento");
   } else {
     g.wCampo(K::tcStr, "#53", "Condicao", 1, 15, 1,
-             nfseConversao::CondicaoPagamentoParaNome(cp.Condicao), "Forma de Pagamento");
+             NFSeConversao::CondicaoPagamentoParaNome(cp.Condicao), "Forma de Pagamento");
     g.wCampo(K::tcInt, "#54", "QtdParcela", 1, 3, 1, cp.QtdParcela, "Quantidade de Parcelas");
     for (int i = 0; i < cp.Parcelas.Count(); ++i) {
       const TParcelasCollectionItem& p = *cp.Parcelas.Items(i);
@@ -354,7 +356,7 @@ void TNFSeW_ABRASFv1::GerarParcelasPagamento() {
     const TParcelasCollectionItem& p = *cp.Parcelas.Items(i);
     g.wGrupo("Parcelas");
     g.wCampo(K::tcInt, "#53", "Condicao", 1, 15, 1,
-             nfseConversao::CondicaoPagamentoParaCodigo(p.Condicao), "Forma de Pagamento");
+             NFSeConversao::CondicaoPagamentoParaCodigo(p.Condicao), "Forma de Pagamento");
     g.wCampo(K::tcInt, "#55", "Parcela", 1, 3, 1, p.Parcela, "Numero da Parcela");
     g.wCampo(K::tcDe2, "#55", "Valor", 1, 18, 1, p.Valor, "Valor da Parcela");
     g.wCampo(K::tcStr, "#55", "DataVencimento", 10, 10, 1,

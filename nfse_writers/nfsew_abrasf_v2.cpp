@@ -10,7 +10,7 @@
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfsew_comum.h"
 
-using namespace nfseEscrita;
+using namespace NFSeEscrita;
 
 namespace {
 
@@ -56,7 +56,7 @@ bool TNFSeW_ABRASFv2::GerarXml() {
              ZAVaUtil::InteiroComZeros(tv::StrToIntDef(rps.Numero, 1), ZAVaUtil::Largura(16));
         break;
       case F::RPSNumeroSerieTipo:
-        id = "RPS" + numero + rps.Serie + nfseConversao::TipoRPSParaCodigo(rps.Tipo);
+        id = "RPS" + numero + rps.Serie + NFSeConversao::TipoRPSParaCodigo(rps.Tipo);
         break;
       case F::RpsNumero:
         id = "Rps" + numero;
@@ -163,7 +163,7 @@ void TNFSeW_ABRASFv2::GerarInfDeclaracaoPrestacaoServico() {
     if (Traco::V2StatusCO.Contem(Provedor)) {
       g.wCampo(K::tcStr, "#9", "Status", 1, 1, 1, "CO", "Indicador de Status");
     } else if (!Traco::V2SemStatus.Contem(Provedor)) {
-      g.wCampo(K::tcStr, "#9", "Status", 1, 1, 1, nfseConversao::StatusRPSParaCodigo(NFSe->Status),
+      g.wCampo(K::tcStr, "#9", "Status", 1, 1, 1, NFSeConversao::StatusRPSParaCodigo(NFSe->Status),
                "Indicador de Status");
     }
     GerarRpsSubstituido();
@@ -184,20 +184,22 @@ void TNFSeW_ABRASFv2::GerarInfDeclaracaoPrestacaoServico() {
 
   GerarPrestador();
   GerarTomador();
-  GerarIntermediario();
-  GerarConstrucaoCivil();
+  if (!Traco::V2SemIntermediarioEObra.Contem(Provedor)) {
+    GerarIntermediario();
+    GerarConstrucaoCivil();
+  }
 
   if (NFSe->RegimeEspecialTributacao != TnfseRegimeEspecialTributacao::retNenhum &&
       !Traco::V2SemRegimeEspecial.Contem(Provedor))
     g.wCampo(K::tcStr, "#6", "RegimeEspecialTributacao", 1, 1, 0,
-             nfseConversao::RegimeEspecialTributacaoParaCodigo(NFSe->RegimeEspecialTributacao),
+             NFSeConversao::RegimeEspecialTributacaoParaCodigo(NFSe->RegimeEspecialTributacao),
              "Regime Especial de Tributação do ISSQN");
 
-  const std::string optante = nfseConversao::SimNaoParaCodigo(NFSe->OptanteSimplesNacional);
-  const std::string incentivo = nfseConversao::SimNaoParaCodigo(NFSe->IncentivadorCultural);
+  const std::string optante = NFSeConversao::SimNaoParaCodigo(NFSe->OptanteSimplesNacional);
+  const std::string incentivo = NFSeConversao::SimNaoParaCodigo(NFSe->IncentivadorCultural);
   if (Traco::V2NaturezaECargaTributaria.Contem(Provedor)) {
     g.wCampo(K::tcStr, "#7", "NaturezaOperacao", 1, 1, 1,
-             nfseConversao::NaturezaOperacaoParaCodigo(NFSe->NaturezaOperacao),
+             NFSeConversao::NaturezaOperacaoParaCodigo(NFSe->NaturezaOperacao),
              "Indicador de Natureza de Operação");
     g.wCampo(K::tcStr, "#8", "OptanteSimplesNacional", 1, 1, 1, optante,
              "Indicador do Optante pelo Simples Nacional");
@@ -228,7 +230,7 @@ void TNFSeW_ABRASFv2::GerarInfDeclaracaoPrestacaoServico() {
              NFSe->InformacoesComplementares, "Outras Informações");
   if (ServicoEmLista()) GerarValoresServico();
   if (Traco::V2Producao.Contem(Provedor))
-    g.wCampo(K::tcStr, "#9", "Producao", 1, 1, 1, nfseConversao::SimNaoParaCodigo(NFSe->Producao),
+    g.wCampo(K::tcStr, "#9", "Producao", 1, 1, 1, NFSeConversao::SimNaoParaCodigo(NFSe->Producao),
              "Identificação do Ambiente");
   if (Traco::V2TipoNotaEPagamento.Contem(Provedor)) {
     const TEndereco& end = NFSe->PrestadorServico.Endereco;
@@ -255,14 +257,14 @@ void TNFSeW_ABRASFv2::GerarIdentificacaoRps() {
   if (Traco::V2TipoR1.Contem(Provedor)) {
     g.wCampo(K::tcStr, "#3", "Tipo", 1, 2, 1, "R1", "Tipo do RPS");
   } else if (!Traco::V2SemTipo.Contem(Provedor)) {
-    g.wCampo(K::tcStr, "#3", "Tipo", 1, 1, 1, nfseConversao::TipoRPSParaCodigo(rps.Tipo),
+    g.wCampo(K::tcStr, "#3", "Tipo", 1, 1, 1, NFSeConversao::TipoRPSParaCodigo(rps.Tipo),
              "Tipo do RPS");
   }
   g.wGrupo("/IdentificacaoRps");
 }
 
 void TNFSeW_ABRASFv2::GerarRpsSubstituido() {
-  nfseEscrita::GerarRpsSubstituido(Gerador, NFSe->RpsSubstituido);
+  NFSeEscrita::GerarRpsSubstituido(Gerador, NFSe->RpsSubstituido);
 }
 
 void TNFSeW_ABRASFv2::GerarCompetencia() {
@@ -402,9 +404,9 @@ void TNFSeW_ABRASFv2::GerarTomador() {
 
   if (Traco::V2AtualizaTomador.Contem(Provedor)) {
     g.wCampo(K::tcStr, "#", "AtualizaTomador", 1, 1, 1,
-             nfseConversao::SimNaoParaCodigo(t.AtualizaTomador), "****");
+             NFSeConversao::SimNaoParaCodigo(t.AtualizaTomador), "****");
     g.wCampo(K::tcStr, "#", "TomadorExterior", 1, 1, 1,
-             nfseConversao::SimNaoParaCodigo(t.TomadorExterior), "****");
+             NFSeConversao::SimNaoParaCodigo(t.TomadorExterior), "****");
   }
   g.wGrupo("/" + grupo);
 }
@@ -443,6 +445,9 @@ void TNFSeW_ABRASFv2::GerarIntermediario() {
   g.wCampo(K::tcStr, "#48", "RazaoSocial", 1, 115,
            Traco::V2IntermediarioRazaoObrigatoria.Contem(Provedor) ? 1 : 0, i.RazaoSocial,
            "Razão Social ou Nome");
+  if (Traco::V2IntermediarioCodigoMunicipio.Contem(Provedor))
+    g.wCampo(K::tcStr, "#33", "CodigoMunicipio", 7, 7, 1, Digitos(i.CodigoMunicipio),
+             "Código do Município");
   g.wGrupo("/Intermediario");
 }
 
@@ -502,8 +507,9 @@ void TNFSeW_ABRASFv2::GerarServico() {
     outras(1);
     if (issObrigatorio) valorIss(1);
   } else {
-    valor("ValorDeducoes", "#14", "Valor das deduções para ISSQN",
-          Traco::V2DeducoesObrigatorias.Contem(Provedor) ? 1 : 0, v.ValorDeducoes);
+    if (!Traco::V2SemValorDeducoes.Contem(Provedor))
+      valor("ValorDeducoes", "#14", "Valor das deduções para ISSQN",
+            Traco::V2DeducoesObrigatorias.Contem(Provedor) ? 1 : 0, v.ValorDeducoes);
     if (Traco::V2RetencoesObrigatoriasOutrasOpcional.Contem(Provedor)) {
       retencoes(1);
       outras(0);
@@ -566,12 +572,12 @@ void TNFSeW_ABRASFv2::GerarServico() {
 
   if (!Traco::V2SemIssRetido.Contem(Provedor))
     g.wCampo(K::tcStr, "#20", "IssRetido", 1, 1, 1,
-             nfseConversao::SituacaoTributariaParaCodigo(v.IssRetido), "Indicador de ISS Retido");
+             NFSeConversao::SituacaoTributariaParaCodigo(v.IssRetido), "Indicador de ISS Retido");
   if (Traco::V2ResponsavelRetencaoSempre.Contem(Provedor) ||
       (v.IssRetido != TnfseSituacaoTributaria::stNormal &&
        !Traco::V2SemResponsavelRetencao.Contem(Provedor)))
     g.wCampo(K::tcStr, "#21", "ResponsavelRetencao", 1, 1, 1,
-             nfseConversao::ResponsavelRetencaoParaCodigo(s.ResponsavelRetencao),
+             NFSeConversao::ResponsavelRetencaoParaCodigo(s.ResponsavelRetencao),
              "Indicador de Responsável pela Retenção");
 
   if (!Traco::V2SemItemECnae.Contem(Provedor)) {
@@ -617,7 +623,7 @@ void TNFSeW_ABRASFv2::GerarServico() {
              Traco::V2CodigoPaisObrigatorio.Contem(Provedor) ? 1 : 0,
              s.CodigoPais, "Código do País");
   if (!Traco::V2SemExigibilidade.Contem(Provedor)) {
-    std::string exigibilidade = nfseConversao::ExigibilidadeISSParaCodigo(s.ExigibilidadeISS);
+    std::string exigibilidade = NFSeConversao::ExigibilidadeISSParaCodigo(s.ExigibilidadeISS);
     if (Traco::V2ExigibilidadeComZero.Contem(Provedor)) exigibilidade = "0" + exigibilidade;
     g.wCampo(K::tcStr, "#35", "ExigibilidadeISS", 1, 1, 1, exigibilidade,
              "Indicador da Exigibilidade do ISS");
@@ -644,7 +650,7 @@ void TNFSeW_ABRASFv2::GerarListaItensServico() {
     g.wCampo(K::tcStr, "", "ItemListaServico", 1, 6, 1, it.ItemListaServico);
     g.wCampo(K::tcStr, "", "CodigoCnae", 1, 7, 0, s.CodigoCnae);
     g.wCampo(K::tcStr, "", "Descricao", 1, 20, 0, it.Descricao);
-    g.wCampo(K::tcStr, "", "Tributavel", 1, 1, 0, nfseConversao::SimNaoParaCodigo(it.Tributavel));
+    g.wCampo(K::tcStr, "", "Tributavel", 1, 1, 0, NFSeConversao::SimNaoParaCodigo(it.Tributavel));
     g.wCampo(K::tcDe2, "", "Quantidade", 0, 17, 0, it.Quantidade);
     g.wCampo(K::tcDe2, "", "ValorUnitario", 0, 17, 0, it.ValorUnitario);
     g.wCampo(K::tcDe2, "", "ValorDesconto", 0, 17, 1, it.DescontoCondicionado);
@@ -671,7 +677,7 @@ void TNFSeW_ABRASFv2::GerarListaServicos() {
              "Valor da Base de Cálculo do ISSQN");
     g.wGrupo("/Valores");
     g.wCampo(K::tcStr, "#20", "IssRetido", 1, 1, 1,
-             nfseConversao::SituacaoTributariaParaCodigo(s.Valores.IssRetido),
+             NFSeConversao::SituacaoTributariaParaCodigo(s.Valores.IssRetido),
              "Indicador de ISS Retido");
     g.wCampo(K::tcStr, "#29", "ItemListaServico", 1, 5, 1, s.ItemListaServico,
              "Lista Prestação de Serviços");
@@ -683,7 +689,7 @@ void TNFSeW_ABRASFv2::GerarListaServicos() {
              "Código do Município");
     g.wCampo(K::tcInt, "#34", "CodigoPais", 4, 4, 0, s.CodigoPais, "Código do País");
     g.wCampo(K::tcStr, "#35", "ExigibilidadeISS", 1, 1, 1,
-             nfseConversao::ExigibilidadeISSParaCodigo(s.ExigibilidadeISS),
+             NFSeConversao::ExigibilidadeISSParaCodigo(s.ExigibilidadeISS),
              "Indicador da Exigibilidade do ISS");
     g.wCampo(K::tcInt, "#36", "MunicipioIncidencia", 7, 7, 0, s.MunicipioIncidencia,
              "Municipio de Incidencia");

@@ -11,10 +11,10 @@
 #include "nfse_writers/nfsew_comum.h"
 #include "nfse_writers/nfsew_proprios.h"
 
-using namespace nfseEscrita;
+using namespace NFSeEscrita;
 using ZAVaUtil::SomenteDigitos;
 
-namespace nfseAgili {
+namespace NFSeAgili {
 
 std::string TipoRPSParaCodigoAgili(TnfseTipoRPS valor) {
   switch (valor) {
@@ -66,9 +66,9 @@ std::string SimNaoParaCodigoAgili(TnfseSimNao valor) {
   return valor == TnfseSimNao::snSim ? "1" : "0";
 }
 
-}  // namespace nfseAgili
+}  // namespace NFSeAgili
 
-using namespace nfseAgili;
+using namespace NFSeAgili;
 
 namespace {
 constexpr int64_t kCnaeAtividade = 5104526;
@@ -181,7 +181,7 @@ void TNFSeW_Agili::GerarIdentificacaoRps() {
   if (V1()) {
     g.wCampo(K::tcStr, "#3", "Tipo", 1, 2, 1, TipoRPSParaCodigoAgili(rps.Tipo), "Tipo do RPS");
   } else {
-    g.wCampo(K::tcStr, "#3", "Tipo", 1, 1, 1, nfseConversao::TipoRPSParaCodigo(rps.Tipo),
+    g.wCampo(K::tcStr, "#3", "Tipo", 1, 1, 1, NFSeConversao::TipoRPSParaCodigo(rps.Tipo),
              "Tipo do RPS");
   }
   g.wGrupo("/IdentificacaoRps");
@@ -302,7 +302,7 @@ void TNFSeW_Agili::GerarRegimeEspecialTributacao() {
   TGerador& g = Gerador;
   if (!V1()) {
     g.wCampo(K::tcStr, "#6", "RegimeEspecialTributacao", 1, 1, 1,
-             nfseConversao::RegimeEspecialTributacaoParaCodigo(NFSe->RegimeEspecialTributacao));
+             NFSeConversao::RegimeEspecialTributacaoParaCodigo(NFSe->RegimeEspecialTributacao));
     return;
   }
   const std::string codigo =
@@ -319,7 +319,7 @@ void TNFSeW_Agili::GerarResponsavelRetencao() {
   if (!V1()) {
     if (s.Valores.IssRetido != TnfseSituacaoTributaria::stNormal)
       g.wCampo(K::tcStr, "", "ResponsavelRetencao", 1, 1, 0,
-               nfseConversao::ResponsavelRetencaoParaCodigo(s.ResponsavelRetencao));
+               NFSeConversao::ResponsavelRetencaoParaCodigo(s.ResponsavelRetencao));
     return;
   }
   g.wGrupo("ResponsavelISSQN");
@@ -333,7 +333,7 @@ void TNFSeW_Agili::GerarExigibilidadeISS() {
   const TnfseExigibilidadeISS e = NFSe->Servico.ExigibilidadeISS;
   if (!V1()) {
     g.wCampo(K::tcStr, "", "ExigibilidadeIss", 1, 1, 1,
-             nfseConversao::ExigibilidadeISSParaCodigo(e));
+             NFSeConversao::ExigibilidadeISSParaCodigo(e));
     return;
   }
   g.wGrupo("ExigibilidadeISSQN");

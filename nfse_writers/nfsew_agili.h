@@ -34,10 +34,10 @@ class TNFSeW_Agili : public TNFSeWClass {
 };
 
 // The layout's own codes of version 1; a value without one gives "".
-namespace nfseAgili {
+namespace NFSeAgili {
 std::string TipoRPSParaCodigoAgili(TnfseTipoRPS valor);
 std::string RegimeEspecialTributacaoParaCodigoAgili(TnfseRegimeEspecialTributacao valor);
 std::string ExigibilidadeISSParaCodigoAgili(TnfseExigibilidadeISS valor);
 std::string ResponsavelRetencaoParaCodigoAgili(TnfseResponsavelRetencao valor);
 std::string SimNaoParaCodigoAgili(TnfseSimNao valor);
-}  // namespace nfseAgili
+}  // namespace NFSeAgili

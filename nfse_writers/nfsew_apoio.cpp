@@ -6,7 +6,7 @@
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_municipios.h"
 
-namespace nfseEscrita {
+namespace NFSeEscrita {
 
 std::string IdRpsDireita15(std::string_view numero, std::string_view serie) {
   const std::string texto =
@@ -17,7 +17,7 @@ std::string IdRpsDireita15(std::string_view numero, std::string_view serie) {
 }
 
 std::string NomeMunicipioDoTexto(std::string_view codigo) {
-  return nfseConversao::CodIBGEParaNomeMunicipio(tv::StrToInt64Def(codigo, 0));
+  return NFSeConversao::CodIBGEParaNomeMunicipio(tv::StrToInt64Def(codigo, 0));
 }
 
 void MascararCredencial(TGerador& g, size_t desde, std::string_view valor) {
@@ -27,4 +27,4 @@ void MascararCredencial(TGerador& g, size_t desde, std::string_view valor) {
     g.ListaDeAlertas[i] = ZAVaUtil::SubstituirTodas(g.ListaDeAlertas[i], comValor, " [***]");
 }
 
-}  // namespace nfseEscrita
+}  // namespace NFSeEscrita

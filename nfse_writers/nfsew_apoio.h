@@ -7,7 +7,7 @@
 
 class TGerador;
 
-namespace nfseEscrita {
+namespace NFSeEscrita {
 
 // The last 15 characters of fifteen "0", the digits of the RPS number and
 // the series: the number and series right-aligned, cut on the left.
@@ -22,4 +22,4 @@ std::string NomeMunicipioDoTexto(std::string_view codigo);
 // does not take).
 void MascararCredencial(TGerador& g, size_t desde, std::string_view valor);
 
-}  // namespace nfseEscrita
+}  // namespace NFSeEscrita

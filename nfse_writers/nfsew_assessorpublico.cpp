@@ -8,7 +8,7 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_writers/nfsew_comum.h"
 
-using namespace nfseEscrita;
+using namespace NFSeEscrita;
 
 bool TNFSeW_AssesorPublico::GerarXml() {
   IniciarDocumento();

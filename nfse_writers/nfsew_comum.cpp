@@ -6,7 +6,7 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
 
-namespace nfseEscrita {
+namespace NFSeEscrita {
 
 TDateTime DataDoTexto(std::string_view texto) {
   try {
@@ -20,9 +20,9 @@ std::string DiscriminacaoComQuebras(std::string_view texto, std::string_view que
   return ZAVaUtil::SubstituirTodas(texto, ";", quebra);
 }
 
-}  // namespace nfseEscrita
+}  // namespace NFSeEscrita
 
-namespace nfseEscrita {
+namespace NFSeEscrita {
 
 void GerarCpfCnpj(TGerador& g, std::string_view id, std::string_view digitos) {
   g.wGrupo("CpfCnpj");
@@ -40,7 +40,7 @@ void GerarRpsSubstituido(TGerador& g, const TIdentificacaoRps& sub) {
   g.wCampo(K::tcStr, "#10", "Numero", 1, 15, 1, ZAVaUtil::SomenteDigitos(sub.Numero),
            "Numero do RPS Substituido");
   g.wCampo(K::tcStr, "#11", "Serie", 1, 5, 1, sub.Serie, "Serie do RPS Substituido");
-  g.wCampo(K::tcStr, "#12", "Tipo", 1, 1, 1, nfseConversao::TipoRPSParaCodigo(sub.Tipo),
+  g.wCampo(K::tcStr, "#12", "Tipo", 1, 1, 1, NFSeConversao::TipoRPSParaCodigo(sub.Tipo),
            "Tipo do RPS Substituido");
   g.wGrupo("/RpsSubstituido");
 }
@@ -62,4 +62,4 @@ void GerarRetencoesFederais(TGerador& g, const TValores& v, int16_t ocorrencias)
     g.wCampo(K::tcDe2, c.id, c.tag, 1, 15, ocorrencias, c.valor, c.descricao);
 }
 
-}  // namespace nfseEscrita
+}  // namespace NFSeEscrita

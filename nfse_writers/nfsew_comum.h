@@ -11,7 +11,7 @@
 #include "helpers/core_types.h"
 #include "nfse_model/nfse_tipos.h"
 
-namespace nfseEscrita {
+namespace NFSeEscrita {
 
 using P = TnfseProvedor;
 using K = TDFeTipoCampo;
@@ -25,13 +25,13 @@ TDateTime DataDoTexto(std::string_view texto);
 // line-break text.
 std::string DiscriminacaoComQuebras(std::string_view texto, std::string_view quebra);
 
-}  // namespace nfseEscrita
+}  // namespace NFSeEscrita
 
 class TGerador;
 class TIdentificacaoRps;
 class TValores;
 
-namespace nfseEscrita {
+namespace NFSeEscrita {
 
 // The groups that both ABRASF versions write alike.
 // A CpfCnpj group holding Cnpj for more than 11 digits, else Cpf.
@@ -41,4 +41,4 @@ void GerarRpsSubstituido(TGerador& g, const TIdentificacaoRps& substituido);
 // ValorPis to ValorCsll with one occurrence.
 void GerarRetencoesFederais(TGerador& g, const TValores& v, int16_t ocorrencias);
 
-}  // namespace nfseEscrita
+}  // namespace NFSeEscrita

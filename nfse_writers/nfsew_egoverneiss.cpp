@@ -10,7 +10,7 @@
 #include "nfse_writers/nfsew_comum.h"
 #include "nfse_writers/nfsew_proprios.h"
 
-using namespace nfseEscrita;
+using namespace NFSeEscrita;
 
 namespace {
 constexpr const char* kRaiz = "rgm:";
@@ -37,7 +37,7 @@ void TNFSeW_EGoverneISS::GerarNotaFiscal() {
   g.wCampo(K::tcStr, "", "Atividade", 1, 9, 1, NFSe->Servico.CodigoTributacaoMunicipio);
   GerarPrestacaoServico();
   g.wCampo(K::tcStr, "", "Homologacao", 4, 5, 1,
-           nfseConversao::SimNaoParaCodigo(NFSe->Producao) == "1" ? "false" : "true");
+           NFSeConversao::SimNaoParaCodigo(NFSe->Producao) == "1" ? "false" : "true");
   g.wCampo(K::tcStr, "", "InformacoesAdicionais", 0, 2300, 0, NFSe->OutrasInformacoes);
   g.wCampo(K::tcStr, "", "NotificarTomadorPorEmail", 4, 5, 1,
            NFSe->Tomador.Contato.Email.empty() ? "false" : "true");

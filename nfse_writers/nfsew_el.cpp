@@ -9,7 +9,7 @@
 #include "nfse_writers/nfsew_apoio.h"
 #include "nfse_writers/nfsew_comum.h"
 
-using namespace nfseEscrita;
+using namespace NFSeEscrita;
 
 namespace {
 
@@ -65,7 +65,7 @@ void TNFSeW_EL::GerarDadosRps() {
   GerarValores();
   GerarRpsSubstituido();  // only when its number is given
   g.wCampo(K::tcStr, "#90", "Observacao", 1, 255, 0, n.OutrasInformacoes);
-  g.wCampo(K::tcStr, "#91", "Status", 1, 1, 1, nfseConversao::StatusRPSParaCodigo(n.Status));
+  g.wCampo(K::tcStr, "#91", "Status", 1, 1, 1, NFSeConversao::StatusRPSParaCodigo(n.Status));
 }
 
 void TNFSeW_EL::GerarIdentificacaoRps() {
@@ -74,7 +74,7 @@ void TNFSeW_EL::GerarIdentificacaoRps() {
   g.wGrupo("IdentificacaoRps");
   g.wCampo(K::tcStr, "#1", "Numero", 1, 15, 1, Digitos(r.Numero), "Numero do RPS");
   g.wCampo(K::tcStr, "#2", "Serie", 1, 5, 1, r.Serie, "Serie do RPS");
-  g.wCampo(K::tcStr, "#3", "Tipo", 1, 1, 1, nfseConversao::TipoRPSParaCodigo(r.Tipo),
+  g.wCampo(K::tcStr, "#3", "Tipo", 1, 1, 1, NFSeConversao::TipoRPSParaCodigo(r.Tipo),
            "Tipo do RPS");
   g.wGrupo("/IdentificacaoRps");
 }
@@ -109,13 +109,13 @@ void TNFSeW_EL::GerarPrestador() {
   g.wCampo(K::tcStr, "#13", "RazaoSocial", 1, 115, 0, p.RazaoSocial);
   g.wCampo(K::tcStr, "#14", "NomeFantasia", 1, 115, 0, p.NomeFantasia);
   g.wCampo(K::tcStr, "#15", "IncentivadorCultural", 1, 1, 1,
-           nfseConversao::SimNaoParaCodigo(n.IncentivadorCultural));
+           NFSeConversao::SimNaoParaCodigo(n.IncentivadorCultural));
   g.wCampo(K::tcStr, "#16", "OptanteSimplesNacional", 1, 1, 1,
-           nfseConversao::SimNaoParaCodigo(n.OptanteSimplesNacional));
+           NFSeConversao::SimNaoParaCodigo(n.OptanteSimplesNacional));
   g.wCampo(K::tcStr, "#17", "NaturezaOperacao", 1, 1, 1,
-           nfseConversao::NaturezaOperacaoParaCodigo(n.NaturezaOperacao));
+           NFSeConversao::NaturezaOperacaoParaCodigo(n.NaturezaOperacao));
   g.wCampo(K::tcStr, "#18", "RegimeEspecialTributacao", 1, 1, 0,
-           nfseConversao::RegimeEspecialTributacaoParaCodigo(n.RegimeEspecialTributacao));
+           NFSeConversao::RegimeEspecialTributacaoParaCodigo(n.RegimeEspecialTributacao));
   GerarEndereco(p.Endereco, 19);
   g.wGrupo("Contato");
   g.wCampo(K::tcStr, "#28", "Telefone", 1, 11, 0, Digitos(p.Contato.Telefone));
@@ -200,5 +200,5 @@ void TNFSeW_EL::GerarValores() {
 
 void TNFSeW_EL::GerarRpsSubstituido() {
   // The same group, fields and identifiers as the ABRASF layouts write.
-  nfseEscrita::GerarRpsSubstituido(Gerador, NFSe->RpsSubstituido);
+  NFSeEscrita::GerarRpsSubstituido(Gerador, NFSe->RpsSubstituido);
 }

@@ -10,7 +10,7 @@
 #include "nfse_writers/nfsew_comum.h"
 #include "nfse_writers/nfsew_proprios.h"
 
-using namespace nfseEscrita;
+using namespace NFSeEscrita;
 
 bool TNFSeW_Equiplano::GerarXml() {
   IniciarDocumento();
@@ -40,9 +40,9 @@ void TNFSeW_Equiplano::GerarIdentificacaoRps() {
   g.wCampo(K::tcDatHor, "", "dtEmissaoRps", 19, 19, 1, NFSe->DataEmissao, "Data de emissão");
   g.wCampo(K::tcStr, "", "stRps", 1, 1, 1, "1");
   g.wCampo(K::tcStr, "", "tpTributacao", 1, 1, 1,
-           nfseConversao::NaturezaOperacaoParaCodigo(NFSe->NaturezaOperacao));
+           NFSeConversao::NaturezaOperacaoParaCodigo(NFSe->NaturezaOperacao));
   g.wCampo(K::tcStr, "", "isIssRetido", 1, 1, 1,
-           nfseConversao::SituacaoTributariaParaCodigo(NFSe->Servico.Valores.IssRetido));
+           NFSeConversao::SituacaoTributariaParaCodigo(NFSe->Servico.Valores.IssRetido));
 }
 
 void TNFSeW_Equiplano::GerarTomador() {

@@ -8,7 +8,7 @@
 #include "nfse_writers/nfsew_comum.h"
 #include "nfse_writers/nfsew_proprios.h"
 
-using namespace nfseEscrita;
+using namespace NFSeEscrita;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_writers/nfsew_comum.h"
 
-using namespace nfseEscrita;
+using namespace NFSeEscrita;
 
 namespace {
 
@@ -70,7 +70,7 @@ void TNFSeW_Governa::GerarServicoValores() {
   TGerador& g = Gerador;
   const TNFSe& n = *NFSe;
   const TValores& v = n.Servico.Valores;
-  const std::string regRec = nfseConversao::RegRecParaCodigo(n.RegRec);
+  const std::string regRec = NFSeConversao::RegRecParaCodigo(n.RegRec);
   const bool regime = !regRec.empty();
 
   g.wCampo(K::tcStr, "", "CodAti", 4, 10, 1, n.Servico.CodigoTributacaoMunicipio);
@@ -79,7 +79,7 @@ void TNFSeW_Governa::GerarServicoValores() {
     TDateTime competencia = DataDoTexto(n.Competencia);
     if (competencia == 0) competencia = n.DataEmissao;
     g.wCampo(K::tcStr, "", "RegRec", 1, 1, 2, regRec);
-    g.wCampo(K::tcStr, "", "FrmRec", 1, 1, 1, nfseConversao::FrmRecParaCodigo(n.FrmRec));
+    g.wCampo(K::tcStr, "", "FrmRec", 1, 1, 1, NFSeConversao::FrmRecParaCodigo(n.FrmRec));
     g.wCampo(K::tcStr, "", "AnoCpt", 1, 1, 1, tv::FormatDateTime("yyyy", competencia));
     g.wCampo(K::tcStr, "", "MesCpt", 1, 1, 1, tv::FormatDateTime("mm", competencia));
   } else {

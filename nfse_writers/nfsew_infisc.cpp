@@ -12,7 +12,7 @@
 #include "nfse_writers/nfsew_comum.h"
 #include "nfse_writers/nfsew_proprios.h"
 
-using namespace nfseEscrita;
+using namespace NFSeEscrita;
 
 namespace {
 
@@ -30,7 +30,7 @@ std::string Trecho(std::string_view texto, size_t inicio, size_t n) {
 
 // "Name/UF" of an IBGE code written as text; "" for a text that is no code.
 std::string NomeMunicipio(int64_t codigo) {
-  return nfseConversao::CodIBGEParaNomeMunicipio(codigo);
+  return NFSeConversao::CodIBGEParaNomeMunicipio(codigo);
 }
 std::string NomeMunicipio(const std::string& codigo) {
   return NomeMunicipio(tv::StrToInt64Def(codigo, 0));
@@ -40,6 +40,12 @@ std::string ParteNome(const std::string& codigo) {
   const std::string nome = NomeMunicipio(codigo);
   const size_t barra = nome.find('/');
   return barra == std::string::npos ? std::string() : nome.substr(0, barra);
+}
+// The state after the "/"; "" when there is none.
+std::string ParteUF(const std::string& codigo) {
+  const std::string nome = NomeMunicipio(codigo);
+  const size_t barra = nome.find('/');
+  return barra == std::string::npos ? std::string() : nome.substr(barra + 1);
 }
 
 std::string RegimeTributario(TnfseRegimeEspecialTributacao r) {
@@ -53,17 +59,31 @@ Currency SomaRetencoes(const TValores& v) {
   return v.ValorIr + v.ValorPis + v.ValorCofins + v.ValorCsll + v.ValorInss;
 }
 
+// How form 1.00 writes an address, as its schema has it: the state, when the
+// address has none, that of its municipality; the CEP's digits, none when
+// empty.
+struct TFormaEndereco {
+  std::string UF;
+  int16_t OcorrenciaCEP = 1;
+};
+
 // xLgr to CEP of an address (the provider's address of form 1.1 has no
 // complement).
-void GerarLogradouro(TGerador& g, const TEndereco& e, bool complemento, const std::string& xMun) {
+void GerarLogradouro(TGerador& g, const TEndereco& e, bool complemento, const std::string& xMun,
+                     const TFormaEndereco* forma = nullptr) {
   g.wCampo(K::tcStr, "", "xLgr", 1, 100, 1, e.Endereco);
   g.wCampo(K::tcStr, "", "nro", 1, 15, 1, e.Numero);
   if (complemento) g.wCampo(K::tcStr, "", "xCpl", 1, 100, 1, e.Complemento);
   g.wCampo(K::tcStr, "", "xBairro", 1, 100, 1, e.Bairro);
   g.wCampo(K::tcStr, "", "cMun", 1, 7, 1, e.CodigoMunicipio);
   g.wCampo(K::tcStr, "", "xMun", 1, 60, 1, xMun);
-  g.wCampo(K::tcStr, "", "UF", 1, 2, 1, e.UF);
-  g.wCampo(K::tcStr, "", "CEP", 1, 8, 1, e.CEP);
+  g.wCampo(K::tcStr, "", "UF", 1, 2, 1, forma ? forma->UF : e.UF);
+  g.wCampo(K::tcStr, "", "CEP", 1, 8, forma ? forma->OcorrenciaCEP : 1,
+           forma ? ZAVaUtil::SomenteDigitos(e.CEP) : e.CEP);
+}
+
+TFormaEndereco FormaV100(const TEndereco& e) {
+  return {tv::Trim(e.UF).empty() ? ParteUF(e.CodigoMunicipio) : e.UF, 0};
 }
 
 void GerarPais(TGerador& g, const TEndereco& e) {
@@ -131,7 +151,7 @@ void TNFSeW_Infisc::GerarXmlV100() {
   GerarIdV100();
   GerarEmitV100();
   GerarTomSV100();
-  if (nfseConversao::EmpreitadaGlobalParaCodigo(NFSe->EmpreitadaGlobal) == "1") GerarDadosDaObra();
+  if (NFSeConversao::EmpreitadaGlobalParaCodigo(NFSe->EmpreitadaGlobal) == "1") GerarDadosDaObra();
   if (!NFSe->Transportadora.xCpfCnpjTrans.empty()) GerarTransportadora();
   GerarDetV100();
   GerarTotalV100();
@@ -151,7 +171,7 @@ void TNFSeW_Infisc::GerarIdV100() {
   g.wGrupo("Id");
   g.wCampo(K::tcStr, "", "cNFS-e", 1, 9, 1, Trecho(n.ChaveNFSe, 30, 9));
   g.wCampo(K::tcStr, "", "natOp", 1, 50, 1,
-           nfseConversao::NaturezaOperacaoParaCodigo(n.NaturezaOperacao));
+           NFSeConversao::NaturezaOperacaoParaCodigo(n.NaturezaOperacao));
   g.wCampo(K::tcStr, "", "mod", 1, 2, 1, n.ModeloNFSe);
   g.wCampo(K::tcStr, "", "serie", 1, 3, 1, n.SeriePrestacao);
   g.wCampo(K::tcStr, "", "nNFS-e", 1, 9, 1, n.Numero);
@@ -160,7 +180,7 @@ void TNFSeW_Infisc::GerarIdV100() {
   g.wCampo(K::tcStr, "", "tpNF", 1, 1, 1, "1");
   g.wCampo(K::tcStr, "", "cMunFG", 1, 7, 1, n.Servico.CodigoMunicipio);
   g.wCampo(K::tcStr, "", "refNF", 1, 39, 1, n.ChaveNFSe);
-  g.wCampo(K::tcStr, "", "tpEmis", 1, 1, 1, nfseConversao::TipoEmissaoParaCodigo(n.TipoEmissao));
+  g.wCampo(K::tcStr, "", "tpEmis", 1, 1, 1, NFSeConversao::TipoEmissaoParaCodigo(n.TipoEmissao));
   g.wCampo(K::tcStr, "", "anulada", 1, 1, 1, "N");
   g.wGrupo("/Id");
 }
@@ -175,11 +195,13 @@ void TNFSeW_Infisc::GerarEmitV100() {
   g.wCampo(K::tcStr, "", "xFant", 1, 60, 1, p.NomeFantasia);
   g.wCampo(K::tcStr, "", "IM", 1, 15, 1, NFSe->Prestador.InscricaoMunicipal);
   g.wGrupo("end");
-  GerarLogradouro(g, e, true, ParteNome(e.CodigoMunicipio));
+  const TFormaEndereco forma = FormaV100(e);
+  GerarLogradouro(g, e, true, ParteNome(e.CodigoMunicipio), &forma);
   GerarPais(g, e);
-  g.wCampo(K::tcStr, "", "fone", 1, 100, 1, p.Contato.Telefone);
+  // The schema of this form takes the telephone's digits and has no
+  // regimeTrib.
+  g.wCampo(K::tcStr, "", "fone", 1, 100, 1, ZAVaUtil::SomenteDigitos(p.Contato.Telefone));
   g.wGrupo("/end");
-  g.wCampo(K::tcStr, "", "regimeTrib", 1, 1, 1, RegimeTributario(NFSe->RegimeEspecialTributacao));
   g.wGrupo("/emit");
 }
 
@@ -191,10 +213,11 @@ void TNFSeW_Infisc::GerarTomSV100() {
   GerarDocumentoTomador(g, t.IdentificacaoTomador.CpfCnpj);
   g.wCampo(K::tcStr, "", "xNome", 1, 100, 1, t.RazaoSocial);
   g.wGrupo("ender");
-  GerarLogradouro(g, e, true, NomeMunicipio(e.CodigoMunicipio));
+  const TFormaEndereco forma = FormaV100(e);
+  GerarLogradouro(g, e, true, NomeMunicipio(e.CodigoMunicipio), &forma);
   g.wCampo(K::tcStr, "", "cPais", 1, 4, 1, "1058");
   g.wCampo(K::tcStr, "", "xPais", 1, 100, 1, "Brasil");
-  g.wCampo(K::tcStr, "", "fone", 1, 100, 1, t.Contato.Telefone);
+  g.wCampo(K::tcStr, "", "fone", 1, 100, 1, ZAVaUtil::SomenteDigitos(t.Contato.Telefone));
   g.wGrupo("/ender");
   g.wCampo(K::tcStr, "", "xEmail", 1, 100, 1, t.Contato.Email);
   g.wCampo(K::tcStr, "", "IM", 1, 15, 1, t.IdentificacaoTomador.InscricaoMunicipal);
@@ -255,7 +278,8 @@ void TNFSeW_Infisc::GerarTotalV100() {
   if (SomaRetencoes(v) > Currency()) {
     g.wGrupo("Ret");
     ParesRetencao(g, v.ValorIr, v.ValorPis, v.ValorCofins, v.ValorCsll);
-    ParRetencao(g, "xRetINSS", "vRetINSS", "Retenção INSS", v.ValorInss);
+    // The note's INSS total, as the schema names it (an item's is vRetINSS).
+    ParRetencao(g, "xRetINSS", "vtRetINSS", "Retenção INSS", v.ValorInss);
     g.wGrupo("/Ret");
   }
   g.wGrupo("ISS");
@@ -292,7 +316,7 @@ void TNFSeW_Infisc::GerarXmlV11() {
   GerarIdV11();
   GerarPrestV11();
   GerarTomSV11();
-  if (nfseConversao::EmpreitadaGlobalParaCodigo(NFSe->EmpreitadaGlobal) == "1") GerarDadosDaObra();
+  if (NFSeConversao::EmpreitadaGlobalParaCodigo(NFSe->EmpreitadaGlobal) == "1") GerarDadosDaObra();
   if (!NFSe->Transportadora.xCpfCnpjTrans.empty()) GerarTransportadora();
   GerarDetV11();
   if (NFSe->Despesa.Count() > 0) GerarDespesas();
@@ -319,14 +343,14 @@ void TNFSeW_Infisc::GerarIdV11() {
   g.wCampo(K::tcStr, "", "hEmi", 1, 10, 1, tv::FormatDateTime("hh:nn", n.DataEmissao));
   g.wCampo(K::tcStr, "", "tpNF", 1, 1, 1, "1");
   g.wCampo(K::tcStr, "", "refNF", 1, 39, 1, n.ChaveNFSe);
-  g.wCampo(K::tcStr, "", "tpEmis", 1, 1, 1, nfseConversao::TipoEmissaoParaCodigo(n.TipoEmissao));
-  g.wCampo(K::tcStr, "", "cancelada", 1, 1, 1, nfseConversao::SimNaoParaLetra(n.Cancelada));
-  g.wCampo(K::tcStr, "", "canhoto", 1, 1, 1, nfseConversao::CanhotoParaCodigo(n.Canhoto));
+  g.wCampo(K::tcStr, "", "tpEmis", 1, 1, 1, NFSeConversao::TipoEmissaoParaCodigo(n.TipoEmissao));
+  g.wCampo(K::tcStr, "", "cancelada", 1, 1, 1, NFSeConversao::SimNaoParaLetra(n.Cancelada));
+  g.wCampo(K::tcStr, "", "canhoto", 1, 1, 1, NFSeConversao::CanhotoParaCodigo(n.Canhoto));
   if (n.PrestadorServico.Endereco.CodigoMunicipio != kMunicipioSemAmbiente) {
-    g.wCampo(K::tcStr, "", "ambienteEmi", 1, 1, 1, nfseConversao::SimNaoParaCodigo(n.Producao));
+    g.wCampo(K::tcStr, "", "ambienteEmi", 1, 1, 1, NFSeConversao::SimNaoParaCodigo(n.Producao));
     g.wCampo(K::tcStr, "", "formaEmi", 1, 1, 1, "2");
     g.wCampo(K::tcStr, "", "empreitadaGlobal", 1, 1, 1,
-             nfseConversao::EmpreitadaGlobalParaCodigo(n.EmpreitadaGlobal));
+             NFSeConversao::EmpreitadaGlobalParaCodigo(n.EmpreitadaGlobal));
   }
   g.wGrupo("/Id");
 }
@@ -528,6 +552,6 @@ void TNFSeW_Infisc::GerarTransportadora() {
   g.wCampo(K::tcInt, "", "cPaisTrans", 1, 4, 1, t.cPaisTrans);
   g.wCampo(K::tcStr, "", "xPaisTrans", 1, 100, 1, t.xPaisTrans);
   g.wCampo(K::tcInt, "", "vTipoFreteTrans", 1, 1, 1,
-           tv::StrToInt64Def(nfseConversao::FreteParaCodigo(t.vTipoFreteTrans), 0));
+           tv::StrToInt64Def(NFSeConversao::FreteParaCodigo(t.vTipoFreteTrans), 0));
   g.wGrupo("/transportadora");
 }

@@ -11,7 +11,7 @@
 #include "nfse_writers/nfsew_comum.h"
 #include "nfse_writers/nfsew_proprios.h"
 
-using namespace nfseEscrita;
+using namespace NFSeEscrita;
 
 namespace {
 
@@ -151,7 +151,7 @@ void TNFSeW_IPM::GerarItens() {
     g.wCampo(K::tcStr, "", "tributa_municipio_prestador", 1, 1, 1, tributa);
     g.wCampo(K::tcStr, "", "codigo_local_prestacao_servico", 1, 9, 1, s.CodigoMunicipio);
     g.wCampo(K::tcStr, "", "unidade_codigo", 1, 9, 0,
-             nfseConversao::UnidadeParaCodigo(it.TipoUnidade));
+             NFSeConversao::UnidadeParaCodigo(it.TipoUnidade));
     g.wCampo(K::tcDe3, "", "unidade_quantidade", 1, 15, 0, it.Quantidade);
     g.wCampo(K::tcDe6, "", "unidade_valor_unitario", 1, 30, 0, it.ValorUnitario);
     g.wCampo(K::tcStr, "", "codigo_item_lista_servico", 1, 9, 1, Digitos(it.ItemListaServico));
@@ -160,7 +160,7 @@ void TNFSeW_IPM::GerarItens() {
     g.wCampo(K::tcDe4, "", "aliquota_item_lista_servico", 1, 15, 1,
              it.Aliquota == 0 ? s.Valores.Aliquota : it.Aliquota);
     g.wCampo(K::tcStr, "", "situacao_tributaria", 1, 4, 1,
-             nfseConversao::NaturezaOperacaoParaCodigo(n.NaturezaOperacao));
+             NFSeConversao::NaturezaOperacaoParaCodigo(n.NaturezaOperacao));
     g.wCampo(K::tcDe2, "", "valor_tributavel", 1, 15, 1, it.ValorServicos);
     g.wCampo(K::tcDe2, "", "valor_deducao", 1, 15, 0, it.ValorDeducoes);
     if (issRetido)
@@ -176,7 +176,7 @@ void TNFSeW_IPM::GerarFormaPagamento() {
   const TCondicaoPagamento& c = NFSe->CondicaoPagamento;
   using C = TnfseCondicaoPagamento;
   // This layout's own codes: 2 and 3 swapped against the common table.
-  const std::string tipo = dfeConversao::EnumParaTexto(
+  const std::string tipo = DFeConversao::EnumParaTexto(
       c.Condicao, {"1", "2", "3", "4", "5"},
       {C::cpAVista, C::cpAPrazo, C::cpNaApresentacao, C::cpCartaoDebito, C::cpCartaoCredito});
   g.wGrupo("forma_pagamento");

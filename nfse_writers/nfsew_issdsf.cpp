@@ -15,7 +15,7 @@
 #include "nfse_writers/nfsew_comum.h"
 #include "nfse_writers/nfsew_proprios.h"
 
-using namespace nfseEscrita;
+using namespace NFSeEscrita;
 
 namespace {
 
@@ -34,7 +34,7 @@ TMunicipioDSF MunicipioDSF(std::string_view campo, const std::string& codigo) {
   if (codigo.empty()) return m;
   m.Ibge = InteiroDoCampo(campo, codigo);
   if (m.Ibge >= INT32_MIN && m.Ibge <= INT32_MAX)
-    m.Siafi = nfseConversao::CodIBGEParaCodSIAFI(static_cast<int32_t>(m.Ibge));
+    m.Siafi = NFSeConversao::CodIBGEParaCodSIAFI(static_cast<int32_t>(m.Ibge));
   return m;
 }
 
@@ -158,7 +158,7 @@ void TEscritorDSF::GerarTomador() {
   G.wCampo(K::tcStr, "", "CidadeTomadorDescricao", 1, 50, 1,
            !tv::Trim(t.Endereco.xMunicipio).empty()
                ? t.Endereco.xMunicipio
-               : nfseConversao::CodIBGEParaNomeMunicipio(cidade.Ibge));
+               : NFSeConversao::CodIBGEParaNomeMunicipio(cidade.Ibge));
   G.wCampo(K::tcStr, "", "CEPTomador", 1, 8, 1, SomenteDigitos(t.Endereco.CEP));
   G.wCampo(K::tcStr, "", "EmailTomador", 1, 60, 1, t.Contato.Email);
 }
@@ -174,9 +174,9 @@ void TEscritorDSF::GerarServicoValores(const std::string& tipoRecolhimento) {
   const TMunicipioDSF local = MunicipioDSF("Servico.CodigoMunicipio", s.CodigoMunicipio);
   G.wCampo(K::tcStr, "", "MunicipioPrestacao", 1, 10, 1, local.Siafi);
   G.wCampo(K::tcStr, "", "MunicipioPrestacaoDescricao", 1, 30, 1,
-           nfseConversao::CodIBGEParaNomeMunicipio(local.Ibge));
-  G.wCampo(K::tcStr, "", "Operacao", 1, 1, 1, nfseConversao::OperacaoParaCodigo(s.Operacao));
-  G.wCampo(K::tcStr, "", "Tributacao", 1, 1, 1, nfseConversao::TributacaoParaCodigo(s.Tributacao));
+           NFSeConversao::CodIBGEParaNomeMunicipio(local.Ibge));
+  G.wCampo(K::tcStr, "", "Operacao", 1, 1, 1, NFSeConversao::OperacaoParaCodigo(s.Operacao));
+  G.wCampo(K::tcStr, "", "Tributacao", 1, 1, 1, NFSeConversao::TributacaoParaCodigo(s.Tributacao));
   G.wCampo(K::tcDe2, "", "ValorPIS", 1, 15, 1, v.ValorPis);
   G.wCampo(K::tcDe2, "", "ValorCOFINS", 1, 15, 1, v.ValorCofins);
   G.wCampo(K::tcDe2, "", "ValorINSS", 1, 15, 1, v.ValorInss);
@@ -257,7 +257,7 @@ void TEscritorDSF::GerarDeducoesItens() {
 
 }  // namespace
 
-namespace nfseEscrita {
+namespace NFSeEscrita {
 
 std::string TextoAssinaturaDSF(const TNFSe& n, std::string_view situacao) {
   const TValores& v = n.Servico.Valores;
@@ -266,7 +266,7 @@ std::string TextoAssinaturaDSF(const TNFSe& n, std::string_view situacao) {
   t += ZAVaUtil::CompletarDireita(n.IdentificacaoRps.Serie, 5, U' ');
   t += ZAVaUtil::CompletarZerosEsquerda(n.IdentificacaoRps.Numero, 12);
   t += ZAVaUtil::FormatarData(n.DataEmissaoRps, "yyyymmdd");
-  t += nfseConversao::TributacaoParaCodigo(n.Servico.Tributacao) + " ";
+  t += NFSeConversao::TributacaoParaCodigo(n.Servico.Tributacao) + " ";
   t += situacao;
   t += LetraRetencao(v.IssRetido);
   t += CentavosComZeros(v.ValorServicos - v.ValorDeducoes);
@@ -276,7 +276,7 @@ std::string TextoAssinaturaDSF(const TNFSe& n, std::string_view situacao) {
   return t;
 }
 
-}  // namespace nfseEscrita
+}  // namespace NFSeEscrita
 
 bool TNFSeW_ISSDSF::GerarXml() {
   IniciarDocumento();

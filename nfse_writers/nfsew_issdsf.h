@@ -28,7 +28,7 @@ class TNFSeW_Siat : public TNFSeWClass {
 };
 
 class TNFSe;
-namespace nfseEscrita {
+namespace NFSeEscrita {
 // The text whose SHA-1 is the RPS's Assinatura (94 characters as a rule).
 std::string TextoAssinaturaDSF(const TNFSe& nfse, std::string_view situacao);
-}  // namespace nfseEscrita
+}  // namespace NFSeEscrita

@@ -1,5 +1,7 @@
 // Which class writes which layout. A layout without a writer of its own gets
 // the base writer, whose GerarXml raises "não implementado".
+#include "nfse_writers/nfsew_layouts.h"
+
 #include "nfse_writers/nfsew.h"
 #include "nfse_writers/nfsew_abrasf_v1.h"
 #include "nfse_writers/nfsew_abrasf_v2.h"

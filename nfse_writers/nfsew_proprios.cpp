@@ -8,7 +8,7 @@
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
 
-namespace nfseEscrita {
+namespace NFSeEscrita {
 
 bool DigitosDeCpf(std::string_view documento) {
   return ZAVaUtil::SomenteDigitos(documento).size() == 11;
@@ -76,4 +76,4 @@ std::string Sha1HexaAnsi(std::string_view texto) {
   return hexa;
 }
 
-}  // namespace nfseEscrita
+}  // namespace NFSeEscrita

@@ -11,7 +11,7 @@
 
 class TGerador;
 
-namespace nfseEscrita {
+namespace NFSeEscrita {
 
 // A CPF has 11 digits, a CNPJ 14; masks and blanks do not count.
 bool DigitosDeCpf(std::string_view documento);
@@ -45,4 +45,4 @@ std::string CentavosComZeros(Currency valor);
 // The lower-case hexadecimal SHA-1 of the text's Windows-1252 bytes.
 std::string Sha1HexaAnsi(std::string_view texto);
 
-}  // namespace nfseEscrita
+}  // namespace NFSeEscrita

@@ -9,7 +9,7 @@
 #include "nfse_writers/nfsew_apoio.h"
 #include "nfse_writers/nfsew_comum.h"
 
-using namespace nfseEscrita;
+using namespace NFSeEscrita;
 
 namespace {
 

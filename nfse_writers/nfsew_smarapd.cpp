@@ -11,7 +11,7 @@
 #include "nfse_writers/nfsew_comum.h"
 #include "nfse_writers/nfsew_proprios.h"
 
-using namespace nfseEscrita;
+using namespace NFSeEscrita;
 
 namespace {
 
@@ -65,7 +65,7 @@ void TNFSeW_SMARAPD::GerarIdentificacao() {
   g.wCampo(K::tcStr, "", "numeronfd", 1, 12, 1, "0");
   g.wCampo(K::tcStr, "", "codseriedocumento", 1, 12, 1, n.IdentificacaoRps.Serie);
   g.wCampo(K::tcStr, "", "codnaturezaoperacao", 1, 12, 1,
-           nfseConversao::NaturezaOperacaoParaCodigo(n.NaturezaOperacao));
+           NFSeConversao::NaturezaOperacaoParaCodigo(n.NaturezaOperacao));
   g.wCampo(K::tcStr, "", "codigocidade", 1, 12, 1, "3");
   g.wCampo(K::tcStr, "", "inscricaomunicipalemissor", 1, 11, 1, n.Prestador.InscricaoMunicipal);
   g.wCampo(K::tcDatVcto, "", "dataemissao", 1, 21, 1, n.DataEmissao);
@@ -76,13 +76,10 @@ void TNFSeW_SMARAPD::GerarTomador() {
   const TDadosTomador& t = NFSe->Tomador;
   const TEndereco& e = t.Endereco;
   const bool exterior = e.CodigoMunicipio == kExterior;
+  // The provider's schema has no person kind and no address number.
   g.wCampo(K::tcStr, "", "razaotomador", 1, 120, 1, t.RazaoSocial);
-  g.wCampo(K::tcStr, "", "tppessoa", 1, 120, 1,
-           DigitosDeCpf(t.IdentificacaoTomador.CpfCnpj) ? "F" : "J");
-  if (exterior) g.wCampo(K::tcStr, "", "tppessoa", 1, 120, 1, "O");
   g.wCampo(K::tcStr, "", "nomefantasiatomador", 1, 120, 1, t.RazaoSocial);
   g.wCampo(K::tcStr, "", "enderecotomador", 1, 50, 1, e.Endereco);
-  g.wCampo(K::tcStr, "", "numeroendereco", 1, 50, 1, e.Numero);
   // A code that is no number has no municipality: an empty element and its
   // alert, never the name of some other place.
   std::string cidade;
@@ -90,7 +87,7 @@ void TNFSeW_SMARAPD::GerarTomador() {
   if (exterior)
     cidade = e.xMunicipio;
   else if (tv::TryStrToInt64(e.CodigoMunicipio, codigo))
-    cidade = nfseConversao::CodIBGEParaNomeMunicipio(codigo);
+    cidade = NFSeConversao::CodIBGEParaNomeMunicipio(codigo);
   g.wCampo(K::tcStr, "", "cidadetomador", 1, 50, 1, cidade);
   g.wCampo(K::tcStr, "", "estadotomador", 1, 50, 1, e.UF);
   g.wCampo(K::tcStr, "", "paistomador", 1, 50, 1, e.xPais);
@@ -109,6 +106,8 @@ void TNFSeW_SMARAPD::GerarTomador() {
 void TNFSeW_SMARAPD::GerarFaturas() {
   TGerador& g = Gerador;
   const TParcelasCollection& parcelas = NFSe->CondicaoPagamento.Parcelas;
+  // The provider's schema has no empty list of instalments.
+  if (parcelas.Count() == 0) return;
   g.wGrupo("tbfatura");
   for (int k = 0; k < parcelas.Count(); ++k) {
     const TParcelasCollectionItem& p = *parcelas[k];
@@ -124,12 +123,13 @@ void TNFSeW_SMARAPD::GerarFaturas() {
 void TNFSeW_SMARAPD::GerarServicos() {
   TGerador& g = Gerador;
   const TDadosServico& s = NFSe->Servico;
-  const char* retido =
-      s.Valores.IssRetido == TnfseSituacaoTributaria::stRetencao ? "True" : "False";
+  // One character, as the provider's schema allows.
+  const char* retido = s.Valores.IssRetido == TnfseSituacaoTributaria::stRetencao ? "S" : "N";
   g.wGrupo("tbservico");
   for (int k = 0; k < s.ItemServico.Count(); ++k) {
     const TItemServicoCollectionItem& it = *s.ItemServico[k];
     g.wGrupo("servico");
+    g.wCampo(K::tcStr, "", "unidade", 1, 5, 1, it.Unidade);
     g.wCampo(K::tcDe2, "", "quantidade", 1, 15, 1, it.Quantidade);
     g.wCampo(K::tcStr, "", "descricao", 1, 255, 1, it.Descricao);
     g.wCampo(K::tcStr, "", "codatividade", 1, 20, 1, it.CodLCServ);
@@ -167,11 +167,7 @@ void TNFSeW_SMARAPD::GerarTributos() {
 void TNFSeW_SMARAPD::GerarDeducoes() {
   TGerador& g = Gerador;
   const TValores& v = NFSe->Servico.Valores;
-  const bool comDeducao = v.ValorDeducoes > Currency();
+  // The deductions once: the provider's schema has one pair.
   g.wCampo(K::tcStr, "", "descdeducoesconstrucao", 1, 500, 1, v.JustificativaDeducao);
   g.wCampo(K::tcDe2, "", "totaldeducoesconstrucao", 1, 2, 1, v.ValorDeducoes);
-  g.wCampo(K::tcStr, "", "descdeducoesconstrucao", 1, 255, 1,
-           comDeducao ? v.JustificativaDeducao : std::string());
-  g.wCampo(K::tcStr, "", "totaldeducoesconstrucao", 1, 15, 1,
-           comDeducao ? tv::FormatCurrency("0.00", v.ValorDeducoes) : std::string());
 }

@@ -9,7 +9,7 @@
 #include "nfse_writers/nfsew_comum.h"
 #include "nfse_writers/nfsew_proprios.h"
 
-using namespace nfseEscrita;
+using namespace NFSeEscrita;
 using ZAVaUtil::SomenteDigitos;
 
 namespace {
@@ -54,7 +54,7 @@ std::string TNFSeW_SP::ResumoAssinatura(const TNFSe& n) {
   r += ZAVaUtil::CompletarDireita(n.IdentificacaoRps.Serie, 5, U' ');
   r += ZAVaUtil::CompletarZerosEsquerda(n.IdentificacaoRps.Numero, 12);
   r += ZAVaUtil::FormatarData(n.DataEmissao, "yyyymmdd");
-  r += nfseConversao::TipoTributacaoRPSParaCodigo(n.TipoTributacaoRPS);
+  r += NFSeConversao::TipoTributacaoRPSParaCodigo(n.TipoTributacaoRPS);
   r += n.Status == TnfseStatusRPS::srCancelado ? "C" : "N";
   r += LetraRetencao(v.IssRetido);
   r += CentavosComZeros(v.ValorServicos);
@@ -117,7 +117,7 @@ void TNFSeW_SP::GerarIdentificacaoRPS() {
   g.wCampo(K::tcStr, "", "StatusRPS", 1, 1, 1,
            NFSe->Status == TnfseStatusRPS::srCancelado ? "C" : "N");
   g.wCampo(K::tcStr, "", "TributacaoRPS", 1, 1, 1,
-           nfseConversao::TipoTributacaoRPSParaCodigo(NFSe->TipoTributacaoRPS));
+           NFSeConversao::TipoTributacaoRPSParaCodigo(NFSe->TipoTributacaoRPS));
 }
 
 std::string TNFSeW_SP::TextoAliquota() const {

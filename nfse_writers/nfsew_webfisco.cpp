@@ -10,9 +10,9 @@
 #include "nfse_writers/nfsew_webfisco_parametros.h"
 #include "platform/ini/ini_file.h"
 
-using namespace nfseEscrita;
-using nfseWebFisco::TFonte;
-using nfseWebFisco::TParametro;
+using namespace NFSeEscrita;
+using NFSeWebFisco::TFonte;
+using NFSeWebFisco::TParametro;
 
 namespace {
 
@@ -54,7 +54,7 @@ void TNFSeW_WebFisco::GerarEnvNfe() {
 
   g.Opcoes.TagVaziaNoFormatoResumido = false;
   g.wGrupo("EnvNfe");
-  for (const TParametro& p : nfseWebFisco::kParametros) {
+  for (const TParametro& p : NFSeWebFisco::kParametros) {
     TDFeVariante valor;
     bool credencial = false;
     switch (p.Fonte) {

@@ -13,8 +13,6 @@
 # BENCH_DIR (default /tmp) and removed afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The tools find the project's files (the ERP schema) from here.
-export TV_SOURCE_DIR=${TV_SOURCE_DIR:-$PWD}
 bash scripts/setup.sh >&2
 build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -20,9 +20,6 @@ testes=()
 cmake -S "$raiz" -B "$build" -G Ninja "${testes[@]}" >/dev/null
 cmake --build "$build" --target tulvo_rodar -j "${JOBS:-4}"
 
-# The tool finds the fixture files here also in a build (a shared BUILD_DIR)
-# whose compiler cache names the sources relatively.
-export TV_SOURCE_DIR="${TV_SOURCE_DIR:-$raiz}"
 saida="$(mktemp -d "${TMPDIR:-/tmp}/tulvosped_exemplo.XXXXXX")"
 echo "== TulvoSped 1 2022-03-31 efd_exemplo.txt"
 status=0

@@ -10,11 +10,11 @@
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 
-namespace dfeAuxiliar {
+namespace DFeAuxiliar {
 
 std::string CodigoUFParaSigla(int32_t codigo) {
-  for (size_t i = 0; i < dfeTabelas::QuantidadeCodigosUF; ++i) {
-    if (dfeTabelas::CodigosUF[i].codigo == codigo) return std::string(dfeTabelas::CodigosUF[i].uf);
+  for (size_t i = 0; i < DFeTabelas::QuantidadeCodigosUF; ++i) {
+    if (DFeTabelas::CodigosUF[i].codigo == codigo) return std::string(DFeTabelas::CodigosUF[i].uf);
   }
   return {};
 }
@@ -163,7 +163,7 @@ TTimeZoneConf& InstanciaTimeZoneConf() {
   return instancia;
 }
 
-}  // namespace dfeAuxiliar
+}  // namespace DFeAuxiliar
 
 TTimeZoneModoDeteccao TTimeZoneConf::ModoDeteccao() const {
   std::lock_guard<std::mutex> l(FMutex);
@@ -177,7 +177,7 @@ void TTimeZoneConf::SetModoDeteccao(TTimeZoneModoDeteccao valor) {
   if (valor != TTimeZoneModoDeteccao::tzManual) {
     FTimeZoneStr.clear();
   } else if (FTimeZoneStr.empty()) {
-    FTimeZoneStr = dfeAuxiliar::FusoHorarioDoSistema();
+    FTimeZoneStr = DFeAuxiliar::FusoHorarioDoSistema();
   }
 }
 
@@ -218,7 +218,7 @@ void TTimeZoneConf::SetTimeZoneStr(std::string_view valor) {
     return;
   }
   if (tv::Trim(valor).empty()) {
-    FTimeZoneStr = dfeAuxiliar::FusoHorarioDoSistema();
+    FTimeZoneStr = DFeAuxiliar::FusoHorarioDoSistema();
     return;
   }
   ChecarTimeZone(valor);

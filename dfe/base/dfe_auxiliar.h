@@ -39,7 +39,7 @@ class TTimeZoneConf {
   std::string FTimeZoneStr;
 };
 
-namespace dfeAuxiliar {
+namespace DFeAuxiliar {
 
 // The two-letter state of an IBGE state code (90 and 91 are "DF" too); empty
 // for any other number.
@@ -81,4 +81,4 @@ std::string FusoHorarioDoSistema();
 // by callers.
 TTimeZoneConf& InstanciaTimeZoneConf();
 
-}  // namespace dfeAuxiliar
+}  // namespace DFeAuxiliar

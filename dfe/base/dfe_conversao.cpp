@@ -4,7 +4,7 @@
 #include "dfe/base/dfe_tabelas.h"
 #include "helpers/utf8.h"
 
-namespace dfeConversao {
+namespace DFeConversao {
 
 bool MesmoCodigo(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -14,7 +14,7 @@ bool MesmoCodigo(std::string_view a, std::string_view b) {
 
 std::string FormaEmissaoParaCodigo(TDFeTipoEmissao valor) {
   const auto i = static_cast<size_t>(valor);
-  return i < dfeTabelas::QuantidadeCodigosEmissao ? std::string(dfeTabelas::CodigosEmissao[i])
+  return i < DFeTabelas::QuantidadeCodigosEmissao ? std::string(DFeTabelas::CodigosEmissao[i])
                                                   : std::string();
 }
 
@@ -25,8 +25,8 @@ std::string AmbienteParaCodigo(TDFeTipoAmbiente valor) {
 
 std::string TipoEventoParaTexto(TDFeTpEvento valor) {
   const auto i = static_cast<size_t>(valor);
-  return i < dfeTabelas::QuantidadeNomesEvento ? std::string(dfeTabelas::NomesEvento[i])
+  return i < DFeTabelas::QuantidadeNomesEvento ? std::string(DFeTabelas::NomesEvento[i])
                                                : std::string();
 }
 
-}  // namespace dfeConversao
+}  // namespace DFeConversao

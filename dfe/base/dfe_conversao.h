@@ -18,7 +18,7 @@ enum class TDFeTipoAmbiente : int { taProducao = 0, taHomologacao = 1 };
 // Declared with the unit; nothing of this system uses it.
 enum class TDetFormato : int { tdetInteger = 0, tdetMascara = 1 };
 
-namespace dfeConversao {
+namespace DFeConversao {
 
 // Letter case of ASCII and Latin-1 letters ignored, no trimming.
 bool MesmoCodigo(std::string_view a, std::string_view b);
@@ -77,4 +77,4 @@ std::string AmbienteParaCodigo(TDFeTipoAmbiente valor);
 // The event name; empty for the values without a name.
 std::string TipoEventoParaTexto(TDFeTpEvento valor);
 
-}  // namespace dfeConversao
+}  // namespace DFeConversao

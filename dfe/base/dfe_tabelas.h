@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace dfeTabelas {
+namespace DFeTabelas {
 
 struct TCodigoUF {
   int codigo;
@@ -20,4 +20,4 @@ extern const size_t QuantidadeCodigosEmissao;
 extern const std::string_view NomesEvento[];
 extern const size_t QuantidadeNomesEvento;
 
-}  // namespace dfeTabelas
+}  // namespace DFeTabelas

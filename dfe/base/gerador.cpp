@@ -123,7 +123,7 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
     const std::string valor = ZAVaUtil::TextoEntreMarcadores(texto, "\"", "\"", false);
     gtCampo(nome, valor);
   }
-  if (!dfeAuxiliar::TagNaLista(texto, IgnorarTagNivel)) {
+  if (!DFeAuxiliar::TagNaLista(texto, IgnorarTagNivel)) {
     if (!fecha) {
       TagNivel += "<" + texto + ">";
     } else if (texto.compare(1, 3, "det") == 0) {
@@ -143,7 +143,7 @@ void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
     }
   }
   if (fecha && Identar) --Opcoes.NivelIdentacao;
-  if (dfeAuxiliar::TagNaLista(texto, IgnorarTagIdentacao)) --Opcoes.NivelIdentacao;
+  if (DFeAuxiliar::TagNaLista(texto, IgnorarTagIdentacao)) --Opcoes.NivelIdentacao;
   Escrever("<" + texto + ">");
   if (!fecha && Identar) ++Opcoes.NivelIdentacao;
 }
@@ -260,7 +260,7 @@ void TGerador::wCampo(TDFeTipoCampo Tipo, std::string_view ID, std::string_view 
     }
   } else if (ocorrencias == 1 || !vazio) {
     const std::string texto =
-        ParseTextoXML ? dfeAuxiliar::PrepararTextoXml(Opcoes.RetirarEspacos, conteudo,
+        ParseTextoXML ? DFeAuxiliar::PrepararTextoXml(Opcoes.RetirarEspacos, conteudo,
                                                       Opcoes.RetirarAcentos, true,
                                                       Opcoes.QuebraLinha)
                       : conteudo;
@@ -279,14 +279,14 @@ void TGerador::wCampoCNPJCPF(std::string_view ID1, std::string_view ID2,
       l = 11;
     }
     wCampo(TDFeTipoCampo::tcStr, ID2, "CPF", 0, 11, ocorrencias, numero, {}, true, {});
-    if (!dfeAuxiliar::CPFValido(numero)) wAlerta(ID2, "CPF", "CPF", kInvalido);
+    if (!DFeAuxiliar::CPFValido(numero)) wAlerta(ID2, "CPF", "CPF", kInvalido);
   } else {
     if (PreencheZeros && l != 14 && (obrigatorio || l > 0)) {
       numero = ZAVaUtil::CompletarEsquerda(numero, 14, U'0');
       l = 14;
     }
     wCampo(TDFeTipoCampo::tcStr, ID1, "CNPJ", 0, 14, ocorrencias, numero, {}, true, {});
-    if (l > 0 && !dfeAuxiliar::CNPJValido(numero)) wAlerta(ID1, "CNPJ", "CNPJ", kInvalido);
+    if (l > 0 && !DFeAuxiliar::CNPJValido(numero)) wAlerta(ID1, "CNPJ", "CNPJ", kInvalido);
   }
   if (l != 0 && l != 11 && l != 14)
     wAlerta(std::string(ID1) + "-" + std::string(ID2), "CNPJ-CPF", "CNPJ/CPF", kInvalido);
@@ -306,12 +306,12 @@ void TGerador::wCampoDocumento(std::string_view ID, std::string_view numero, int
 
 void TGerador::wCampoCNPJ(std::string_view ID, std::string_view CNPJ, int32_t cPais,
                           bool obrigatorio) {
-  wCampoDocumento(ID, CNPJ, cPais, obrigatorio, "CNPJ", 14, "CNPJ(MF)", dfeAuxiliar::CNPJValido);
+  wCampoDocumento(ID, CNPJ, cPais, obrigatorio, "CNPJ", 14, "CNPJ(MF)", DFeAuxiliar::CNPJValido);
 }
 
 void TGerador::wCampoCPF(std::string_view ID, std::string_view CPF, int32_t cPais,
                          bool obrigatorio) {
-  wCampoDocumento(ID, CPF, cPais, obrigatorio, "CPF", 11, "CPF", dfeAuxiliar::CPFValido);
+  wCampoDocumento(ID, CPF, cPais, obrigatorio, "CPF", 11, "CPF", DFeAuxiliar::CPFValido);
 }
 
 void TGerador::wAlerta(std::string_view ID, std::string_view TAG, std::string_view Descricao,

@@ -275,7 +275,7 @@ TDFeVariante TLeitor::rCampo(TDFeTipoCampo Tipo, std::string_view TAG,
 
   switch (Tipo) {
     case TDFeTipoCampo::tcStr:
-      return dfeAuxiliar::DecodificarTextoXml(conteudo);
+      return DFeAuxiliar::DecodificarTextoXml(conteudo);
     case TDFeTipoCampo::tcEsp:
       return conteudo;
     case TDFeTipoCampo::tcInt: {
@@ -333,7 +333,7 @@ std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag) 
   while (!valor.empty() && valor[0] == ' ') valor.remove_prefix(1);
   const size_t fim = valor.find(usaSimples ? '\'' : '"');
   if (fim == npos || fim == 0) return {};
-  return dfeAuxiliar::DecodificarTextoXml(valor.substr(0, fim));
+  return DFeAuxiliar::DecodificarTextoXml(valor.substr(0, fim));
 }
 
 int32_t TLeitor::PosLast(std::string_view SubStr, std::string_view S) const {

@@ -143,7 +143,7 @@ void TGeralConf::SetSSLLib(TSSLLib valor) {
 }
 
 int TGeralConf::FormaEmissaoCodigo() const {
-  return std::stoi(dfeConversao::FormaEmissaoParaCodigo(FormaEmissao));
+  return std::stoi(DFeConversao::FormaEmissaoParaCodigo(FormaEmissao));
 }
 
 std::string TGeralConf::FormatoAlerta() const {
@@ -164,16 +164,16 @@ void TWebServicesConf::DefinirNoSSL(T& campo, const T& valor, TPropriedadeSSL pr
 }
 
 void TWebServicesConf::SetUF(const std::string& valor) {
-  for (size_t i = 0; i < dfeTabelas::QuantidadeCodigosUF; ++i) {
-    if (dfeTabelas::CodigosUF[i].uf == valor) {
+  for (size_t i = 0; i < DFeTabelas::QuantidadeCodigosUF; ++i) {
+    if (DFeTabelas::CodigosUF[i].uf == valor) {
       FUF = valor;
-      FUFCodigo = dfeTabelas::CodigosUF[i].codigo;
+      FUFCodigo = DFeTabelas::CodigosUF[i].codigo;
       return;
     }
   }
 }
 
-int TWebServicesConf::AmbienteCodigo() const { return std::stoi(dfeConversao::AmbienteParaCodigo(Ambiente)); }
+int TWebServicesConf::AmbienteCodigo() const { return std::stoi(DFeConversao::AmbienteParaCodigo(Ambiente)); }
 
 void TWebServicesConf::SetProxyHost(const std::string& v) { DefinirNoSSL(FProxyHost, v, TPropriedadeSSL::ProxyHost); }
 void TWebServicesConf::SetProxyPort(const std::string& v) { DefinirNoSSL(FProxyPort, v, TPropriedadeSSL::ProxyPort); }
@@ -387,7 +387,7 @@ std::string TArquivosConf::GetPathDownloadEvento(TDFeTpEvento tipoEvento, const 
                                                  TDateTime Data) {
   std::string pasta = GetPath(BaseDownload(xNome), "Evento", CNPJ, IE, Data);
   if (AdicionarLiteral) {
-    AcrescentarNivel(pasta, dfeConversao::TipoEventoParaTexto(tipoEvento));
+    AcrescentarNivel(pasta, DFeConversao::TipoEventoParaTexto(tipoEvento));
     CriarPasta(pasta);
   }
   return pasta;

@@ -302,6 +302,6 @@ void TDFeWebService::AplicarOpcoesGerador(TGeradorOpcoes& opcoes) {
   opcoes.RetirarAcentos = geral.RetirarAcentos;
   opcoes.RetirarEspacos = geral.RetirarEspacos;
   opcoes.IdentarXML = geral.IdentarXML;
-  dfeAuxiliar::InstanciaTimeZoneConf().Assign(FPConfiguracoes->WebServices().TimeZoneConf());
+  DFeAuxiliar::InstanciaTimeZoneConf().Assign(FPConfiguracoes->WebServices().TimeZoneConf());
   opcoes.QuebraLinha = FPConfiguracoes->WebServices().QuebradeLinha;
 }

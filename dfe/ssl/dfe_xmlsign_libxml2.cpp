@@ -211,6 +211,14 @@ xmlNode* AcharPorId(xmlNode* n, const std::string& attr, const std::string& valo
   return nullptr;
 }
 
+// The element of the name that carries the Id the reference names; without
+// one, the first element of the name (an outer element may share the name of
+// the one that holds the Id).
+xmlNode* AcharComId(xmlNode* raiz, const std::string& nome, const std::string& attr, const std::string& valor) {
+  xmlNode* n = AcharPorId(raiz, attr, valor);
+  return n && NomeIgual(n, nome) ? n : Achar(raiz, nome);
+}
+
 bool EhDSig(const xmlNode* n, const char* nome) {
   return NomeIgual(n, nome) && n->ns && n->ns->href &&
          std::string(reinterpret_cast<const char*>(n->ns->href)) == kNsDSig;
@@ -332,8 +340,8 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& conteudoXML, const
   // name, the one carrying the Id (the whole document would not verify).
   const xmlNode* apice = nullptr;
   if (!uri.empty()) {
-    apice = infElement.empty() ? AcharPorId(raiz, idAttr.empty() ? "Id" : idAttr, uri)
-                               : Achar(raiz, NomeLocal(infElement));
+    const std::string atributo = idAttr.empty() ? "Id" : idAttr;
+    apice = infElement.empty() ? AcharPorId(raiz, atributo, uri) : AcharComId(raiz, NomeLocal(infElement), atributo, uri);
     if (!apice) throw EZAVaDFeException("Erro: Falha ao localizar o nó de Assinatura");
   }
   const std::string dados = Canonico(doc.get(), apice == raiz ? nullptr : apice, nullptr);
@@ -479,7 +487,8 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& conteudoXML, 
     const std::string id = uri[0] == '#' ? uri.substr(1) : uri;
     int total = 0;
     ContarIds(raiz, atributo, id, total);
-    xmlNode* porNome = infElement.empty() ? AcharPorId(raiz, atributo, id) : Achar(raiz, NomeLocal(infElement));
+    xmlNode* porNome =
+        infElement.empty() ? AcharPorId(raiz, atributo, id) : AcharComId(raiz, NomeLocal(infElement), atributo, id);
     if (uri[0] != '#' || total != 1 || !porNome || Atributo(porNome, atributo) != id)
       return falha(TFalhaVerificacao::Conteudo, "Referência da assinatura (URI \"" + uri +
                                                     "\") não corresponde ao elemento \"" + infElement + "\"");

@@ -8,13 +8,15 @@ Reads configuracoes.tsv (its header describes the columns) and writes
 dfe_configuracoes_gen.cpp (Assign, GravarIni and LerIni of every class) and
 dfe/componente/dfe_configuracoes_chaves_gen.h (the keys as data, for the tests). Each
 class's row count is checked against its classe row, so that a lost or
-doubled row fails the build instead of silently dropping a setting.
+doubled row fails the build instead of silently dropping a setting (the
+classe rows are the table's counts).
 """
 import os
 import re
 import sys
 
-from dfe_gen_comum import escrever
+import tabelas_tsv
+from tabelas_tsv import escrever
 
 SECOES = {'DFe', 'Proxy', 'sessao', '-'}
 TIPOS = {'bool', 'int', 'uint32', 'texto', 'valor', 'objeto'}
@@ -32,45 +34,40 @@ def ler(caminho):
     """The classes in file order, each (name, [rows as dicts])."""
     classes = []
     esperado = {}
-    with open(caminho, encoding='utf-8') as f:
-        for n, s in enumerate(f, 1):
-            s = s.rstrip('\n')
-            if not s.strip() or s.startswith('#'):
-                continue
-            c = s.split('\t')
-            onde = f'{os.path.basename(caminho)}:{n}'
-            if c[0] == 'classe':
-                if len(c) != 3 or not MEMBRO.match(c[1]) or not c[2].isdigit():
-                    raise Erro(f'{onde}: a classe row is "classe<TAB>name<TAB>rows"')
-                if c[1] in esperado:
-                    raise Erro(f'{onde}: class {c[1]} twice')
-                esperado[c[1]] = int(c[2])
-                classes.append((c[1], []))
-                continue
-            if not classes:
-                raise Erro(f'{onde}: a key row before the first classe row')
-            if len(c) != 8:
-                raise Erro(f'{onde}: {len(c)} columns, expected 8')
-            secao, chave, tipo, campo, padrao, gravado, leitura, copia = c
-            ordinal = tipo.startswith('ordinal:')
-            if not ordinal and tipo not in TIPOS:
-                raise Erro(f'{onde}: unknown type {tipo}')
-            if secao not in SECOES:
-                raise Erro(f'{onde}: unknown section {secao}')
-            so_copia = secao == '-'
-            if so_copia != (tipo in ('valor', 'objeto')) or so_copia != (chave == '-'):
-                raise Erro(f'{onde}: a row only copied has no section, no key and the type valor or objeto')
-            if so_copia != (gravado == '-') or so_copia != (leitura == '-'):
-                raise Erro(f'{onde}: written and reading are "-" exactly on rows only copied')
-            if gravado not in GRAVADO or padrao not in PADRAO:
-                raise Erro(f'{onde}: unknown written {gravado} or default {padrao}')
-            if not CAMPO.match(campo) or (leitura not in ('valor', '-') and not MEMBRO.match(leitura)):
-                raise Erro(f'{onde}: bad field {campo} or reading {leitura}')
-            if copia != '-' and not copia.isdigit():
-                raise Erro(f'{onde}: copy is a place or "-"')
-            classes[-1][1].append(dict(secao=secao, chave=chave, tipo=tipo, campo=campo, padrao=padrao,
-                                       gravado=gravado, leitura=leitura,
-                                       copia=None if copia == '-' else int(copia), onde=onde))
+    for c in tabelas_tsv.ler(caminho, contagem=False):
+        onde = f'{os.path.basename(caminho)}:{c.numero}'
+        if c[0] == 'classe':
+            if len(c) != 3 or not MEMBRO.match(c[1]) or not c[2].isdigit():
+                raise Erro(f'{onde}: a classe row is "classe<TAB>name<TAB>rows"')
+            if c[1] in esperado:
+                raise Erro(f'{onde}: class {c[1]} twice')
+            esperado[c[1]] = int(c[2])
+            classes.append((c[1], []))
+            continue
+        if not classes:
+            raise Erro(f'{onde}: a key row before the first classe row')
+        if len(c) != 8:
+            raise Erro(f'{onde}: {len(c)} columns, expected 8')
+        secao, chave, tipo, campo, padrao, gravado, leitura, copia = c
+        ordinal = tipo.startswith('ordinal:')
+        if not ordinal and tipo not in TIPOS:
+            raise Erro(f'{onde}: unknown type {tipo}')
+        if secao not in SECOES:
+            raise Erro(f'{onde}: unknown section {secao}')
+        so_copia = secao == '-'
+        if so_copia != (tipo in ('valor', 'objeto')) or so_copia != (chave == '-'):
+            raise Erro(f'{onde}: a row only copied has no section, no key and the type valor or objeto')
+        if so_copia != (gravado == '-') or so_copia != (leitura == '-'):
+            raise Erro(f'{onde}: written and reading are "-" exactly on rows only copied')
+        if gravado not in GRAVADO or padrao not in PADRAO:
+            raise Erro(f'{onde}: unknown written {gravado} or default {padrao}')
+        if not CAMPO.match(campo) or (leitura not in ('valor', '-') and not MEMBRO.match(leitura)):
+            raise Erro(f'{onde}: bad field {campo} or reading {leitura}')
+        if copia != '-' and not copia.isdigit():
+            raise Erro(f'{onde}: copy is a place or "-"')
+        classes[-1][1].append(dict(secao=secao, chave=chave, tipo=tipo, campo=campo, padrao=padrao,
+                                   gravado=gravado, leitura=leitura,
+                                   copia=None if copia == '-' else int(copia), onde=onde))
     for nome, linhas in classes:
         verificar(nome, linhas, esperado[nome])
     vistas = {}
@@ -230,7 +227,7 @@ def gerar(classes):
          '',
          '#include "dfe/componente/dfe_configuracoes.h"',
          '',
-         'namespace dfeConfiguracoes {',
+         'namespace DFeConfiguracoes {',
          '',
          'struct TChave {',
          '  std::string_view classe, secao, chave, tipo, gravado;',
@@ -247,7 +244,7 @@ def gerar(classes):
             tipo = 'ordinal' if tipo.startswith('ordinal:') else tipo
             h.append(f'    {{{c_texto(nome)}, {c_texto(l["secao"])}, {c_texto(l["chave"])}, {c_texto(tipo)}, '
                      f'{c_texto(l["gravado"])}, {ultimo}}},')
-    h += ['};', '', '}  // namespace dfeConfiguracoes', '']
+    h += ['};', '', '}  // namespace DFeConfiguracoes', '']
     return '\n'.join(cpp), '\n'.join(h)
 
 

@@ -1,9 +1,10 @@
 // libFuzzer target: any bytes as an EFD file. The importer must either build
 // a tree or report a failure (Exception); it must never crash or hang. The
-// in-place field split is also checked against a plain one, and a file with
-// block C documents is rewritten as the program does it, with and without
-// the direct path of the documents carried over unchanged: the same bytes
-// and messages, or the same failure.
+// in-place field split is also checked against a plain one, the check-only
+// reading of amounts against the reading, and a file with block C documents
+// is rewritten as the program does it, with and without the direct path of
+// the documents carried over unchanged: the same bytes and messages, or the
+// same failure.
 #include <unistd.h>
 
 #include <cstddef>
@@ -18,6 +19,7 @@
 
 #include "efd_import/carregar.h"
 #include "efd_import/efd_dump.h"
+#include "efd_import/tulvo_efd_base.h"
 #include "efd_import/tulvo_efd_importar.h"
 #include "efd_import/tulvo_efd_leitor.h"
 #include "efd_writer/bloco_c.h"
@@ -25,6 +27,26 @@
 #include "sped_model/sped_entities.h"
 
 namespace {
+
+// Every field read as an amount: a check-only reading (no value) fails where
+// the reading fails.
+void ConferirValores(const TDelimitador& campos) {
+  TTulvoSpedFiscalImportar_Base r;
+  r.Delimitador = &campos;
+  for (int i = 2; i < campos.Count(); ++i) {
+    bool falhou[2] = {false, false};
+    for (int conferir = 0; conferir < 2; ++conferir) {
+      r.Indice = i - 1;
+      r.SoConferir = conferir == 1;
+      try {
+        r.LerValor();
+      } catch (const std::exception&) {
+        falhou[conferir] = true;
+      }
+    }
+    if (falhou[0] != falhou[1]) __builtin_trap();
+  }
+}
 
 void ConferirDivisao(std::string_view bytes) {
   TLeitorLinhasEFD leitor(bytes);
@@ -42,6 +64,7 @@ void ConferirDivisao(std::string_view bytes) {
     if (campos.Count() != static_cast<int>(esperado.size())) __builtin_trap();
     for (int i = 0; i < campos.Count(); ++i)
       if (campos.Item(i) != esperado[i]) __builtin_trap();
+    ConferirValores(campos);
   }
 }
 

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <iterator>
 #include <stdexcept>
@@ -27,6 +29,7 @@
 #include "efd_import/carregar.h"
 #include "efd_import/tests/efd_import_test_util.h"
 #include "efd_import/tulvo_efd_importar.h"
+#include "efd_import/tulvo_efd_leitor.h"
 #include "efd_writer/bloco_c.h"
 #include "efd_writer/zava_spedfiscal.h"
 #include "helpers/date_time.h"
@@ -83,7 +86,7 @@ std::string Reescrever(const tv::testing::efd::TPastaTemp& pasta, const std::str
     }
     if (o.ajustar) o.ajustar();
     TZAVaSPEDFiscal escritor;
-    efdtest::Carregar(escritor, *arvore, kData, o.lote, o.trabalhadores);
+    EFDImportTeste::Carregar(escritor, *arvore, kData, o.lote, o.trabalhadores);
     escritor.SetPath(pasta.Caminho().string());
     escritor.SetArquivo("saida.txt");
     if (o.antesDeGravar) o.antesDeGravar(escritor);
@@ -396,6 +399,134 @@ TEST(C100Adiados, CodeWithoutTheSplit) {
         // Only lines whose code is no four bytes after a leading delimiter are left to the split.
         EXPECT_FALSE(dividida && campos.Count() > 2 && campos.Item(0).empty() && campos.Item(1).size() == 4) << l;
       }
+    }
+  }
+}
+
+// The workers' reads of their byte ranges go through this wrapper (the test
+// program is linked with --wrap=pread): it can give fewer bytes than asked,
+// be interrupted, fail or find the end of the file early.
+enum class TPread { Normal, Curto, Interrompido, Falha, Fim };
+std::atomic<TPread> gPread{TPread::Normal};
+std::atomic<unsigned> gPreads{0};
+
+}  // namespace
+
+extern "C" ssize_t __real_pread(int fd, void* destino, size_t n, off_t posicao);
+extern "C" ssize_t __wrap_pread(int fd, void* destino, size_t n, off_t posicao) {
+  const unsigned chamada = gPreads++;
+  switch (gPread.load()) {
+    case TPread::Normal:
+      break;
+    case TPread::Curto:
+      return __real_pread(fd, destino, std::min<size_t>(n, 5), posicao);
+    case TPread::Interrompido:
+      if (chamada % 2 == 0) {
+        errno = EINTR;
+        return -1;
+      }
+      return __real_pread(fd, destino, std::min<size_t>(n, 300), posicao);
+    case TPread::Falha:
+      errno = EIO;
+      return -1;
+    case TPread::Fim:
+      return 0;
+  }
+  return __real_pread(fd, destino, n, posicao);
+}
+
+namespace {
+
+// The workers read every document line from the file as the reading thread
+// found it: the checks' result is the file's whatever pread gives at a time;
+// a range that is no longer there, or no longer splits into the lines it
+// had, fails as a changed file.
+TEST(C100Adiados, WorkersReadTheirRangesFromTheFile) {
+  tv::testing::efd::TPastaTemp pasta;
+  const std::filesystem::path arquivo = pasta.Caminho() / "entrada.txt";
+  std::vector<std::string> linhas = Documentos016(30);
+  const std::string bom = Texto(linhas);
+  Trocar(LinhaDe(linhas, "C170", 20), 6, "12x,5");
+  const std::string ruim = Texto(linhas);
+  // Where a C170 in the middle lies, and its line break.
+  size_t c170 = 0;
+  for (int n = 0; n < 10; ++n) c170 = bom.find("\n|C170|", c170) + 1;
+  const size_t quebra = bom.find("\r\n", c170);
+  // The end of the last document line (a range ends there).
+  size_t fimDocumentos = 0;
+  {
+    TLeitorLinhasEFD leitor(std::string_view(bom), true);
+    for (std::string_view l; leitor.Proxima(l);)
+      if (TC100Adiados::DoDocumento(TConferenciaC100::CodigoDe(l))) fimDocumentos = leitor.Posicao() + l.size();
+  }
+  struct TCaso {
+    const char* nome;
+    const std::string& bytes;
+    TPread pread;
+    std::function<void()> mudar;
+    const char* esperado;  // nullptr: what a plain read of `bytes` gives
+  };
+  auto trocarBytes = [&](size_t pos, const char* novos) {
+    std::FILE* f = std::fopen(arquivo.c_str(), "r+b");
+    std::fseek(f, static_cast<long>(pos), SEEK_SET);
+    std::fputs(novos, f);
+    std::fclose(f);
+  };
+  const char* const kAlterado = "foi alterado ou removido";
+  const std::vector<TCaso> casos = {
+      {"Inteiro", bom, TPread::Normal, nullptr, "ok"},
+      {"LeiturasCurtas", bom, TPread::Curto, nullptr, "ok"},
+      {"Interrompidas", bom, TPread::Interrompido, nullptr, "ok"},
+      {"FalhaRuimCurtas", ruim, TPread::Curto, nullptr, nullptr},
+      {"FalhaRuimInterrompidas", ruim, TPread::Interrompido, nullptr, nullptr},
+      {"ErroDeLeitura", bom, TPread::Falha, nullptr, kAlterado},
+      {"FimAntes", bom, TPread::Fim, nullptr, kAlterado},
+      {"Cortado", bom, TPread::Normal, [&] { std::filesystem::resize_file(arquivo, c170); }, kAlterado},
+      {"CortadoCurtas", bom, TPread::Curto, [&] { std::filesystem::resize_file(arquivo, quebra + 1); }, kAlterado},
+      // A range that ends in a break now: its last line is no longer the same.
+      {"QuebraNoFimDoTrecho", bom, TPread::Normal, [&] { trocarBytes(fimDocumentos - 1, "\n"); }, kAlterado},
+      {"CrNoFimDoTrecho", bom, TPread::Curto, [&] { trocarBytes(fimDocumentos - 1, "\r"); }, kAlterado},
+      // Breaks moved inside a range: the line they make fails first.
+      {"QuebraAMais", bom, TPread::Normal, [&] { trocarBytes(c170 + 3, "\n"); }, "Falha ao importar a linha"},
+      {"QuebraAMenos", bom, TPread::Curto, [&] { trocarBytes(quebra, "  "); }, "Falha ao importar a linha"},
+  };
+  Tsped_fiscal raiz;
+  Tspedf_reg0000* r0000 = raiz.New<Tspedf_reg0000>();
+  r0000->cod_ver.Set(raiz.Arena(), "016");
+  r0000->dt_fin = kData;
+  // The checks of every document line of the file, as the reading thread
+  // hands them over; "ok", or the failure.
+  auto conferir = [&](const std::string& bytes, TPread pread, const std::function<void()>& mudar) {
+    tv::testing::WriteFile(arquivo, bytes);
+    const int fd = open(arquivo.c_str(), O_RDONLY);
+    std::string r = "ok";
+    try {
+      TC100Adiados adiados(arquivo.string(), true, ',');
+      TConferenciaC100 conferencia(2, true, ',', fd, adiados);
+      TLeitorLinhasEFD leitor(std::string_view(bytes), true);
+      std::string_view linha;
+      for (int64_t i = 0; leitor.Proxima(linha); ++i) {
+        const std::string_view reg = TConferenciaC100::CodigoDe(linha);
+        if (TC100Adiados::DoDocumento(reg)) conferencia.Linha(reg, leitor.Posicao(), linha.size(), i, r0000);
+      }
+      // Every range is still to be read (the chunk is small).
+      if (mudar) mudar();
+      gPread = pread;
+      conferencia.Concluir();
+    } catch (const std::exception& e) {
+      r = e.what();
+    }
+    gPread = TPread::Normal;
+    close(fd);
+    return r;
+  };
+  for (const TCaso& c : casos) {
+    const std::string r = conferir(c.bytes, c.pread, c.mudar);
+    if (c.esperado) {
+      EXPECT_NE(r.find(c.esperado), std::string::npos) << c.nome << ": " << r;
+    } else {
+      EXPECT_NE(r.find("12x,5"), std::string::npos) << c.nome << ": " << r;
+      EXPECT_EQ(r, conferir(c.bytes, TPread::Normal, nullptr)) << c.nome;
     }
   }
 }

@@ -66,7 +66,7 @@ struct Reescrita {
     TTulvoSpedFiscalImportar imp;
     imp.ImportarTexto(texto, 1, kData);
     arvore = imp.Liberar();
-    efdtest::Carregar(escritor, *arvore, kData, lote);
+    EFDImportTeste::Carregar(escritor, *arvore, kData, lote);
   }
   std::string Gravar(const tv::testing::efd::TPastaTemp& pasta, const std::string& nome) {
     escritor.SetPath(pasta.Caminho().string());

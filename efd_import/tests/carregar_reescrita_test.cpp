@@ -53,7 +53,7 @@ std::string Reescrever(const std::filesystem::path& entrada, TDateTime data,
   std::unique_ptr<Tsped_fiscal> arvore = imp.Liberar();
 
   TZAVaSPEDFiscal escritor;
-  efdtest::Carregar(escritor, *arvore, tv::EndOfTheMonth(data));
+  EFDImportTeste::Carregar(escritor, *arvore, tv::EndOfTheMonth(data));
   escritor.SetPath(pasta.string());
   escritor.SetArquivo(nome);
   escritor.SaveFileTXT();

@@ -7,7 +7,7 @@
 #include "efd_import/tests/efd_import_test_util.h"
 #include "testing/temp_folder.h"
 
-using namespace efdtest;
+using namespace EFDImportTeste;
 
 TEST(EfdImportDriver, FileChecks) {
   TTulvoSpedFiscalImportar imp;

@@ -2,12 +2,19 @@
 // what a failing line reports.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
 
 #include "efd_import/tests/efd_import_test_util.h"
+#include "efd_import/tulvo_efd_base.h"
 #include "efd_import/tulvo_efd_leitor.h"
+#include "helpers/date_time.h"
+#include "helpers/number_parse.h"
 
-using namespace efdtest;
+using namespace EFDImportTeste;
 
 namespace {
 
@@ -81,6 +88,112 @@ TEST(EfdImportRules, Conversions) {
   for (const Caso& c : {Caso{"31122023", 45291}, Caso{"", 0}, Caso{"010120245", 45292}, Caso{"0101202", -620180}}) {
     auto r = Importar(std::string("|H001|0|\r\n|H005|") + c.campo + "|0|01|\r\n");
     EXPECT_EQ(r->spedf_regh001List[0]->spedf_regh005List[0]->dt_inv, c.esperado) << c.campo;
+  }
+}
+
+TEST(EfdImportRules, ShortNumberPathsGiveTheGeneralConversions) {
+  // The readers' quick forms against the exact conversions they stand for,
+  // over random short fields (digits, separators, signs, blanks), in the
+  // middle and at the end of a line; a check without the values accepts
+  // what the reading accepts.
+  uint64_t estado = 0x9E3779B97F4A7C15ull;
+  auto sorteio = [&](uint64_t n) {
+    estado ^= estado << 13;
+    estado ^= estado >> 7;
+    estado ^= estado << 17;
+    return estado % n;
+  };
+  const std::string_view alfabeto = "0123456789000000999,,,.-+ e";
+  for (int caso = 0; caso < 40000; ++caso) {
+    std::string campo;
+    for (size_t n = 1 + sorteio(caso % 4 == 0 ? 20 : 10); n > 0; --n) campo += alfabeto[sorteio(alfabeto.size())];
+    if (caso % 5 == 0) campo = std::to_string(sorteio(100000000)) + "," + std::to_string(sorteio(100000));
+    if (caso % 7 == 0) campo = (sorteio(2) ? "-" : "") + campo;
+    for (const std::string& linha : {"|X|" + campo + "|1|", "|X|" + campo}) {
+      TDelimitador d;
+      ASSERT_TRUE(d.Dividir(linha, true));
+      TTulvoSpedFiscalImportar_Base r;
+      r.Delimitador = &d;
+      // A check-only pass fails exactly where the reading fails.
+      auto lido = [&](bool conferir) {
+        r.Indice = 1;
+        r.SoConferir = conferir;
+        try {
+          r.LerValor();
+          return std::string("ok");
+        } catch (const std::exception& e) {
+          return std::string(e.what());
+        }
+      };
+      EXPECT_EQ(lido(true), lido(false)) << campo;
+      r.SoConferir = false;
+      int64_t escalado;
+      if (tv::ParseDecimalScaled(campo, ',', 4, escalado)) {
+        r.Indice = 1;
+        EXPECT_EQ(r.LerValor(), escalado) << campo;
+      }
+      double real;
+      if (tv::ParseDecimal(campo, ',', real)) {
+        r.Indice = 1;
+        const std::optional<double> lido = r.LerVariant();
+        ASSERT_TRUE(lido.has_value()) << campo;
+        EXPECT_EQ(std::bit_cast<uint64_t>(*lido), std::bit_cast<uint64_t>(real)) << campo;  // -0 too
+      }
+    }
+  }
+  // Dates of eight digits, valid or not: what the pieces give one by one.
+  for (int caso = 0; caso < 20000; ++caso) {
+    char texto[9];
+    std::snprintf(texto, sizeof texto, "%02d%02d%04d", static_cast<int>(sorteio(34)), static_cast<int>(sorteio(14)),
+                  static_cast<int>(sorteio(10000)));
+    const std::string campo = texto;
+    std::string esperado, lido;
+    try {
+      esperado = std::to_string(tv::EncodeDate(std::stoi(campo.substr(4)), std::stoi(campo.substr(2, 2)),
+                                               std::stoi(campo.substr(0, 2))));
+    } catch (const std::exception& e) {
+      esperado = e.what();
+    }
+    const std::string linha = "|X|" + campo;
+    TDelimitador d;
+    d.Dividir(linha, true);
+    TTulvoSpedFiscalImportar_Base r;
+    r.Delimitador = &d;
+    try {
+      lido = std::to_string(r.LerData());
+    } catch (const std::exception& e) {
+      lido = e.what();
+    }
+    EXPECT_EQ(lido, esperado) << campo;
+  }
+}
+
+TEST(EfdImportRules, TheSplitGivesEveryDelimitedItem) {
+  // Lines of every length past four search widths, from all delimiters to
+  // none: the items a plain split gives (a final "|" adds none).
+  uint64_t estado = 88172645463325252ull;
+  TDelimitador campos;
+  for (size_t n = 0; n < 140; ++n) {
+    for (int densidade : {0, 1, 4, 8}) {
+      std::string linha;
+      for (size_t i = 0; i < n; ++i) {
+        estado ^= estado << 13;
+        estado ^= estado >> 7;
+        estado ^= estado << 17;
+        linha += densidade == 8 || (densidade > 0 && estado % 8 < static_cast<uint64_t>(densidade)) ? '|' : 'a';
+      }
+      std::vector<std::string_view> esperado;
+      size_t ini = 0;
+      for (size_t p; (p = linha.find('|', ini)) != std::string::npos; ini = p + 1)
+        esperado.push_back(std::string_view(linha).substr(ini, p - ini));
+      const bool tem = !esperado.empty();
+      if (tem && ini < linha.size()) esperado.push_back(std::string_view(linha).substr(ini));
+      ASSERT_EQ(campos.Dividir(linha, true), tem) << linha;
+      if (!tem) continue;
+      std::vector<std::string_view> lidos;
+      for (int i = 0; i < campos.Count(); ++i) lidos.push_back(campos.Item(i));
+      EXPECT_EQ(lidos, esperado) << linha;
+    }
   }
 }
 
@@ -259,14 +372,42 @@ TEST(EfdImportRules, LineBreaksAcrossChunks) {
   const std::string longa(150, 'x');  // longer than the smallest buffer: it grows
   const std::string texto = "a|1\r\nb|2\nc|3\rd|4\r\n\r\n" + longa + "\re|5";
   const std::vector<std::string> esperado{"a|1", "b|2", "c|3", "d|4", "", longa, "e|5"};
-  for (size_t bloco : {64u, 65u, 66u, 1u << 20}) {
-    // The memory source copies through the same chunked buffer.
-    std::string longo;
-    std::vector<std::string> linhas_esperadas;
-    for (int k = 0; k < 40; ++k) {
-      longo += texto + "\r\n";
-      linhas_esperadas.insert(linhas_esperadas.end(), esperado.begin(), esperado.end());
+  std::string longo;
+  std::vector<std::string> linhas_esperadas;
+  for (int k = 0; k < 40; ++k) {
+    longo += texto + "\r\n";
+    linhas_esperadas.insert(linhas_esperadas.end(), esperado.begin(), esperado.end());
+  }
+  {
+    // In memory the lines are views into it, where they lie (a part of a
+    // file, whose encoding is known, is split the same way, also inside 16
+    // bytes of its end).
+    for (int forma = 0; forma < 2; ++forma) {
+      for (size_t corte : {longo.size(), longo.size() - 1, longo.size() - 2, longo.size() - 17}) {
+        const std::string_view parte(longo.data(), corte);
+        std::unique_ptr<TLeitorLinhasEFD> leitor =
+            forma == 0 ? std::make_unique<TLeitorLinhasEFD>(parte) : std::make_unique<TLeitorLinhasEFD>(parte, true);
+        std::vector<std::string> lidas;
+        size_t fim = 0;
+        bool quebrada = true;
+        for (std::string_view l; leitor->Proxima(l);) {
+          EXPECT_EQ(leitor->Posicao(), static_cast<uint64_t>(l.data() - longo.data()));
+          lidas.emplace_back(l);
+          fim = static_cast<size_t>(l.data() - longo.data()) + l.size();
+          quebrada = leitor->Quebrada();
+        }
+        std::vector<std::string> esperadas = linhas_esperadas;
+        if (corte == longo.size() - 17) {
+          esperadas.resize(esperadas.size() - 2);
+          esperadas.push_back(longa.substr(0, longa.size() - 11));  // cut inside the long line
+        }
+        EXPECT_EQ(lidas, esperadas) << forma << " " << corte;
+        // Only a last line cut before its break has none.
+        EXPECT_EQ(quebrada, corte >= longo.size() - 2 && fim < corte) << forma << " " << corte;
+      }
     }
+  }
+  for (size_t bloco : {64u, 65u, 66u, 1u << 20}) {
     std::FILE* f = std::tmpfile();
     std::fwrite(longo.data(), 1, longo.size(), f);
     std::rewind(f);
@@ -283,4 +424,36 @@ TEST(EfdImportRules, LineBreaksAcrossChunks) {
     for (std::string_view l; leitor.Proxima(l);) lidas.emplace_back(l);
     EXPECT_EQ(lidas, std::vector<std::string>{"a|1"}) << fim;
   }
+  // Last lines of every length up to past two search widths, with each
+  // break or none: the break is found wherever it lies.
+  for (size_t n = 0; n < 80; ++n) {
+    for (const char* quebra : {"\r\n", "\n", "\r", ""}) {
+      const std::string bytes = "a|1\r\n" + std::string(n, 'y') + quebra;
+      std::vector<std::string> esperadas{"a|1"};
+      if (n > 0 || *quebra) esperadas.push_back(std::string(n, 'y'));
+      for (int forma = 0; forma < 3; ++forma) {
+        std::vector<std::string> lidas;
+        std::FILE* f = nullptr;
+        std::unique_ptr<TLeitorLinhasEFD> leitor;
+        if (forma == 2) {
+          f = std::tmpfile();
+          std::fwrite(bytes.data(), 1, bytes.size(), f);
+          std::rewind(f);
+          leitor = std::make_unique<TLeitorLinhasEFD>(f, 64);
+        } else {
+          leitor = forma == 0 ? std::make_unique<TLeitorLinhasEFD>(bytes) : std::make_unique<TLeitorLinhasEFD>(bytes, true);
+        }
+        for (std::string_view l; leitor->Proxima(l);) lidas.emplace_back(l);
+        leitor.reset();
+        if (f) std::fclose(f);
+        EXPECT_EQ(lidas, esperadas) << n << " " << forma << " " << (*quebra ? int(quebra[0]) : 0);
+      }
+    }
+  }
+  // A part of a file begins with no byte-order mark: such bytes are its text.
+  TLeitorLinhasEFD parte("\xEF\xBB\xBF|a|\r\n", false);
+  std::string_view l;
+  ASSERT_TRUE(parte.Proxima(l));
+  EXPECT_EQ(l, "\xEF\xBB\xBF|a|");
+  EXPECT_FALSE(parte.Ansi());
 }

@@ -11,7 +11,7 @@
 #include "sped_model/sped_entities.h"
 #include "testing/source_folder.h"
 
-namespace efdtest {
+namespace EFDImportTeste {
 
 inline std::unique_ptr<Tsped_fiscal> Importar(std::string_view bytes) {
   TTulvoSpedFiscalImportar imp;
@@ -53,4 +53,4 @@ inline std::filesystem::path Dados(const std::string& nome) {
   return tv::testing::SourcePath("efd_import/tests/data") / nome;
 }
 
-}  // namespace efdtest
+}  // namespace EFDImportTeste

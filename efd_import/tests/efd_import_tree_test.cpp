@@ -11,7 +11,7 @@
 #include "sped_model/sped_mapping.h"
 #include "testing/temp_folder.h"
 
-using namespace efdtest;
+using namespace EFDImportTeste;
 
 TEST(EfdImportTree, EveryRecordCodeLandsInItsEntity) {
   const std::string entrada = tv::testing::ReadFile(Dados("todos_registros.efd"));

@@ -24,6 +24,8 @@ import os
 import re
 import sys
 
+import tabelas_tsv
+
 # Layout version -> period (month, year) of the file.
 VERSOES = {"001": (1, 2009), "002": (1, 2010), "003": (1, 2011), "004": (7, 2012), "005": (1, 2013),
            "006": (1, 2014), "007": (1, 2015), "008": (6, 2015), "009": (1, 2016), "010": (6, 2016),
@@ -33,8 +35,7 @@ BLOCOS = "0CDEGH1"
 
 
 def ler(caminho):
-    with open(caminho, encoding="utf-8") as f:
-        return [l.rstrip("\n").split("\t") for l in f if l.strip() and not l.startswith("#")]
+    return tabelas_tsv.ler(caminho)
 
 
 class Registro:
@@ -293,8 +294,7 @@ def escrever(regs, enums, versao, variante, destino):
         faltam = sorted(c for c in regs if c[0] in BLOCOS and c not in contagem)
         if faltam:
             raise SystemExit("records missing from the fixture: " + ", ".join(faltam))
-    with open(destino, "w", encoding="cp1252", newline="") as f:
-        f.write("".join(l + "\r\n" for l in linhas))
+    tabelas_tsv.escrever(destino, "".join(l + "\r\n" for l in linhas), encoding="cp1252")
 
 
 def main():

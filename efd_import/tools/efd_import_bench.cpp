@@ -1,6 +1,10 @@
 // Speed of the EFD import: writes a generated file of about N MB (default
-// 200) and imports it, printing MB/s.  efd_import_bench [MB] [file]
-// An existing `file` is imported as it is; a named file is kept.
+// 200) and imports it, printing MB/s.
+//   efd_import_bench [MB] [file] [workers]
+// An existing `file` is imported as it is; a named file is kept. With
+// `workers` (a number, -1 for the default) block C's documents are left in
+// the file and checked by that many worker threads, as the rewrite's first
+// pass does (0: checked on the reading thread).
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -40,6 +44,10 @@ int main(int argc, char** argv) {
   const double bytes = static_cast<double>(std::filesystem::file_size(caminho));
   TTulvoSpedFiscalImportar imp;
   imp.Arquivo = caminho;
+  if (argc > 3) {
+    imp.AdiarC100 = true;
+    imp.Trabalhadores = std::atoi(argv[3]);
+  }
   const auto t0 = std::chrono::steady_clock::now();
   const std::clock_t c0 = std::clock();
   imp.Importar(1, 45322);

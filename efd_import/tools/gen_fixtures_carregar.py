@@ -86,7 +86,7 @@ AUSENTES = {("G125", "vl_parc_aprop")}
 def ler_tabelas(raiz):
     """The importer's records in its order: (code, parent, fields, shape) with
     fields as (name, reader, first layout) and shape as (condition, fields)."""
-    sys.path.insert(0, os.path.join(raiz, "efd_writer/tools"))
+    sys.path[:0] = [os.path.join(raiz, "efd_writer/tools"), os.path.join(raiz, "tools")]
     import gen_importadores as gi
     classes = gi.load_catalogue(os.path.join(raiz, "sped_model/data/entity_catalogue.tsv"),
                                 os.path.join(raiz, "sped_model/data/memory_fields.tsv"))
@@ -127,7 +127,8 @@ def valor(codigo, nome, leitor, mes, ano, n):
 
 def main():
     raiz = sys.argv[1]
-    regs = ler_tabelas(raiz)
+    regs = ler_tabelas(raiz)  # puts tools/ on the path
+    import tabelas_tsv
     filhos = {}
     for codigo, pai, _, _ in regs:
         filhos.setdefault(pai, []).append(codigo)
@@ -175,8 +176,7 @@ def main():
         linhas.append("|9990|2|")
         linhas.append("|9999|%d|" % (len(linhas) + 1))
         destino = os.path.join(raiz, "efd_import/tests/fixtures", nome_arquivo)
-        with open(destino, "w", encoding="cp1252", newline="") as f:
-            f.write("".join(l + "\r\n" for l in linhas))
+        tabelas_tsv.escrever(destino, "".join(l + "\r\n" for l in linhas), encoding="cp1252")
 
 
 if __name__ == "__main__":

@@ -12,8 +12,9 @@ import sys
 
 
 def main(root, out):
-    sys.path.insert(0, os.path.join(root, "efd_writer/tools"))
+    sys.path[:0] = [os.path.join(root, "efd_writer/tools"), os.path.join(root, "tools")]
     import gen_importadores as gi
+    import tabelas_tsv
     classes = gi.load_catalogue(os.path.join(root, "sped_model/data/entity_catalogue.tsv"),
                                 os.path.join(root, "sped_model/data/memory_fields.tsv"))
     importers, order = gi.read_importers(os.path.join(root, "efd_writer/data/registros.tsv"), classes)
@@ -55,9 +56,7 @@ def main(root, out):
 
     for c in children["root"]:
         walk(c)
-    with open(out, "w", encoding="cp1252", newline="") as f:
-        for l in lines:
-            f.write(l + "\r\n")
+    tabelas_tsv.escrever(out, "".join(l + "\r\n" for l in lines), encoding="cp1252")
     print(f"{len(lines)} lines")
 
 

@@ -8,9 +8,9 @@ set(_efd_enum_saidas
   ${_efd_gerado}/efd_writer/zava_municipios_dados.cpp)
 add_custom_command(
   OUTPUT ${_efd_enum_saidas}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_enumeracoes.py
+  COMMAND ${TV_GEN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_enumeracoes.py
           ${CMAKE_CURRENT_SOURCE_DIR}/data ${_efd_gerado}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_enumeracoes.py
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_enumeracoes.py ${TV_GEN_TABELAS}
           ${CMAKE_CURRENT_SOURCE_DIR}/data/enumeracoes.tsv
           ${CMAKE_CURRENT_SOURCE_DIR}/data/conversoes_texto.tsv
           ${CMAKE_CURRENT_SOURCE_DIR}/data/conversoes_valor.tsv

@@ -22,9 +22,9 @@ foreach(_b c k 1)
 endforeach()
 add_custom_command(
   OUTPUT ${_registros_fontes} ${_registros_cabecalhos}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_registros.py
+  COMMAND ${TV_GEN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_registros.py
           ${CMAKE_CURRENT_SOURCE_DIR}/data ${CMAKE_CURRENT_BINARY_DIR}/gen
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_registros.py
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_registros.py ${TV_GEN_TABELAS}
           ${CMAKE_CURRENT_SOURCE_DIR}/data/registros.tsv
           ${CMAKE_CURRENT_SOURCE_DIR}/data/enumeracoes.tsv
   COMMENT "Gerando os registros do EFD"

@@ -14,7 +14,7 @@
 #include "testing/builders.h"
 #include "testing/efd_arquivo.h"
 
-namespace efd_0ghb {
+namespace Bloco0Apoio {
 
 using tv::testing::Dia;
 using tv::testing::Moeda;
@@ -363,4 +363,4 @@ inline void PreencherBlocoB(TBloco_B& b) {
   prof.NOME = "MARIA";
 }
 
-}  // namespace efd_0ghb
+}  // namespace Bloco0Apoio

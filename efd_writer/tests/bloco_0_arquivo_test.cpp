@@ -11,15 +11,15 @@
 namespace {
 
 TEST(Blocos0BGH, ArquivoCompletoConfereNaRecontagem) {
-  efd_0ghb::TArquivo a = efd_0ghb::Gerar(2022, 3, vlVersao115, [](TZAVaSPEDFiscal& s) {
-    efd_0ghb::PreencherBloco0(s);
+  Bloco0Apoio::TArquivo a = Bloco0Apoio::Gerar(2022, 3, vlVersao115, [](TZAVaSPEDFiscal& s) {
+    Bloco0Apoio::PreencherBloco0(s);
     TRegistro0000& r = *s.Bloco_0()->Registro0000();
     r.UF = "DF";
     r.IE = "0734529300198";
     r.COD_MUN = 5300108;
-    efd_0ghb::PreencherBlocoB(*s.Bloco_B());
-    efd_0ghb::PreencherBlocoG(s);
-    efd_0ghb::PreencherBlocoH(s);
+    Bloco0Apoio::PreencherBlocoB(*s.Bloco_B());
+    Bloco0Apoio::PreencherBlocoG(s);
+    Bloco0Apoio::PreencherBlocoH(s);
   });
   EXPECT_EQ(tv::testing::efd::Recontar(a.Linhas), "");
 

@@ -6,9 +6,9 @@
 
 namespace {
 
-using efd_0ghb::Gerar;
-using efd_0ghb::PreencherBloco0;
-using efd_0ghb::TArquivo;
+using Bloco0Apoio::Gerar;
+using Bloco0Apoio::PreencherBloco0;
+using Bloco0Apoio::TArquivo;
 using Linhas = std::vector<std::string>;
 
 struct TLinhasDoRegistro {
@@ -117,7 +117,7 @@ TEST(Bloco0, PortasDeDataVersaoEConteudo) {
 
 TEST(Bloco0, CodGeneroPreenchidoEGuardadoNoRegistro) {
   TZAVaSPEDFiscal sped;
-  efd_0ghb::Periodo(sped, 2022, 3);
+  Bloco0Apoio::Periodo(sped, 2022, 3);
   TBloco_0& b = *sped.Bloco_0();
   b.Registro0001New()->IND_MOV = imComDados;
   TRegistro0200* com = b.Registro0200New();
@@ -276,7 +276,7 @@ TEST(Bloco0, EventosDeEscrita) {
   {
     tv::testing::efd::TPastaTemp pasta;
     TZAVaSPEDFiscal sped;
-    efd_0ghb::Periodo(sped, 2022, 3);
+    Bloco0Apoio::Periodo(sped, 2022, 3);
     sped.Bloco_0()->Registro0000()->COD_VER = vlVersao115;
     PreencherBloco0(sped);
     TEventsBloco_0& ev = sped.EventsBloco_0();

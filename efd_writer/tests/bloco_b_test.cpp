@@ -6,8 +6,8 @@
 
 namespace {
 
-using efd_0ghb::Gerar;
-using efd_0ghb::TArquivo;
+using Bloco0Apoio::Gerar;
+using Bloco0Apoio::TArquivo;
 using Linhas = std::vector<std::string>;
 
 void Contribuinte(TZAVaSPEDFiscal& s, const char* AUF) { s.Bloco_0()->Registro0000()->UF = AUF; }
@@ -15,7 +15,7 @@ void Contribuinte(TZAVaSPEDFiscal& s, const char* AUF) { s.Bloco_0()->Registro00
 TEST(BlocoB, CadaRegistroCheioDaSuaLinha) {
   TArquivo a = Gerar(2022, 3, vlVersao115, [](TZAVaSPEDFiscal& s) {
     Contribuinte(s, "DF");
-    efd_0ghb::PreencherBlocoB(*s.Bloco_B());
+    Bloco0Apoio::PreencherBlocoB(*s.Bloco_B());
   });
   const struct {
     const char* Codigo;
@@ -60,7 +60,7 @@ TEST(BlocoB, SoODistritoFederalTemDados) {
     TArquivo a = Gerar(2022, 3, vlVersao115, [&](TZAVaSPEDFiscal& s) {
       Contribuinte(s, c.UF);
       if (c.ComDados) s.Bloco_B()->RegistroB001New()->IND_MOV = imComDados;
-      if (c.Preencher) efd_0ghb::PreencherBlocoB(*s.Bloco_B());
+      if (c.Preencher) Bloco0Apoio::PreencherBlocoB(*s.Bloco_B());
     });
     EXPECT_EQ(a.Codigos('B'), c.Codigos) << c.Nome;
     EXPECT_EQ(a.De("B001"), Linhas{c.B001}) << c.Nome;
@@ -69,7 +69,7 @@ TEST(BlocoB, SoODistritoFederalTemDados) {
   }
   TArquivo antes = Gerar(2018, 12, vlVersao112, [](TZAVaSPEDFiscal& s) {
     Contribuinte(s, "DF");
-    efd_0ghb::PreencherBlocoB(*s.Bloco_B());
+    Bloco0Apoio::PreencherBlocoB(*s.Bloco_B());
   });
   EXPECT_EQ(antes.Codigos('B'), "");
 }
@@ -82,7 +82,7 @@ TEST(BlocoB, EscritaLiberaDocumentosEContaPorCodigo) {
   b.Delimitador = "|";
   b.CurMascara = "#0.00";
   b.SetLinhasBuffer(0);
-  efd_0ghb::PreencherBlocoB(b);
+  Bloco0Apoio::PreencherBlocoB(b);
   b.WriteRegistroB001();
   const TRegistroB001& b001 = *b.RegistroB001();
   EXPECT_EQ(b001.RegistroB020()->Count(), 0);
@@ -102,7 +102,7 @@ TEST(BlocoB, EscritaLiberaDocumentosEContaPorCodigo) {
   TBloco_B fora(&sp);
   fora.Delimitador = "|";
   fora.SetLinhasBuffer(0);
-  efd_0ghb::PreencherBlocoB(fora);
+  Bloco0Apoio::PreencherBlocoB(fora);
   fora.WriteRegistroB001();
   EXPECT_EQ(fora.RegistroB001()->IND_MOV, imSemDados);
   EXPECT_EQ(fora.Conteudo(), Linhas{"|B001|1|"});

@@ -7,8 +7,8 @@
 
 namespace {
 
-using efd_0ghb::Gerar;
-using efd_0ghb::TArquivo;
+using Bloco0Apoio::Gerar;
+using Bloco0Apoio::TArquivo;
 using Linhas = std::vector<std::string>;
 
 const char kChave[] = "35210111444777000161550010000123451000123456";
@@ -47,7 +47,7 @@ TEST(BlocoG, LinhasPorVersao) {
       {vlVersao100, "G990", {"|G990|4|"}},
   };
   for (const auto& c : casos) {
-    TArquivo a = Gerar(2021, 1, c.Versao, efd_0ghb::PreencherBlocoG);
+    TArquivo a = Gerar(2021, 1, c.Versao, Bloco0Apoio::PreencherBlocoG);
     EXPECT_EQ(a.De(c.Codigo), c.Esperadas) << c.Codigo << " leiaute " << static_cast<int>(c.Versao) + 1;
     EXPECT_EQ(tv::testing::efd::Recontar(a.Linhas), "");
   }
@@ -58,18 +58,18 @@ TEST(BlocoG, SemDadosEAntesDe2011) {
   EXPECT_EQ(a.Codigos('G'), "G001 G990");
   EXPECT_EQ(a.De("G001"), Linhas{"|G001|1|"});
   EXPECT_EQ(a.De("G990"), Linhas{"|G990|2|"});
-  TArquivo antes = Gerar(2010, 12, vlVersao103, efd_0ghb::PreencherBlocoG);
+  TArquivo antes = Gerar(2010, 12, vlVersao103, Bloco0Apoio::PreencherBlocoG);
   EXPECT_EQ(antes.Codigos('G'), "");
   EXPECT_EQ(tv::testing::efd::Recontar(antes.Linhas), "");
 }
 
 TEST(BlocoG, ItemAusenteDo0200EInformadoMasEscrito) {
   const std::string msg = "(G-G140) ITENS: O código do item \"P001\" não existe no registro 0200!";
-  TArquivo sem = Gerar(2021, 1, vlVersao113, efd_0ghb::PreencherBlocoG);
+  TArquivo sem = Gerar(2021, 1, vlVersao113, Bloco0Apoio::PreencherBlocoG);
   EXPECT_EQ(std::count(sem.Erros.begin(), sem.Erros.end(), msg), 1);
   EXPECT_EQ(sem.De("G140").size(), 1u);
   TArquivo com = Gerar(2021, 1, vlVersao113, [](TZAVaSPEDFiscal& s) {
-    efd_0ghb::PreencherBlocoG(s);
+    Bloco0Apoio::PreencherBlocoG(s);
     s.Bloco_0()->Registro0200New()->COD_ITEM = "P001";
   });
   EXPECT_EQ(std::count(com.Erros.begin(), com.Erros.end(), msg), 0);

@@ -5,8 +5,8 @@
 
 namespace {
 
-using efd_0ghb::Gerar;
-using efd_0ghb::TArquivo;
+using Bloco0Apoio::Gerar;
+using Bloco0Apoio::TArquivo;
 using Linhas = std::vector<std::string>;
 
 struct TPeriodoH {
@@ -44,7 +44,7 @@ TEST(BlocoH, LinhasPorPeriodoEVersao) {
       {"julho de 2012, 004: sem H030", 2012, 7, vlVersao103, "H030", {}},
   };
   for (const auto& c : casos) {
-    TArquivo a = Gerar(c.Ano, c.Mes, c.Versao, efd_0ghb::PreencherBlocoH);
+    TArquivo a = Gerar(c.Ano, c.Mes, c.Versao, Bloco0Apoio::PreencherBlocoH);
     EXPECT_EQ(a.De(c.Codigo), c.Esperadas) << c.Nome << " " << c.Codigo;
     EXPECT_EQ(tv::testing::efd::Recontar(a.Linhas), "") << c.Nome;
   }
@@ -55,7 +55,7 @@ TEST(BlocoH, SemDadosEMotivoForaDaLista) {
   EXPECT_EQ(vazio.De("H001"), Linhas{"|H001|1|"});
   EXPECT_EQ(vazio.De("H990"), Linhas{"|H990|2|"});
   TArquivo a = Gerar(2022, 1, vlVersao114, [](TZAVaSPEDFiscal& s) {
-    efd_0ghb::PreencherBlocoH(s);
+    Bloco0Apoio::PreencherBlocoH(s);
     s.Bloco_H()->RegistroH001()->RegistroH005()->Items(0)->MOT_INV = static_cast<TZAVaMotInv>(9);
     s.Bloco_H()->RegistroH005New()->MOT_INV = miControleMercadoriaSujeitaST;
   });

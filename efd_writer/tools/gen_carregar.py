@@ -19,6 +19,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tabelas_tsv  # noqa: E402
 from gen_importadores import load_catalogue  # noqa: E402
 from gen_registros import Modelo, read_table  # noqa: E402
 
@@ -116,8 +117,7 @@ def main():
         saida_h.append("// The parent's %s list, copied now or in batches while it is written." % c)
         saida_h.append("void Agendar%s(TContextoCarga& ctx, const %s& pai);" % (c, entidade(linhas[c]["pai"])))
     saida_h += ["}  // namespace TulvoSFCarregar", ""]
-    with open(os.path.join(saida, "carregar_gen.h"), "w", encoding="utf-8") as f:
-        f.write("\n".join(saida_h))
+    tabelas_tsv.escrever(os.path.join(saida, "carregar_gen.h"), "\n".join(saida_h))
 
     total_copias = 0
     for b in BLOCOS:
@@ -228,9 +228,7 @@ def main():
         out.append("")
         out.append("}  // namespace TulvoSFCarregar")
         out.append("")
-        with open(os.path.join(saida, "carregar_gen_bloco_%s.cpp" % b.lower()), "w",
-                  encoding="utf-8") as f:
-            f.write("\n".join(out))
+        tabelas_tsv.escrever(os.path.join(saida, "carregar_gen_bloco_%s.cpp" % b.lower()), "\n".join(out))
     print("%d codes, %d field copies" % (len(ordem), total_copias))
 
 

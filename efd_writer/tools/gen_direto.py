@@ -18,6 +18,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tabelas_tsv  # noqa: E402
 from gen_registros import (BEFORE_REC, C_EMPTY, CHECK_ALWAYS, CHECK_LIST, EVENTS_EACH, EVENTS_FULL,  # noqa: E402
                            LIST_GATE, WHOLE_NUMBERS, Modelo, c_gate, read_table, serial, split_write)
 from gen_importadores import load_catalogue, read_importers  # noqa: E402
@@ -244,16 +245,7 @@ def main(table, cat, mem, outdir):
 
     os.makedirs(outdir, exist_ok=True)
     for nome, linhas in (("carregar_direto_gen.inc", inc), ("carregar_direto_gen.cpp", g)):
-        texto = "\n".join(linhas) + "\n"
-        caminho = os.path.join(outdir, nome)
-        try:
-            with open(caminho, encoding="utf-8") as f:
-                if f.read() == texto:
-                    continue
-        except FileNotFoundError:
-            pass
-        with open(caminho, "w", encoding="utf-8") as f:
-            f.write(texto)
+        tabelas_tsv.escrever(os.path.join(outdir, nome), "\n".join(linhas) + "\n")
 
 
 if __name__ == "__main__":

@@ -4,15 +4,8 @@ in ../data (run by CMake). Usage: gen_enumeracoes.py <data dir> <out dir>"""
 import os
 import sys
 
-
-def ler(caminho):
-    linhas = []
-    for l in open(caminho, encoding="utf-8"):
-        l = l.rstrip("\n")
-        if not l or l.startswith("#"):
-            continue
-        linhas.append(l.split("\t"))
-    return linhas
+import tabelas_tsv
+from tabelas_tsv import ler
 
 
 def cstr(s):
@@ -194,12 +187,8 @@ bool EscreverPorNome(std::string_view ARotina, int32_t AOrdinal, std::string& AT
     c.append("  return false;\n}")
     c.append("}  // namespace ZAVaEFDBlocos")
 
-    os.makedirs(os.path.join(saida, "efd_writer"), exist_ok=True)
     def gravar(nome, linhas):
-        caminho = os.path.join(saida, "efd_writer", nome)
-        texto = "\n".join(linhas) + "\n"
-        if not os.path.exists(caminho) or open(caminho, encoding="utf-8").read() != texto:
-            open(caminho, "w", encoding="utf-8").write(texto)
+        tabelas_tsv.escrever(os.path.join(saida, "efd_writer", nome), "\n".join(linhas) + "\n")
     ordem = ler(os.path.join(dados, "ordem_9900.tsv"))
     o = ["// Generated from efd_writer/data/ordem_9900.tsv by tools/gen_enumeracoes.py. Do not edit.",
          '#include "efd_writer/zava_ordem_9900.h"', "", "namespace ZAVaEFD {"]

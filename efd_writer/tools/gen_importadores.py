@@ -26,6 +26,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tabelas_tsv  # noqa: E402
 from gen_registros import Modelo, read_table  # noqa: E402
 
 READER_KINDS = {"T": {"text"}, "D": {"dt"}, "V": {"dbl", "num"}, "F": {"dbl", "num"},
@@ -36,8 +37,7 @@ KEYWORDS = {"compl"}
 
 
 def read_tsv(path):
-    with open(path, encoding="utf-8") as f:
-        return [l.rstrip("\n").split("\t") for l in f if l.strip() and not l.startswith("#")]
+    return tabelas_tsv.ler(path)
 
 
 def load_catalogue(cat_path, mem_path):
@@ -271,8 +271,7 @@ def main(table, cat, mem, out):
     w("  };")
     w("  return codigos;")
     w("}")
-    with open(out, "w", encoding="utf-8", newline="\n") as f:
-        f.write("\n".join(lines) + "\n")
+    tabelas_tsv.escrever(out, "\n".join(lines) + "\n")
 
 
 if __name__ == "__main__":

@@ -27,19 +27,16 @@ import os
 import re
 import sys
 
+import tabelas_tsv
+
 OUT = "efd_writer"
 
 
 def read_table(path):
     """The table's rows by kind, in file order."""
     rows = {"registro": [], "linha": [], "campo": [], "mensagem": [], "codigo": [], "importa": [], "carrega": []}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.rstrip("\n")
-            if not line or line.startswith("#"):
-                continue
-            cols = line.split("\t")
-            rows[cols[0]].append(cols[1:])
+    for cols in tabelas_tsv.ler(path):
+        rows[cols[0]].append(cols[1:])
     return rows
 
 
@@ -111,18 +108,12 @@ class Modelo:
 
 def read_enums(datadir):
     """Enumeration -> its values, in order."""
-    out = {}
-    for line in open(os.path.join(datadir, "enumeracoes.tsv"), encoding="utf-8"):
-        cols = line.rstrip("\n").split("\t")
-        if not line.startswith("#") and len(cols) > 1:
-            out[cols[0]] = cols[1].split(",")
-    return out
+    return {cols[0]: cols[1].split(",") for cols in tabelas_tsv.ler(os.path.join(datadir, "enumeracoes.tsv"))}
 
 
 def read_versions(datadir):
     """Layout code ("013") -> the enumerator of that layout version."""
-    for line in open(os.path.join(datadir, "enumeracoes.tsv"), encoding="utf-8"):
-        cols = line.rstrip("\n").split("\t")
+    for cols in tabelas_tsv.ler(os.path.join(datadir, "enumeracoes.tsv")):
         if cols[0] == "TZAVaVersaoLeiauteSPEDFiscal":
             return dict(zip(cols[3].split(","), cols[1].split(",")))
     raise SystemExit("enumeracoes.tsv: no layout versions")
@@ -132,14 +123,7 @@ def cstr(s):
     return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def write(path, text):
-    old = None
-    if os.path.exists(path):
-        with open(path, encoding="utf-8") as f:
-            old = f.read()
-    if old != text:
-        with open(path, "w", encoding="utf-8", newline="\n") as f:
-            f.write(text)
+write = tabelas_tsv.escrever
 
 
 def is_opening(code):

@@ -5,7 +5,13 @@ Run once from the helpers folder; the output is committed. Bytes that the
 code page leaves undefined stand for the C1 control of the same value, as the
 Windows conversion functions do.
 """
+import os
 import sys
+
+# Run by hand, so it finds the project's output writer itself.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import tabelas_tsv  # noqa: E402
+
 
 def code_point(b):
     try:
@@ -32,8 +38,7 @@ def main(out_path):
     for cp, b in high:
         lines.append("    {0x%04X, 0x%02X}," % (cp, b))
     lines += ["};", "", "}  // namespace tv::detail", ""]
-    with open(out_path, "w", encoding="ascii", newline="\n") as f:
-        f.write("\n".join(lines))
+    tabelas_tsv.escrever(out_path, "\n".join(lines), encoding="ascii")
 
 if __name__ == "__main__":
     main(sys.argv[1] if len(sys.argv) > 1 else "win1252_table.cpp")

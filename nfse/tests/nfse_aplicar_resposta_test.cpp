@@ -24,13 +24,13 @@ const fs::path kRespostas = fs::path(NFSE_DADOS_TESTE) / "respostas";
 
 struct TCenario {
   TTempFolder pasta;
-  std::unique_ptr<TZAVaNFSe> c = nfse_teste::Componente();
+  std::unique_ptr<TZAVaNFSe> c = NFSeTeste::Componente();
   std::unique_ptr<TNFSeWebService> s;
 
   explicit TCenario(const std::string& provedor, const std::string& texto = {}) {
-    nfse_teste::EscreverArquivos(pasta.Path(), provedor,
+    NFSeTeste::EscreverArquivos(pasta.Path(), provedor,
                                  "[RetornoNFSe]\nTexto1=<C u=\"%NomeURL_P%\">%DadosNFSe%</C>\n" + texto);
-    nfse_teste::Carregar(*c, pasta.Path());
+    NFSeTeste::Carregar(*c, pasta.Path());
     TArquivosConfNFSe& a = c->Configuracoes().Arquivos();
     a.SetPathSalvar((pasta / "salvar").string());
     a.PathNFSe = (pasta / "nfse").string();

@@ -17,7 +17,7 @@
 #include "nfse_teste_util.h"
 
 namespace fs = std::filesystem;
-using namespace nfse_teste;
+using namespace NFSeTeste;
 using tv::testing::ReadFile;
 using tv::testing::TTempFolder;
 using tv::testing::WriteFile;
@@ -148,17 +148,17 @@ TEST(EscreverLogDll, CredenciaisNuncaChegamAoLogQueEhPrivado) {
 TEST(ChamadasConcorrentes, FusoHorarioEhDaPropriaThread) {
   // The time-zone setting that a call writes for its generation is its own
   // thread's: a call on another thread neither sees nor changes it.
-  dfeAuxiliar::InstanciaTimeZoneConf().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
-  dfeAuxiliar::InstanciaTimeZoneConf().SetTimeZoneStr("-03:00");
+  DFeAuxiliar::InstanciaTimeZoneConf().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
+  DFeAuxiliar::InstanciaTimeZoneConf().SetTimeZoneStr("-03:00");
   std::string daOutra;
   std::thread t([&] {
-    dfeAuxiliar::InstanciaTimeZoneConf().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
-    dfeAuxiliar::InstanciaTimeZoneConf().SetTimeZoneStr("+05:30");
-    daOutra = dfeAuxiliar::InstanciaTimeZoneConf().TimeZoneStr();
+    DFeAuxiliar::InstanciaTimeZoneConf().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
+    DFeAuxiliar::InstanciaTimeZoneConf().SetTimeZoneStr("+05:30");
+    daOutra = DFeAuxiliar::InstanciaTimeZoneConf().TimeZoneStr();
   });
   t.join();
   EXPECT_EQ(daOutra, "+05:30");
-  EXPECT_EQ(dfeAuxiliar::InstanciaTimeZoneConf().TimeZoneStr(), "-03:00");
+  EXPECT_EQ(DFeAuxiliar::InstanciaTimeZoneConf().TimeZoneStr(), "-03:00");
 }
 
 TEST(ChamadasConcorrentes, LinhasDeLogNuncaSeMisturam) {

@@ -12,7 +12,7 @@
 #include "nfse_teste_util.h"
 
 namespace fs = std::filesystem;
-using namespace nfse_teste;
+using namespace NFSeTeste;
 using tv::testing::TTempFolder;
 using tv::testing::WriteFile;
 

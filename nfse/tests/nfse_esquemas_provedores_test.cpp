@@ -162,7 +162,7 @@ const char* const kServicos[] = {"Recepcionar", "Teste",     "ConsSit",     "Con
 
 std::string TextoProvedor(const std::string& url, const std::string& provedor,
                           const std::map<std::string, std::string>& extras) {
-  nfse_teste::TProvedorAbrasf2 p(url);
+  NFSeTeste::TProvedorAbrasf2 p(url);
   p.Linhas = LinhasDoProvedor(provedor);
   for (const auto& [secao, linhas] : extras) p.Linhas[secao] = linhas + p.Linhas[secao];
   p.Linhas.erase("Municipio");
@@ -202,10 +202,14 @@ std::string Raiz(const std::string& xml) {
   return nome;
 }
 
-// A rich RPS: every key of the RPS INI given, two items, an intermediary and
-// a construction work. One discount only: with both, the ABRASF version 2
-// writer puts DescontoCondicionado before DescontoIncondicionado for most
-// providers, the reverse of their schemas' order.
+// A rich RPS: every key of the RPS INI given, both discounts, two items, an
+// intermediary and a construction work. Where a schema differs from the
+// common writing, the rows check the provider's form: the items of every
+// layout that writes them (IssDSF's Itens, Elotech's ListaItensServico), the
+// intermediary's CodigoMunicipio (SmarAPDABRASF, ISSJoinville, Elotech,
+// DSFv2), DescontoIncondicionado before DescontoCondicionado in the 2.0x
+// schemas, 4R's Competencia as a date and time and its RPS signed inside the
+// RPS of the same name, SMARAPD's tbnfd.
 const char* const kRpsIni =
     "[RPS]\r\nNumero=12\r\nSerie=1\r\nTipo=0\r\n"
     "[NotaFiscal]\r\nDataEmissao=19/12/2026\r\nNaturezaOperacao=1\r\nRegimeEspecialTributacao=1\r\n"
@@ -213,7 +217,7 @@ const char* const kRpsIni =
     "OutrasInformacoes=Pedido 77\r\n"
     "[Servico]\r\nValorServicos=150,00\r\nValorDeducoes=10,00\r\nValorPis=0,98\r\nValorCofins=4,50\r\n"
     "ValorInss=1,00\r\nValorIr=1,50\r\nValorCsll=1,00\r\nValorIss=7,00\r\nIssRetido=1\r\nValorIssRetido=0\r\n"
-    "OutrasRetencoes=0,50\r\nDescontoIncondicionado=2,00\r\nDescontoCondicionado=0\r\nBaseCalculo=140,00\r\n"
+    "OutrasRetencoes=0,50\r\nDescontoIncondicionado=2,00\r\nDescontoCondicionado=1,00\r\nBaseCalculo=140,00\r\n"
     "Aliquota=5\r\nValorLiquidoNfse=135,52\r\nResponsavelRetencao=0\r\nItemListaServico=01.07\r\n"
     "CodigoCnae=6201501\r\nCodigoTributacaoMunicipio=0107\r\nDiscriminacao=Suporte e manutencao de sistemas\r\n"
     "CodigoMunicipio=1111111\r\nQtdItens=2\r\n"
@@ -225,11 +229,13 @@ const char* const kRpsIni =
     "Complemento=Sala 2\r\nBairro=Centro\r\nCodigoMunicipio=1111111\r\nUF=MG\r\nCEP=30100000\r\n"
     "InscricaoEstadual=0620000000\r\nTelefone=(31) 3333-4444\r\nEmail=cliente@example.com\r\n"
     "[Intermediario]\r\nRazaoSocial=Intermediaria Ltda\r\nCpfCnpj=11444777000161\r\nInscricaoMunicipal=45678901\r\n"
+    "CodigoMunicipio=1111111\r\n"
     "[ConstrucaoCivil]\r\nCodigoObra=OBRA1\r\nArt=ART1\r\n";
 
 // The rich RPS with the values a provider's schema narrows ("<provider> Rps",
-// lines "Section.Key=value"; "NFSe.Numero" the number of the NFS-e the
-// provider gave it) in place of the common ones.
+// lines "Section.Key=value"; "NFSe.Numero" and "NFSe.ChaveNFSe" the number
+// and the access key of the NFS-e the provider gave it) in place of the
+// common ones.
 std::string RpsDoProvedor(const std::string& linhas) {
   std::string rps = kRpsIni;
   std::istringstream in(linhas);
@@ -252,10 +258,10 @@ class THostEsquemas {
  public:
   // `extras`: provider file lines over the test data's, by section.
   explicit THostEsquemas(const std::string& provedor, const std::map<std::string, std::string>& extras = {})
-      : FServidor(nfse_teste::Icp().Servidor.Crt, nfse_teste::Icp().Servidor.Key,
+      : FServidor(NFSeTeste::Icp().Servidor.Crt, NFSeTeste::Icp().Servidor.Key,
                   [](const tv::testing::TRequisicaoTeste&) { return Resposta(); }) {
     setenv("POMERIX_CERT_STORE", FStore.Path().c_str(), 1);
-    const auto& empresa = nfse_teste::Icp().Empresa;
+    const auto& empresa = NFSeTeste::Icp().Empresa;
     tv::certstore::ImportarPFX(FStore.Path(), tv::testing::ReadFile(empresa.Pfx), empresa.Senha.c_str());
     const std::string serial = tv::testing::ValorOpenSsl(
         tv::testing::SaidaOpenSsl({"x509", "-in", empresa.Crt.string(), "-noout", "-serial"}));
@@ -265,8 +271,12 @@ class THostEsquemas {
     if (codigo.rfind("CodigoMunicipio=", 0) == 0) FMunicipio = codigo.substr(16);
     const std::string rps = LinhasDoProvedor(provedor)["Rps"];
     FRps = RpsDoProvedor(rps);
-    if (const size_t n = rps.find("NFSe.Numero="); n != std::string::npos)
-      FNumeroNFSe = rps.substr(n + 12, rps.find('\n', n) - n - 12);
+    auto valor = [&rps](const std::string& chave, std::string& destino) {
+      if (const size_t n = rps.find(chave + "="); n != std::string::npos)
+        destino = rps.substr(n + chave.size() + 1, rps.find('\n', n) - n - chave.size() - 1);
+    };
+    valor("NFSe.Numero", FNumeroNFSe);
+    valor("NFSe.ChaveNFSe", FChaveNFSe);
     tv::testing::WriteFile(FPasta / "Cidades.ini",
                            "[" + FMunicipio + "]\r\nProvedor=" + provedor + "\r\nNomeURL_H=cidadeh\r\nNomeURL_P=cidadep\r\n");
     tv::testing::WriteFile(FPasta / (provedor + ".ini"),
@@ -292,7 +302,7 @@ class THostEsquemas {
     }
     // The cancellation and the query by RPS over the same record, the NFS-e
     // the provider gave it filled in, through the component's own calls.
-    return nfse_teste::Erro([&] {
+    return NFSeTeste::Erro([&] {
       auto c = NFSeBiblioteca::CriarComponenteNFSe(pasta);
       TMemIniFile ini;
       NFSeRpsIni::Abrir(rps, ini);
@@ -300,12 +310,13 @@ class THostEsquemas {
       NFSeRpsIni::Ler(ini, n, false);
       n.Numero = FNumeroNFSe;
       n.CodigoVerificacao = "ABC12345";
+      n.ChaveNFSe = FChaveNFSe;
       n.InfID.ID = n.Numero;
       if (chamada == "CancelarNFSe") {
         c->CancelarNFSe("2");
       } else {
         c->ConsultarNFSeporRps(n.IdentificacaoRps.Numero, n.IdentificacaoRps.Serie,
-                               nfseConversao::TipoRPSParaCodigo(n.IdentificacaoRps.Tipo), "", 0);
+                               NFSeConversao::TipoRPSParaCodigo(n.IdentificacaoRps.Tipo), "", 0);
       }
     });
   }
@@ -318,14 +329,14 @@ class THostEsquemas {
 
  private:
   static tv::testing::TRespostaTeste Resposta() {
-    return nfse_teste::RespostaSoap(
+    return NFSeTeste::RespostaSoap(
         "<EnviarLoteRpsResposta><NumeroLote>12</NumeroLote><DataRecebimento>2026-12-19T10:00:00</DataRecebimento>"
         "<Protocolo>PROT1234</Protocolo></EnviarLoteRpsResposta>");
   }
 
   // The NFS-e the cancellation and the query name, as the provider gave it.
-  std::string FMunicipio = "1111111", FRps, FNumeroNFSe = "2026034";
-  nfse_teste::TConfianca FConfianca;
+  std::string FMunicipio = "1111111", FRps, FNumeroNFSe = "2026034", FChaveNFSe;
+  NFSeTeste::TConfianca FConfianca;
   tv::testing::TTempFolder FPasta{"pomerix_esquemas"};
   tv::testing::TTempFolder FStore{"pomerix_esquemas_store"};
   tv::testing::TServidorHttpsTeste FServidor;

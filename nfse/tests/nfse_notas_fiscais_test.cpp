@@ -32,11 +32,11 @@ std::string ProvedorV2(bool tagTransform) {
 
 struct TLista {
   TTempFolder pasta;
-  std::unique_ptr<TZAVaNFSe> c = nfse_teste::Componente();
+  std::unique_ptr<TZAVaNFSe> c = NFSeTeste::Componente();
 
   explicit TLista(const std::string& provedor, const std::string& texto) {
-    nfse_teste::EscreverArquivos(pasta.Path(), provedor, texto);
-    nfse_teste::Carregar(*c, pasta.Path());
+    NFSeTeste::EscreverArquivos(pasta.Path(), provedor, texto);
+    NFSeTeste::Carregar(*c, pasta.Path());
     c->Configuracoes().Arquivos().PathRPS = (pasta / "rps").string();
     c->Configuracoes().Arquivos().SetPathSalvar((pasta / "salvar").string());
     c->SSL().SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
@@ -118,7 +118,7 @@ TEST(NotasFiscais, EmProducaoOCnpjDoPrestadorPrecisaSerODoCertificado) {
   l.Certificado();
   l.c->Configuracoes().WebServices().Ambiente = TDFeTipoAmbiente::taProducao;
   PreencherRps(l.Notas().Add().NFSe(), "11444777000161");
-  const std::string erro = nfse_teste::Erro([&] { l.Notas().Assinar(true); });
+  const std::string erro = NFSeTeste::Erro([&] { l.Notas().Assinar(true); });
   EXPECT_NE(erro.find("CNPJ"), std::string::npos) << erro;
   EXPECT_TRUE(l.Notas().Items(0).XMLOriginal().empty());  // nothing generated
   // The same certificate and issuer in homologation: no check.
@@ -159,12 +159,12 @@ TEST(NotasFiscais, LoteQueNaoPassaNoEsquemaLevantaOTextoDeValidacao) {
   l.Notas().NumeroLote = "7";
   EXPECT_NO_THROW(l.Notas().ValidarLote("<Lote><Numero>1</Numero></Lote>", xsd.string()));
   l.c->Configuracoes().Geral().ExibirErroSchema = false;
-  EXPECT_EQ(nfse_teste::Erro([&] { l.Notas().ValidarLote("<Lote><Numero>x</Numero></Lote>", xsd.string()); }),
+  EXPECT_EQ(NFSeTeste::Erro([&] { l.Notas().ValidarLote("<Lote><Numero>x</Numero></Lote>", xsd.string()); }),
             "Falha na validação dos dados do lote: 7\r\n");
   EXPECT_EQ(l.Notas().ErroValidacao(), "Falha na validação dos dados do lote: 7\r\n");
   EXPECT_GT(l.Notas().ErroValidacaoCompleto().size(), l.Notas().ErroValidacao().size() + 2);
   l.c->Configuracoes().Geral().ExibirErroSchema = true;
-  EXPECT_EQ(nfse_teste::Erro([&] { l.Notas().ValidarLote("<Lote/>", xsd.string()); }),
+  EXPECT_EQ(NFSeTeste::Erro([&] { l.Notas().ValidarLote("<Lote/>", xsd.string()); }),
             l.Notas().ErroValidacaoCompleto());
 }
 
@@ -259,9 +259,9 @@ TEST(NotasFiscais, CargaDeArquivoNomeiaORpsOuANFSe) {
 
 TEST(NotasFiscais, ImpressaoEMensagemNaoAssociadas) {
   TLista l("WebISSv2", "");
-  EXPECT_EQ(nfse_teste::Erro([&] { l.Notas().Imprimir(); }), "Componente DANFSE não associado.");
-  EXPECT_EQ(nfse_teste::Erro([&] { l.Notas().Add().EnviarEmail({}, {}, {}, false, {}, {}, {}, false); }),
+  EXPECT_EQ(NFSeTeste::Erro([&] { l.Notas().Imprimir(); }), "Componente DANFSE não associado.");
+  EXPECT_EQ(NFSeTeste::Erro([&] { l.Notas().Add().EnviarEmail({}, {}, {}, false, {}, {}, {}, false); }),
             "Componente ZAVaMail não associado");
-  EXPECT_EQ(nfse_teste::Erro([&] { l.Notas().Items(0).NomeArquivoPadrao(); }),
+  EXPECT_EQ(NFSeTeste::Erro([&] { l.Notas().Items(0).NomeArquivoPadrao(); }),
             "ID Inválido. Impossível Salvar XML");
 }

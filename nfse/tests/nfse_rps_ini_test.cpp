@@ -1,5 +1,5 @@
 // The RPS INI file read into an invoice record: the typed reads with their
-// defaults, the range-checked codes, the items of SMARAPD.
+// defaults, the range-checked codes, the items of the layouts that write them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,7 +37,7 @@ TEST(RpsIni, ValoresComSeusPadroes) {
   }
   TNFSe n;
   NFSeRpsIni::Ler(Ini({"[RPS]", "Numero=0x1A", "Serie=A1", "[Servico]", "CodigoMunicipio=3170206", "Aliquota=2,5",
-                       "[Tomador]", "RazaoSocial=Ação Ltda"}),
+                       "[Tomador]", "RazaoSocial=Ação Ltda", "[Intermediario]", "CodigoMunicipio=3550308"}),
                   n, false);
   EXPECT_EQ(n.IdentificacaoRps.Numero, "26");
   EXPECT_EQ(n.IdentificacaoRps.Serie, "A1");
@@ -47,6 +47,7 @@ TEST(RpsIni, ValoresComSeusPadroes) {
   EXPECT_EQ(n.Tomador.Endereco.xPais, "BRASIL");
   EXPECT_DOUBLE_EQ(n.Servico.Valores.Aliquota, 2.5);
   EXPECT_EQ(n.Tomador.RazaoSocial, "Ação Ltda");
+  EXPECT_EQ(n.IntermediarioServico.CodigoMunicipio, "3550308");
   // Missing codes: the keys' own defaults, which are not the providers' codes.
   EXPECT_EQ(n.OptanteSimplesNacional, TnfseSimNao::snSim);
   EXPECT_EQ(n.Servico.Valores.IssRetido, TnfseSituacaoTributaria::stNormal);
@@ -94,22 +95,39 @@ TEST(RpsIni, DataNoFormatoCurtoOuAgora) {
 }
 
 TEST(RpsIni, ItensSoQuandoPedidos) {
-  const TMemIniFile ini = Ini({"[Servico]", "QtdItens=2", "Aliquota=5", "CodigoTributacaoMunicipio=0107",
-                               "[Item_001]", "Descricao=Hora", "Quantidade=2,5", "ValorUnitario=10,00",
-                               "[Item_002]", "Descricao=Visita", "Quantidade=3"});
+  const TMemIniFile ini = Ini({"[Servico]", "QtdItens=3", "Aliquota=5", "CodigoTributacaoMunicipio=0107",
+                               "ItemListaServico=01.07", "[Item_001]", "Descricao=Hora", "Quantidade=2,5",
+                               "ValorUnitario=0,3333", "[Item_002]", "Descricao=Visita", "Quantidade=3",
+                               "[Item_003]", "Quantidade=-0,5", "ValorUnitario=0,0001"});
   TNFSe sem;
   NFSeRpsIni::Ler(ini, sem, false);
   EXPECT_EQ(sem.Servico.ItemServico.Count(), 0);
   TNFSe com;
   NFSeRpsIni::Ler(ini, com, true);
-  ASSERT_EQ(com.Servico.ItemServico.Count(), 2);
+  ASSERT_EQ(com.Servico.ItemServico.Count(), 3);
   const auto& a = *com.Servico.ItemServico.Items(0);
   EXPECT_EQ(a.Descricao, "Hora");
   EXPECT_EQ(a.Quantidade.raw, 25000);  // a fraction is kept
-  EXPECT_EQ(a.ValorUnitario.raw, 100000);
+  EXPECT_EQ(a.ValorUnitario.raw, 3333);
   EXPECT_DOUBLE_EQ(a.Aliquota, 5);
   EXPECT_EQ(a.CodLCServ, "0107");
+  EXPECT_EQ(a.ItemListaServico, "01.07");
+  // The total at four decimals, a half away from zero: 0,83325 and -0,00005.
+  EXPECT_EQ(a.ValorTotal.raw, 8333);
+  EXPECT_EQ(a.ValorServicos.raw, 8333);
   EXPECT_EQ(com.Servico.ItemServico.Items(1)->Quantidade.raw, 30000);
+  EXPECT_EQ(com.Servico.ItemServico.Items(1)->ValorTotal.raw, 0);
+  EXPECT_EQ(com.Servico.ItemServico.Items(2)->ValorTotal.raw, -1);
+
+  // By provider: the items for a layout that writes them, none for another.
+  for (const auto& [provedor, itens] : {std::pair{TnfseProvedor::proSMARAPD, 3}, {TnfseProvedor::proIssDSF, 3},
+                                        {TnfseProvedor::proElotech, 3}, {TnfseProvedor::proInfisc, 3},
+                                        {TnfseProvedor::proEL, 3}, {TnfseProvedor::proGINFES, 0},
+                                        {TnfseProvedor::proBethav2, 0}}) {
+    TNFSe n;
+    NFSeRpsIni::Ler(ini, n, provedor);
+    EXPECT_EQ(n.Servico.ItemServico.Count(), itens) << static_cast<int>(provedor);
+  }
   EXPECT_EQ(NFSeRpsIni::SecaoItem(10), "Item_010");
   EXPECT_EQ(NFSeRpsIni::SecaoItem(1000), "Item_1000");
 }

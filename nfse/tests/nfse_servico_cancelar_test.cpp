@@ -2,7 +2,7 @@
 // its element and checked by xmlsec1, the answer saved in both folders, the
 // success rule, the identifiers and note lists by provider, the SP/NotaBlu
 // cancellation signature checked by openssl.
-#include "nfse/nfse_servico_cancelar.h"
+#include "nfse/servicos/nfse_servico_cancelar.h"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +19,21 @@ using tv::testing::WriteFile;
 
 namespace {
 
-using nfse_teste::Icp;
-using nfse_teste::TCenario;
-using nfse_teste::TProvedorLoopback;
+using NFSeTeste::Icp;
+using NFSeTeste::TCenario;
+using NFSeTeste::TProvedorLoopback;
 
 // The ABRASF version 2 provider, its cancellation signed at the request
 // element (or not).
 std::string ProvedorCancelamento(const std::string& url, bool assinar, bool comEnvelope = true) {
-  nfse_teste::TProvedorAbrasf2 p(url);
+  NFSeTeste::TProvedorAbrasf2 p(url);
   p.Linhas["Assinar"] = std::string("Cancelar=") + (assinar ? "1" : "0") + "\n";
   p.Linhas["Cancelar"] = std::string("InfElemento=InfPedidoCancelamento\n") + (comEnvelope ? "" : "Texto1=\n");
   return p.Texto();
 }
 
 tv::testing::TRespostaTeste Resposta(const std::string& conteudo) {
-  return nfse_teste::RespostaSoap("<CancelarNfseResposta>" + conteudo + "</CancelarNfseResposta>");
+  return NFSeTeste::RespostaSoap("<CancelarNfseResposta>" + conteudo + "</CancelarNfseResposta>");
 }
 
 const std::string kConfirmado =
@@ -41,14 +41,14 @@ const std::string kConfirmado =
     "</Confirmacao></NfseCancelamento></RetCancelamento>";
 
 std::map<std::string, tv::testing::TRespostaTeste> Respostas(const std::string& conteudo) {
-  return {{nfse_teste::TProvedorAbrasf2::Caminho("CancelaNFSe"), Resposta(conteudo)}};
+  return {{NFSeTeste::TProvedorAbrasf2::Caminho("CancelaNFSe"), Resposta(conteudo)}};
 }
 
 TNFSeCancelarNFSe& Cancelamento(TCenario& k) {
   return dynamic_cast<TNFSeCancelarNFSe&>(k.c->WebServices().CancNFSe());
 }
 
-using TCancelamentoTeste = nfse_teste::TAteOsDados<TNFSeCancelarNFSe>;
+using TCancelamentoTeste = NFSeTeste::TAteOsDados<TNFSeCancelarNFSe>;
 
 }  // namespace
 
@@ -118,7 +118,7 @@ TEST(NFSeCancelarNFSe, ODataOuOSucessoDecidemAsMensagensNao) {
   // A refused cancellation reaches the caller as the component's exception.
   TProvedorLoopback provedor(Respostas(erro));
   TCenario k("WebISSv2", ProvedorCancelamento(provedor.Url(), false));
-  EXPECT_EQ(nfse_teste::Erro([&] { k.c->CancelarNFSe("2", "7"); }), "Nota ja cancelada\r\nNada\r\n");
+  EXPECT_EQ(NFSeTeste::Erro([&] { k.c->CancelarNFSe("2", "7"); }), "Nota ja cancelada\r\nNada\r\n");
 }
 
 TEST(NFSeCancelarNFSe, IdentificadorENotasPorProvedor) {
@@ -158,12 +158,12 @@ TEST(NFSeCancelarNFSe, IdentificadorENotasPorProvedor) {
     k.c->NotasFiscais().Clear();
     TCancelamentoTeste s(*k.c, k.c->NotasFiscais());
     s.NumeroNFSe = "45";
-    EXPECT_EQ(nfse_teste::Erro([&] { s.Dados(); }), "ERRO: Nenhuma NFS-e carregada ao componente");
+    EXPECT_EQ(NFSeTeste::Erro([&] { s.Dados(); }), "ERRO: Nenhuma NFS-e carregada ao componente");
   }
   TCenario k("WebISSv2", ProvedorCancelamento("https://127.0.0.1:1", false, false));
   TCancelamentoTeste s(*k.c, k.c->NotasFiscais());
   s.NumeroNFSe = "45";
-  EXPECT_EQ(nfse_teste::Erro([&] { s.Dados(); }),
+  EXPECT_EQ(NFSeTeste::Erro([&] { s.Dados(); }),
             "A funcionalidade [Cancelar NFSe] não foi disponibilizada pelo provedor: WebISSv2");
 }
 

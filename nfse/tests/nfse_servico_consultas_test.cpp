@@ -3,7 +3,8 @@
 // facade's injected wait), its final judgement, the batch content and the
 // NFS-e queries with their saved files and the invoice list they update;
 // the data parts by provider through a recording transport.
-#include "nfse/nfse_servico_consultas.h"
+#include "nfse/servicos/nfse_servico_consultar_lote.h"
+#include "nfse/servicos/nfse_servico_situacao_lote.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 #include "nfse_readers/nfse_ret_nfse.h"
 
 namespace fs = std::filesystem;
-using namespace nfse_teste;
+using namespace NFSeTeste;
 using tv::testing::ReadFile;
 
 namespace {

@@ -1,6 +1,7 @@
 // EL's sessions around a batch send and the generic send, against a
 // loopback HTTPS provider.
-#include "nfse/nfse_servico_sessao.h"
+#include "nfse/servicos/nfse_servico_abrir_sessao.h"
+#include "nfse/servicos/nfse_servico_fechar_sessao.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,15 @@
 #include <vector>
 
 
-#include "nfse/nfse_servico_envio_ws.h"
-#include "nfse/nfse_servicos_comum.h"
+#include "nfse/servicos/nfse_servico_envio_ws.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse/tests/nfse_servicos_teste.h"
 
 namespace fs = std::filesystem;
-using nfse_teste::RespostaSoap;
-using nfse_teste::TCenario;
-using nfse_teste::TProvedorAbrasf2;
-using nfse_teste::TProvedorLoopback;
+using NFSeTeste::RespostaSoap;
+using NFSeTeste::TCenario;
+using NFSeTeste::TProvedorAbrasf2;
+using NFSeTeste::TProvedorLoopback;
 using tv::testing::ReadFile;
 
 namespace {
@@ -38,7 +39,7 @@ struct TSessaoEL {
   TSessaoEL(const std::string& abertura, const std::string& fecho)
       : provedor(Respostas(abertura, fecho)), k("EL", provedor.Provedor().Texto()) {
     k.c->Configuracoes().Geral().ConsultaLoteAposEnvio = false;
-    nfse_teste::PreencherRps(k.c->NotasFiscais().Items(0).NFSe());
+    NFSeTeste::PreencherRps(k.c->NotasFiscais().Items(0).NFSe());
   }
   std::vector<std::string> Caminhos() const {
     std::vector<std::string> c;
@@ -66,7 +67,7 @@ TEST(NFSeSessoes, EnvioDoELAbreEnviaEFechaComOMesmoIdentificador) {
   // Saved under the batch number; the opening's password is not.
   for (const char* nome : {"7-abr-ses.xml", "7-sesA.xml", "7-fec-ses.xml", "7-sesF.xml"})
     EXPECT_TRUE(fs::exists(s.k.Salvo(nome))) << nome;
-  EXPECT_EQ(ReadFile(s.k.Salvo("7-abr-ses.xml")).find(nfse_teste::kSenha), std::string::npos);
+  EXPECT_EQ(ReadFile(s.k.Salvo("7-abr-ses.xml")).find(NFSeTeste::kSenha), std::string::npos);
   EXPECT_EQ(s.k.c->Status(), TStatusZAVaNFSe::stNFSeIdle);
 }
 
@@ -83,7 +84,7 @@ TEST(NFSeSessoes, AberturaSemIdentificadorPassaEFechoComErroTambem) {
 
 TEST(NFSeSessoes, AberturaRecusadaLevantaComAMensagemEFechaNada) {
   TSessaoEL s("<mensagens>E001 - Senha invalida</mensagens>", "");
-  EXPECT_EQ(nfse_teste::Erro([&] { s.k.c->Enviar("9"); }), "Senha invalida\r\n\r\n");
+  EXPECT_EQ(NFSeTeste::Erro([&] { s.k.c->Enviar("9"); }), "Senha invalida\r\n\r\n");
   auto& abertura = dynamic_cast<TNFSeAbrirSessao&>(s.k.c->WebServices().AbrirSessao());
   EXPECT_NE(abertura.aMsg.find("Método..... : Abrir Sessão\r\nCódigo Erro : E001\r\n"), std::string::npos)
       << abertura.aMsg;
@@ -117,13 +118,13 @@ TEST(NFSeEnvioWebService, PostaOXmlNumEnvelopeSoapEDevolveOCorpo) {
   EXPECT_EQ(e.Versao(), "<versaoDados>3.01</versaoDados>");
 
   const auto req = provedor.servidor.Requisicoes().back();
-  EXPECT_EQ(req.Corpo, nfseServicos::EnvelopeSoap11(e.XMLEnvio));
+  EXPECT_EQ(req.Corpo, NFSeServicos::EnvelopeSoap11(e.XMLEnvio));
   EXPECT_EQ(req.Cabecalho("SOAPAction"), "\"urn:acao\"");
   EXPECT_EQ(req.Cabecalho("Content-Type").rfind("text/xml", 0), 0u);
   EXPECT_FALSE(fs::exists(k.pasta / "salvar"));
 
   // A provider that does not answer.
   e.URLEnvio = provedor.Url() + "/outro";
-  EXPECT_EQ(nfse_teste::Erro([&] { e.Executar(); }).rfind("WebService: urn:acao\r\n- Inativo ou Inoperante tente novamente.", 0),
+  EXPECT_EQ(NFSeTeste::Erro([&] { e.Executar(); }).rfind("WebService: urn:acao\r\n- Inativo ou Inoperante tente novamente.", 0),
             0u);
 }

@@ -1,7 +1,7 @@
 // The substitution against a loopback HTTPS provider: the rebuilt request
 // with its two signatures checked by xmlsec1, the answer brought into the
 // invoice list, and the request's shapes by provider.
-#include "nfse/nfse_servico_substituir.h"
+#include "nfse/servicos/nfse_servico_substituir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include "nfse/tests/nfse_servicos_teste.h"
 
 namespace fs = std::filesystem;
-using nfse_teste::Icp;
-using nfse_teste::TCenario;
-using nfse_teste::TProvedorAbrasf2;
-using nfse_teste::TProvedorLoopback;
+using NFSeTeste::Icp;
+using NFSeTeste::TCenario;
+using NFSeTeste::TProvedorAbrasf2;
+using NFSeTeste::TProvedorLoopback;
 using tv::testing::ReadFile;
 
 namespace {
@@ -33,7 +33,7 @@ std::string ProvedorSubstituicao(const std::string& url, const std::string& assi
 tv::testing::TRespostaTeste RespostaSubstituicao() {
   const std::string lote = ReadFile(kRespostas / "abrasf_v2_sincrono.xml");
   const size_t i = lote.find("<CompNfse>"), f = lote.find("</CompNfse>") + 11;
-  return nfse_teste::RespostaSoap("<SubstituirNfseResposta><RetSubstituicao><NfseSubstituidora>" +
+  return NFSeTeste::RespostaSoap("<SubstituirNfseResposta><RetSubstituicao><NfseSubstituidora>" +
                                   lote.substr(i, f - i) +
                                   "</NfseSubstituidora></RetSubstituicao></SubstituirNfseResposta>");
 }
@@ -47,7 +47,7 @@ int Xmlsec(const fs::path& arquivo, const std::string& xpath, std::string& saida
   return tv::testing::ExecutarPrograma(args, saida);
 }
 
-using TSubstituicaoTeste = nfse_teste::TAteOsDados<TNFSeSubstituirNFSe>;
+using TSubstituicaoTeste = NFSeTeste::TAteOsDados<TNFSeSubstituirNFSe>;
 
 }  // namespace
 
@@ -56,7 +56,7 @@ TEST(NFSeSubstituirNFSe, PedidoComDuasAssinaturasEARespostaNasNotas) {
   TCenario k("WebISSv2", ProvedorSubstituicao(provedor.Url(), "Substituir=1\n"));
   k.c->Configuracoes().Geral().RetirarAcentos = false;
   NotaFiscal& nota = k.c->NotasFiscais().Items(0);
-  nfse_teste::PreencherRps(nota.NFSe());
+  NFSeTeste::PreencherRps(nota.NFSe());
 
   ASSERT_TRUE(k.c->SubstituirNFSe("2", "12", "Erro no valor"));
   EXPECT_EQ(nota.NFSe().Numero, "45");
@@ -83,7 +83,7 @@ TEST(NFSeSubstituirNFSe, FormasDoPedidoPorProvedor) {
   {
     // Without an identifier attribute the substitution element has none.
     TCenario k("WebISSv2", ProvedorSubstituicao("https://127.0.0.1:1", "", "Identificador=\n"));
-    nfse_teste::PreencherRps(k.c->NotasFiscais().Items(0).NFSe());
+    NFSeTeste::PreencherRps(k.c->NotasFiscais().Items(0).NFSe());
     k.c->NotasFiscais().Assinar(false);
     TSubstituicaoTeste s(*k.c, k.c->NotasFiscais());
     s.NumeroNFSe = "12";
@@ -94,7 +94,7 @@ TEST(NFSeSubstituirNFSe, FormasDoPedidoPorProvedor) {
     // SystemPro signs the request inside its root; only Pedido passes on,
     // and the root is closed once.
     TCenario k("SystemPro", ProvedorSubstituicao("https://127.0.0.1:1", "Substituir=1\n"));
-    nfse_teste::PreencherRps(k.c->NotasFiscais().Items(0).NFSe());
+    NFSeTeste::PreencherRps(k.c->NotasFiscais().Items(0).NFSe());
     k.c->NotasFiscais().Assinar(false);
     TSubstituicaoTeste s(*k.c, k.c->NotasFiscais());
     s.NumeroNFSe = "12";
@@ -111,8 +111,8 @@ TEST(NFSeSubstituirNFSe, SemOPedidoDeCancelamentoNadaESeEnviado) {
   TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("SubstituiNFSe"), RespostaSubstituicao()}});
   // GINFES's cancellation form has no Pedido element.
   TCenario k("Ginfes", ProvedorSubstituicao(provedor.Url(), ""));
-  nfse_teste::PreencherRps(k.c->NotasFiscais().Items(0).NFSe());
-  EXPECT_EQ(nfse_teste::Erro([&] { k.c->SubstituirNFSe("2", "12"); }),
+  NFSeTeste::PreencherRps(k.c->NotasFiscais().Items(0).NFSe());
+  EXPECT_EQ(NFSeTeste::Erro([&] { k.c->SubstituirNFSe("2", "12"); }),
             "Elemento não encontrado no pedido de substituição: Pedido");
   EXPECT_TRUE(provedor.servidor.Requisicoes().empty());
   EXPECT_FALSE(fs::exists(k.Salvo("12-ped-sub.xml")));

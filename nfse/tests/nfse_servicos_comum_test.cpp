@@ -1,6 +1,6 @@
 // The texts, limits, batch figures and file prefixes the NFS-e operations
 // share.
-#include "nfse/nfse_servicos_comum.h"
+#include "nfse/servicos/nfse_servicos_comum.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "nfse/tests/nfse_teste_util.h"
 #include "nfse_readers/nfse_ret_comum.h"
 
-using namespace nfseServicos;
+using namespace NFSeServicos;
 
 TEST(NFSeServicosComum, MensagensDoReciboEBlocos) {
   EXPECT_FALSE(MensagemConta("L000"));
@@ -49,7 +49,7 @@ TEST(NFSeServicosComum, TamanhoDosDadosEmCaracteres) {
 
 TEST(NFSeServicosComum, TotaisDoLoteEmPontoFixo) {
   tv::testing::TTempFolder pasta;
-  auto c = nfse_teste::ComProvedor(pasta, "ABRASFv2");
+  auto c = NFSeTeste::ComProvedor(pasta, "ABRASFv2");
   TNotasFiscais& notas = c->NotasFiscais();
   EXPECT_EQ(TotaisLote(notas).QtdTributos, 0);
 

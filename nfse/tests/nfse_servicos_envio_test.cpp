@@ -3,7 +3,9 @@
 // without synchronous reception, the batch send and its receipt rules, the
 // batch generation that sends nothing, the test send judged by its success
 // text, and the generation's limits and provider renames.
-#include "nfse/nfse_servicos_envio.h"
+#include "nfse/servicos/nfse_servico_gerar.h"
+#include "nfse/servicos/nfse_servico_lote.h"
+#include "nfse/servicos/nfse_servico_sincrono.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +22,10 @@
 #include "testing/esquemas.h"
 
 namespace fs = std::filesystem;
-using nfse_teste::RespostaSoap;
-using nfse_teste::TCenario;
-using nfse_teste::TProvedorAbrasf2;
-using nfse_teste::TProvedorLoopback;
+using NFSeTeste::RespostaSoap;
+using NFSeTeste::TCenario;
+using NFSeTeste::TProvedorAbrasf2;
+using NFSeTeste::TProvedorLoopback;
 using tv::testing::ReadFile;
 
 namespace {
@@ -42,7 +44,7 @@ void Rps(NotaFiscal& n, const std::string& numero, int64_t centavos, TDateTime e
   s.Servico.Valores.ValorServicos = Currency::FromRaw(centavos * 100);
   s.Servico.ItemListaServico = "01.07";
   s.Servico.Discriminacao = "Suporte";
-  s.Servico.CodigoMunicipio = std::to_string(nfse_teste::kCodigo);
+  s.Servico.CodigoMunicipio = std::to_string(NFSeTeste::kCodigo);
   s.Tomador.RazaoSocial = "Cliente";
 }
 
@@ -176,14 +178,14 @@ TEST(NFSeEnviarSincrono, ProvedorSemRecepcaoSincronaEListaForaDosLimites) {
   TEnvio e("Ginfes", {});
   TNFSeServicoWS& s = e.Ws().EnviarSincrono();
   s.NumeroLote = "7";
-  EXPECT_EQ(nfse_teste::Erro([&] { e.Executar(s); }),
+  EXPECT_EQ(NFSeTeste::Erro([&] { e.Executar(s); }),
             "A funcionalidade [Enviar Sincrono] não foi disponibilizada pelo provedor: Ginfes");
   EXPECT_TRUE(e.Pedidos().empty());
 
   e.Notas().Clear();
-  EXPECT_EQ(nfse_teste::Erro([&] { s.Executar(); }), "ERRO: Nenhum RPS adicionado ao Lote");
+  EXPECT_EQ(NFSeTeste::Erro([&] { s.Executar(); }), "ERRO: Nenhum RPS adicionado ao Lote");
   for (int i = 0; i < 51; ++i) e.Notas().Add();
-  EXPECT_EQ(nfse_teste::Erro([&] { s.Executar(); }),
+  EXPECT_EQ(NFSeTeste::Erro([&] { s.Executar(); }),
             "ERRO: Conjunto de RPS transmitidos (máximo de 50 RPS) excedido. Quantidade atual: 51");
   EXPECT_TRUE(e.Pedidos().empty());
 }
@@ -222,7 +224,7 @@ TEST(NFSeEnviarLoteRPS, EnvioGravaOsArquivosEPassaOProtocoloAsConsultas) {
     if (aceito) {
       ASSERT_TRUE(e.k.c->Enviar("9"));
     } else {
-      EXPECT_EQ(nfse_teste::Erro([&] { e.k.c->Enviar("9"); }), "RPS com aviso\r\nVeja\r\n");
+      EXPECT_EQ(NFSeTeste::Erro([&] { e.k.c->Enviar("9"); }), "RPS com aviso\r\nVeja\r\n");
     }
     TNFSeServicoWS& s = e.Ws().EnviarLoteRPS();
     EXPECT_EQ(s.Msg, "RPS com aviso\r\nVeja\r\n");
@@ -293,7 +295,7 @@ TEST(NFSeGerarLoteRPS, GeraEGravaSemTransmitir) {
   // The limit is the caller's.
   TEnvio e("WebISSv2", {});
   e.MaisRps(1);
-  EXPECT_EQ(nfse_teste::Erro([&] { e.k.c->WebServices().GeraLote("5", 1, false); }),
+  EXPECT_EQ(NFSeTeste::Erro([&] { e.k.c->WebServices().GeraLote("5", 1, false); }),
             "ERRO: Conjunto de RPS transmitidos (máximo de 1 RPS) excedido. Quantidade atual: 2");
 }
 
@@ -324,7 +326,7 @@ TEST(NFSeTesteEnvioLoteRPS, JulgadoPeloTextoDeSucesso) {
   // Providers without a test block have no test send.
   TEnvio e("WebISSv2", {});
   TNFSeServicoWS& s = e.Ws().TesteEnvioLoteRPS();
-  EXPECT_EQ(nfse_teste::Erro([&] { e.Executar(s); }),
+  EXPECT_EQ(NFSeTeste::Erro([&] { e.Executar(s); }),
             "A funcionalidade [Enviar Lote] não foi disponibilizada pelo provedor: WebISSv2");
 }
 
@@ -333,7 +335,7 @@ TEST(NFSeEnviarLoteRPS, FormasDoLotePorProvedor) {
     const char* provedor;
     int notas;
     std::vector<std::string> tem, naoTem;  // in the data part, or in the envelope and action when "soap:"
-    int municipio = nfse_teste::kCodigo;
+    int municipio = NFSeTeste::kCodigo;
   };
   const std::string tinus = " xmlns=\"http://prod.example.test/nfse.xsd\"";
   const Caso casos[] = {
@@ -355,10 +357,10 @@ TEST(NFSeEnviarLoteRPS, FormasDoLotePorProvedor) {
     p.Linhas["XML"] = "NameSpace=http://prod.example.test/nfse.xsd\n";
     if (std::string(c.provedor) == "DSFSJC") p.Linhas.erase("XML");
     TCenario k(c.provedor, p.Texto());
-    if (c.municipio != nfse_teste::kCodigo) {
-      nfse_teste::EscreverArquivos(k.pasta.Path(), c.provedor, p.Texto(),
+    if (c.municipio != NFSeTeste::kCodigo) {
+      NFSeTeste::EscreverArquivos(k.pasta.Path(), c.provedor, p.Texto(),
                                    "[" + std::to_string(c.municipio) + "]\r\nProvedor=" + c.provedor + "\r\n");
-      nfse_teste::Carregar(*k.c, k.pasta.Path(), c.municipio);
+      NFSeTeste::Carregar(*k.c, k.pasta.Path(), c.municipio);
     }
     Rps(k.c->NotasFiscais().Items(0), "1", 100);
     for (int i = 1; i < c.notas; ++i) Rps(k.c->NotasFiscais().Add(), std::to_string(i + 1), 100);
@@ -397,7 +399,7 @@ TEST(NFSeGerarNFSe, LimitesPorProvedor) {
     TEnvio e(c.provedor, {});
     e.Notas().Clear();
     for (int i = 0; i < c.notas; ++i) Rps(e.Notas().Add(), std::to_string(i + 1), 100);
-    EXPECT_EQ(nfse_teste::Erro([&] { e.Ws().Gera(1, 1); }), c.erro);
+    EXPECT_EQ(NFSeTeste::Erro([&] { e.Ws().Gera(1, 1); }), c.erro);
     EXPECT_TRUE(e.Pedidos().empty());
   }
 }
@@ -423,7 +425,7 @@ TEST(NFSeGerarNFSe, CentiEmHomologacaoGeraAsNotas) {
 }
 
 TEST(NFSeEnviarSincrono, LoteAssinadoValidoNoEsquemaEVerificadoPeloXmlsec) {
-  const auto& icp = nfse_teste::Icp();
+  const auto& icp = NFSeTeste::Icp();
   TEnvio e("WebISSv2", {{kSincrono, RespostaSoap(Recibo("EnviarLoteRpsSincronoResposta", "<Protocolo>P-1</Protocolo>"))}},
            [](TProvedorAbrasf2& t) {
              t.Linhas["Assinar"] = "RPS=1\nLote=1\n";
@@ -463,7 +465,7 @@ TEST(NFSeEnviarSincrono, LoteRecusadoPeloEsquemaNomeiaOLote) {
     t.Linhas["Schemas"] = "Validar=1\nServicoEnviarSincrono=nfse.xsd\n";
   });
   e.k.c->Configuracoes().Arquivos().SetPathSchemas(esquemas.Path().string());
-  const std::string erro = nfse_teste::Erro([&] { e.k.c->EnviarSincrono("7"); });
+  const std::string erro = NFSeTeste::Erro([&] { e.k.c->EnviarSincrono("7"); });
   EXPECT_EQ(erro.rfind("Falha na validação dos dados do lote: 7\r\n", 0), 0u) << erro;
   EXPECT_EQ(e.k.c->NotasFiscais().NumeroLote, "7");
   EXPECT_TRUE(e.provedor.servidor.Requisicoes().empty());
@@ -495,13 +497,13 @@ TEST(NFSeGerarNFSe, FormasDosDadosPorProvedor) {
   TCenario ipm("IPM", p.Texto());
   Rps(ipm.c->NotasFiscais().Items(0), "1", 100);
   TSoDados<TNFSeGerarNFSe> i(*ipm.c);
-  EXPECT_EQ(nfse_teste::Erro([&] { i.Montar(); }), "(nada)");
+  EXPECT_EQ(NFSeTeste::Erro([&] { i.Montar(); }), "(nada)");
   EXPECT_TRUE(i.DadosEnvelope.empty());
   // Any other provider without it has no generation.
   TCenario sem("WebISSv2", p.Texto());
   Rps(sem.c->NotasFiscais().Items(0), "1", 100);
   TSoDados<TNFSeGerarNFSe> w(*sem.c);
-  EXPECT_EQ(nfse_teste::Erro([&] { w.Montar(); }),
+  EXPECT_EQ(NFSeTeste::Erro([&] { w.Montar(); }),
             "A funcionalidade [Gerar NFSe] não foi disponibilizada pelo provedor: WebISSv2");
 }
 
@@ -515,7 +517,7 @@ TEST(NFSeGerarNFSe, AssinaturaDoLoteNoFimDoUltimoRps) {
   tv::testing::WriteFile(f, dados);
   std::string saida;
   EXPECT_EQ(tv::testing::ExecutarPrograma(
-                {"xmlsec1", "--verify", "--trusted-pem", nfse_teste::Icp().Ca.string(), f.string()}, saida),
+                {"xmlsec1", "--verify", "--trusted-pem", NFSeTeste::Icp().Ca.string(), f.string()}, saida),
             0)
       << saida << dados;
 }

@@ -18,7 +18,7 @@
 #include "testing/https/https_teste.h"
 #include "testing/temp_folder.h"
 
-namespace nfse_teste {
+namespace NFSeTeste {
 
 inline const tv::testing::TCertificadosIcp& Icp() { return tv::testing::TCertificadosIcp::Obter(); }
 
@@ -164,4 +164,4 @@ struct TProvedorLoopback {
   TProvedorAbrasf2 Provedor() const { return TProvedorAbrasf2(Url()); }
 };
 
-}  // namespace nfse_teste
+}  // namespace NFSeTeste

@@ -9,11 +9,13 @@
 
 #include "helpers/date_time.h"
 #include "helpers/win1252.h"
+#include "nfse/nfse_notas_fiscais.h"
+#include "nfse/nfse_webservices.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"
 #include "testing/temp_folder.h"
 
-namespace nfse_teste {
+namespace NFSeTeste {
 
 constexpr int kCodigo = 1111111;
 
@@ -28,8 +30,8 @@ inline std::unique_ptr<TZAVaNFSe> Componente() { return TZAVaDFe::Criar<TZAVaNFS
 inline std::string ComVersaoDoLayout(const std::string& provedor, std::string texto) {
   static const std::string kXmlV2 = "VersaoXML=2.00\nNameSpace=http://www.abrasf.org.br/nfse.xsd\n";
   bool ok = false;
-  const TnfseProvedor p = nfseConversao::NomeParaProvedor(ok, provedor);
-  if (!ok || nfseConversao::ProvedorParaLayOutXML(p) == TLayOutXML::loABRASFv2) return texto;
+  const TnfseProvedor p = NFSeConversao::NomeParaProvedor(ok, provedor);
+  if (!ok || NFSeConversao::ProvedorParaLayOutXML(p) == TLayOutXML::loABRASFv2) return texto;
   const size_t linha = texto.find(kXmlV2);
   if (linha != std::string::npos) texto.replace(linha, 15, "VersaoXML=1.00\n");
   return texto;
@@ -96,4 +98,4 @@ inline std::string Erro(const std::function<void()>& f) {
   return "(nada)";
 }
 
-}  // namespace nfse_teste
+}  // namespace NFSeTeste

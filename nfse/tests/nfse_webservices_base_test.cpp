@@ -24,12 +24,12 @@ using tv::testing::WriteFile;
 
 namespace {
 
-using nfse_teste::Icp;
-using nfse_teste::kChave;
-using nfse_teste::kFrase;
-using nfse_teste::kSenha;
-using nfse_teste::TCenario;
-using nfse_teste::TConfianca;
+using NFSeTeste::Icp;
+using NFSeTeste::kChave;
+using NFSeTeste::kFrase;
+using NFSeTeste::kSenha;
+using NFSeTeste::TCenario;
+using NFSeTeste::TConfianca;
 
 // One synchronous-send call: its data part carries the credentials text, the
 // provider password of the invoice and the invoice's description.
@@ -86,7 +86,7 @@ class TServicoTeste : public TNFSeWebService {
 // The synchronous reception of an ABRASF version 2 provider whose SOAP
 // header carries every credential.
 std::string Provedor(const std::string& url, const std::string& soap) {
-  nfse_teste::TProvedorAbrasf2 p(url, soap);
+  NFSeTeste::TProvedorAbrasf2 p(url, soap);
   p.Linhas["GrupoMsgRet"] = "RecSincrono=EnviarLoteRpsSincronoResposta\n";
   p.Extra = "[DadosSenha]\nTexto1=<Credenciais><Usuario>%Usuario%</Usuario><Senha>%Senha%</Senha>"
             "<Frase>%Frase%</Frase><Chave>%WebChaveAcesso%</Chave></Credenciais>\n";
@@ -157,7 +157,7 @@ TEST(NFSeWebService, EnvelopePostadoComCertificadoECopiasSemSegredo) {
       ASSERT_TRUE(fs::exists(f)) << nome;
       const std::string salvo = ReadFile(f);
       for (const std::string& segredo :
-         {kSenha, kFrase, kChave, nfse_teste::kParamSecreto, nfse_teste::kSenhaPrestador})
+         {kSenha, kFrase, kChave, NFSeTeste::kParamSecreto, NFSeTeste::kSenhaPrestador})
         EXPECT_EQ(Contar(salvo, segredo), 0) << nome << " " << segredo;
     }
     EXPECT_NE(ReadFile(k.pasta / "salvar" / "lote1-env-lotS.xml").find("<Chave>***</Chave>"), std::string::npos);
@@ -186,7 +186,7 @@ TEST(NFSeWebService, SenhaCurtaMascaradaSoNosPedidosSalvos) {
   struct TForma {
     const char* nome;
     std::string provedor;
-    std::function<void(nfse_teste::TProvedorAbrasf2&)> ajustar;
+    std::function<void(NFSeTeste::TProvedorAbrasf2&)> ajustar;
     int municipio;
     std::function<std::string(const std::string&)> marcado;  // the password as this form carries it
   };
@@ -203,14 +203,14 @@ TEST(NFSeWebService, SenhaCurtaMascaradaSoNosPedidosSalvos) {
   for (const std::string senha : {"2026", "1"}) {
     for (const TForma& f : formas) {
       SCOPED_TRACE(senha + " " + f.nome);
-      nfse_teste::TProvedorAbrasf2 p(servidor.Base("127.0.0.1"), "1.1");
+      NFSeTeste::TProvedorAbrasf2 p(servidor.Base("127.0.0.1"), "1.1");
       p.Linhas["GrupoMsgRet"] = "RecSincrono=\n";
       f.ajustar(p);
       TCenario k(f.provedor, p.Texto());
       if (f.municipio) {
         WriteFile(k.pasta / "Cidades.ini", "[" + std::to_string(f.municipio) + "]\r\nProvedor=" + f.provedor +
                                                "\r\nNomeURL_H=cidadeh\r\nNomeURL_P=cidadep\r\n");
-        nfse_teste::Carregar(*k.c, k.pasta.Path(), f.municipio);
+        NFSeTeste::Carregar(*k.c, k.pasta.Path(), f.municipio);
         k.c->Configuracoes().Arquivos().SetPathSalvar((k.pasta / "salvar").string());
       }
       k.c->Configuracoes().WebServices().Salvar = true;
@@ -245,8 +245,8 @@ TEST(NFSeWebService, SenhaCurtaMascaradaSoNosPedidosSalvos) {
 }
 
 TEST(NFSeWebService, GiapMandaAChaveNoAuthorization) {
-  nfse_teste::TProvedorLoopback provedor(
-      {{nfse_teste::TProvedorAbrasf2::Caminho("RecepcaoSincrono"), {200, "<ok/>", "text/xml"}}});
+  NFSeTeste::TProvedorLoopback provedor(
+      {{NFSeTeste::TProvedorAbrasf2::Caminho("RecepcaoSincrono"), {200, "<ok/>", "text/xml"}}});
   TCenario k("Giap", Provedor(provedor.Url(), "1.1"));
   TServicoTeste s(*k.c, &k.c->NotasFiscais());
   ASSERT_TRUE(s.Executar());
@@ -278,7 +278,7 @@ TEST(NFSeWebService, FormularioDoIPMLidoPeloPython) {
 
   k.c->Configuracoes().Geral().Emitente().WebUser = "a\r\nContent-Disposition: x";
   TServicoTeste t(*k.c, &k.c->NotasFiscais());
-  EXPECT_EQ(nfse_teste::Erro([&] { Envelope(t); }),
+  EXPECT_EQ(NFSeTeste::Erro([&] { Envelope(t); }),
             "O provedor IPM necessita que a propriedade: Configuracoes.Geral.Emitente.WebUser seja informada.");
 }
 
@@ -291,7 +291,7 @@ TEST(NFSeWebService, CorpoJsonDoCentiValidoMesmoComAspasEBarra) {
 
   WriteFile(k.pasta / "Cidades.ini",
             "[" + std::to_string(codigo) + "]\r\nProvedor=Centi\r\nNomeURL_H=cidadeh\r\nNomeURL_P=cidadep\r\n");
-  nfse_teste::Carregar(*k.c, k.pasta.Path(), codigo);
+  NFSeTeste::Carregar(*k.c, k.pasta.Path(), codigo);
   k.c->Configuracoes().Geral().UserWeb = "usu\"ario";
   k.c->Configuracoes().Geral().SetSenhaWeb("a\"b\\c");
   TServicoTeste s(*k.c, &k.c->NotasFiscais());
@@ -310,6 +310,18 @@ TEST(NFSeWebService, CorpoJsonDoCentiValidoMesmoComAspasEBarra) {
             0)
       << corpo;
   EXPECT_EQ(saida, "a\"b\\c\nusu\"ario\n['xml', 'usuario', 'senha']\nsimples\n") << corpo;
+}
+
+// The data part's root keeps its namespace declaration in the envelope: a
+// root that declares its own namespace is valid inside any envelope.
+TEST(NFSeWebService, RaizDosDadosComONameSpaceNoEnvelope) {
+  for (const char* provedor : {"Pronimv2", "Ginfes"}) {
+    SCOPED_TRACE(provedor);
+    TCenario k(provedor, Provedor("https://127.0.0.1:1", "1.1"));
+    TServicoTeste s(*k.c, &k.c->NotasFiscais());
+    EXPECT_NE(Envelope(s).find("<EnviarLoteRpsSincronoEnvio xmlns=\"http://www.abrasf.org.br/nfse.xsd\">"),
+              std::string::npos);
+  }
 }
 
 TEST(NFSeWebService, VerificacoesDeCredenciais) {
@@ -343,7 +355,7 @@ TEST(NFSeWebService, VerificacoesDeCredenciais) {
     TServicoTeste s(*c.c, &c.c->NotasFiscais());
     TNFSeG g;
     s.Iniciar();
-    const std::string erro = nfse_teste::Erro([&] {
+    const std::string erro = NFSeTeste::Erro([&] {
       s.PrepararDadosMsg(false);
       s.ConfigurarGeradorDadosMsg(g);
     });
@@ -361,7 +373,15 @@ TEST(NFSeWebService, FormasDePreparacaoPorProvedorELayout) {
   const std::string ns = " xmlns=\"http://www.abrasf.org.br/nfse.xsd\"";
   const Caso casos[] = {
       {"Ginfes", L::LayNfseRecepcaoLote, "<G" + ns + ">", "</G>"},
-      {"SimplISS", L::LayNfseRecepcaoLote, "<G>", "</G>"},
+      {"CONAM", L::LayNfseRecepcaoLote, "<G>", "</G>"},
+      // Roots their providers' schemas define in a namespace, or with a
+      // required version; the provider's own root with no wrapper around it.
+      {"SimplISS", L::LayNfseCancelaNfse, "<G" + ns + ">", "</G>"},
+      {"FISSLex", L::LayNfseConsultaLote, "<G" + ns + ">", "</G>"},
+      {"DSFv2", L::LayNfseRecepcaoLoteSincrono, "<G" + ns + ">", "</G>"},
+      {"Infisc", L::LayNfseCancelaNfse, "<G versao=\"1.0\">", "</G>"},
+      {"Infisc", L::LayNfseRecepcaoLoteSincrono, "", ""},
+      {"EL", L::LayNfseRecepcaoLoteSincrono, "", ""},
       {"IPM", L::LayNfseRecepcaoLote, "", ""},
       {"SMARAPD", L::LayNfseConsultaLote, "", ""},
       {"Agili", L::LayNfseConsultaLote, "<G" + ns + "><UnidadeGestora>12345678000199</UnidadeGestora>", "</G>"},
@@ -402,7 +422,7 @@ TEST(NFSeWebService, PreparacaoDosDadosEDosRps) {
   tv::testing::ExecutarOpenSsl({"dgst", "-sha1", "-binary", "-out", d.string(), f.string()});
   EXPECT_EQ(s.PreencherDadosSenha("%Senha%"), Aparar(tv::testing::SaidaOpenSsl({"base64", "-A", "-in", d.string()})));
   // One RPS per batch for this provider.
-  EXPECT_EQ(nfse_teste::Erro([&] { s.VerificarRpsUnico(2, true); }),
+  EXPECT_EQ(NFSeTeste::Erro([&] { s.VerificarRpsUnico(2, true); }),
             "ERRO: Conjunto de RPS transmitidos (máximo de 1 RPS) excedido. Quantidade atual: 2");
   EXPECT_NO_THROW(s.VerificarRpsUnico(1, true));
 
@@ -433,7 +453,7 @@ TEST(NFSeWebService, PreparacaoDosDadosEDosRps) {
       "</InfDeclaracaoPrestacaoServico><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">S</Signature></Rps>";
   u.AcrescentarRpsAssinado(rps);
   EXPECT_EQ(u.vNotas, rps.substr(rps.find("<Rps>")));
-  EXPECT_NE(nfse_teste::Erro([&] { u.AcrescentarRpsAssinado("<Rps><InfDeclaracaoPrestacaoServico/></Rps>"); })
+  EXPECT_NE(NFSeTeste::Erro([&] { u.AcrescentarRpsAssinado("<Rps><InfDeclaracaoPrestacaoServico/></Rps>"); })
                 .find("</Signature>"),
             std::string::npos);
   const std::string original =
@@ -473,26 +493,26 @@ TEST(NFSeWebService, HostsDaAcaoSoapPorAmbiente) {
   const char* kTinus = "HostProducao=www.prod.test\nHostHomologacao=www.homolog.test\n";
   const char* kEReceita = "HostProducao=https://prod.test\nHostHomologacao=https://homolog.test\n";
   const Caso casos[] = {
-      {"Tinus", false, nfse_teste::kCodigo, kTinus, "https://www.homolog.test/ws/Recepcionar"},
-      {"Tinus", true, nfse_teste::kCodigo, kTinus, "https://www.prod.test/ws/Recepcionar"},
+      {"Tinus", false, NFSeTeste::kCodigo, kTinus, "https://www.homolog.test/ws/Recepcionar"},
+      {"Tinus", true, NFSeTeste::kCodigo, kTinus, "https://www.prod.test/ws/Recepcionar"},
       // One municipality takes the host of the provider's namespace.
       {"Tinus", true, 2407104, kTinus, "https://www.ns.test/ws/Recepcionar"},
-      {"Tinus", false, nfse_teste::kCodigo, "", "https://www.prod.test/ws/Recepcionar"},
-      {"EReceita", false, nfse_teste::kCodigo, kEReceita, "https://homolog.test/ws/Recepcionar"},
-      {"EReceita", true, nfse_teste::kCodigo, kEReceita, "https://prod.test/ws/Recepcionar"},
+      {"Tinus", false, NFSeTeste::kCodigo, "", "https://www.prod.test/ws/Recepcionar"},
+      {"EReceita", false, NFSeTeste::kCodigo, kEReceita, "https://homolog.test/ws/Recepcionar"},
+      {"EReceita", true, NFSeTeste::kCodigo, kEReceita, "https://prod.test/ws/Recepcionar"},
       // The swap is the two providers' own.
-      {"WebISSv2", false, nfse_teste::kCodigo, kEReceita, "https://prod.test/ws/Recepcionar"},
+      {"WebISSv2", false, NFSeTeste::kCodigo, kEReceita, "https://prod.test/ws/Recepcionar"},
   };
   for (const Caso& k : casos) {
     SCOPED_TRACE(std::string(k.provedor) + " " + std::to_string(k.producao) + " " + std::to_string(k.municipio));
     TTempFolder pasta;
     const std::string prod = std::string(k.provedor) == "Tinus" ? "https://www.prod.test" : "https://prod.test";
-    nfse_teste::EscreverArquivos(pasta.Path(), k.provedor,
+    NFSeTeste::EscreverArquivos(pasta.Path(), k.provedor,
                                  "[SoapAction]\nRecSincrono=" + prod + "/ws/Recepcionar\n" + k.hosts +
                                      "[NameSpace]\nProducao=http://www.ns.test/nfse.xsd\n",
                                  "[2407104]\r\nProvedor=" + std::string(k.provedor) + "\r\n");
-    auto c = nfse_teste::Componente();
-    nfse_teste::Carregar(*c, pasta.Path(), k.municipio);
+    auto c = NFSeTeste::Componente();
+    NFSeTeste::Carregar(*c, pasta.Path(), k.municipio);
     c->Configuracoes().WebServices().Ambiente =
         k.producao ? TDFeTipoAmbiente::taProducao : TDFeTipoAmbiente::taHomologacao;
     TServicoTeste s(*c, &c->NotasFiscais());

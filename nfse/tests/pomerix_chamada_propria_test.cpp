@@ -14,12 +14,12 @@
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
-using nfse_teste::RespostaSoap;
-using nfse_teste::TProvedorAbrasf2;
-using nfse_teste::TProvedorLoopback;
-using pomerix_teste::CompNfse;
-using pomerix_teste::ProvedorCancelamento;
-using pomerix_teste::THostComProvedor;
+using NFSeTeste::RespostaSoap;
+using NFSeTeste::TProvedorAbrasf2;
+using NFSeTeste::TProvedorLoopback;
+using PomerixTeste::CompNfse;
+using PomerixTeste::ProvedorCancelamento;
+using PomerixTeste::THostComProvedor;
 using tv::testing::ReadFile;
 using tv::testing::WriteFile;
 
@@ -47,7 +47,7 @@ fs::path RpsDoHost(const THostComProvedor& host, const std::vector<std::pair<std
 
 // The provider's file written again, as the host's folder keeps it.
 void TrocarProvedor(const THostComProvedor& host, const std::string& nome, const std::string& texto) {
-  nfse_teste::EscreverArquivos(host.pasta.Path(), nome, texto);
+  NFSeTeste::EscreverArquivos(host.pasta.Path(), nome, texto);
 }
 
 // The message output of a call (the last one), its own line breaks kept.

@@ -21,9 +21,9 @@
 #include "testing/certs/certificados_teste.h"
 
 namespace fs = std::filesystem;
-using nfse_teste::Icp;
-using nfse_teste::RespostaSoap;
-using nfse_teste::TProvedorAbrasf2;
+using NFSeTeste::Icp;
+using NFSeTeste::RespostaSoap;
+using NFSeTeste::TProvedorAbrasf2;
 using tv::testing::ReadFile;
 using tv::testing::TRespostaTeste;
 using tv::testing::WriteFile;
@@ -138,9 +138,9 @@ TEST(PomerixEntradasRuins, CadaUmaTemResultadoEMensagemClaros) {
   };
   for (const TCaso& c : casos) {
     SCOPED_TRACE(c.nome);
-    nfse_teste::TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("RecepcaoSincrono"), c.resposta}});
+    NFSeTeste::TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("RecepcaoSincrono"), c.resposta}});
     const std::string url = c.portaFechada ? "https://127.0.0.1:" + std::to_string(PortaFechada()) : provedor.Url();
-    pomerix_teste::THostComProvedor host(TProvedorAbrasf2(url).Texto(), "WebISSv2", false);
+    PomerixTeste::THostComProvedor host(TProvedorAbrasf2(url).Texto(), "WebISSv2", false);
     if (c.certificado != TCertificado::Ausente) {
       WriteFile(host.store.Path() / "empresa.pem", PemDoCertificado(c.certificado));
       fs::permissions(host.store.Path() / "empresa.pem", fs::perms::owner_read | fs::perms::owner_write);
@@ -154,7 +154,7 @@ TEST(PomerixEntradasRuins, CadaUmaTemResultadoEMensagemClaros) {
     for (size_t i = 5; i < r.size(); ++i) saida6 += (i > 5 ? "\n" : "") + r[i];
     EXPECT_FALSE(tv::Trim(saida6).empty());
     EXPECT_NE(saida6.find(c.mensagem), std::string::npos) << saida6;
-    EXPECT_EQ(pomerix_teste::Linhas(host.Log()).size(), 1u) << host.Log();
+    EXPECT_EQ(PomerixTeste::Linhas(host.Log()).size(), 1u) << host.Log();
     EXPECT_FALSE(fs::exists(host.pasta / "rps.ini"));
     // Empty input and a certificate the library refuses send nothing.
     if (!c.enviado || c.certificado != TCertificado::Valido) {

@@ -13,7 +13,7 @@
 #include "helpers/win1252.h"
 #include "testing/temp_folder.h"
 
-namespace pomerix_teste {
+namespace PomerixTeste {
 
 inline std::string Rodar(const std::string& comando) {
   std::string saida;
@@ -61,4 +61,4 @@ struct THost {
   }
 };
 
-}  // namespace pomerix_teste
+}  // namespace PomerixTeste

@@ -20,12 +20,12 @@
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
-using nfse_teste::RespostaSoap;
-using nfse_teste::TProvedorAbrasf2;
-using nfse_teste::TProvedorLoopback;
-using pomerix_teste::CompNfse;
-using pomerix_teste::ProvedorCancelamento;
-using pomerix_teste::THostComProvedor;
+using NFSeTeste::RespostaSoap;
+using NFSeTeste::TProvedorAbrasf2;
+using NFSeTeste::TProvedorLoopback;
+using PomerixTeste::CompNfse;
+using PomerixTeste::ProvedorCancelamento;
+using PomerixTeste::THostComProvedor;
 using tv::testing::ReadFile;
 using tv::testing::TRespostaTeste;
 using tv::testing::WriteFile;
@@ -127,7 +127,7 @@ TEST(PomerixLimites, TextosLongosSaoCortadosNoTamanhoDoBuffer) {
       EXPECT_EQ(texto.substr(texto.size() - 3), "...");
     }
     // A log line holds a cut message too.
-    for (const std::string& l : pomerix_teste::Linhas(host.Log())) EXPECT_LT(l.size(), 8300u);
+    for (const std::string& l : PomerixTeste::Linhas(host.Log())) EXPECT_LT(l.size(), 8300u);
   }
 }
 
@@ -185,7 +185,7 @@ TEST(PomerixLimites, EnviarSincronoDizOQueOProvedorFez) {
     ASSERT_GE(r.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(r.begin(), r.begin() + 5), c.saidas) << Desde(r, 5);
     EXPECT_TRUE(Contem(Desde(r, 5), c.mensagem)) << Desde(r, 5);
-    const auto log = pomerix_teste::Linhas(host.Log());
+    const auto log = PomerixTeste::Linhas(host.Log());
     ASSERT_EQ(log.size(), 1u);
     EXPECT_TRUE(Contem(tv::Win1252ToUtf8(log[0]), c.mensagem)) << log[0];
     EXPECT_FALSE(fs::exists(rps));

@@ -13,7 +13,7 @@
 #include "testing/certs/certificados_teste.h"
 #include "testing/temp_folder.h"
 
-namespace pomerix_teste {
+namespace PomerixTeste {
 
 // A host folder configured for municipality 1111111 served by an ABRASF
 // version 2 provider at the loopback server, the company certificate taken
@@ -27,11 +27,11 @@ struct THostComProvedor : THost {
   explicit THostComProvedor(const std::string& textoProvedor, const std::string& nomeProvedor = "WebISSv2",
                             bool importar = true) {
     setenv("POMERIX_CERT_STORE", store.Path().c_str(), 1);
-    const auto& empresa = nfse_teste::Icp().Empresa;
+    const auto& empresa = NFSeTeste::Icp().Empresa;
     if (importar) tv::certstore::ImportarPFX(store.Path(), tv::testing::ReadFile(empresa.Pfx), empresa.Senha.c_str());
     serial = tv::testing::ValorOpenSsl(
         tv::testing::SaidaOpenSsl({"x509", "-in", empresa.Crt.string(), "-noout", "-serial"}));
-    nfse_teste::EscreverArquivos(pasta.Path(), nomeProvedor, textoProvedor);
+    NFSeTeste::EscreverArquivos(pasta.Path(), nomeProvedor, textoProvedor);
     const std::string p = pasta.Path().string();
     tv::testing::WriteFile(pasta / "Pomerix.ini",
                            "[Certificado]\r\nNumeroSerie=" + serial + "\r\n[Emitente]\r\nCNPJ=11222333000181\r\nInscMun=123\r\n"
@@ -53,10 +53,10 @@ inline std::string CompNfse() {
 // The ABRASF version 2 provider file with a signed cancellation whose answer
 // element is left to the answer itself.
 inline std::string ProvedorCancelamento(const std::string& url) {
-  nfse_teste::TProvedorAbrasf2 p(url);
+  NFSeTeste::TProvedorAbrasf2 p(url);
   p.Extra = "[Assinar]\nCancelar=1\n";
   std::string texto = ZAVaUtil::SubstituirTodas(p.Texto(), "[Cancelar]\n", "[Cancelar]\nInfElemento=InfPedidoCancelamento\n");
   return ZAVaUtil::SubstituirTodas(texto, "Cancelar=CancelarNfseResposta\n", "Cancelar=\n");
 }
 
-}  // namespace pomerix_teste
+}  // namespace PomerixTeste

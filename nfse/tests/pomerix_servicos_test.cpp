@@ -19,13 +19,13 @@
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
-using nfse_teste::Icp;
-using nfse_teste::RespostaSoap;
-using nfse_teste::TProvedorAbrasf2;
-using nfse_teste::TProvedorLoopback;
-using pomerix_teste::CompNfse;
-using pomerix_teste::ProvedorCancelamento;
-using pomerix_teste::THostComProvedor;
+using NFSeTeste::Icp;
+using NFSeTeste::RespostaSoap;
+using NFSeTeste::TProvedorAbrasf2;
+using NFSeTeste::TProvedorLoopback;
+using PomerixTeste::CompNfse;
+using PomerixTeste::ProvedorCancelamento;
+using PomerixTeste::THostComProvedor;
 using tv::testing::ReadFile;
 using tv::testing::WriteFile;
 
@@ -45,7 +45,7 @@ tv::testing::TRespostaTeste RespostaCancelamento(const std::string& conteudo) {
 }
 
 std::string Md5OpenSsl(const std::string& texto) {
-  const std::string saida = pomerix_teste::Rodar("printf %s '" + texto + "' | openssl md5");
+  const std::string saida = PomerixTeste::Rodar("printf %s '" + texto + "' | openssl md5");
   std::string hex = saida.substr(saida.find("= ") + 2, 32);
   for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return hex;
@@ -212,7 +212,7 @@ TEST(PomerixServicos, EnviarSincronoComErroDoProvedor) {
     for (size_t i = 5; i < r.size(); ++i) saida6 += (i > 5 ? "\n" : "") + r[i];
     EXPECT_EQ(saida6, "RPS duplicado\r\nMude o numero Codigo: E4\rRPS duplicado\rCorrecao: Mude o numero ");
     EXPECT_FALSE(fs::exists(rps));
-    const auto log = pomerix_teste::Linhas(host.Log());
+    const auto log = PomerixTeste::Linhas(host.Log());
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find(" RPS duplicado Mude o numero\r"), std::string::npos) << log[0];
     bool renomeado = false;
@@ -241,8 +241,9 @@ TEST(PomerixServicos, EnviarSincronoComReciboSemNFSe) {
   EXPECT_EQ(host.Log(), "");
 }
 
-// SMARAPD and FISSLex issue in two steps: the batch send, then the batch
-// query under the protocol, whose saved list is the NFS-e file.
+// SMARAPD, FISSLex and MetropolisWeb issue in two steps: the batch send,
+// then the batch query under the protocol, whose saved list is the NFS-e
+// file.
 TEST(PomerixServicos, EnviarSincronoEmDuasEtapas) {
   struct TCaso {
     std::string provedor, recibo, lista, numero, protocolo = "12-34.5", arquivo = "12345-lista-nfse.xml";
@@ -251,6 +252,8 @@ TEST(PomerixServicos, EnviarSincronoEmDuasEtapas) {
   for (const TCaso& c :
        {TCaso{"FISSLex", Recibo("EnviarLoteRpsResposta", "<NumeroLote>12</NumeroLote><Protocolo>12-34.5</Protocolo>"),
               lista, "45"},
+        TCaso{"MetropolisWeb",
+              Recibo("EnviarLoteRpsResposta", "<NumeroLote>12</NumeroLote><Protocolo>12-34.5</Protocolo>"), lista, "45"},
         TCaso{"SMARAPD",
               Recibo("EnviarLoteRpsResposta", "<recibo><Erro>false</Erro><codrecibo>12-34.5</codrecibo>"
                                               "<datahora>17/05/2024</datahora></recibo>"),
@@ -277,6 +280,25 @@ TEST(PomerixServicos, EnviarSincronoEmDuasEtapas) {
     ASSERT_EQ(pedidos.size(), 2u);
     EXPECT_NE(pedidos[1].Corpo.find(c.protocolo), std::string::npos) << pedidos[1].Corpo;
   }
+}
+
+// MegaSoft, whose schema has no synchronous message, issues through its
+// generation message.
+TEST(PomerixServicos, EnviarSincronoPelaGeracao) {
+  TProvedorLoopback provedor(
+      {{TProvedorAbrasf2::Caminho("GerarNFSe"), RespostaSoap(ListaNFSe("GerarNfseResposta"))}});
+  TProvedorAbrasf2 arquivo = provedor.Provedor();
+  arquivo.Extra = kModeloNFSe;
+  THostComProvedor host(arquivo.Texto(), "MegaSoft");
+  const auto r = host.Chamar("EnviarSincrono", RpsDoHost(host).string());
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(r[0], "1") << r[5];
+  EXPECT_TRUE(fs::exists(r[1])) << r[1];
+  EXPECT_EQ(r[4], "45");
+  const auto pedidos = provedor.servidor.Requisicoes();
+  ASSERT_EQ(pedidos.size(), 1u);
+  EXPECT_NE(pedidos[0].Corpo.find("<GerarNfseEnvio"), std::string::npos) << pedidos[0].Corpo;
+  EXPECT_EQ(pedidos[0].Corpo.find("Sincrono"), std::string::npos) << pedidos[0].Corpo;
 }
 
 namespace {

@@ -15,9 +15,9 @@
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
-using pomerix_teste::Linhas;
-using pomerix_teste::Rodar;
-using pomerix_teste::THost;
+using PomerixTeste::Linhas;
+using PomerixTeste::Rodar;
+using PomerixTeste::THost;
 using tv::testing::ReadFile;
 using tv::testing::WriteFile;
 

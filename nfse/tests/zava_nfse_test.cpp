@@ -12,7 +12,7 @@
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_teste_util.h"
 
-using namespace nfse_teste;
+using namespace NFSeTeste;
 using tv::testing::TTempFolder;
 using tv::testing::WriteFile;
 
@@ -116,10 +116,10 @@ TEST(ZAVaNFSe, ChaveDaNota) {
   c->Configuracoes().WebServices().SetUF("MG");
   n.Prestador.Cnpj = "11.222.333/0001-81";
   n.DataEmissao = 46000.5;
-  EXPECT_EQ(c->GetNumID(&n), nfseConversao::MontarChaveNFSe(31, 46000.5, "11222333000181", 2024, 56));
+  EXPECT_EQ(c->GetNumID(&n), NFSeConversao::MontarChaveNFSe(31, 46000.5, "11222333000181", 2024, 56));
   n.PrestadorServico.IdentificacaoPrestador.Cnpj = "99888777000166";
   n.Numero = "abc";  // not a number: 0
-  EXPECT_EQ(c->GetNumID(&n), nfseConversao::MontarChaveNFSe(31, 46000.5, "99888777000166", 0, 56));
+  EXPECT_EQ(c->GetNumID(&n), NFSeConversao::MontarChaveNFSe(31, 46000.5, "99888777000166", 0, 56));
 }
 
 TEST(ZAVaNFSe, LinkDaNotaPorAmbiente) {
@@ -175,9 +175,9 @@ TEST(ZAVaNFSe, RespostasParaAsCamadasDeBaixo) {
   auto c = Componente();
   EXPECT_EQ(c->GetNomeModeloDFe(), "NFSe");
   EXPECT_EQ(c->SchemaDoServico("ServicoQueNaoExiste"), "");
-  EXPECT_EQ(c->SchemaDoServico(nfseConversao::LayOutNFSeParaServico(TLayOutNFSe::LayNfseRecepcaoLote)),
-            nfseConversao::SchemaNFSeParaTexto(
-                nfseConversao::LayOutNFSeParaSchemaNFSe(TLayOutNFSe::LayNfseRecepcaoLote)));
+  EXPECT_EQ(c->SchemaDoServico(NFSeConversao::LayOutNFSeParaServico(TLayOutNFSe::LayNfseRecepcaoLote)),
+            NFSeConversao::SchemaNFSeParaTexto(
+                NFSeConversao::LayOutNFSeParaSchemaNFSe(TLayOutNFSe::LayNfseRecepcaoLote)));
   EXPECT_EQ(c->Configuracoes().WebServices().ResourceName, "ZAVaNFSeServicos");
 }
 

@@ -17,10 +17,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    nfse_teste::TProvedorAbrasf2 provedor("https://127.0.0.1:9");
+    NFSeTeste::TProvedorAbrasf2 provedor("https://127.0.0.1:9");
     provedor.Extra = "[Assinar]\nRPS=1\n";
     for (const bool salvar : {false, true}) {
-      nfse_teste::TCenario k("WebISSv2", provedor.Texto());
+      NFSeTeste::TCenario k("WebISSv2", provedor.Texto());
       k.c->Configuracoes().Arquivos().Salvar = salvar;
       TNotasFiscais& notas = k.c->NotasFiscais();
       notas.Clear();
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         n.Servico.Valores.ValorServicos = Currency::FromRaw(1500000 + i);
         n.Servico.ItemListaServico = "01.07";
         n.Servico.Discriminacao = "Suporte e manutencao de sistemas";
-        n.Servico.CodigoMunicipio = std::to_string(nfse_teste::kCodigo);
+        n.Servico.CodigoMunicipio = std::to_string(NFSeTeste::kCodigo);
         n.Tomador.IdentificacaoTomador.CpfCnpj = "12345678909";
         n.Tomador.RazaoSocial = "Cliente";
       }

@@ -6,13 +6,13 @@ the TSV files of nfse/data."""
 import os
 import sys
 
-import nfse_gen_comum
+import tabelas_tsv
 
 dados, saida = sys.argv[1], sys.argv[2]
 
 
-def ler(nome):
-    return nfse_gen_comum.ler(dados, nome)
+def ler(nome, colunas=None):
+    return tabelas_tsv.ler(os.path.join(dados, nome), colunas=colunas)
 
 
 def c(texto):
@@ -68,8 +68,8 @@ arr('TURLPorLayout', 'kURLsPorLayout',
     [f'TLayOutNFSe::{l}, &TConfigURL::{h_}, &TConfigURL::{p}' for l, h_, p in ler('urls_por_layout.tsv')])
 arr('TEnvelopePadrao', 'kEnvelopes',
     [f'{c(s)}, &TConfigEnvelope::{s}, {c(g)}, {c(e)}, {c(d)}, {c(i)}'
-     for s, g, e, d, i in (r + [''] * (5 - len(r)) for r in ler('envelopes.tsv'))])
+     for s, g, e, d, i in ler('envelopes.tsv', (1, 5))])
 cpp.append('}  // namespace NFSeTabelas')
 
 for nome, linhas in (('nfse/nfse_mensagens_gen.h', h), ('nfse_tabelas_gen.cpp', cpp)):
-    nfse_gen_comum.gravar_se_mudou(os.path.join(saida, nome), '\n'.join(linhas) + '\n')
+    tabelas_tsv.escrever(os.path.join(saida, nome), '\n'.join(linhas) + '\n')

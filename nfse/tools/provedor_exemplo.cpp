@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
     const char* tamanho = std::getenv("POMERIX_RESPOSTA_MB");
     const long mb = tamanho ? std::strtol(tamanho, nullptr, 10) : 0;
     const std::string agora = tv::FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", tv::Now());
-    using nfse_teste::RespostaSoap;
-    using nfse_teste::TProvedorAbrasf2;
+    using NFSeTeste::RespostaSoap;
+    using NFSeTeste::TProvedorAbrasf2;
     const tv::testing::TRespostaTeste emissao = RespostaSoap(RespostaSincrona(mb));
     std::cout << "resposta da emissão: " << emissao.Corpo.size() << " bytes" << std::endl;
     tv::testing::TServidorHttpsTeste servidor(
@@ -86,12 +86,12 @@ int main(int argc, char** argv) {
     std::string texto = ZAVaUtil::SubstituirTodas(provedor.Texto(), "[Cancelar]\n",
                                                   "[Cancelar]\nInfElemento=InfPedidoCancelamento\n");
     texto = ZAVaUtil::SubstituirTodas(texto, "Cancelar=CancelarNfseResposta\n", "Cancelar=\n");
-    nfse_teste::EscreverArquivos(pasta, "WebISSv2", texto);
+    NFSeTeste::EscreverArquivos(pasta, "WebISSv2", texto);
     const std::string p = pasta.string();
     WriteFile(pasta / "Pomerix.ini",
               "[Certificado]\r\nNumeroSerie=" + serial + "\r\n[Emitente]\r\nCNPJ=11222333000181\r\nInscMun=123\r\n"
               "RazSocial=Empresa Teste Ltda\r\n[Geral]\r\nUserWeb=usuario\r\nPathIniCidades=" + p +
-              "\r\nPathIniProvedor=" + p + "\r\nCodigoMunicipio=" + std::to_string(nfse_teste::kCodigo) +
+              "\r\nPathIniProvedor=" + p + "\r\nCodigoMunicipio=" + std::to_string(NFSeTeste::kCodigo) +
               "\r\n[WebService]\r\nWebSenha=senha-do-exemplo\r\nAmbiente=1\r\nTimeOut=10000\r\n"
               "[Arquivos]\r\nPathGer=" + p + "/arquivos\r\n");
     WriteFile(pasta / "provedor.pronto", url + "\n");

@@ -4,9 +4,9 @@ set(_provedores_gerado ${CMAKE_CURRENT_BINARY_DIR}/gen)
 set(_provedores_h ${_provedores_gerado}/nfse_model/provedores_tracos.h)
 add_custom_command(
   OUTPUT ${_provedores_h}
-  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_provedores.py
+  COMMAND ${TV_GEN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_provedores.py
           ${CMAKE_CURRENT_SOURCE_DIR}/data/provedores.tsv ${_provedores_gerado}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_provedores.py
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_provedores.py ${TV_GEN_TABELAS}
           ${CMAKE_CURRENT_SOURCE_DIR}/data/provedores.tsv
   COMMENT "Generating the provider traits"
   VERBATIM)

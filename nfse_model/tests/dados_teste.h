@@ -13,7 +13,7 @@
 
 #include "testing/source_folder.h"
 
-namespace nfsetest {
+namespace NFSeModelTeste {
 
 using Linha = std::vector<std::string>;
 
@@ -44,4 +44,4 @@ inline std::vector<Linha> LerTabela(const std::string& nome) {
   return linhas;
 }
 
-}  // namespace nfsetest
+}  // namespace NFSeModelTeste

@@ -13,7 +13,7 @@
 #include "helpers/utf8.h"
 #include "nfse_model/nfse_conversao.h"
 
-using namespace nfseConversao;
+using namespace NFSeConversao;
 
 namespace {
 

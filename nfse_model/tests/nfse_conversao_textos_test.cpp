@@ -14,7 +14,7 @@
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
-using namespace nfseConversao;
+using namespace NFSeConversao;
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 namespace {
 
-using nfseConversao::CodIBGEParaNomeMunicipio;
-using nfsetest::LerTabela;
+using NFSeConversao::CodIBGEParaNomeMunicipio;
+using NFSeModelTeste::LerTabela;
 
 // Every entry, found by asking for every code of seven digits or fewer; no
 // entry can hide from this, whatever the table's layout.

@@ -15,8 +15,8 @@
 
 namespace {
 
-using nfseConversao::ItemListaServicoParaDescricao;
-using nfsetest::LerTabela;
+using NFSeConversao::ItemListaServicoParaDescricao;
+using NFSeModelTeste::LerTabela;
 
 std::string Descricao(std::string_view codigo) { return ItemListaServicoParaDescricao(codigo).bytes; }
 
@@ -32,7 +32,7 @@ std::map<int, std::string> Linhas() {
 
 TEST(ListaServicos, KeysAreThePublishedList) {
   std::vector<int> esperadas;
-  std::ifstream f(nfsetest::Dados("servicos_chaves.txt"));
+  std::ifstream f(NFSeModelTeste::Dados("servicos_chaves.txt"));
   for (int chave; f >> chave;) esperadas.push_back(chave);
   ASSERT_EQ(esperadas.size(), 208u);
   std::vector<int> compiladas;

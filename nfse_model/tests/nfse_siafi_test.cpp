@@ -17,9 +17,9 @@
 
 namespace {
 
-using nfseConversao::CodIBGEParaCodSIAFI;
-using nfseConversao::CodSIAFIParaCodIBGE;
-using nfsetest::LerTabela;
+using NFSeConversao::CodIBGEParaCodSIAFI;
+using NFSeConversao::CodSIAFIParaCodIBGE;
+using NFSeModelTeste::LerTabela;
 
 // Every IBGE code with a SIAFI code. Codes up to 9999 come back as their own
 // text and no municipality has one, so the scan starts above them.
@@ -65,13 +65,13 @@ TEST(TabelaIBGEParaSIAFI, RowsAndTextsAsPublished) {
     doisZeros += siafi.starts_with("00");
     tresZeros += siafi.starts_with("000");
     // The codes are those of the name table.
-    EXPECT_NE(nfseConversao::CodIBGEParaNomeMunicipio(ibge), "") << ibge;
+    EXPECT_NE(NFSeConversao::CodIBGEParaNomeMunicipio(ibge), "") << ibge;
   }
   EXPECT_EQ(zero, 998);
   EXPECT_EQ(doisZeros, 99);
   EXPECT_EQ(tresZeros, 9);
   // The one named municipality without a SIAFI code.
-  EXPECT_EQ(nfseConversao::CodIBGEParaNomeMunicipio(4314548), "Pinto Bandeira/RS");
+  EXPECT_EQ(NFSeConversao::CodIBGEParaNomeMunicipio(4314548), "Pinto Bandeira/RS");
   EXPECT_EQ(linhas.count(4314548), 0u);
   for (const auto& a : LerTabela("siafi_amostras.tsv"))
     EXPECT_EQ(CodIBGEParaCodSIAFI(std::stoi(a[0])), a[1]) << a[0];
@@ -190,26 +190,26 @@ TEST(CodIBGEParaCodSIAFI, EdgeCases) {
 
 TEST(CodIBGEParaCodSIAFI, EachLookupChangesTheTextOnlyOnAHit) {
   std::string t = "x";
-  nfseConversao::CodIBGEParaCodSIAFIPorUF(11, 1100205, t);
+  NFSeConversao::CodIBGEParaCodSIAFIPorUF(11, 1100205, t);
   EXPECT_EQ(t, "0003");
   t = "x";
-  nfseConversao::CodIBGEParaCodSIAFIPorUF(11, 1100016, t);
+  NFSeConversao::CodIBGEParaCodSIAFIPorUF(11, 1100016, t);
   EXPECT_EQ(t, "x") << "no row";
-  nfseConversao::CodIBGEParaCodSIAFIPorUF(12, 1100205, t);
+  NFSeConversao::CodIBGEParaCodSIAFIPorUF(12, 1100205, t);
   EXPECT_EQ(t, "x") << "another state's row";
-  nfseConversao::CodIBGEParaCodSIAFIPorUF(53, 5300108, t);
+  NFSeConversao::CodIBGEParaCodSIAFIPorUF(53, 5300108, t);
   EXPECT_EQ(t, "x") << "the Federal District has no state lookup";
-  nfseConversao::CodIBGEParaCodSIAFIPorUF(52, 5222302, t);
+  NFSeConversao::CodIBGEParaCodSIAFIPorUF(52, 5222302, t);
   EXPECT_EQ(t, "1068");
   t = "x";
-  nfseConversao::CodIBGEParaCodSIAFIDF(5300107, t);
+  NFSeConversao::CodIBGEParaCodSIAFIDF(5300107, t);
   EXPECT_EQ(t, "x");
-  nfseConversao::CodIBGEParaCodSIAFIDF(5300108, t);
+  NFSeConversao::CodIBGEParaCodSIAFIDF(5300108, t);
   EXPECT_EQ(t, "9701");
   t = "x";
-  nfseConversao::CodIBGEParaCodSIAFILegado(12345, t);
+  NFSeConversao::CodIBGEParaCodSIAFILegado(12345, t);
   EXPECT_EQ(t, "x");
-  nfseConversao::CodIBGEParaCodSIAFILegado(530020, t);
+  NFSeConversao::CodIBGEParaCodSIAFILegado(530020, t);
   EXPECT_EQ(t, "") << "a legacy code has no SIAFI code";
 }
 

@@ -33,9 +33,9 @@ int Gerar(const std::string& catalogo, std::string& mensagens, std::string& cabe
   tv::process::TOpcoesInicio op;
   op.ProcurarNoPath = true;
   const int status = tv::process::ExecutarCapturando(
-      {"sh", "-c", "python3 \"$0\" \"$1\" \"$2\" 2>&1",
+      {"sh", "-c", "PYTHONPATH=\"$3\" python3 \"$0\" \"$1\" \"$2\" 2>&1",
        tv::testing::SourcePath("nfse_model/tools/gen_provedores.py").string(),
-       (pasta / "provedores.tsv").string(), (pasta / "gen").string()},
+       (pasta / "provedores.tsv").string(), (pasta / "gen").string(), tv::testing::SourcePath("tools").string()},
       mensagens, op);
   const fs::path h = pasta / "gen" / "nfse_model" / "provedores_tracos.h";
   cabecalho = fs::exists(h) ? tv::testing::ReadFile(h) : std::string();
@@ -117,6 +117,7 @@ TEST(CatalogoProvedores, TheGeneratorRefusesADamagedCatalogue) {
       {"forma\tEnviarLote:Proprio\tproC proA\n",
        "forma\tEnviarLote:Proprio\tproC proA\nproD\tD\tloNone\tve100\n",
        "provider proD after the traits"},
+      {"# valor\tnome\tlayout\tversao\n", "# rows provedor: 5\n", "provedor: 5 rows expected, 4 found"},
   };
   for (const auto& caso : casos) {
     std::string catalogo = kCatalogo;

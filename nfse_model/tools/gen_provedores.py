@@ -27,6 +27,8 @@ import os
 import re
 import sys
 
+import tabelas_tsv
+
 TODOS_EXCETO = ("todos", "exceto")
 IDENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 
@@ -41,29 +43,21 @@ def ler_catalogo(caminho):
     members in provider order."""
     provedores, tracos, formas = [], [], []
     linhas_tracos = []
-    descricao = ""
-    with open(caminho, encoding="utf-8") as f:
-        for n, linha in enumerate(f, 1):
-            linha = linha.rstrip("\n")
-            onde = "%s:%d: " % (caminho, n)
-            if not linha.strip():
-                descricao = ""
-                continue
-            if linha.startswith("#"):
-                descricao = linha[1:].strip()
-                continue
-            campos = linha.split("\t")
-            if campos[0] in ("trait", "forma"):
-                if len(campos) != 3:
-                    raise ErroCatalogo(onde + "a %s row has three fields" % campos[0])
-                linhas_tracos.append((onde, campos[0], campos[1], descricao, campos[2].split()))
-            elif len(campos) == 4:
-                if linhas_tracos:
-                    raise ErroCatalogo(onde + "provider %s after the traits" % campos[0])
-                provedores.append(campos)
-            else:
-                raise ErroCatalogo(onde + "unknown row")
-            descricao = ""
+    # The count line ("# rows provedor: N") counts the provider rows.
+    tabela = tabelas_tsv.ler(caminho, contagem=False,
+                             grupo=lambda l: l[0] if l[0] in ("trait", "forma") else "provedor")
+    for campos in tabela:
+        onde = tabela.onde(campos) + ": "
+        if campos[0] in ("trait", "forma"):
+            if len(campos) != 3:
+                raise ErroCatalogo(onde + "a %s row has three fields" % campos[0])
+            linhas_tracos.append((onde, campos[0], campos[1], campos.descricao, campos[2].split()))
+        elif len(campos) == 4:
+            if linhas_tracos:
+                raise ErroCatalogo(onde + "provider %s after the traits" % campos[0])
+            provedores.append(list(campos))
+        else:
+            raise ErroCatalogo(onde + "unknown row")
 
     valores = [p[0] for p in provedores]
     for lista, o_que in ((valores, "value"), ([p[1].lower() for p in provedores], "name")):
@@ -162,27 +156,16 @@ def gerar(provedores, tracos, formas):
     return "\n".join(out)
 
 
-def gravar_se_mudou(caminho, texto):
-    if os.path.exists(caminho):
-        with open(caminho, encoding="utf-8") as f:
-            if f.read() == texto:
-                os.utime(caminho)
-                return
-    os.makedirs(os.path.dirname(caminho), exist_ok=True)
-    with open(caminho, "w", encoding="utf-8") as f:
-        f.write(texto)
-
-
 def main():
     if len(sys.argv) != 3:
         sys.stderr.write("usage: gen_provedores.py <provedores.tsv> <out_dir>\n")
         sys.exit(2)
     try:
         texto = gerar(*ler_catalogo(sys.argv[1]))
-    except ErroCatalogo as e:
+    except (ErroCatalogo, tabelas_tsv.ErroTabela) as e:
         sys.stderr.write("gen_provedores: %s\n" % e)
         sys.exit(1)
-    gravar_se_mudou(os.path.join(sys.argv[2], "nfse_model", "provedores_tracos.h"), texto)
+    tabelas_tsv.escrever(os.path.join(sys.argv[2], "nfse_model", "provedores_tracos.h"), texto)
 
 
 if __name__ == "__main__":

@@ -35,8 +35,8 @@ const std::vector<TnfseProvedor>& UmPorLayout() {
     std::vector<std::pair<TLayOutXML, TVersaoNFSe>> vistos;
     for (int p = 1; p < kProvedores; ++p) {
       const auto provedor = static_cast<TnfseProvedor>(p);
-      const std::pair chave{nfseConversao::ProvedorParaLayOutXML(provedor),
-                            nfseConversao::ProvedorParaVersaoNFSe(provedor)};
+      const std::pair chave{NFSeConversao::ProvedorParaLayOutXML(provedor),
+                            NFSeConversao::ProvedorParaVersaoNFSe(provedor)};
       bool visto = false;
       for (const auto& c : vistos) visto = visto || c == chave;
       if (!visto) {

@@ -14,7 +14,7 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfseRetornoTeste::Mensagens;
+using NFSeRetornoTeste::Mensagens;
 using V = std::vector<std::string>;
 
 // How the cancellation service judges the answer.

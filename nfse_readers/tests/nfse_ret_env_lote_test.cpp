@@ -12,8 +12,8 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfseRetornoTeste::Chave;
-using nfseRetornoTeste::Mensagens;
+using NFSeRetornoTeste::Chave;
+using NFSeRetornoTeste::Mensagens;
 using V = std::vector<std::string>;
 
 struct TCasoEnv {

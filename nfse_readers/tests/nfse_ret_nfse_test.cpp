@@ -18,7 +18,7 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfseRetornoTeste::Mensagens;
+using NFSeRetornoTeste::Mensagens;
 using V = std::vector<std::string>;
 namespace fs = std::filesystem;
 
@@ -75,10 +75,10 @@ TEST(TRetornoNFSe, NFSeRejeitadaNoMeioEMensagensSempreLidas) {
   leitor.VersaoXML = "2";
   leitor.Leitor.Arquivo = CompNfse();
   ASSERT_TRUE(leitor.LerXml());
-  const auto lidas = nfseDespejo::DespejarAlteracoes(direto);
+  const auto lidas = NFSeDespejo::DespejarAlteracoes(direto);
   const TNFSe& item = l.r.ListaNFSe.CompNFSe[0]->NFSe;
   size_t copiadas = 0;
-  for (const std::string& linha : nfseDespejo::DespejarAlteracoes(item)) {
+  for (const std::string& linha : NFSeDespejo::DespejarAlteracoes(item)) {
     if (linha == "Protocolo=0" || linha == "Situacao=4" || linha.starts_with("XML=")) continue;
     EXPECT_TRUE(std::find(lidas.begin(), lidas.end(), linha) != lidas.end()) << linha;
     ++copiadas;

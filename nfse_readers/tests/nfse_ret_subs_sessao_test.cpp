@@ -11,7 +11,7 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfseRetornoTeste::Mensagens;
+using NFSeRetornoTeste::Mensagens;
 using V = std::vector<std::string>;
 
 TEST(TretSubsNFSe, MensagensEFaults) {

@@ -29,13 +29,13 @@ struct TCaso {
   const char* esperado;
 };
 
-nfseDespejo::TLinhas Ler(const fs::path& fixture, P provedor, bool esperado = true) {
+NFSeDespejo::TLinhas Ler(const fs::path& fixture, P provedor, bool esperado = true) {
   TNFSe nfse;
   TNFSeR r(&nfse);
   r.Provedor = provedor;
   r.Leitor.Arquivo = tv::testing::ReadFile(fixture);
   EXPECT_EQ(r.LerXml(), esperado) << fixture;
-  return nfseDespejo::DespejarAlteracoes(nfse);
+  return NFSeDespejo::DespejarAlteracoes(nfse);
 }
 
 // The version 2 fixtures are documents of the published schema (the copy the
@@ -71,11 +71,11 @@ TEST(NFSeRABRASF, FixturesDaoSeusDespejos) {
     if (std::getenv("NFSE_GRAVAR_DESPEJOS")) {
       std::ofstream(kDados / c.esperado, std::ios::binary)
           << "# What reading " << c.fixture << " changes in a new record.\n"
-          << nfseDespejo::Juntar(atual);
+          << NFSeDespejo::Juntar(atual);
       ADD_FAILURE() << "written: " << c.esperado;
     }
-    const auto esperado = nfseDespejo::LerDespejo(kDados / c.esperado);
-    EXPECT_EQ(nfseDespejo::Juntar(atual), nfseDespejo::Juntar(esperado)) << c.esperado;
+    const auto esperado = NFSeDespejo::LerDespejo(kDados / c.esperado);
+    EXPECT_EQ(NFSeDespejo::Juntar(atual), NFSeDespejo::Juntar(esperado)) << c.esperado;
   }
 }
 
@@ -87,13 +87,13 @@ struct TVariante {
   std::vector<const char*> linhas;  // lines the reading must produce
 };
 
-nfseDespejo::TLinhas LerTexto(P provedor, const std::string& texto) {
+NFSeDespejo::TLinhas LerTexto(P provedor, const std::string& texto) {
   TNFSe nfse;
   TNFSeR r(&nfse);
   r.Provedor = provedor;
   r.Leitor.Arquivo = texto;
   r.LerXml();
-  return nfseDespejo::DespejarAlteracoes(nfse);
+  return NFSeDespejo::DespejarAlteracoes(nfse);
 }
 
 // An NFS-e in the flat form with the given InfNfse content.
@@ -173,6 +173,9 @@ TEST(NFSeRABRASF, VariantesDosProvedores) {
        Plana("<Servico><ItensServico><Descricao>a</Descricao><Quantidade>3</Quantidade>"
              "<ValorUnitario>2.50</ValorUnitario></ItensServico></Servico>"),
        {"Servico.ItemServico[0].ValorTotal=7.50"}},
+      {"Elotech: a chave de acesso que o cancelamento nomeia", P::proElotech,
+       Plana("<Numero>7</Numero><ChaveAcesso>0f1e2d3c4b5a69788796a5b4c3d2e1f0</ChaveAcesso>"),
+       {"ChaveNFSe=0f1e2d3c4b5a69788796a5b4c3d2e1f0"}},
       {"Betha: condicao de pagamento e parcelas", P::proBetha,
        Plana("<CondicaoPagamento><Condicao>A_PRAZO</Condicao><QtdParcela>1</QtdParcela>"
              "<Parcelas><Parcela>1</Parcela><DataVencimento>2024-07-01T00:00:00</DataVencimento>"
@@ -184,7 +187,7 @@ TEST(NFSeRABRASF, VariantesDosProvedores) {
     const auto linhas = LerTexto(c.provedor, c.texto);
     for (const char* esperada : c.linhas)
       EXPECT_NE(std::find(linhas.begin(), linhas.end(), esperada), linhas.end())
-          << c.nome << ": " << esperada << "\n" << nfseDespejo::Juntar(linhas);
+          << c.nome << ": " << esperada << "\n" << NFSeDespejo::Juntar(linhas);
   }
 }
 
@@ -193,11 +196,11 @@ TEST(NFSeRABRASF, RpsVersao2CasosDeBorda) {
   std::string lista = "<Rps><ListaServicos>";
   for (int i = 0; i < 12; ++i) lista += "<Servico><Discriminacao>s</Discriminacao></Servico>";
   lista += "</ListaServicos></Rps>";
-  nfseDespejo::TLinhas foraDosItens;
+  NFSeDespejo::TLinhas foraDosItens;
   for (const std::string& l : LerTexto(P::proABRASFv2, lista))
     if (l.rfind("Servico.ItemServico[", 0) != 0) foraDosItens.push_back(l);
   EXPECT_EQ(foraDosItens,
-            (nfseDespejo::TLinhas{"Servico.ItemListaServico=00.01", "Servico.ItemServico.Count=10",
+            (NFSeDespejo::TLinhas{"Servico.ItemListaServico=00.01", "Servico.ItemServico.Count=10",
                                   "Servico.ResponsavelRetencao=rtPrestador"}))
       << "a document without a declaration changes only what the list holds";
   // Without IssRetido nothing is retained, also where the retained amount
@@ -229,7 +232,7 @@ TEST(NFSeRABRASF, RpsCasosDeBorda) {
   EXPECT_EQ(LerTexto(P::proGINFES,
                      "<Rps><DataEmissao>2024-01-05</DataEmissao><NaturezaOperacao>2"
                      "</NaturezaOperacao><OptanteSimplesNacional>1</OptanteSimplesNacional></Rps>"),
-            (nfseDespejo::TLinhas{"DataEmissaoRps=2024-01-05 00:00:00", "NaturezaOperacao=no0"}));
+            (NFSeDespejo::TLinhas{"DataEmissaoRps=2024-01-05 00:00:00", "NaturezaOperacao=no0"}));
 }
 
 TEST(NFSeRABRASF, DataMalformadaChegaAQuemLe) {
@@ -250,7 +253,7 @@ TEST(NFSeRABRASF, DataMalformadaChegaAQuemLe) {
 
   // Absent or empty, a date is the zero date and a competence empty.
   EXPECT_EQ(LerTexto(P::ProTecnos, Plana("<DataEmissao></DataEmissao><Competencia/>")),
-            (nfseDespejo::TLinhas{"NaturezaOperacao=no0"}));
+            (NFSeDespejo::TLinhas{"NaturezaOperacao=no0"}));
 }
 
 // A reader used for a second document reads nothing of the first one: the
@@ -271,12 +274,12 @@ TEST(NFSeRABRASF, LeitorReusadoNaoLevaODocumentoAnterior) {
   n.Provedor = P::proWebISSv2;
   n.Leitor.Arquivo = segunda;
   n.LerXml();
-  auto semRelogio = [](nfseDespejo::TLinhas l) {
+  auto semRelogio = [](NFSeDespejo::TLinhas l) {
     std::erase_if(l, [](const std::string& s) { return s.rfind("dhRecebimento=", 0) == 0; });
     return l;
   };
-  EXPECT_EQ(nfseDespejo::Juntar(semRelogio(nfseDespejo::DespejarAlteracoes(reusada))),
-            nfseDespejo::Juntar(semRelogio(nfseDespejo::DespejarAlteracoes(nova))));
+  EXPECT_EQ(NFSeDespejo::Juntar(semRelogio(NFSeDespejo::DespejarAlteracoes(reusada))),
+            NFSeDespejo::Juntar(semRelogio(NFSeDespejo::DespejarAlteracoes(nova))));
 }
 
 // An empty number does not take the number of the provider's address.
@@ -287,7 +290,7 @@ TEST(NFSeRABRASF, NumeroVazioNaoTomaODoEndereco) {
   EXPECT_NE(std::find(linhas.begin(), linhas.end(), "PrestadorServico.Endereco.Numero=1000"), linhas.end());
   EXPECT_EQ(std::find_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("Numero=", 0) == 0; }),
             linhas.end())
-      << nfseDespejo::Juntar(linhas);
+      << NFSeDespejo::Juntar(linhas);
 }
 
 }  // namespace

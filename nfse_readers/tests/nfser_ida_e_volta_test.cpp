@@ -73,7 +73,7 @@ void PreencherRps(TNFSe& n, TDateTime emissao) {
   t.Endereco.Complemento = "Sala 2";
   t.Endereco.Bairro = "Centro";
   t.Endereco.CodigoMunicipio = "4106902";
-  t.Endereco.xMunicipio = nfseConversao::CodIBGEParaNomeMunicipio(4106902);
+  t.Endereco.xMunicipio = NFSeConversao::CodIBGEParaNomeMunicipio(4106902);
   t.Endereco.UF = "PR";
   t.Endereco.CEP = "80010000";
   t.Endereco.CodigoPais = 1058;
@@ -88,7 +88,7 @@ void PreencherRps(TNFSe& n, TDateTime emissao) {
 
 std::string Escrever(TNFSe& n, P provedor, const std::string& versao) {
   TNFSeW w(&n);
-  w.SetLayOutXML(nfseConversao::ProvedorParaLayOutXML(provedor));
+  w.SetLayOutXML(NFSeConversao::ProvedorParaLayOutXML(provedor));
   TNFSeWClass& e = w.NFSeWClass();
   e.Provedor = provedor;
   e.Identificador = "Id";
@@ -97,7 +97,7 @@ std::string Escrever(TNFSe& n, P provedor, const std::string& versao) {
   return e.Gerador.ArquivoFormatoXML;
 }
 
-using nfseDespejo::Campos;
+using NFSeDespejo::Campos;
 
 void IdaEVolta(P provedor, const std::string& versao, TDateTime emissao,
                const std::vector<std::string>& prefixos) {
@@ -109,8 +109,8 @@ void IdaEVolta(P provedor, const std::string& versao, TDateTime emissao,
   r.Provedor = provedor;
   r.Leitor.Arquivo = xml;
   ASSERT_TRUE(r.LerXml()) << xml;
-  EXPECT_EQ(nfseDespejo::Juntar(Campos(lida, prefixos)),
-            nfseDespejo::Juntar(Campos(original, prefixos)))
+  EXPECT_EQ(NFSeDespejo::Juntar(Campos(lida, prefixos)),
+            NFSeDespejo::Juntar(Campos(original, prefixos)))
       << xml;
 }
 

@@ -43,7 +43,7 @@ void Preencher(TNFSe& n) {
   pe.Numero = "10";
   pe.Bairro = "Centro";
   pe.CodigoMunicipio = "3550308";
-  pe.xMunicipio = nfseConversao::CodIBGEParaNomeMunicipio(3550308);
+  pe.xMunicipio = NFSeConversao::CodIBGEParaNomeMunicipio(3550308);
   pe.UF = "SP";
   pe.CEP = "01000000";
   n.PrestadorServico.Contato.Telefone = "1133334444";
@@ -89,7 +89,7 @@ void Preencher(TNFSe& n) {
   t.Endereco.Complemento = "Sala 2";
   t.Endereco.Bairro = "Centro";
   t.Endereco.CodigoMunicipio = "4106902";
-  t.Endereco.xMunicipio = nfseConversao::CodIBGEParaNomeMunicipio(4106902);
+  t.Endereco.xMunicipio = NFSeConversao::CodIBGEParaNomeMunicipio(4106902);
   t.Endereco.UF = "PR";
   t.Endereco.CEP = "80010000";
   t.Contato.Telefone = "4133334444";
@@ -98,16 +98,16 @@ void Preencher(TNFSe& n) {
 
 std::string Escrever(TNFSe& n, P provedor) {
   TNFSeW w(&n);
-  w.SetLayOutXML(nfseConversao::ProvedorParaLayOutXML(provedor));
+  w.SetLayOutXML(NFSeConversao::ProvedorParaLayOutXML(provedor));
   TNFSeWClass& e = w.NFSeWClass();
   e.Provedor = provedor;
-  e.VersaoNFSe = nfseConversao::ProvedorParaVersaoNFSe(provedor);
+  e.VersaoNFSe = NFSeConversao::ProvedorParaVersaoNFSe(provedor);
   e.Identificador = "Id";
   w.GerarXml();
   return e.Gerador.ArquivoFormatoXML;
 }
 
-using nfseDespejo::Campos;
+using NFSeDespejo::Campos;
 
 struct TIdaEVolta {
   P provedor;
@@ -123,7 +123,7 @@ void Conferir(const TIdaEVolta& c) {
   r.Provedor = c.provedor;
   r.Leitor.Arquivo = xml;
   EXPECT_TRUE(r.LerXml()) << xml;
-  EXPECT_EQ(nfseDespejo::Juntar(Campos(lida, c.campos)), nfseDespejo::Juntar(Campos(original, c.campos)))
+  EXPECT_EQ(NFSeDespejo::Juntar(Campos(lida, c.campos)), NFSeDespejo::Juntar(Campos(original, c.campos)))
       << static_cast<int>(c.provedor) << "\n" << xml;
 }
 

@@ -30,24 +30,24 @@ struct TCaso {
   const char* esperado;
 };
 
-nfseDespejo::TLinhas LerTexto(P provedor, const std::string& texto, bool esperado = true) {
+NFSeDespejo::TLinhas LerTexto(P provedor, const std::string& texto, bool esperado = true) {
   TNFSe nfse;
   TNFSeR r(&nfse);
   r.Provedor = provedor;
   r.Leitor.Arquivo = texto;
   EXPECT_EQ(r.LerXml(), esperado) << texto.substr(0, 80);
-  return nfseDespejo::DespejarAlteracoes(nfse);
+  return NFSeDespejo::DespejarAlteracoes(nfse);
 }
 
 // Whether the dump holds the line.
-bool Tem(const nfseDespejo::TLinhas& linhas, const std::string& linha) {
+bool Tem(const NFSeDespejo::TLinhas& linhas, const std::string& linha) {
   for (const std::string& l : linhas)
     if (l == linha) return true;
   return false;
 }
 
 // Whether the dump has a line for the path at all.
-bool TemCaminho(const nfseDespejo::TLinhas& linhas, const std::string& caminho) {
+bool TemCaminho(const NFSeDespejo::TLinhas& linhas, const std::string& caminho) {
   for (const std::string& l : linhas)
     if (l.rfind(caminho + "=", 0) == 0) return true;
   return false;
@@ -55,7 +55,7 @@ bool TemCaminho(const nfseDespejo::TLinhas& linhas, const std::string& caminho) 
 
 // The reading's own clock is no value of the document: its line is left out
 // of the dumps (and checked apart).
-nfseDespejo::TLinhas SemRelogio(nfseDespejo::TLinhas linhas) {
+NFSeDespejo::TLinhas SemRelogio(NFSeDespejo::TLinhas linhas) {
   std::erase_if(linhas, [](const std::string& l) { return l.rfind("dhRecebimento=", 0) == 0; });
   return linhas;
 }
@@ -68,11 +68,11 @@ void ConferirCasos(const std::vector<TCaso>& casos) {
     if (std::getenv("NFSE_GRAVAR_DESPEJOS")) {
       std::ofstream(kDados / c.esperado, std::ios::binary)
           << "# What reading " << c.fixture << " changes in a new record.\n"
-          << nfseDespejo::Juntar(atual);
+          << NFSeDespejo::Juntar(atual);
       ADD_FAILURE() << "written: " << c.esperado;
     }
-    const auto esperado = nfseDespejo::LerDespejo(kDados / c.esperado);
-    EXPECT_EQ(nfseDespejo::Juntar(atual), nfseDespejo::Juntar(esperado)) << c.esperado;
+    const auto esperado = NFSeDespejo::LerDespejo(kDados / c.esperado);
+    EXPECT_EQ(NFSeDespejo::Juntar(atual), NFSeDespejo::Juntar(esperado)) << c.esperado;
   }
 }
 
@@ -87,7 +87,7 @@ struct TVariante {
 void ConferirVariantes(const std::vector<TVariante>& casos) {
   for (const TVariante& c : casos) {
     const auto atual = LerTexto(c.provedor, c.texto);
-    for (const std::string& l : c.linhas) EXPECT_TRUE(Tem(atual, l)) << c.nome << ": " << l << "\n" << nfseDespejo::Juntar(atual);
+    for (const std::string& l : c.linhas) EXPECT_TRUE(Tem(atual, l)) << c.nome << ": " << l << "\n" << NFSeDespejo::Juntar(atual);
     for (const std::string& a : c.ausentes) EXPECT_FALSE(TemCaminho(atual, a)) << c.nome << ": " << a;
   }
 }

@@ -75,12 +75,12 @@ TEST(NFSeRFrente, TextoSemMarcadorDeixaORegistroComoEstava) {
   TNFSe nfse;
   nfse.Numero = "77";
   nfse.Servico.Valores.ValorServicos = Currency::FromInt(10);
-  const auto antes = nfseDespejo::DespejarNFSe(nfse);
+  const auto antes = NFSeDespejo::DespejarNFSe(nfse);
   TNFSeR r(&nfse);
   r.Provedor = P::proABRASFv2;
   r.Leitor.Arquivo = "<Documento><Numero>1</Numero></Documento>";
   EXPECT_FALSE(r.LerXml());
-  EXPECT_EQ(nfseDespejo::DespejarNFSe(nfse), antes);
+  EXPECT_EQ(NFSeDespejo::DespejarNFSe(nfse), antes);
   EXPECT_EQ(r.LayoutXML, TLayOutXML::loNone);
 }
 
@@ -261,7 +261,7 @@ TEST(NFSeRFrente, CancelamentoEmBethaSoComData) {
                  "</DataHoraCancelamento></CancelamentoNfse><NfseSubstituicao>"
                  "<NfseSubstituidora>9</NfseSubstituidora></NfseSubstituicao></CompNfse>");
   EXPECT_EQ(outro.Cancelada, TnfseSimNao::snSim);
-  EXPECT_EQ(nfseDespejo::DataHora(outro.NfseCancelamento.DataHora), "2024-05-20 08:00:00");
+  EXPECT_EQ(NFSeDespejo::DataHora(outro.NfseCancelamento.DataHora), "2024-05-20 08:00:00");
   EXPECT_EQ(outro.NfseSubstituidora, "9");
 }
 
@@ -275,7 +275,7 @@ TEST(NFSeRFrente, LayoutSemLeitorGuardaAParteComum) {
       "<DataEmissao>2024-05-17T10:30:15</DataEmissao><DataEmissaoRps>0000-00-00</DataEmissaoRps>"
       "<NfseSubstituta>3</NfseSubstituta></InfNfse></Nfse>";
   EXPECT_FALSE(r.LerXml());
-  EXPECT_EQ(nfseDespejo::Juntar(nfseDespejo::DespejarAlteracoes(nfse)),
+  EXPECT_EQ(NFSeDespejo::Juntar(NFSeDespejo::DespejarAlteracoes(nfse)),
             "CodigoVerificacao=AB-1\n"
             "DataEmissao=2024-05-17 10:30:15\n"
             "InfID.ID=N1\n"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "nfse_model/nfse_classes.h"
+#include "nfse_model/nfse_conversao.h"
 #include "nfse_readers/nfse_ret_env_lote.h"
 #include "nfse_readers/nfse_ret_nfse.h"
 #include "nfse_readers/nfser.h"
@@ -65,6 +66,18 @@ std::string Mensagens(int quantidade) {
   return t + "</ListaMensagemRetorno></EnviarLoteRpsResposta>";
 }
 
+// The catalogue's provider of that name: the timings keep reading as the
+// same providers.
+TnfseProvedor Provedor(const char* nome) {
+  bool ok = false;
+  const TnfseProvedor p = NFSeConversao::NomeParaProvedor(ok, nome);
+  if (!ok) {
+    std::fprintf(stderr, "no provider %s\n", nome);
+    std::exit(2);
+  }
+  return p;
+}
+
 template <class F>
 double Segundos(F&& f) {
   const auto ini = std::chrono::steady_clock::now();
@@ -79,6 +92,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) quantidades.push_back(std::atoi(argv[i]));
   if (quantidades.empty()) quantidades = {1000, 2000, 5000, 10000, 20000};
 
+  const TnfseProvedor abrasfV2 = Provedor("WebISSv2");
+  const TnfseProvedor abrasfV1 = Provedor("SimplISS");
   std::printf("| N | mensagens de um lote: s | itens de uma NFS-e: s | lista de N NFS-e: MB | s | µs por NFS-e |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|\n");
   for (const int n : quantidades) {
@@ -86,7 +101,7 @@ int main(int argc, char** argv) {
     int lidasMsg = 0;
     const double sMensagens = Segundos([&] {
       TretEnvLote r;
-      r.Provedor = TnfseProvedor::proWebISSv2;
+      r.Provedor = abrasfV2;
       r.Leitor.Arquivo = mensagens;
       r.LerXml();
       lidasMsg = r.InfRec.MsgRetorno.Count();
@@ -95,7 +110,7 @@ int main(int argc, char** argv) {
     int lidas = 0;
     const double sLista = Segundos([&] {
       TRetornoNFSe r;
-      r.Provedor = TnfseProvedor::proWebISSv2;
+      r.Provedor = abrasfV2;
       r.Leitor.Arquivo = lista;
       r.LerXml();
       lidas = r.ListaNFSe.CompNFSe.Count();
@@ -105,7 +120,7 @@ int main(int argc, char** argv) {
     const double sItens = Segundos([&] {
       TNFSe nfse;
       TNFSeR r(&nfse);
-      r.Provedor = TnfseProvedor::proSimplISS;
+      r.Provedor = abrasfV1;
       r.Leitor.Arquivo = itens;
       r.LerXml();
       lidos = nfse.Servico.ItemServico.Count();

@@ -534,9 +534,11 @@ TEST(GeradorMensagens, CancelarPorForma) {
           {P::proSpeedGov, "<Pedido><ns4:InfPedidoCancelamento Id=\"c1\">" + ident4 +
                                "</ns4:InfPedidoCancelamento></Pedido>",
            comPrefixos},
-          {P::proIssCuritiba, "<Pedido><InfPedidoCancelamento><IdentificacaoNfse><Cnpj>" + kCnpj +
-                                  "</Cnpj><InscricaoMunicipal>123</InscricaoMunicipal><Numero>42"
-                                  "</Numero></IdentificacaoNfse></InfPedidoCancelamento></Pedido>"},
+          // In the order of ISSCuritiba's schema, with the municipality and the code.
+          {P::proIssCuritiba, "<Pedido><InfPedidoCancelamento><IdentificacaoNfse><Numero>42</Numero><Cnpj>" +
+                                  kCnpj + "</Cnpj><InscricaoMunicipal>123</InscricaoMunicipal><CodigoMunicipio>"
+                                  "3550308</CodigoMunicipio></IdentificacaoNfse><CodigoCancelamento>1"
+                                  "</CodigoCancelamento></InfPedidoCancelamento></Pedido>"},
           {P::proAgiliv2, "<PedidoCancelamento><IdentificacaoNfse><Numero>42</Numero><CpfCnpj><Cnpj>" +
                               kCnpj + "</Cnpj></CpfCnpj><InscricaoMunicipal>123</InscricaoMunicipal>"
                               "</IdentificacaoNfse><CodigoCancelamento>1</CodigoCancelamento>"
@@ -589,7 +591,7 @@ TEST(GeradorMensagens, CancelarPorForma) {
                          "<MotivoCancelamento>Erro</MotivoCancelamento>" + fim},
       });
   // CONAM writes a whole net value without decimals; Sigep alerts on a short
-  // reason; Centi carries the element identifier.
+  // reason; Centi carries the element identifier last and no attribute.
   EXPECT_NE(Gerar(P::proCONAM, "CancelarNFSe", [](TNFSeG& g) {
               g.ValorNota = Currency::FromInt(1500);
             }).find("<ValorNota>1500</ValorNota>"),
@@ -600,9 +602,54 @@ TEST(GeradorMensagens, CancelarPorForma) {
   s.Gera_DadosMsgCancelarNFSe();
   ASSERT_EQ(s.Gerador().ListaDeAlertas.size(), 2u);  // chavePrivada and the reason
   EXPECT_NE(s.Gerador().ListaDeAlertas[1].find("DescricaoCancelamento"), std::string::npos);
-  EXPECT_NE(Gerar(P::proCenti, "CancelarNFSe")
-                .find("<IdentificacaoNfse><Id>c1</Id><Numero>42</Numero>"),
+  const std::string centi = Gerar(P::proCenti, "CancelarNFSe");
+  EXPECT_NE(centi.find("<InfPedidoCancelamento><IdentificacaoNfse><Numero>42</Numero>"), std::string::npos) << centi;
+  EXPECT_NE(centi.find("<Id>c1</Id></IdentificacaoNfse>"), std::string::npos) << centi;
+}
+
+// The cancellation and query forms that the providers' own schemas give in
+// place of the default ones.
+TEST(GeradorMensagens, CancelamentoEConsultaNosEsquemasDosProvedores) {
+  const auto semMotivo = [](TNFSeG& g) { g.MotivoCanc.clear(); };
+  // A reason the provider requires non-empty: the caller's, else a default;
+  // a provider that accepts an empty one keeps it empty.
+  EXPECT_NE(Gerar(P::proModernizacaoPublica, "CancelarNFSe").find("<MotivoCancelamento>Erro</MotivoCancelamento>"),
             std::string::npos);
+  EXPECT_NE(Gerar(P::proModernizacaoPublica, "CancelarNFSe", semMotivo)
+                .find("<MotivoCancelamento>Cancelamento solicitado pelo prestador</MotivoCancelamento>"),
+            std::string::npos);
+  const std::string publica = Gerar(P::proPublica, "CancelarNFSe", semMotivo);
+  EXPECT_NE(publica.find("<MotivoCancelamento/>"), std::string::npos) << publica;
+
+  // Elotech identifies the requester before the cancellation's Pedido and
+  // in place of the issuer in the query by RPS; the cancelled NFS-e's key
+  // goes after its identification; the substitution's Pedido stays bare.
+  const auto elotech = [](TNFSeG& g) {
+    g.ChaveNFSe = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+    g.Transacao = true;
+  };
+  const std::string requerente = "<IdentificacaoRequerente><CpfCnpj><Cnpj>" + kCnpj +
+                                 "</Cnpj></CpfCnpj><InscricaoMunicipal>123</InscricaoMunicipal><Senha>sen"
+                                 "</Senha><Homologa>true</Homologa></IdentificacaoRequerente>";
+  VerificarCasos("CancelarNFSe",
+                 {{P::proElotech,
+                   requerente + "<Pedido><InfPedidoCancelamento><IdentificacaoNfse><Numero>42</Numero><CpfCnpj><Cnpj>" +
+                       kCnpj + "</Cnpj></CpfCnpj><InscricaoMunicipal>123</InscricaoMunicipal><CodigoMunicipio>"
+                               "3550308</CodigoMunicipio></IdentificacaoNfse><ChaveAcesso>"
+                               "0f1e2d3c4b5a69788796a5b4c3d2e1f0</ChaveAcesso><CodigoCancelamento>1"
+                               "</CodigoCancelamento></InfPedidoCancelamento></Pedido>",
+                   elotech}});
+  EXPECT_EQ(Gerar(P::proElotech, "SubstituirNFSe", elotech).rfind("<Pedido>", 0), 0u);
+  VerificarCasos("ConsNFSeRPS",
+                 {{P::proElotech,
+                   "<IdentificacaoRps><Numero>7</Numero><Serie>A</Serie><Tipo>1</Tipo></IdentificacaoRps>" +
+                       requerente,
+                   elotech},
+                  // GeisWeb's query by RPS: the number, the other filters empty, the first page.
+                  {P::proGeisWeb,
+                   "<CnpjCpf>" + kCnpj + "</CnpjCpf><Consulta><CnpjCpfPrestador>" + kCnpj +
+                       "</CnpjCpfPrestador><NumeroRps>7</NumeroRps><DtInicial/><DtFinal/><NumeroInicial/>"
+                       "<NumeroFinal/><Pagina>1</Pagina></Consulta>"}});
 }
 
 // ---- Queries and sessions ----------------------------------------------------------

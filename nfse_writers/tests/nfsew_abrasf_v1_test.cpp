@@ -12,8 +12,8 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TDoc;
-using nfsewTeste::TGeracao;
+using NFSeWTeste::TDoc;
+using NFSeWTeste::TGeracao;
 
 constexpr const char* kNs = "http://www.abrasf.org.br/ABRASF/arquivos/nfse.xsd";
 
@@ -41,7 +41,7 @@ TEST(ABRASFv1Test, GoldenDocuments) {
     p->Valor = tv::testing::Moeda("1500.50");
     g.Gerar();
     EXPECT_TRUE(g.Doc().Ok()) << c.arquivo;
-    EXPECT_EQ(g.xml, nfsewTeste::Golden(c.arquivo, g.xml)) << c.arquivo;
+    EXPECT_EQ(g.xml, NFSeWTeste::Golden(c.arquivo, g.xml)) << c.arquivo;
   }
 }
 
@@ -179,7 +179,7 @@ TEST(ABRASFv1Test, ServiceItemCodeAndSimplISSItems) {
   EXPECT_EQ(d.Texto("//Servico/ItensServico[1]/ValorUnitario"), "1500.5000");
   EXPECT_FALSE(g.ok);
   EXPECT_TRUE(
-      nfsewTeste::TemAlertaCom(g.e(),
+      NFSeWTeste::TemAlertaCom(g.e(),
                                "ID:#33a/ItensServico(Quantidade de Itens na lista) - "
                                "Número de ocorrências maior que o máximo permitido - Máximo 10."));
 }
@@ -194,7 +194,7 @@ TEST(ABRASFv1Test, ProviderAndTakerDocuments) {
   h.nfse.Prestador.Cnpj = "123.456.789-09";
   h.Gerar();
   EXPECT_EQ(h.Doc().Texto("//Prestador/Cnpj"), "12345678909");
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(
       h.e(), "Cnpj(CNPJ(MF)) - Tamanho menor que o mínimo permitido [12345678909]"));
 
   // A foreign taker has no identification, except where the provider always writes it.
@@ -219,13 +219,30 @@ TEST(ABRASFv1Test, ProviderAndTakerDocuments) {
   EXPECT_TRUE(v.ok);
 }
 
+// FISSLex's schema: no taker InscricaoEstadual, the construction group
+// spelled ContrucaoCivil; Betha keeps both as they were.
+TEST(ABRASFv1Test, ConstructionAndTakerStateRegistrationByProvider) {
+  for (P p : {P::proFISSLex, P::proBetha}) {
+    TGeracao g(p, "id");
+    g.nfse.Tomador.IdentificacaoTomador.InscricaoEstadual = "0620000000";
+    g.nfse.ConstrucaoCivil.CodigoObra = "OBRA1";
+    g.nfse.ConstrucaoCivil.Art = "ART1";
+    g.Gerar();
+    TDoc d = g.Doc();
+    const bool fisslex = p == P::proFISSLex;
+    EXPECT_EQ(d.Contar("//IdentificacaoTomador/InscricaoEstadual"), fisslex ? 0 : 1);
+    EXPECT_EQ(d.Texto("//ContrucaoCivil/CodigoObra"), fisslex ? "OBRA1" : "");
+    EXPECT_EQ(d.Texto("//ConstrucaoCivil/Art"), fisslex ? "" : "ART1");
+  }
+}
+
 TEST(ABRASFv1Test, NatureCodeOfTwoDigitsAlerts) {
   TGeracao g(P::proGINFES, "id");
   g.nfse.NaturezaOperacao = TnfseNaturezaOperacao::no50;
   g.Gerar();
   EXPECT_EQ(g.Doc().Texto("//InfRps/NaturezaOperacao"), "50");
   EXPECT_FALSE(g.ok);
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(),
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(),
                                        "NaturezaOperacao(Indicador de Natureza de Operação) - "
                                        "Tamanho maior que o máximo permitido [50]"));
 }
@@ -310,7 +327,7 @@ TEST(ABRASFv1Test, BatchValidatesAgainstTheSchema) {
   g.Gerar();
   ASSERT_TRUE(g.ok);
   std::string saida;
-  EXPECT_TRUE(nfsewTeste::ValidaXsd("abrasf-1.00/nfse.xsd", Lote(g.xml), saida)) << g.xml;
+  EXPECT_TRUE(NFSeWTeste::ValidaXsd("abrasf-1.00/nfse.xsd", Lote(g.xml), saida)) << g.xml;
 
   // The schema spells the construction group "ContrucaoCivil"; the writer
   // writes the name the providers read, "ConstrucaoCivil".
@@ -320,8 +337,8 @@ TEST(ABRASFv1Test, BatchValidatesAgainstTheSchema) {
   h.nfse.ConstrucaoCivil.Art = "ART1";
   h.Gerar();
   ASSERT_NE(h.xml.find("<ConstrucaoCivil><CodigoObra>OB1</CodigoObra>"), std::string::npos);
-  EXPECT_FALSE(nfsewTeste::ValidaXsd("abrasf-1.00/nfse.xsd", Lote(h.xml), saida));
-  EXPECT_TRUE(nfsewTeste::ValidaXsd(
+  EXPECT_FALSE(NFSeWTeste::ValidaXsd("abrasf-1.00/nfse.xsd", Lote(h.xml), saida));
+  EXPECT_TRUE(NFSeWTeste::ValidaXsd(
       "abrasf-1.00/nfse.xsd",
       Lote(ZAVaUtil::SubstituirTodas(h.xml, "ConstrucaoCivil>", "ContrucaoCivil>")), saida));
 }

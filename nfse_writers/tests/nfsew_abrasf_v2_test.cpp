@@ -2,6 +2,8 @@
 // identifier table, the taker rules and the 2.02 schema check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "helpers/zava_util.h"
 #include "nfse_writers/nfsew.h"
 #include "nfsew_teste_util.h"
@@ -10,8 +12,8 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TDoc;
-using nfsewTeste::TGeracao;
+using NFSeWTeste::TDoc;
+using NFSeWTeste::TGeracao;
 
 constexpr const char* kNs = "http://www.abrasf.org.br/nfse.xsd";
 
@@ -39,7 +41,7 @@ TEST(ABRASFv2Test, GoldenDocuments) {
     g.nfse.Servico.Valores.IssRetido = TnfseSituacaoTributaria::stRetencao;
     g.Gerar();
     EXPECT_TRUE(TDoc(g.xml).Ok()) << c.arquivo;
-    EXPECT_EQ(g.xml, nfsewTeste::Golden(c.arquivo, g.xml)) << c.arquivo;
+    EXPECT_EQ(g.xml, NFSeWTeste::Golden(c.arquivo, g.xml)) << c.arquivo;
   }
 }
 
@@ -153,9 +155,9 @@ TEST(ABRASFv2Test, CredentialAlertsNeverShowTheValue) {
   TDoc d(g.xml);
   EXPECT_EQ(d.Texto("//*[local-name()='Senha']"), g.nfse.Prestador.Senha);  // sent as given
   EXPECT_TRUE(
-      nfsewTeste::TemAlertaCom(g.e(), "Senha(Senha) - Tamanho maior que o máximo permitido [***]"));
+      NFSeWTeste::TemAlertaCom(g.e(), "Senha(Senha) - Tamanho maior que o máximo permitido [***]"));
   EXPECT_TRUE(
-      nfsewTeste::TemAlertaCom(g.e(), "FraseSecreta(Frase Secreta) - Nenhum valor informado"));
+      NFSeWTeste::TemAlertaCom(g.e(), "FraseSecreta(Frase Secreta) - Nenhum valor informado"));
   for (const std::string& a : g.e().Gerador.ListaDeAlertas)
     EXPECT_EQ(a.find("segredo"), std::string::npos) << a;
 }
@@ -219,7 +221,7 @@ TEST(ABRASFv2Test, EmptyTakerIsOneEmptyElementWithoutAlert) {
     if (c.elemento) {
       EXPECT_NE(g.xml.find(std::string("<") + c.elemento + "/>"), std::string::npos);
     }
-    EXPECT_FALSE(nfsewTeste::TemAlertaCom(g.e(), "Tomador")) << static_cast<int>(c.provedor);
+    EXPECT_FALSE(NFSeWTeste::TemAlertaCom(g.e(), "Tomador")) << static_cast<int>(c.provedor);
   }
 }
 
@@ -259,7 +261,7 @@ TEST(ABRASFv2Test, SigepFixedTextsAndNoCompetence) {
   EXPECT_FALSE(d.Existe("//Competencia"));
   EXPECT_EQ(d.Texto("//Servico/ExigibilidadeISS"), "01");
   EXPECT_FALSE(g.ok);
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(
       g.e(), "Status(Indicador de Status) - Tamanho maior que o máximo permitido [CO]"));
 }
 
@@ -278,7 +280,8 @@ TEST(ABRASFv2Test, Competence) {
       {P::ProTecnos, "xx", nullptr, false},
       {P::proGoiania, "", "2024-05-17T10:30:15", false},
       {P::proDigifred, "2024-05", "2024-05", true},  // others: text of 19
-      {P::proMegaSoft, "01/05/2024", "2024-05-17T10:30:15", false},
+      {P::proMegaSoft, "01/05/2024", nullptr, false},  // its schema has none
+      {P::pro4R, "", "2024-05-17T10:30:15", false},
   };
   for (const Caso& c : casos) {
     TGeracao g(c.provedor);
@@ -292,7 +295,69 @@ TEST(ABRASFv2Test, Competence) {
     if (c.esperado) {
       EXPECT_EQ(d.Texto(competencia), c.esperado) << rotulo;
     }
-    EXPECT_EQ(nfsewTeste::TemAlertaCom(g.e(), "Competencia"), c.alerta) << rotulo;
+    EXPECT_EQ(NFSeWTeste::TemAlertaCom(g.e(), "Competencia"), c.alerta) << rotulo;
+  }
+}
+
+// Forms the providers' own schemas give the declaration: which elements the
+// declaration holds, in which order, and the intermediary's municipality.
+TEST(ABRASFv2Test, DeclaracaoComoNoEsquemaDoProvedor) {
+  const auto preencher = [](TGeracao& g) {
+    g.nfse.IntermediarioServico.RazaoSocial = "Inter Ltda";
+    g.nfse.IntermediarioServico.CpfCnpj = "11444777000161";
+    g.nfse.IntermediarioServico.CodigoMunicipio = "4106902";
+    g.nfse.ConstrucaoCivil.CodigoObra = "OBRA1";
+    g.nfse.ConstrucaoCivil.Art = "ART1";
+    g.nfse.Servico.Valores.ValorDeducoes = tv::testing::Moeda("10");
+    g.nfse.Servico.Valores.DescontoIncondicionado = tv::testing::Moeda("2");
+    g.nfse.Servico.Valores.DescontoCondicionado = tv::testing::Moeda("1");
+  };
+  const std::string inf = "//*[local-name()='InfDeclaracaoPrestacaoServico']";
+  {
+    TGeracao g(P::proDSFv2);
+    preencher(g);
+    g.Gerar();
+    TDoc d = g.Doc();
+    EXPECT_EQ(d.Texto(inf + "/Rps/DataEmissao"), "2024-05-17");
+    EXPECT_EQ(d.Contar(inf + "/TomadorServico"), 1);
+    EXPECT_EQ(d.Contar(inf + "/Tomador"), 0);
+    EXPECT_EQ(d.Filhos(inf + "/Intermediario"),
+              (std::vector<std::string>{"IdentificacaoIntermediario", "RazaoSocial", "CodigoMunicipio"}));
+    EXPECT_EQ(d.Texto(inf + "/Intermediario/CodigoMunicipio"), "4106902");
+  }
+  for (P p : {P::proElotech, P::proBethav2, P::proModernizacaoPublica}) {
+    TGeracao g(p);
+    preencher(g);
+    g.Gerar();
+    const std::vector<std::string> valores = g.Doc().Filhos(inf + "/Servico/Valores");
+    const auto incondicionado = std::find(valores.begin(), valores.end(), "DescontoIncondicionado");
+    EXPECT_EQ(std::find(valores.begin(), valores.end(), "DescontoCondicionado") - incondicionado, 1)
+        << static_cast<int>(p);
+  }
+  {
+    // An intermediary without its municipality: the required element, empty,
+    // and its alert.
+    TGeracao g(P::proISSJoinville);
+    preencher(g);
+    g.nfse.IntermediarioServico.CodigoMunicipio.clear();
+    g.Gerar();
+    EXPECT_EQ(g.Doc().Contar(inf + "/Intermediario/CodigoMunicipio[.='']"), 1);
+    EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "CodigoMunicipio(Código do Município) - Nenhum valor informado"));
+  }
+  {
+    TGeracao g(P::proMegaSoft);
+    preencher(g);
+    g.Gerar();
+    TDoc d = g.Doc();
+    EXPECT_EQ(d.Filhos(inf), (std::vector<std::string>{"Rps", "Servico", "Prestador", "Tomador"}));
+    EXPECT_EQ(d.Contar(inf + "//ValorDeducoes"), 0);
+  }
+  {
+    // Elsewhere the intermediary has no municipality.
+    TGeracao g(P::proBethav2);
+    preencher(g);
+    g.Gerar();
+    EXPECT_EQ(g.Doc().Contar(inf + "/Intermediario/CodigoMunicipio"), 0);
   }
 }
 
@@ -326,7 +391,7 @@ TEST(ABRASFv2Test, FintelISSOutside3136702WritesTheServiceList) {
   EXPECT_TRUE(e.Existe("//InfDeclaracaoPrestacaoServico/Servico/Valores"));
   EXPECT_FALSE(e.Existe("//ListaServicos"));
   EXPECT_EQ(e.Texto("//Rps/DataEmissao"), "2024-05-17");
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(
       h.e(), "DataEmissao(Data de emissão) - Tamanho menor que o mínimo permitido"));
 }
 
@@ -449,8 +514,8 @@ TEST(ABRASFv2Test, IntermediaryOfVirtualCarriesBothDocuments) {
   EXPECT_EQ(d.Filhos("//Intermediario/IdentificacaoIntermediario/CpfCnpj"),
             (std::vector<std::string>{"Cpf", "Cnpj"}));
   EXPECT_EQ(d.Texto("//Intermediario//Cnpj"), "11222333000181");
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "Cpf() - Nenhum valor informado"));
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "Cpf() - Nenhum valor informado"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(
       g.e(), "InscricaoMunicipal(Inscrição Municipal) - Nenhum valor informado"));
 }
 
@@ -478,7 +543,7 @@ TEST(ABRASFv2Test, BatchValidatesAgainstTheSchema) {
   g.Gerar();
   ASSERT_TRUE(g.ok);
   std::string saida;
-  EXPECT_TRUE(nfsewTeste::ValidaXsd("abrasf-2.02/nfse.xsd", Lote(g.xml), saida)) << g.xml;
+  EXPECT_TRUE(NFSeWTeste::ValidaXsd("abrasf-2.02/nfse.xsd", Lote(g.xml), saida)) << g.xml;
 }
 
 // Departures from the 2.02 schema that the providers' forms make on purpose,
@@ -491,8 +556,8 @@ TEST(ABRASFv2Test, SchemaDeparturesArePinned) {
   g.cfg.URL = kNs;
   g.Gerar();
   ASSERT_NE(g.xml.find("<DataEmissao>2024-05-17T10:30:15</DataEmissao>"), std::string::npos);
-  EXPECT_FALSE(nfsewTeste::ValidaXsd("abrasf-2.02/nfse.xsd", Lote(g.xml), saida));
-  EXPECT_TRUE(nfsewTeste::ValidaXsd(
+  EXPECT_FALSE(NFSeWTeste::ValidaXsd("abrasf-2.02/nfse.xsd", Lote(g.xml), saida));
+  EXPECT_TRUE(NFSeWTeste::ValidaXsd(
       "abrasf-2.02/nfse.xsd",
       Lote(ZAVaUtil::SubstituirTodas(g.xml, "2024-05-17T10:30:15</DataEmissao>",
                                      "2024-05-17</DataEmissao>")),
@@ -508,8 +573,8 @@ TEST(ABRASFv2Test, SchemaDeparturesArePinned) {
       "<DescontoCondicionado>1.00</DescontoCondicionado>"
       "<DescontoIncondicionado>2.00</DescontoIncondicionado>";
   ASSERT_NE(h.xml.find(trocado), std::string::npos);
-  EXPECT_FALSE(nfsewTeste::ValidaXsd("abrasf-2.02/nfse.xsd", Lote(h.xml), saida));
-  EXPECT_TRUE(nfsewTeste::ValidaXsd(
+  EXPECT_FALSE(NFSeWTeste::ValidaXsd("abrasf-2.02/nfse.xsd", Lote(h.xml), saida));
+  EXPECT_TRUE(NFSeWTeste::ValidaXsd(
       "abrasf-2.02/nfse.xsd",
       Lote(ZAVaUtil::SubstituirTodas(h.xml, trocado,
                                      "<DescontoIncondicionado>2.00</DescontoIncondicionado>"

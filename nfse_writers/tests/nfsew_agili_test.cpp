@@ -9,11 +9,11 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TDoc;
+using NFSeWTeste::TDoc;
 
 constexpr const char* kNs = "http://www.agili.com.br/nfse_v_1.00.xsd";
 
-struct TAgili : nfsewTeste::TGeracao {
+struct TAgili : NFSeWTeste::TGeracao {
   explicit TAgili(TVersaoNFSe versao, P provedor = P::proAgili) : TGeracao(provedor) {
     cfg.URL = kNs;
     nfse.Prestador.ChaveAcesso = "0123456789abcdef0123456789abcdef";
@@ -59,8 +59,8 @@ TEST(AgiliTest, VersionsOneAndTwoFromOneRecord) {
   EXPECT_EQ(d2.Texto(decl + "a:ListaServico/a:DadosServico/a:Quantidade"), "1.00");
   EXPECT_EQ(d1.Texto(decl + "a:Versao"), "1.00");
   EXPECT_EQ(d2.Contar(decl + "a:Versao"), 0);
-  EXPECT_EQ(v1.xml, nfsewTeste::Golden("agili_v1.xml", v1.xml));
-  EXPECT_EQ(v2.xml, nfsewTeste::Golden("agili_v2.xml", v2.xml));
+  EXPECT_EQ(v1.xml, NFSeWTeste::Golden("agili_v1.xml", v1.xml));
+  EXPECT_EQ(v2.xml, NFSeWTeste::Golden("agili_v2.xml", v2.xml));
 
   TAgili v11(TVersaoNFSe::ve110);
   v11.Gerar();
@@ -74,13 +74,13 @@ TEST(AgiliTest, VersionOneCodes) {
   g.Gerar();
   const TDoc d = g.DocNs();
   EXPECT_EQ(d.Contar("//a:RegimeEspecialTributacao"), 0);
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "ID:#3/Tipo(Tipo do RPS) - Nenhum valor informado"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "ID:#3/Tipo(Tipo do RPS) - Nenhum valor informado"));
 
   g.nfse.RegimeEspecialTributacao = TnfseRegimeEspecialTributacao::retEstimativa;
   g.Gerar();
   EXPECT_EQ(g.DocNs().Texto("//a:RegimeEspecialTributacao/a:Codigo"), "-2");
-  EXPECT_EQ(nfseAgili::ExigibilidadeISSParaCodigoAgili(TnfseExigibilidadeISS::exiISSFixo), "-8");
-  EXPECT_EQ(nfseAgili::ResponsavelRetencaoParaCodigoAgili(TnfseResponsavelRetencao::rtPrestador),
+  EXPECT_EQ(NFSeAgili::ExigibilidadeISSParaCodigoAgili(TnfseExigibilidadeISS::exiISSFixo), "-8");
+  EXPECT_EQ(NFSeAgili::ResponsavelRetencaoParaCodigoAgili(TnfseResponsavelRetencao::rtPrestador),
             "-3");
 }
 
@@ -120,9 +120,9 @@ TEST(AgiliTest, DigitalKeyNeverInAnAlert) {
   g.nfse.Prestador.ChaveAcesso = "segredo-curto";
   g.Gerar();
   EXPECT_EQ(g.DocNs().Texto("//a:ChaveDigital"), "segredo-curto");
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(
       g.e(), "/ChaveDigital() - Tamanho menor que o mínimo permitido [***]"));
-  EXPECT_FALSE(nfsewTeste::TemAlertaCom(g.e(), "segredo-curto"));
+  EXPECT_FALSE(NFSeWTeste::TemAlertaCom(g.e(), "segredo-curto"));
 }
 
 TEST(AgiliTest, RetentionSubstitutionInVersionTwo) {
@@ -175,7 +175,7 @@ TEST(AgiliTest, ActivityElementByProviderMunicipality) {
     TAgili g(TVersaoNFSe::ve100);
     g.nfse.PrestadorServico.Endereco.CodigoMunicipio = "";
     g.Gerar();
-    EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "município do prestador"));
+    EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "município do prestador"));
   }
   TAgili g(TVersaoNFSe::ve200);
   g.nfse.PrestadorServico.Endereco.CodigoMunicipio = "51O4526";

@@ -9,8 +9,8 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TDoc;
-using nfsewTeste::TGeracao;
+using NFSeWTeste::TDoc;
+using NFSeWTeste::TGeracao;
 using tv::testing::Moeda;
 
 TEST(AssessorPublicoTest, GoldenDocumentAndRules) {
@@ -21,7 +21,7 @@ TEST(AssessorPublicoTest, GoldenDocumentAndRules) {
   g.nfse.Servico.ItemServico.New()->Descricao = "Outro";
   g.Gerar();
   ASSERT_TRUE(g.Doc().Ok());
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("assessorpublico.xml", g.xml));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("assessorpublico.xml", g.xml));
   EXPECT_FALSE(g.ok);
   TDoc d = g.Doc();
   EXPECT_EQ(d.Texto("/NOTA/DATAEMISSAO"), "17/05/2024");
@@ -33,7 +33,7 @@ TEST(AssessorPublicoTest, GoldenDocumentAndRules) {
   EXPECT_EQ(d.Contar("/NOTA/SERVICOS/SERVICO"), 2);
   EXPECT_EQ(d.Texto("/NOTA/SERVICOS/SERVICO[1]/QUANTIDADE"), "1.0000");
   EXPECT_NE(g.xml.find("<COMPLEMENTO/>"), std::string::npos);
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "COMPLEMENTO() - Nenhum valor informado"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "COMPLEMENTO() - Nenhum valor informado"));
 
   g.nfse.DataEmissao = tv::testing::Dia(2024, 5, 17);
   g.nfse.Servico.MunicipioIncidencia = 3509502;
@@ -41,7 +41,7 @@ TEST(AssessorPublicoTest, GoldenDocumentAndRules) {
   g.Gerar();
   TDoc d2 = g.Doc();
   EXPECT_EQ(d2.Texto("/NOTA/HORAEMISSAO"), "");
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/HORAEMISSAO() - "));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "/HORAEMISSAO() - "));
   EXPECT_EQ(d2.Texto("/NOTA/LOCAL"), "F");
   EXPECT_EQ(d2.Texto("/NOTA/RETIDO"), "S");
   // Leading zeros never equal the integer's text.
@@ -57,14 +57,14 @@ TEST(GiapTest, GoldenDocumentAndRules) {
   g.nfse.DataEmissaoRps = tv::testing::Dia(2024, 5, 17);
   g.Gerar();
   ASSERT_TRUE(g.Doc().Ok());
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("giap.xml", g.xml));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("giap.xml", g.xml));
   EXPECT_EQ(g.nfse.InfID.ID, "0012A");
   TDoc d = g.Doc();
   EXPECT_EQ(d.Contar("//numeroNota | //codigoVerificacao | //link"), 0);
   EXPECT_EQ(d.Texto("//dadosTomador/cidade"), "Sao Paulo/SP");
   EXPECT_EQ(d.Texto("//dadosTomador/tipoDoc"), "F");
   EXPECT_EQ(d.Texto("//item/codigo"), "0107");
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "cofins() - Tamanho maior que o máximo permitido"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "cofins() - Tamanho maior que o máximo permitido"));
 
   g.nfse.Numero = "55";
   g.nfse.CodigoVerificacao = "ABC";
@@ -85,7 +85,7 @@ TEST(GiapTest, GoldenDocumentAndRules) {
     g.nfse.Tomador.Endereco.CodigoMunicipio = codigo;
     g.Gerar();
     EXPECT_EQ(g.Doc().Texto("//dadosTomador/cidade"), "") << codigo;
-    EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "<dadosTomador> ID:/cidade() - Nenhum valor"))
+    EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "<dadosTomador> ID:/cidade() - Nenhum valor"))
         << codigo;
   }
 }
@@ -97,7 +97,7 @@ TEST(SigISSTest, GoldenDocumentAndRules) {
   g.nfse.DataEmissaoRps = tv::testing::Dia(2024, 5, 7);
   g.Gerar();
   ASSERT_TRUE(g.Doc().Ok());
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("sigiss.xml", g.xml));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("sigiss.xml", g.xml));
   EXPECT_EQ(g.nfse.InfID.ID, "00000000000123A");
   TDoc d = g.Doc();
   EXPECT_EQ(d.Texto("//ccm"), "0");
@@ -107,8 +107,8 @@ TEST(SigISSTest, GoldenDocumentAndRules) {
   EXPECT_EQ(d.Texto("//base"), "1500,5000");
   EXPECT_EQ(d.Texto("//rps_dia") + d.Texto("//rps_mes") + d.Texto("//rps_ano"), "07052024");
   // The password's size alert never repeats the password.
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "senha() - Tamanho maior que o máximo permitido"));
-  EXPECT_FALSE(nfsewTeste::TemAlertaCom(g.e(), "segredo"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "senha() - Tamanho maior que o máximo permitido"));
+  EXPECT_FALSE(NFSeWTeste::TemAlertaCom(g.e(), "segredo"));
 
   g.nfse.Servico.Valores.AliquotaSN = Currency();
   g.Gerar();
@@ -140,7 +140,7 @@ TEST(SigISSTest, TakerKind) {
     g.nfse.Tomador.Endereco.CodigoMunicipio = c.municipio;
     g.Gerar();
     EXPECT_EQ(g.Doc().Texto("//tomador_tipo"), c.esperado) << c.documento;
-    EXPECT_EQ(nfsewTeste::TemAlertaCom(g.e(), "tomador_tipo() - Nenhum valor informado"),
+    EXPECT_EQ(NFSeWTeste::TemAlertaCom(g.e(), "tomador_tipo() - Nenhum valor informado"),
               std::string(c.esperado).empty())
         << c.documento;
   }

@@ -10,8 +10,8 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TDoc;
-using nfsewTeste::TGeracao;
+using NFSeWTeste::TDoc;
+using NFSeWTeste::TGeracao;
 using tv::testing::Moeda;
 
 TNFSeW_CONAM& Conam(TGeracao& g) { return dynamic_cast<TNFSeW_CONAM&>(g.w.NFSeWClass()); }
@@ -32,7 +32,7 @@ TEST(CONAMTest, GoldenDocumentWithTwoRetentions) {
   g.nfse.Tomador.Endereco.xMunicipio = "Sant'Ana";
   g.Gerar();
   ASSERT_TRUE(g.Doc().Ok());
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("conam.xml", g.xml));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("conam.xml", g.xml));
   TDoc d = g.Doc();
   EXPECT_EQ(d.Contar("/Reg20Item/Reg30/Reg30Item"), 2);
   EXPECT_EQ(d.Texto("/Reg20Item/Reg30/Reg30Item[1]/TributoSigla"), "PIS");
@@ -75,8 +75,8 @@ TEST(CONAMTest, IdentificationAndTaker) {
   EXPECT_EQ(d.Texto("/Reg20Item/DiscrSrv"), "Suporte tecnico|Manutencao mensal");
   EXPECT_EQ(d.Texto("/Reg20Item/VlDed"), "0,00");
   EXPECT_EQ(d.Contar("/Reg20Item/Telefone[.='']"), 1);
-  EXPECT_FALSE(nfsewTeste::TemAlertaCom(g.e(), "/Telefone("));
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/DiscrDed() - Nenhum valor informado"));
+  EXPECT_FALSE(NFSeWTeste::TemAlertaCom(g.e(), "/Telefone("));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "/DiscrDed() - Nenhum valor informado"));
 
   g.nfse.Tomador.IdentificacaoTomador.CpfCnpj = "123.456.789/09";
   g.nfse.Tomador.Contato.Telefone = "(11) 3333-4444";

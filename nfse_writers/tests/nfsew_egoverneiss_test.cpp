@@ -6,8 +6,8 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TDoc;
-using nfsewTeste::TGeracao;
+using NFSeWTeste::TDoc;
+using NFSeWTeste::TGeracao;
 
 // The provider's envelope declares the three prefixes; the test does the same.
 TDoc DocEnvelopado(const std::string& xml) {
@@ -37,12 +37,12 @@ TEST(EGoverneISSTest, GoldenDocumentWithFixedPrefixes) {
   EXPECT_EQ(Campo(d, "rgm1:TomadorEstrangeiro"), "true");
   // One of CNPJ and CPF is always the empty required element.
   EXPECT_FALSE(g.ok);
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/rgm2:CNPJ() - Nenhum valor informado"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "/rgm2:CNPJ() - Nenhum valor informado"));
   // The access key is written but never repeated in an alert.
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(
       g.e(), "/rgm1:ChaveAutenticacao() - Tamanho maior que o máximo permitido [***]"));
-  EXPECT_FALSE(nfsewTeste::TemAlertaCom(g.e(), "kkkk"));
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("egoverneiss.xml", g.xml));
+  EXPECT_FALSE(NFSeWTeste::TemAlertaCom(g.e(), "kkkk"));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("egoverneiss.xml", g.xml));
 }
 
 TEST(EGoverneISSTest, TakerDocumentAndPhone) {

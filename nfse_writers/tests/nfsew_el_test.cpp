@@ -9,8 +9,8 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TDoc;
-using nfsewTeste::TGeracao;
+using NFSeWTeste::TDoc;
+using NFSeWTeste::TGeracao;
 
 TEST(ELTest, GoldenDocument) {
   TGeracao g(P::proEL, "Codigo");  // the layout names its identifier itself
@@ -25,7 +25,7 @@ TEST(ELTest, GoldenDocument) {
   g.nfse.Servico.ItemServico[0]->ValorIss = tv::testing::Moeda("75.03");
   g.Gerar();
   ASSERT_TRUE(g.Doc().Ok());
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("el.xml", g.xml));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("el.xml", g.xml));
   EXPECT_EQ(g.e().Identificador, "Id");
   TDoc d = g.Doc();
   EXPECT_EQ(d.Texto("/Rps/Id"), "00000000000123A");
@@ -104,7 +104,7 @@ TEST(ELTest, OptionalGroupsAndNames) {
   h.Gerar();
   TDoc e = h.Doc();
   EXPECT_EQ(e.Contar("/Rps/IntermediarioServico/CpfCnpj[.='']"), 1);
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(h.e(), "CpfCnpj() - Nenhum valor informado"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(h.e(), "CpfCnpj() - Nenhum valor informado"));
   EXPECT_EQ(e.Texto("/Rps/IssRetido"), "2");
   EXPECT_FALSE(h.ok);
 }

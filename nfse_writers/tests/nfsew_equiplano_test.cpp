@@ -8,8 +8,8 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TDoc;
-using nfsewTeste::TGeracao;
+using NFSeWTeste::TDoc;
+using NFSeWTeste::TGeracao;
 
 TEST(EquiplanoTest, GoldenDocumentSingleService) {
   TGeracao g(P::proEquiplano);
@@ -31,8 +31,8 @@ TEST(EquiplanoTest, GoldenDocumentSingleService) {
   EXPECT_EQ(d.Texto("/rps/listaServicos/servico/deducao/vlDeducao"), "10.00");
   // The rate fields allow two characters: always an alert.
   EXPECT_FALSE(g.ok);
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/vlAliquotaPis() - Tamanho maior"));
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("equiplano.xml", g.xml));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "/vlAliquotaPis() - Tamanho maior"));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("equiplano.xml", g.xml));
 }
 
 TEST(EquiplanoTest, NumberWithoutDigitsIsZeroWithAnAlert) {
@@ -40,7 +40,7 @@ TEST(EquiplanoTest, NumberWithoutDigitsIsZeroWithAnAlert) {
   g.nfse.IdentificacaoRps.Numero = "ABC";
   g.Gerar();
   EXPECT_EQ(TDoc(g.xml).Texto("/rps/nrRps"), "0");
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/nrRps() - Número do RPS sem dígitos: escrito 0"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "/nrRps() - Número do RPS sem dígitos: escrito 0"));
 }
 
 TEST(EquiplanoTest, FifteenDigitNumberIsWritten) {
@@ -48,7 +48,7 @@ TEST(EquiplanoTest, FifteenDigitNumberIsWritten) {
   g.nfse.IdentificacaoRps.Numero = "123456789012345";
   g.Gerar();
   EXPECT_EQ(TDoc(g.xml).Texto("/rps/nrRps"), "123456789012345");
-  EXPECT_FALSE(nfsewTeste::TemAlertaCom(g.e(), "/nrRps()"));
+  EXPECT_FALSE(NFSeWTeste::TemAlertaCom(g.e(), "/nrRps()"));
 }
 
 TEST(EquiplanoTest, ServiceCodeSplit) {

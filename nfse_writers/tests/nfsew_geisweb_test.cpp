@@ -6,8 +6,8 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TDoc;
-using nfsewTeste::TGeracao;
+using NFSeWTeste::TDoc;
+using NFSeWTeste::TGeracao;
 
 TEST(GeisWebTest, GoldenDocumentAndTaxesWithCents) {
   TGeracao g(P::proGeisWeb);
@@ -28,7 +28,7 @@ TEST(GeisWebTest, GoldenDocumentAndTaxesWithCents) {
   // The record's own identifier is kept.
   EXPECT_EQ(g.nfse.InfID.ID, "77");
   EXPECT_EQ(g.w.NFSeWClass().ObterNomeArquivo(), "77.xml");
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("geisweb.xml", g.xml));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("geisweb.xml", g.xml));
   const std::string primeiro = g.xml;
   g.Gerar();
   EXPECT_EQ(g.xml, primeiro);

@@ -9,8 +9,8 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TDoc;
-using nfsewTeste::TGeracao;
+using NFSeWTeste::TDoc;
+using NFSeWTeste::TGeracao;
 using tv::testing::Moeda;
 
 TEST(GovernaTest, GoldenDocumentAndPrefixes) {
@@ -18,9 +18,9 @@ TEST(GovernaTest, GoldenDocumentAndPrefixes) {
   g.nfse.Servico.ItemServico.New()->Descricao = "Outro";
   g.Gerar();
   ASSERT_TRUE(g.Doc().Ok());
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("governa.xml", g.xml));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("governa.xml", g.xml));
   EXPECT_FALSE(g.ok);  // DatEmsNFSe is always empty
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "DatEmsNFSe() - Nenhum valor informado"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "DatEmsNFSe() - Nenhum valor informado"));
   TDoc d = g.Doc();
   EXPECT_EQ(d.Texto("//ItemRps[2]/SeqItem"), "2");
   EXPECT_EQ(d.Texto("//VlrPIS"), "0,00");
@@ -45,8 +45,8 @@ TEST(GovernaTest, MunicipalityAndRegime) {
   g.nfse.PrestadorServico.Endereco.CodigoMunicipio = "3104007";
   g.nfse.Prestador.ChaveAcesso = "chave-curta";
   g.Gerar();
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "ChvAcs() - Tamanho menor que o mínimo permitido [***]"));
-  EXPECT_FALSE(nfsewTeste::TemAlertaCom(g.e(), "chave-curta"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "ChvAcs() - Tamanho menor que o mínimo permitido [***]"));
+  EXPECT_FALSE(NFSeWTeste::TemAlertaCom(g.e(), "chave-curta"));
   TDoc d = g.Doc();
   EXPECT_EQ(d.Texto("/LoteRps/VrsArq"), "4");
   EXPECT_EQ(d.Texto("//InfRps/VrsImp"), "5");
@@ -86,10 +86,16 @@ TEST(SMARAPDTest, GoldenDocumentAndPrefixedRoot) {
   p->Valor = Moeda("1500.50");
   g.Gerar();
   ASSERT_TRUE(g.Doc().Ok());
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("smarapd.xml", g.xml));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("smarapd.xml", g.xml));
   EXPECT_EQ(g.nfse.InfID.ID, "121");
   TDoc d = g.Doc();
-  EXPECT_EQ(d.Texto("//tppessoa"), "F");
+  // As the provider's schema has it: no person kind or address number, the
+  // unit first in every service line, a one-letter withholding flag.
+  EXPECT_EQ(d.Contar("//tppessoa | //numeroendereco"), 0);
+  EXPECT_EQ(d.Filhos("//servico"), (std::vector<std::string>{"unidade", "quantidade", "descricao", "codatividade",
+                                                              "valorunitario", "aliquota", "impostoretido"}));
+  EXPECT_EQ(d.Texto("//servico/unidade"), "UN");
+  EXPECT_EQ(d.Texto("//servico/impostoretido"), "N");
   EXPECT_EQ(d.Texto("//cidadetomador"), "Sao Paulo/SP");
   EXPECT_EQ(d.Texto("//fatura/vencimentofatura"), "17/06/2024");
   EXPECT_EQ(d.Texto("//fatorgerador"), "05/2024");
@@ -105,7 +111,7 @@ TEST(SMARAPDTest, GoldenDocumentAndPrefixedRoot) {
   EXPECT_EQ(g.e().Gerador.ListaDeAlertas.size(), alertas);
 }
 
-TEST(SMARAPDTest, TakerKindsCityAndDeductions) {
+TEST(SMARAPDTest, TakerAbroadCityAndDeductions) {
   TGeracao g(P::proSMARAPD);
   g.nfse.Tomador.IdentificacaoTomador.CpfCnpj = "44.555.666/0001-99";
   g.nfse.Tomador.Endereco.CodigoMunicipio = "9999999";
@@ -113,15 +119,14 @@ TEST(SMARAPDTest, TakerKindsCityAndDeductions) {
   g.nfse.Servico.ItemServico.Clear();
   g.Gerar();
   TDoc d = g.Doc();
-  EXPECT_EQ(d.Contar("//tppessoa"), 2);
-  EXPECT_EQ(d.Texto("//tppessoa[1]"), "J");
-  EXPECT_EQ(d.Texto("//tppessoa[2]"), "O");
+  EXPECT_EQ(d.Contar("//tppessoa"), 0);
   EXPECT_EQ(d.Texto("//cidadetomador"), "Lisboa");
-  EXPECT_EQ(d.Contar("//tbfatura/*"), 0);
+  // No instalments, no list of them; the service list is always there.
+  EXPECT_EQ(d.Contar("//tbfatura"), 0);
   EXPECT_EQ(d.Contar("//tbservico/*"), 0);
   EXPECT_EQ(d.Contar("//fatorgerador"), 0);
-  EXPECT_EQ(d.Texto("//totaldeducoesconstrucao[1]"), "0,00");
-  EXPECT_EQ(d.Contar("//descdeducoesconstrucao[2][.=''] | //totaldeducoesconstrucao[2][.='']"), 2);
+  EXPECT_EQ(d.Texto("//totaldeducoesconstrucao"), "0,00");
+  EXPECT_EQ(d.Contar("//descdeducoesconstrucao | //totaldeducoesconstrucao"), 2);
 
   // A code that is no number gives no municipality: an empty element and
   // its alert, never the name of another place.
@@ -131,10 +136,13 @@ TEST(SMARAPDTest, TakerKindsCityAndDeductions) {
   g.Gerar();
   TDoc d3 = g.Doc();
   EXPECT_EQ(d3.Contar("//cidadetomador[.='']"), 1);
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "cidadetomador() - Nenhum valor informado"));
-  EXPECT_EQ(d3.Texto("//totaldeducoesconstrucao[1]"), "10,00");
-  EXPECT_EQ(d3.Texto("//totaldeducoesconstrucao[2]"), "10,00");
-  EXPECT_EQ(d3.Texto("//descdeducoesconstrucao[2]"), "Material");
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "cidadetomador() - Nenhum valor informado"));
+  EXPECT_EQ(d3.Texto("//totaldeducoesconstrucao"), "10,00");
+  EXPECT_EQ(d3.Texto("//descdeducoesconstrucao"), "Material");
+  g.nfse.Servico.Valores.IssRetido = TnfseSituacaoTributaria::stRetencao;
+  g.nfse.Servico.ItemServico.New()->Descricao = "Hora";
+  g.Gerar();
+  EXPECT_EQ(g.Doc().Texto("//servico/impostoretido"), "S");
 }
 
 }  // namespace

@@ -9,9 +9,9 @@ namespace {
 
 using P = TnfseProvedor;
 using S = TnfseSituacaoTributaria;
-using nfsewTeste::TDoc;
+using NFSeWTeste::TDoc;
 
-struct TInfisc : nfsewTeste::TGeracao {
+struct TInfisc : NFSeWTeste::TGeracao {
   explicit TInfisc(TVersaoNFSe versao) : TGeracao(P::proInfisc) {
     nfse.Numero = "2021/15";
     nfse.ChaveNFSe = std::string(30, '1') + "123456789" + "99";
@@ -43,8 +43,13 @@ TEST(InfiscTest, Form100WithItemsAndInstalments) {
   g.nfse.Servico.MunicipioIncidencia = 4303905;
   g.nfse.Servico.Valores.ValorIr = Currency::FromDouble(10);
   g.nfse.Servico.Valores.ValorPis = Currency::FromDouble(-5);
+  g.nfse.Servico.Valores.ValorInss = Currency::FromDouble(3);
   g.nfse.OutrasInformacoes = std::string(150, 'x');
   g.nfse.Tomador.IdentificacaoTomador.CpfCnpj = "123.456.789-09";
+  g.nfse.PrestadorServico.Endereco.UF = " ";
+  g.nfse.PrestadorServico.Endereco.CEP = "";
+  g.nfse.PrestadorServico.Contato.Telefone = "(11) 3333-4444";
+  g.nfse.Tomador.Contato.Telefone = "(11) 98888-7777";
   g.Gerar();
   const TDoc d(g.xml);
   ASSERT_TRUE(d.Ok());
@@ -52,6 +57,14 @@ TEST(InfiscTest, Form100WithItemsAndInstalments) {
   EXPECT_EQ(d.Texto(inf + "Id/cNFS-e"), "123456789");
   EXPECT_EQ(d.Texto(inf + "Id/hEmi"), "10:30");
   EXPECT_EQ(d.Texto(inf + "emit/end/xMun"), "Sao Paulo");
+  // As the form's schema has it: the state of the municipality where the
+  // address has none, no empty CEP, the telephones' digits, no regimeTrib,
+  // the note's INSS total named vtRetINSS.
+  EXPECT_EQ(d.Texto(inf + "emit/end/UF"), "SP");
+  EXPECT_EQ(d.Contar(inf + "emit/end/CEP | " + inf + "emit/regimeTrib"), 0);
+  EXPECT_EQ(d.Texto(inf + "emit/end/fone"), "1133334444");
+  EXPECT_EQ(d.Texto(inf + "TomS/ender/fone"), "11988887777");
+  EXPECT_EQ(d.Texto(inf + "TomS/ender/CEP"), "01001000");
   EXPECT_EQ(d.Texto(inf + "TomS/CPF"), "123.456.789-09");
   EXPECT_EQ(d.Texto(inf + "TomS/ender/xMun"), "Sao Paulo/SP");
   EXPECT_EQ(d.Texto(inf + "TomS/Praca"), "Campo Bom-RS");
@@ -61,12 +74,12 @@ TEST(InfiscTest, Form100WithItemsAndInstalments) {
   EXPECT_EQ(d.Contar(inf + "det[2]/serv/pISS"), 0);
   EXPECT_EQ(d.Texto(inf + "total/ISS/vBCISS"), "150.50");
   EXPECT_EQ(d.Texto(inf + "total/ISS/vISS"), "10.00");
-  EXPECT_EQ(d.Filhos(inf + "total/Ret"), (std::vector<std::string>{"xRetIRF", "vRetIRF"}));
+  EXPECT_EQ(d.Filhos(inf + "total/Ret"), (std::vector<std::string>{"xRetIRF", "vRetIRF", "xRetINSS", "vtRetINSS"}));
   EXPECT_EQ(d.Contar(inf + "cobr/dup"), 1);
   EXPECT_EQ(d.Texto(inf + "Observacoes/xinf"), std::string(100, 'x'));
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/xRetIRF() - Tamanho maior que o máximo permitido"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "/xRetIRF() - Tamanho maior que o máximo permitido"));
   EXPECT_EQ(g.w.NFSeWClass().ObterNomeArquivo(), "202115.xml");
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("infisc_100.xml", g.xml));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("infisc_100.xml", g.xml));
 }
 
 TEST(InfiscTest, Form100WithoutItems) {
@@ -123,7 +136,7 @@ TEST(InfiscTest, Form11WithItemsInstalmentsAndExpenses) {
   EXPECT_EQ(d.Texto(inf + "total/vtDespesas"), "20.00");
   EXPECT_EQ(d.Texto(inf + "infAdic[2]"), "b");
   EXPECT_EQ(d.Texto(inf + "infAdicLT"), "3550308");
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("infisc_11.xml", g.xml));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("infisc_11.xml", g.xml));
 }
 
 TEST(InfiscTest, Form11IssGroupsAndPieces) {

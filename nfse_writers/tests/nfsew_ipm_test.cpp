@@ -9,8 +9,8 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TDoc;
-using nfsewTeste::TGeracao;
+using NFSeWTeste::TDoc;
+using NFSeWTeste::TGeracao;
 using tv::testing::Moeda;
 
 void ComParcelas(TNFSe& n, int qtd, int itens) {
@@ -31,7 +31,7 @@ TEST(IPMTest, GoldenDocuments) {
   ComParcelas(normal.nfse, 1, 1);
   normal.Gerar();
   ASSERT_TRUE(normal.Doc().Ok());
-  EXPECT_EQ(normal.xml, nfsewTeste::Golden("ipm_normal.xml", normal.xml));
+  EXPECT_EQ(normal.xml, NFSeWTeste::Golden("ipm_normal.xml", normal.xml));
   TDoc d = normal.Doc();
   EXPECT_EQ(d.Texto("/nfse/@numero"), "123");
   EXPECT_EQ(d.Texto("/nfse/rps/hora_emissao_recibo_provisorio"), "09:05:07");
@@ -45,7 +45,7 @@ TEST(IPMTest, GoldenDocuments) {
   cancelado.nfse.DataEmissaoRps = tv::testing::Dia(2024, 5, 17);
   cancelado.Gerar();
   ASSERT_TRUE(cancelado.Doc().Ok());
-  EXPECT_EQ(cancelado.xml, nfsewTeste::Golden("ipm_cancelado.xml", cancelado.xml));
+  EXPECT_EQ(cancelado.xml, NFSeWTeste::Golden("ipm_cancelado.xml", cancelado.xml));
   TDoc d2 = cancelado.Doc();
   EXPECT_EQ(d2.Filhos("/nfse/nf")[0], "situacao");
   EXPECT_EQ(d2.Texto("/nfse/nf/numero"), "4567");
@@ -59,13 +59,13 @@ TEST(IPMTest, GoldenDocuments) {
   estrangeiro.nfse.DataEmissaoRps = tv::testing::Dia(2024, 5, 17);
   estrangeiro.Gerar();
   ASSERT_TRUE(estrangeiro.Doc().Ok());
-  EXPECT_EQ(estrangeiro.xml, nfsewTeste::Golden("ipm_estrangeiro.xml", estrangeiro.xml));
+  EXPECT_EQ(estrangeiro.xml, NFSeWTeste::Golden("ipm_estrangeiro.xml", estrangeiro.xml));
   TDoc d3 = estrangeiro.Doc();
   EXPECT_EQ(d3.Filhos("/nfse")[0], "nfse_teste");
   EXPECT_EQ(d3.Texto("/nfse/tomador/identificador"), "P12345");
   EXPECT_EQ(d3.Contar("/nfse/tomador/tipo"), 1);
   EXPECT_EQ(d3.Texto("/nfse/tomador/tipo"), "E");
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(estrangeiro.e(), "estado() - Nenhum valor informado"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(estrangeiro.e(), "estado() - Nenhum valor informado"));
 }
 
 TEST(IPMTest, DataDependentGroups) {
@@ -117,7 +117,7 @@ TEST(IPMTest, EmptyIdentifierNameLeavesTheAttributeOut) {
   g.Gerar();
   ASSERT_TRUE(g.Doc().Ok());
   EXPECT_EQ(g.xml.rfind("<nfse>", 0), 0u);
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "Identificador não configurado: atributo omitido"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "Identificador não configurado: atributo omitido"));
   // A value that needs escaping stays inside its attribute.
   TGeracao h(P::proIPM, "numero");
   h.nfse.IdentificacaoRps.Numero = "1\"<2";

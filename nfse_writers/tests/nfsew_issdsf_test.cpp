@@ -16,8 +16,8 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TDoc;
-using nfsewTeste::TGeracao;
+using NFSeWTeste::TDoc;
+using NFSeWTeste::TGeracao;
 namespace fs = std::filesystem;
 
 void PreencherDSF(TGeracao& g) {
@@ -55,7 +55,7 @@ TEST(ISSDSFTest, GoldenDocumentAndSignature) {
   const std::string esperado = std::string("00000012345") + "É1   " + "000000000123" + "20240517" +
                                "T " + "N" + "N" + "000000000150050" + "000000000000000" +
                                "0006201501" + "00012345678909";
-  const std::string texto = nfseEscrita::TextoAssinaturaDSF(g.nfse, "N");
+  const std::string texto = NFSeEscrita::TextoAssinaturaDSF(g.nfse, "N");
   EXPECT_EQ(texto, esperado);
   EXPECT_EQ(tv::Utf8Length(texto), 94u);
   EXPECT_EQ(d.Texto("/RPS/Assinatura"), Sha1PorFerramentas(esperado));
@@ -72,7 +72,7 @@ TEST(ISSDSFTest, GoldenDocumentAndSignature) {
   EXPECT_EQ(d.Contar("/RPS/Deducoes"), 0);
   EXPECT_EQ(d.Contar("/RPS/CodigoServico"), 0);
   EXPECT_EQ(d.Contar("/RPS/DocTomadorEstrangeiro"), 1);
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("issdsf.xml", g.xml));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("issdsf.xml", g.xml));
 }
 
 TEST(ISSDSFTest, SubstitutionCancellationAndNegativeAmount) {
@@ -86,15 +86,15 @@ TEST(ISSDSFTest, SubstitutionCancellationAndNegativeAmount) {
   g.Gerar();
   const TDoc d(g.xml);
   ASSERT_TRUE(d.Ok());
-  const std::string texto = nfseEscrita::TextoAssinaturaDSF(g.nfse, "C");
+  const std::string texto = NFSeEscrita::TextoAssinaturaDSF(g.nfse, "C");
   EXPECT_EQ(tv::Utf8Length(texto), 93u);
   EXPECT_NE(texto.find("T C000000000049950"), std::string::npos) << texto;
   EXPECT_EQ(d.Texto("/RPS/Assinatura"), Sha1PorFerramentas(texto));
   EXPECT_EQ(d.Texto("/RPS/SituacaoRPS"), "C");
   EXPECT_EQ(d.Contar("/RPS/MotCancelamento"), 1);
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/MotCancelamento() - Nenhum valor informado"));
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/TipoRecolhimento() - Nenhum valor informado"));
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "/MotCancelamento() - Nenhum valor informado"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "/TipoRecolhimento() - Nenhum valor informado"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(
       g.e(), "/Assinatura() - Valor dos serviços menos deduções negativo"));
   EXPECT_EQ(d.Texto("/RPS/SerieRPSSubstituido"), "NF");
   EXPECT_EQ(d.Texto("/RPS/NumeroNFSeSubstituida"), "88");
@@ -134,7 +134,7 @@ TEST(ISSDSFTest, MunicipalityCodes) {
     const TDoc d(g.xml);
     ASSERT_TRUE(d.Ok());
     EXPECT_EQ(d.Contar("/RPS/CidadeTomador[. = '']"), 1);
-    EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/CidadeTomador() - Nenhum valor informado"));
+    EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "/CidadeTomador() - Nenhum valor informado"));
     // A code of at most four digits passes unchanged.
     EXPECT_EQ(d.Texto("/RPS/MunicipioPrestacao"), "1234");
   }
@@ -152,7 +152,7 @@ TEST(ISSDSFTest, EmptyIdentifierKeepsTheDocumentWellFormed) {
   TGeracao g(P::proIssDSF, "");
   g.Gerar();
   EXPECT_TRUE(TDoc(g.xml).Ok());
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "Identificador não configurado"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "Identificador não configurado"));
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TDoc;
-using nfsewTeste::TGeracao;
+using NFSeWTeste::TDoc;
+using NFSeWTeste::TGeracao;
 
 constexpr const char* kUrl = "http://www.lencois.sp.gov.br/nfse";
 
@@ -30,7 +30,7 @@ TEST(LencoisTest, GoldenDocumentAndNamespace) {
   EXPECT_EQ(d.Texto("/a:Nota/a:RecolhimentoFora/a:Aliquota"), "2.000000");
   EXPECT_EQ(d.Texto("/a:Nota/a:CidadeExecucao"), "3550308");
   EXPECT_EQ(g.nfse.InfID.ID, "123A");
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("lencois.xml", g.xml));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("lencois.xml", g.xml));
 
   g.cfg.Prefixo4 = "ns1:";
   g.Gerar();
@@ -91,7 +91,7 @@ TEST(LencoisTest, ValuesBySimplesAndIncidence) {
   // Twelve with six decimals does not fit; written whole with an alert.
   EXPECT_EQ(d.Texto("/Nota/Aliquota"), "12.000000");
   EXPECT_TRUE(
-      nfsewTeste::TemAlertaCom(g.e(), "/Aliquota() - Tamanho maior que o máximo permitido [12"));
+      NFSeWTeste::TemAlertaCom(g.e(), "/Aliquota() - Tamanho maior que o máximo permitido [12"));
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TDoc;
-using nfsewTeste::TGeracao;
+using NFSeWTeste::TDoc;
+using NFSeWTeste::TGeracao;
 
 TEST(SPTest, SignedSummaryVerifiesWithOpenssl) {
   TGeracao g(P::proSP);
@@ -59,7 +59,7 @@ TEST(SPTest, SignedSummaryVerifiesWithOpenssl) {
 
 TEST(SPTest, SummaryWithIntermediary) {
   TNFSe n;
-  nfsewTeste::PreencherRps(n);
+  NFSeWTeste::PreencherRps(n);
   n.IntermediarioServico.CpfCnpj = "11.222.333/0001-81";
   n.IntermediarioServico.IssRetido = TnfseSituacaoTributaria::stRetencao;
   const std::string r = TNFSeW_SP::ResumoAssinatura(n);
@@ -90,7 +90,7 @@ TEST(SPTest, GoldenDocumentAndDecimals) {
   EXPECT_EQ(d.Contar("/RPS/EnderecoTomador"), 1);
   EXPECT_EQ(g.w.NFSeWClass().ObterNomeArquivo(), "15.xml");
   EXPECT_FALSE(g.e().Gerador.Opcoes.SuprimirDecimais);
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("sp.xml", g.xml));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("sp.xml", g.xml));
 
   g.nfse.Servico.Valores.ValorServicos = Currency::FromDouble(1500.5);
   g.Gerar();
@@ -124,10 +124,10 @@ TEST(SPTest, CodesDocumentsAndPlaceOfService) {
   g.Gerar();
   const TDoc d(g.xml);
   ASSERT_TRUE(d.Ok());
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/TipoRPS() - Nenhum valor informado"));
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/ISSRetido() - Nenhum valor informado"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "/TipoRPS() - Nenhum valor informado"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "/ISSRetido() - Nenhum valor informado"));
   EXPECT_EQ(d.Texto("/RPS/CPFCNPJTomador/CPF"), "01234567891");
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "/CPF(CPF) - Conteúdo inválido"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "/CPF(CPF) - Conteúdo inválido"));
   EXPECT_EQ(d.Texto("/RPS/CPFCNPJIntermediario/CNPJ"), "11222333000181");
   EXPECT_EQ(d.Contar("/RPS/ISSRetidoIntermediario"), 0);
   EXPECT_EQ(d.Contar("/RPS/MunicipioPrestacao"), 0);

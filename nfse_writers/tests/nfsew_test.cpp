@@ -13,7 +13,7 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TDoc;
+using NFSeWTeste::TDoc;
 
 std::string MensagemDe(const std::function<void()>& f) {
   try {
@@ -93,12 +93,12 @@ TEST(NFSeWTest, NamespaceAttribute) {
   };
   for (const Caso& c : casos) {
     TNFSe nfse;
-    nfsewTeste::PreencherRps(nfse);
+    NFSeWTeste::PreencherRps(nfse);
     TNFSeW w(&nfse);
-    nfsewTeste::TConfig cfg;
+    NFSeWTeste::TConfig cfg;
     cfg.URL = c.url;
     cfg.DefTipos = c.defTipos;
-    nfsewTeste::Configurar(w, cfg);
+    NFSeWTeste::Configurar(w, cfg);
     w.NFSeWClass().Prefixo4 = c.prefixo;
     w.GerarXml();
     EXPECT_EQ(w.NFSeWClass().Atributo, c.atributo) << c.url << " " << c.defTipos;
@@ -112,7 +112,7 @@ TEST(NFSeWTest, NamespaceAttribute) {
 
 TEST(NFSeWTest, FileNameIsTheIdentifiersDigits) {
   TNFSe nfse;
-  nfsewTeste::PreencherRps(nfse);
+  NFSeWTeste::PreencherRps(nfse);
   TNFSeW w(&nfse);
   for (TLayOutXML layout : {TLayOutXML::loABRASFv1, TLayOutXML::loABRASFv2}) {
     w.SetLayOutXML(layout);
@@ -143,7 +143,7 @@ TEST(NFSeWTest, ProviderSetsAgreeWithTheLayoutMap) {
   int v2 = 0;
   for (int i = 0; i < TNFSeEnumInfo<TnfseProvedor>::Count; ++i) {
     const auto p = static_cast<TnfseProvedor>(i);
-    const bool layout = nfseConversao::ProvedorParaLayOutXML(p) == TLayOutXML::loABRASFv2;
+    const bool layout = NFSeConversao::ProvedorParaLayOutXML(p) == TLayOutXML::loABRASFv2;
     EXPECT_EQ(Traco::V2Provedores.Contem(p), layout) << i;
     v2 += layout;
   }
@@ -153,11 +153,11 @@ TEST(NFSeWTest, ProviderSetsAgreeWithTheLayoutMap) {
     const auto p = static_cast<TnfseProvedor>(i);
     if (Traco::V1ValoresObrigatorios.Contem(p) ||
         Traco::V1AliquotaTaxa.Contem(p)) {
-      EXPECT_EQ(nfseConversao::ProvedorParaLayOutXML(p), TLayOutXML::loABRASFv1) << i;
+      EXPECT_EQ(NFSeConversao::ProvedorParaLayOutXML(p), TLayOutXML::loABRASFv1) << i;
     }
     if (Traco::V2AliquotaDe2Opcional.Contem(p) ||
         Traco::V2TomadorServico.Contem(p)) {
-      EXPECT_EQ(nfseConversao::ProvedorParaLayOutXML(p), TLayOutXML::loABRASFv2) << i;
+      EXPECT_EQ(NFSeConversao::ProvedorParaLayOutXML(p), TLayOutXML::loABRASFv2) << i;
     }
   }
 }

@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-namespace nfsewTeste {
+namespace NFSeWTeste {
 
 void PreencherRps(TNFSe& n) {
   n.IdentificacaoRps.Numero = "123";
@@ -72,7 +72,7 @@ void PreencherRps(TNFSe& n) {
 }
 
 void Configurar(TNFSeW& w, const TConfig& c) {
-  w.SetLayOutXML(nfseConversao::ProvedorParaLayOutXML(c.Provedor));
+  w.SetLayOutXML(NFSeConversao::ProvedorParaLayOutXML(c.Provedor));
   TNFSeWClass& e = w.NFSeWClass();
   e.Provedor = c.Provedor;
   e.URL = c.URL;
@@ -185,4 +185,4 @@ TGeracao& TGeracao::Gerar() {
   return *this;
 }
 
-}  // namespace nfsewTeste
+}  // namespace NFSeWTeste

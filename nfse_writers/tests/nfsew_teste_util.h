@@ -11,7 +11,7 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_writers/nfsew.h"
 
-namespace nfsewTeste {
+namespace NFSeWTeste {
 
 // An RPS with every group the ABRASF layouts write: provider, taker with
 // address and contact, intermediary, construction, values and one item.
@@ -74,4 +74,4 @@ struct TGeracao {
   TDoc Doc() const { return TDoc(xml); }
 };
 
-}  // namespace nfsewTeste
+}  // namespace NFSeWTeste

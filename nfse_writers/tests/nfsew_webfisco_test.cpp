@@ -14,8 +14,8 @@
 namespace {
 
 using P = TnfseProvedor;
-using nfsewTeste::TDoc;
-using nfsewTeste::TGeracao;
+using NFSeWTeste::TDoc;
+using NFSeWTeste::TGeracao;
 using tv::testing::Moeda;
 
 // The parameters are typed with the envelope's prefixes; the document is
@@ -49,7 +49,7 @@ TEST(WebFiscoTest, OneHundredTwentyNineTypedParameters) {
   g.nfse.DataEmissao = tv::testing::Dia(2024, 5, 17);
   g.Gerar();
   ASSERT_TRUE(g.Doc().Ok());
-  EXPECT_EQ(g.xml, nfsewTeste::Golden("webfisco.xml", g.xml));
+  EXPECT_EQ(g.xml, NFSeWTeste::Golden("webfisco.xml", g.xml));
   TDoc d = Envelope(g.xml);
   ASSERT_TRUE(d.Ok());
   EXPECT_EQ(d.Contar("/e/EnvNfe/*"), 129);
@@ -92,8 +92,8 @@ TEST(WebFiscoTest, CredentialsOfEachEnvironment) {
   EXPECT_EQ(d.Texto("//usuario"), "987654");
   EXPECT_EQ(d.Texto("//pass"), "0");
   EXPECT_EQ(d.Texto("//usr"), "11.222.333/0001-81");
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "pass() - Conteúdo inválido"));
-  EXPECT_FALSE(nfsewTeste::TemAlertaCom(g.e(), "abcdef"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "pass() - Conteúdo inválido"));
+  EXPECT_FALSE(NFSeWTeste::TemAlertaCom(g.e(), "abcdef"));
 
   // Test: the set of the issuer's regime, whatever the record holds.
   w.Ambiente = TDFeTipoAmbiente::taHomologacao;
@@ -117,8 +117,8 @@ TEST(WebFiscoTest, CredentialsOfEachEnvironment) {
   w.Ambiente = TDFeTipoAmbiente::taProducao;
   g.nfse.Prestador.Senha = "12345678";
   g.Gerar();
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "pass() - Tamanho maior que o máximo permitido [***]"));
-  EXPECT_FALSE(nfsewTeste::TemAlertaCom(g.e(), "12345678"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "pass() - Tamanho maior que o máximo permitido [***]"));
+  EXPECT_FALSE(NFSeWTeste::TemAlertaCom(g.e(), "12345678"));
 }
 
 TEST(WebFiscoTest, FirstItemOnlyAndNoItems) {
@@ -148,7 +148,7 @@ TEST(WebFiscoTest, FirstItemOnlyAndNoItems) {
   EXPECT_EQ(d4.Contar("/e/EnvNfe/*"), 129);
   EXPECT_EQ(d4.Texto("//val1"), "0.00");
   EXPECT_EQ(d4.Texto("//txt"), "");
-  EXPECT_TRUE(nfsewTeste::TemAlertaCom(g.e(), "txt() - Nenhum valor informado"));
+  EXPECT_TRUE(NFSeWTeste::TemAlertaCom(g.e(), "txt() - Nenhum valor informado"));
 }
 
 }  // namespace

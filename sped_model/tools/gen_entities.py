@@ -14,6 +14,8 @@ offsets and the registration order). Run by CMake at build time.
 import os
 import sys
 
+import tabelas_tsv
+
 CPP_TYPE = {"text": "TText", "int": "int32_t", "dbl": "double", "num": "double", "dt": "TDateTime",
             "dblnull": "TNullableFloat", "dec": "TDecimal"}
 KIND_ENUM = {"text": "Text", "int": "Integer", "dbl": "Float", "num": "Numeric", "dt": "DateTime",
@@ -36,11 +38,7 @@ LIST_CASCADE_NO_REMOVE = "kSaveUpdate | kMerge"
 
 
 def read_entities(path, ents):
-    for line in open(path, encoding="utf-8"):
-        line = line.rstrip("\n")
-        if not line or line.startswith("#"):
-            continue
-        f = line.split("\t")
+    for f in tabelas_tsv.ler(path):
         if f[0] == "E":
             ents.append({"class": f[1], "table": f[2], "register": "" if f[3] == "-" else f[3],
                          "parent": None if f[4] == "-" else f[4], "join": None if f[5] == "-" else f[5],
@@ -51,7 +49,7 @@ def read_entities(path, ents):
         elif f[0] == "C":
             ents[-1]["cols"].append((f[1], f[2], int(f[3]), int(f[4]), int(f[5])))
         else:
-            raise SystemExit("bad line: " + line)
+            raise SystemExit("bad line: " + "\t".join(f))
 
 
 def memory_entities_path(mem_path):
@@ -71,11 +69,7 @@ def load(cat_path, mem_path):
         parent = byname[e["parent"]]
         if not parent["memory"]:
             parent["memlists"].append(e["class"])
-    for line in open(mem_path, encoding="utf-8"):
-        line = line.rstrip("\n")
-        if not line or line.startswith("#"):
-            continue
-        cls, name, kind = line.split("\t")
+    for cls, name, kind in tabelas_tsv.ler(mem_path, colunas=3):
         e = byname[cls]
         assert name not in [c[0] for c in e["cols"]], (cls, name)
         e["mem"].append((name, kind, 0, 0, 0))
@@ -256,11 +250,7 @@ def gen_meta(ents, byname):
     return "\n".join(out) + "\n"
 
 
-def write_if_changed(path, text):
-    if os.path.exists(path) and open(path, encoding="utf-8").read() == text:
-        return
-    with open(path, "w", encoding="utf-8", newline="\n") as f:
-        f.write(text)
+write_if_changed = tabelas_tsv.escrever
 
 
 def main():

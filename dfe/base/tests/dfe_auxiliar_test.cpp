@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace dfeAuxiliar;
+using namespace DFeAuxiliar;
 
 TEST(DfeAuxiliarTest, StateCodes) {
   struct {

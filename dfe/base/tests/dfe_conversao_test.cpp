@@ -25,21 +25,21 @@ TEST(DfeConversaoTest, TextoParaEnumAndBack) {
   };
   for (const Caso& c : casos) {
     bool ok = !c.ok;
-    EXPECT_EQ(dfeConversao::TextoParaEnum(ok, c.texto, textos, valores), c.valor) << c.texto;
+    EXPECT_EQ(DFeConversao::TextoParaEnum(ok, c.texto, textos, valores), c.valor) << c.texto;
     EXPECT_EQ(ok, c.ok) << c.texto;
   }
   bool ok = false;
-  EXPECT_EQ(dfeConversao::TextoParaEnum(ok, "2", {"1", "2"}, {10, 20}), 20);
+  EXPECT_EQ(DFeConversao::TextoParaEnum(ok, "2", {"1", "2"}, {10, 20}), 20);
   EXPECT_TRUE(ok);
-  EXPECT_EQ(dfeConversao::EnumParaTexto(Cor::vermelho, textos, valores), "1");
-  EXPECT_EQ(dfeConversao::EnumParaTexto(Cor::azul, {"a"}, {Cor::verde}), "");
+  EXPECT_EQ(DFeConversao::EnumParaTexto(Cor::vermelho, textos, valores), "1");
+  EXPECT_EQ(DFeConversao::EnumParaTexto(Cor::azul, {"a"}, {Cor::verde}), "");
 }
 
 TEST(DfeConversaoTest, DocumentTables) {
-  EXPECT_EQ(dfeConversao::FormaEmissaoParaCodigo(TDFeTipoEmissao::teNormal), "1");
-  EXPECT_EQ(dfeConversao::FormaEmissaoParaCodigo(TDFeTipoEmissao::teOffLine), "9");
-  EXPECT_EQ(dfeConversao::AmbienteParaCodigo(TDFeTipoAmbiente::taProducao), "1");
-  EXPECT_EQ(dfeConversao::AmbienteParaCodigo(TDFeTipoAmbiente::taHomologacao), "2");
+  EXPECT_EQ(DFeConversao::FormaEmissaoParaCodigo(TDFeTipoEmissao::teNormal), "1");
+  EXPECT_EQ(DFeConversao::FormaEmissaoParaCodigo(TDFeTipoEmissao::teOffLine), "9");
+  EXPECT_EQ(DFeConversao::AmbienteParaCodigo(TDFeTipoAmbiente::taProducao), "1");
+  EXPECT_EQ(DFeConversao::AmbienteParaCodigo(TDFeTipoAmbiente::taHomologacao), "2");
   struct {
     TDFeTpEvento v;
     const char* nome;
@@ -53,7 +53,7 @@ TEST(DfeConversaoTest, DocumentTables) {
       {TDFeTpEvento::teComprEntregaNFe, "teComprEntregaNFe"},
       {TDFeTpEvento::teAtorInteressadoNFe, "AtorInteressadoNFe"},
   };
-  for (const auto& e : eventos) EXPECT_EQ(dfeConversao::TipoEventoParaTexto(e.v), e.nome);
+  for (const auto& e : eventos) EXPECT_EQ(DFeConversao::TipoEventoParaTexto(e.v), e.nome);
   EXPECT_EQ(static_cast<int>(TDFeTpEvento::teAtorInteressadoNFe), 66);
 }
 

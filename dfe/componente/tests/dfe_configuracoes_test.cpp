@@ -483,7 +483,7 @@ namespace {
 
 // A stored value of the key other than the one a fresh tree writes, and one
 // its setter keeps as it is.
-std::string OutroValor(const dfeConfiguracoes::TChave& k, const std::string& inicial) {
+std::string OutroValor(const DFeConfiguracoes::TChave& k, const std::string& inicial) {
   static const std::map<std::string_view, std::string> restritos = {
       {"UF", "MG"},                 // one of the states
       {"TimeZone.Str", "-03:00"},   // an offset
@@ -500,7 +500,7 @@ std::string OutroValor(const dfeConfiguracoes::TChave& k, const std::string& ini
   return "valor de " + std::string(k.chave) + " à mão";
 }
 
-std::string Secao(const dfeConfiguracoes::TChave& k) { return k.secao == "sessao" ? "S" : std::string(k.secao); }
+std::string Secao(const DFeConfiguracoes::TChave& k) { return k.secao == "sessao" ? "S" : std::string(k.secao); }
 
 }  // namespace
 
@@ -515,7 +515,7 @@ TEST(ConfiguracoesIni, EveryKeyOfTheTableComesBackThroughTheFileAndTheCopy) {
   std::vector<std::string> secoes;
   std::map<std::string, std::vector<std::string>> escritas;
   TMemIniFile dado;
-  for (const auto& k : dfeConfiguracoes::kChaves) {
+  for (const auto& k : DFeConfiguracoes::kChaves) {
     const std::string secao = Secao(k);
     dado.WriteString(secao, k.chave, OutroValor(k, inicial.ReadString(secao, k.chave, "")));
     if (k.gravado == "nunca") continue;
@@ -526,7 +526,7 @@ TEST(ConfiguracoesIni, EveryKeyOfTheTableComesBackThroughTheFileAndTheCopy) {
   lido->Configuracoes().SessaoIni = "S";
   lido->Configuracoes().LerIni(dado);
   TMemIniFile foraDaFaixa;  // an ordinal above the last value keeps the current one
-  for (const auto& k : dfeConfiguracoes::kChaves)
+  for (const auto& k : DFeConfiguracoes::kChaves)
     if (k.tipo == "ordinal") foraDaFaixa.WriteInteger(Secao(k), k.chave, k.ultimo + 1);
   lido->Configuracoes().LerIni(foraDaFaixa);
   lido->Configuracoes().WebServices().ResourceName = "Outro";
@@ -541,7 +541,7 @@ TEST(ConfiguracoesIni, EveryKeyOfTheTableComesBackThroughTheFileAndTheCopy) {
     arvore->Configuracoes().GravarIni(ini);
     EXPECT_EQ(ini.ReadSections(), secoes);
     for (const auto& [secao, chaves] : escritas) EXPECT_EQ(ini.ReadSection(secao), chaves) << secao;
-    for (const auto& k : dfeConfiguracoes::kChaves) {
+    for (const auto& k : DFeConfiguracoes::kChaves) {
       if (k.gravado != "sim") continue;
       EXPECT_EQ(ini.ReadString(Secao(k), k.chave, "?"), dado.ReadString(Secao(k), k.chave, "")) << k.chave;
       EXPECT_NE(ini.ReadString(Secao(k), k.chave, "?"), inicial.ReadString(Secao(k), k.chave, "?")) << k.chave;
@@ -574,9 +574,9 @@ TEST(ConfiguracoesIni, TheGeneratorRefusesADamagedKeyTable) {
     tv::testing::WriteFile(pasta / "configuracoes.tsv", texto);
     std::string saida;
     const int status = tv::testing::ExecutarPrograma(
-        {"sh", "-c", "python3 \"$0\" \"$1\" \"$2\" 2>&1",
+        {"sh", "-c", "PYTHONPATH=\"$3\" python3 \"$0\" \"$1\" \"$2\" 2>&1",
          tv::testing::SourcePath("dfe/tools/gen_configuracoes.py").string(), pasta.Path().string(),
-         (pasta / "gen").string()},
+         (pasta / "gen").string(), tv::testing::SourcePath("tools").string()},
         saida);
     if (caso.erro.empty()) {
       EXPECT_EQ(status, 0) << saida;

@@ -302,6 +302,6 @@ TEST(DFeWebService, WriterOptionsComeFromTheSettings) {
   EXPECT_FALSE(o.RetirarAcentos);
   EXPECT_EQ(o.QuebraLinha, ";");
   EXPECT_EQ(o.FormatoAlerta, c.Geral().FormatoAlerta());
-  EXPECT_EQ(dfeAuxiliar::InstanciaTimeZoneConf().TimeZoneStr(), "-04:00");
-  dfeAuxiliar::InstanciaTimeZoneConf().SetModoDeteccao(TTimeZoneModoDeteccao::tzSistema);
+  EXPECT_EQ(DFeAuxiliar::InstanciaTimeZoneConf().TimeZoneStr(), "-04:00");
+  DFeAuxiliar::InstanciaTimeZoneConf().SetModoDeteccao(TTimeZoneModoDeteccao::tzSistema);
 }

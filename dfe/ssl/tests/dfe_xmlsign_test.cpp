@@ -211,6 +211,22 @@ TEST(XmlSignLibXml2, IdDeOutroElementoERecusado) {
             "O Id \"R1\" do elemento \"InfRps\" não é o \"P\" que a referência da assinatura nomeia");
 }
 
+// The element to sign shares its name with an outer element that carries
+// no Id (an RPS inside an RPS): the one the reference names is digested, and
+// the signature goes into the outer one.
+TEST(XmlSignLibXml2, ElementoDeMesmoNomeComOIdEAssinado) {
+  TPasta pasta;
+  TAssinador a(TSSLDgst::dgstSHA1);
+  const std::string doc = "<Rps><Inf><Rps Id=\"rps12\"><Numero>12</Numero></Rps><Valor>1</Valor></Inf></Rps>";
+  const std::string assinado = a.ssl.Assinar(doc, "Rps", "Rps");
+  EXPECT_NE(assinado.find("</Inf><Signature "), std::string::npos) << assinado;
+  EXPECT_NE(assinado.find("URI=\"#rps12\""), std::string::npos) << assinado;
+  std::string saida;
+  EXPECT_EQ(Xmlsec(pasta, assinado, "Rps", saida), 0) << saida << assinado;
+  std::string msg;
+  EXPECT_TRUE(a.ssl.VerificarAssinatura(assinado, msg, "Rps")) << msg;
+}
+
 TEST(XmlSignLibXml2, DocElementRepetidoRecebeNoPrimeiro) {
   TAssinador a;
   const std::string doc =

@@ -10,7 +10,7 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_readers/tests/suporte/nfse_despejo_base.h"
 
-namespace nfseDespejo {
+namespace NFSeDespejo {
 
 void Linha(TLinhas& l, const std::string& caminho, const std::string& valor) {
   l.push_back(caminho + "=" + valor);
@@ -95,4 +95,4 @@ TLinhas Campos(const TNFSe& nfse, const std::vector<std::string>& prefixos) {
   return r;
 }
 
-}  // namespace nfseDespejo
+}  // namespace NFSeDespejo

@@ -12,7 +12,7 @@
 
 class TNFSe;
 
-namespace nfseDespejo {
+namespace NFSeDespejo {
 
 using TLinhas = std::vector<std::string>;
 
@@ -29,4 +29,4 @@ std::string Juntar(const TLinhas& linhas);
 // An expected dump file: its lines without blank lines and '#' comments, sorted.
 TLinhas LerDespejo(const std::filesystem::path& arquivo);
 
-}  // namespace nfseDespejo
+}  // namespace NFSeDespejo

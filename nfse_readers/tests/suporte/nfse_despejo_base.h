@@ -7,7 +7,7 @@
 #include "helpers/core_types.h"
 #include "nfse_readers/tests/suporte/nfse_despejo.h"
 
-namespace nfseDespejo {
+namespace NFSeDespejo {
 
 void Linha(TLinhas& l, const std::string& caminho, const std::string& valor);
 void Ordenar(TLinhas& l);
@@ -19,4 +19,4 @@ std::string DataHora(TDateTime v);
 std::string Logico(bool v);
 std::string Ansi(const AnsiString& v);
 
-}  // namespace nfseDespejo
+}  // namespace NFSeDespejo

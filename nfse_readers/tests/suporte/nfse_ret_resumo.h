@@ -6,7 +6,7 @@
 
 #include "nfse_model/nfse_classes.h"
 
-namespace nfseRetornoTeste {
+namespace NFSeRetornoTeste {
 
 // "Codigo|Mensagem|Correcao" per message.
 template <class C>
@@ -22,4 +22,4 @@ inline std::string Chave(const TChaveNFeRPS& c) {
          c.SerieRPS + "|" + c.NumeroRPS;
 }
 
-}  // namespace nfseRetornoTeste
+}  // namespace NFSeRetornoTeste

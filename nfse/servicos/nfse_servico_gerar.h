@@ -1,0 +1,20 @@
+#pragma once
+// TNFSeGerarNFSe: the generation of one NFS-e (up to three for a few
+// providers), whose answer carries the NFS-e.
+#include <string>
+
+#include "nfse/servicos/nfse_servicos_envio.h"
+
+class TNFSeGerarNFSe : public TNFSeServicoRps {
+ public:
+  explicit TNFSeGerarNFSe(INFSeDono& owner);
+
+ protected:
+  void AjustarSoapAction() override;
+  void DefinirDadosMsg() override;
+  bool TratarResposta() override;
+  std::string PrefixoNomeArquivo() override { return NumeroRps; }
+
+ private:
+  bool CentiHomologacao();
+};
