@@ -109,12 +109,16 @@ std::FILE* TC100Adiados::AbrirDeNovo() const {
 }
 
 size_t TC100Adiados::Ler(size_t n, const std::function<void(const Tspedf_regc100&)>& copiar) {
+  return Ler(n, copiar, nullptr);
+}
+
+size_t TC100Adiados::Ler(size_t n, const std::function<void(const Tspedf_regc100&)>& copiar, TDiretoC100* direto) {
   if (!FPrimeira) FPrimeira = AbrirDeNovo();
   if (!FSequencial) {
     // The first pass is over: its scratch tree is the reading's.
     FSequencial.reset(new TLeitura(*this, kBlocoLeitura, std::move(FRascunho)));
   }
-  const size_t lidos = FSequencial->Ler(n, copiar);
+  const size_t lidos = FSequencial->Ler(n, copiar, direto);
   FLidos += static_cast<int64_t>(lidos);
   return lidos;
 }
@@ -191,7 +195,8 @@ void TC100Adiados::TLeitura::Posicionar(int64_t documento) {
   FCampos.Limpar();
 }
 
-size_t TC100Adiados::TLeitura::Ler(size_t n, const std::function<void(const Tspedf_regc100&)>& copiar) {
+size_t TC100Adiados::TLeitura::Ler(size_t n, const std::function<void(const Tspedf_regc100&)>& copiar,
+                                   TDiretoC100* direto) {
   // The previous batch is written: its entities go.
   FRascunho.Limpar();
   TTulvoSpedFiscalImportarBloco_C importador;
@@ -199,6 +204,35 @@ size_t TC100Adiados::TLeitura::Ler(size_t n, const std::function<void(const Tspe
   importador.sped_fiscal = FRascunho.raiz.get();
   const auto& documentos = FRascunho.c001->spedf_regc100List;
   const bool ansi = FDono.FAnsi;
+  // Documents written by `direto`, and whether the one gathered opens with its C100.
+  size_t diretos = 0;
+  bool comC100 = false;
+  const auto importar = [&](std::string_view linha, int64_t indice) {
+    try {
+      if (!FCampos.Dividir(linha, ansi)) return;
+      importador.Indice = 1;
+      importador.AnalisaRegistro(FCampos);
+    } catch (const std::exception& e) {
+      throw FalhaLinha(indice, linha, ansi, e.what());
+    }
+  };
+  // The gathered document goes to the direct path, or into the tree as its
+  // lines would have gone one by one.
+  const auto fechar = [&] {
+    if (FFins.empty()) return;
+    FDocumento.append(TDiretoC100::kLegiveis, '\0');  // read past a field's end, never used
+    FLinhas.clear();
+    for (size_t i = 0, ini = 0; i < FFins.size(); ini = FFins[i++])
+      FLinhas.push_back(std::string_view(FDocumento).substr(ini, FFins[i] - ini));
+    if (comC100 && direto->Documento(FLinhas, ansi)) {
+      ++diretos;
+    } else {
+      for (size_t i = 0; i < FLinhas.size(); ++i) importar(FLinhas[i], FIndices[i]);
+    }
+    FDocumento.clear();
+    FFins.clear();
+    FIndices.clear();
+  };
   std::string_view linha;
   int64_t indice = 0;
   for (;;) {
@@ -211,13 +245,33 @@ size_t TC100Adiados::TLeitura::Ler(size_t n, const std::function<void(const Tspe
     }
     try {
       // Lines the first pass skipped (no delimiter, no code) are skipped again.
-      if (!FCampos.Dividir(linha, ansi) || FCampos.Count() <= 1 || FCampos.Item(1).empty()) continue;
-      if (FCampos.Item(1) == "C100" && documentos.Count() >= n) {
-        // The batch is complete; this line opens the next one.
-        FLinha = linha;
-        FIndicePendente = indice;
-        FPendente = true;
-        break;
+      std::string_view codigo;
+      if (direto) {
+        // Only the code: the document's lines are split where they are written.
+        const size_t p = linha.find('|');
+        if (p == std::string_view::npos) continue;
+        codigo = linha.substr(p + 1, linha.find('|', p + 1) - (p + 1));
+      } else if (FCampos.Dividir(linha, ansi) && FCampos.Count() > 1) {
+        codigo = FCampos.Item(1);
+      }
+      if (codigo.empty()) continue;
+      const bool ehC100 = codigo == "C100";
+      if (ehC100) {
+        if (direto) fechar();  // splits other lines: FCampos is not this line's after it
+        if (documentos.Count() + diretos >= n) {
+          // The batch is complete; this line opens the next one.
+          FLinha = linha;
+          FIndicePendente = indice;
+          FPendente = true;
+          break;
+        }
+      }
+      if (direto) {
+        if (FFins.empty()) comC100 = ehC100;
+        FDocumento.append(linha);
+        FFins.push_back(FDocumento.size());
+        FIndices.push_back(indice);
+        continue;
       }
       importador.Indice = 1;
       importador.AnalisaRegistro(FCampos);
@@ -225,7 +279,8 @@ size_t TC100Adiados::TLeitura::Ler(size_t n, const std::function<void(const Tspe
       throw FalhaLinha(indice, linha, ansi, e.what());
     }
   }
+  if (direto) fechar();
   FCampos.Limpar();
   for (const Tspedf_regc100* e : documentos) copiar(*e);
-  return documentos.Count();
+  return documentos.Count() + diretos;
 }

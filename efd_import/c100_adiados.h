@@ -27,6 +27,19 @@ struct Tspedf_regc001;
 struct Tspedf_regc100;
 class TLeitorLinhasEFD;
 
+// A path that writes a document straight from its lines, without the tree
+// (the loading's direct path, carregar_direto.h).
+class TDiretoC100 {
+ public:
+  virtual ~TDiretoC100() = default;
+  // The document's lines as read (its C100 first; the lines the reading
+  // skips left out), bytes of the file's encoding (Windows-1252 when
+  // `ansi`), each followed by at least kLegiveis readable bytes: true when
+  // it was written, false when it takes the tree.
+  virtual bool Documento(const std::vector<std::string_view>& linhas, bool ansi) = 0;
+  static constexpr size_t kLegiveis = 16;
+};
+
 class TC100Adiados : public TSpedAdiados {
  public:
   // `arquivo` holds Windows-1252 (`ansi`) or UTF-8 lines, with decimals
@@ -56,6 +69,11 @@ class TC100Adiados : public TSpedAdiados {
   // Reads the next documents, at most `n`, and hands each C100 to `copiar`
   // (valid until the next call); how many. The file must be unchanged.
   size_t Ler(size_t n, const std::function<void(const Tspedf_regc100&)>& copiar);
+  // The same, each document offered first to `direto`: the ones it writes
+  // are counted but neither read into the tree nor copied.
+  size_t Ler(size_t n, const std::function<void(const Tspedf_regc100&)>& copiar, TDiretoC100* direto);
+  // The decimal separator of the file's values.
+  char Separador() const { return FSeparador; }
   // Documents seen by the first pass.
   int64_t Documentos() const { return FDocumentos; }
   // Documents Ler has handed out.
@@ -94,7 +112,7 @@ class TC100Adiados : public TSpedAdiados {
     // The next Ler starts at the `documento`-th document (from 0; at 0 with
     // the lines before the first C100, as Ler).
     void Posicionar(int64_t documento);
-    size_t Ler(size_t n, const std::function<void(const Tspedf_regc100&)>& copiar);
+    size_t Ler(size_t n, const std::function<void(const Tspedf_regc100&)>& copiar, TDiretoC100* direto = nullptr);
 
    private:
     friend class TC100Adiados;
@@ -114,6 +132,12 @@ class TC100Adiados : public TSpedAdiados {
     std::string_view FLinha;
     int64_t FIndicePendente = 0;
     TDelimitador FCampos;
+    // The document being gathered for the direct path: its lines' bytes,
+    // where each ends and its index in the file.
+    std::string FDocumento;
+    std::vector<size_t> FFins;
+    std::vector<int64_t> FIndices;
+    std::vector<std::string_view> FLinhas;
   };
 
  private:

@@ -15,6 +15,7 @@ void CarregarBloco(TTulvoSpedFiscalCarregar& driver, char bloco) {
   auto carregador = std::make_unique<Carregador>(driver.sped_fiscal, driver.ZAVaSPEDFiscal);
   carregador->LoteC100 = driver.LoteC100;
   carregador->Trabalhadores = driver.Trabalhadores;
+  carregador->Direto = driver.Direto;
   carregador->CarregaRegistro();
 }
 }  // namespace
@@ -38,7 +39,7 @@ void TTulvoSpedFiscalCarregar::Carregar(int, TDateTime) {
 #define TV_CARREGA_REGISTRO(X)                                                \
   void TZAVaSpedFiscalCarregarBloco_##X::CarregaRegistro() {                  \
     TTulvoSpedFiscalCarregar_Base::CarregaRegistro();                         \
-    TContextoCarga ctx{*sped_fiscal(), *ZAVaSpedFiscal(), LoteC100, nullptr, Trabalhadores}; \
+    TContextoCarga ctx{*sped_fiscal(), *ZAVaSpedFiscal(), LoteC100, nullptr, Trabalhadores, Direto}; \
     TulvoSFCarregar::CarregarBloco_##X(ctx);                                  \
   }
 TV_CARREGA_REGISTRO(0)

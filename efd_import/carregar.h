@@ -42,6 +42,11 @@ class TTulvoSpedFiscalCarregar {
   // none (every batch on the writer's thread). Only without block C write
   // events and C100 check; the file and the messages are the same either way.
   int Trabalhadores = -1;
+  // The later batches' documents whose records all have a direct form
+  // (carregar_direto.h) are written from their lines, without the tree and
+  // the writer's records; the file is the same either way (false: every
+  // document through the tree, as the tests compare).
+  bool Direto = true;
 
   // `filial` and `data` are the run's; the loading does not use them.
   void Carregar(int filial, TDateTime data);
@@ -60,6 +65,8 @@ class TTulvoSpedFiscalCarregar_Base {
   size_t LoteC100 = 1000;
   // Threads writing block C's later batches (TTulvoSpedFiscalCarregar::Trabalhadores).
   int Trabalhadores = -1;
+  // TTulvoSpedFiscalCarregar::Direto.
+  bool Direto = true;
 
  private:
   Tsped_fiscal* FSped;

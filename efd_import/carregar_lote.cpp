@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "efd_import/c100_adiados.h"
+#include "efd_import/carregar_direto.h"
 #include "efd_import/carregar_gen.h"
 #include "efd_import/carregar_regras.h"
 #include "efd_writer/bloco_c.h"
@@ -47,6 +48,7 @@ struct TLoteEscrito {
 struct TTrabalhador {
   TZAVaSPEDFiscal zava;
   TC100Adiados::TLeitura leitura;
+  std::unique_ptr<TEscritaDiretaC> direto;  // none where the settings do not allow it
   std::vector<std::string> mensagens;
   explicit TTrabalhador(const TC100Adiados& adiados) : leitura(adiados, kBlocoLeitura) {}
 };
@@ -57,7 +59,7 @@ struct TTrabalhador {
 class TParalelo {
  public:
   TParalelo(const Tsped_fiscal& sped, TZAVaSPEDFiscal& zava, TC100Adiados& adiados, size_t lote,
-            unsigned trabalhadores)
+            unsigned trabalhadores, bool direto)
       : FSped(sped), FLote(lote), FProximo(adiados.Lidos()), FFim(adiados.Documentos()) {
     adiados.EncerrarLer();
     const TBloco_C& principal = *zava.Bloco_C();
@@ -78,6 +80,8 @@ class TParalelo {
       c.DT_FIN = principal.DT_FIN;
       c.SetBloco_0(principal.Bloco_0());
       if (comMensagens) c.OnError = [m = &t->mensagens](const std::string& texto) { m->push_back(texto); };
+      if (direto && TEscritaDiretaC::Possivel(c, adiados.Separador()))
+        t->direto = std::make_unique<TEscritaDiretaC>(c, zava.DT_INI());
       FTrabalhadores.push_back(std::move(t));
     }
     FLimite = trabalhadores * kLotesPorTrabalhador;
@@ -116,6 +120,7 @@ class TParalelo {
     auto& documentos = c.RegistroC001()->RegistroC100;
     std::exception_ptr leitura, copia, escrita;
     documentos.Clear();  // what a failed batch may have left
+    if (t.direto) t.direto->Descartar();
     c.LimparConteudo();
     c.ZerarContagens();
     t.mensagens.clear();
@@ -132,10 +137,11 @@ class TParalelo {
       t.leitura.Posicionar(inicio);
       for (size_t feitos = 0; feitos < FLote;) {
         const size_t n = std::min(kDocumentosPorParte, FLote - feitos);
-        const size_t lidos = t.leitura.Ler(n, copiar);
+        const size_t lidos = t.leitura.Ler(n, copiar, t.direto.get());
         feitos += lidos;
         if (!copia && !escrita) {
           try {
+            if (t.direto) t.direto->Gravar();
             c.WriteRegistrosC100();
             r.partes.push_back(c.Entregar());
           } catch (...) {
@@ -143,6 +149,7 @@ class TParalelo {
           }
         }
         documentos.Clear();
+        if (t.direto) t.direto->Descartar();
         if (lidos < n) break;  // the last document
       }
     } catch (...) {
@@ -179,11 +186,14 @@ struct TCursorC100 {
   bool adiado = false;    // the writer's source is installed
   bool decidido = false;  // whether the batches go to workers
   std::unique_ptr<TParalelo> paralelo = nullptr;
+  bool usarDireto = true;  // TContextoCarga::direto
+  std::unique_ptr<TEscritaDiretaC> direto = nullptr;  // the writer's thread's direct path
 
   TC100Adiados* Adiados() const { return dynamic_cast<TC100Adiados*>(sped.Adiados.get()); }
 
-  // Copies up to `n` entities with their children; how many.
-  size_t Copiar(size_t n) {
+  // Copies up to `n` entities with their children; how many. With `direto`
+  // (while block C is written) the file's documents may be written directly.
+  size_t Copiar(size_t n, TEscritaDiretaC* direto = nullptr) {
     // No cursor here: the copies below never reach AgendarC100.
     TContextoCarga ctx{sped, zava, 0, nullptr};
     size_t feitos = 0;
@@ -200,7 +210,7 @@ struct TCursorC100 {
     }
     if (feitos < n && lista >= listas.size())
       if (auto* adiados = Adiados())
-        feitos += adiados->Ler(n - feitos, [&](const Tspedf_regc100& e) { CarregarC100(ctx, e); });
+        feitos += adiados->Ler(n - feitos, [&](const Tspedf_regc100& e) { CarregarC100(ctx, e); }, direto);
     return feitos;
   }
 
@@ -228,9 +238,17 @@ struct TCursorC100 {
   bool Proximo() {
     if (!decidido) {
       decidido = true;
-      if (const unsigned n = Workers()) paralelo = std::make_unique<TParalelo>(sped, zava, *Adiados(), lote, n);
+      if (const unsigned n = Workers())
+        paralelo = std::make_unique<TParalelo>(sped, zava, *Adiados(), lote, n, usarDireto);
+      else if (usarDireto && Adiados() && TEscritaDiretaC::Possivel(*zava.Bloco_C(), Adiados()->Separador()))
+        direto = std::make_unique<TEscritaDiretaC>(*zava.Bloco_C(), zava.DT_INI());
     }
-    if (!paralelo) return Copiar(lote) > 0;
+    if (!paralelo) {
+      const size_t n = Copiar(lote, direto.get());
+      // The batch's direct documents among the copied ones; the block writes the rest.
+      if (direto) direto->Gravar();
+      return n > 0;
+    }
     try {
       if (paralelo->Proximo(*zava.Bloco_C())) return true;
     } catch (...) {
@@ -248,6 +266,7 @@ void AgendarC100(TContextoCarga& ctx, const Tspedf_regc001& pai) {
     ctx.zava.Bloco_C()->FonteC100 = nullptr;
     ctx.cursorC100 =
         std::make_shared<TCursorC100>(TCursorC100{ctx.sped, ctx.zava, ctx.loteC100, ctx.trabalhadores, {}});
+    ctx.cursorC100->usarDireto = ctx.direto;
   }
   TCursorC100& c = *ctx.cursorC100;
   c.listas.push_back(&pai.spedf_regc100List);

@@ -38,6 +38,9 @@ struct TContextoCarga {
   std::shared_ptr<TulvoSFCarregar::TCursorC100> cursorC100;
   // Threads for block C's later batches (TTulvoSpedFiscalCarregar::Trabalhadores).
   int trabalhadores = 0;
+  // Documents carried over unchanged may be written straight from the file
+  // (TTulvoSpedFiscalCarregar::Direto).
+  bool direto = true;
 };
 
 namespace TulvoSFCarregar {

@@ -22,11 +22,6 @@ std::string_view DoisDigitos(int64_t v, char (&buf)[24]) {
   return std::string_view(buf, static_cast<size_t>(n));
 }
 
-bool SituacaoAnulada(TZAVaCodSit s) {
-  // cancelled, cancelled late, denied, number voided: "02, 03, 04, 05"
-  return s >= sdCancelado && s <= sdDoctoNumInutilizada;
-}
-
 std::string DataBarras(TDateTime d) {
   std::string s;
   ZAVaEFD::AcrescentarDDMMAAAA(s, d);
@@ -160,6 +155,12 @@ void TBloco_C::WriteRegistrosC100() {
 
 void TBloco_C::AcrescentarLinhas(TLinhasGravadas&& ALinhas) {
   Acrescentar(std::move(ALinhas));
+  FRegistroC990->QTD_LIN_C = LinhasGravadas();
+}
+
+void TBloco_C::AcrescentarProntas(std::string_view AConteudo, int ALinhas, const char* const* ACodigos,
+                                  const int* AQuantidades, int ACodigosCount) {
+  TZAVaTXTClass::AcrescentarProntas(AConteudo, ALinhas, ACodigos, AQuantidades, ACodigosCount);
   FRegistroC990->QTD_LIN_C = LinhasGravadas();
 }
 
@@ -309,7 +310,7 @@ bool TBloco_C::Antes_C100(TRegistroC100& r) {
          "         ChaveNF: %s\r\n",
          {r.NUM_DOC, r.SER, DataBarras(r.DT_DOC), r.COD_MOD, r.CHV_NFE});
   }
-  FCtx.sit = SituacaoAnulada(r.COD_SIT);
+  FCtx.sit = TBloco_C::SituacaoAnulada(r.COD_SIT);
   if (FCtx.sit) {
     r.DT_DOC = 0;
     r.DT_E_S = 0;
@@ -349,7 +350,7 @@ bool TBloco_C::Antes_C500(TRegistroC500& r) {
 }
 
 bool TBloco_C::Antes_C800(TRegistroC800& r) {
-  FCtx.sit = SituacaoAnulada(r.COD_SIT);
+  FCtx.sit = TBloco_C::SituacaoAnulada(r.COD_SIT);
   if (FCtx.sit) {
     r.VL_PIS.reset();
     r.VL_COFINS.reset();

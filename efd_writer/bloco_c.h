@@ -64,10 +64,21 @@ class TBloco_C : public TBlocoSPED {
   void WriteRegistrosC100();
   // Lines of another block C of the same settings, as if written here.
   void AcrescentarLinhas(TLinhasGravadas&& ALinhas);
+  // Finished document lines written straight from the file (the loading's
+  // direct path, efd_import/carregar_direto.h), counted as AcrescentarProntas does.
+  void AcrescentarProntas(std::string_view AConteudo, int ALinhas, const char* const* ACodigos,
+                          const int* AQuantidades, int ACodigosCount);
+  // Cancelled, cancelled late, denied or number voided: the document's
+  // dates, codes and amounts are written empty.
+  static bool SituacaoAnulada(TZAVaCodSit s) { return s >= sdCancelado && s <= sdDoctoNumInutilizada; }
 
 #include "efd_writer/bloco_c_members.inc"
 
  private:
+  // The direct path writes the lines this block would write: it asks the
+  // block's context and its hand-written codes.
+  friend class TEscritaDiretaC;
+
   // What the gates and empty-for-zero rules of the current record read.
   struct CtxC {
     int ver = 0;         // ordinal of 0000's COD_VER

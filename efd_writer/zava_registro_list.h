@@ -44,6 +44,17 @@ class TRegistroList {
   // The last record; on an empty list the index error of element -1.
   T* Last() const { return Items(Count() - 1); }
   void Clear() { FItens.reset(); }
+  // Takes every record out (the list is then empty), and gives one back at the end.
+  std::vector<std::unique_ptr<T>> Extrair() {
+    std::vector<std::unique_ptr<T>> r;
+    if (FItens) r = std::move(*FItens);
+    FItens.reset();
+    return r;
+  }
+  void Acrescentar(std::unique_ptr<T> ARegistro) {
+    if (!FItens) FItens = std::make_unique<Vetor>();
+    FItens->push_back(std::move(ARegistro));
+  }
   void Delete(int AIndex) {
     if (AIndex < 0 || AIndex >= Count()) ZAVaErroIndiceLista(AIndex);
     FItens->erase(FItens->begin() + AIndex);

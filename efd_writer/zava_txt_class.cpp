@@ -513,11 +513,12 @@ int TZAVaTXTClass::Add(std::string_view AString, bool AddDelimiter) {
 
 TZAVaTXTClass::TLinhasGravadas TZAVaTXTClass::Entregar() {
   // A copy of the lines' size: the buffer keeps its room for the next ones.
-  TLinhasGravadas r{std::string(FConteudo), FLinhasGravadas, std::move(FContagem)};
+  TLinhasGravadas r{std::string(FConteudo), FLinhasGravadas, std::move(FContagem), FLinhasProntas};
   FConteudo.clear();
   FContagem.Limpar();
   FPendentes = 0;
   FLinhasGravadas = 0;
+  FLinhasProntas = 0;
   return r;
 }
 
@@ -525,7 +526,19 @@ void TZAVaTXTClass::Acrescentar(TLinhasGravadas&& ALinhas) {
   FConteudo.append(ALinhas.Conteudo);
   FContagem.Somar(ALinhas.Contagem);
   FLinhasGravadas += ALinhas.Linhas;
+  FLinhasProntas += ALinhas.Prontas;
   FPendentes += ALinhas.Linhas;
+  if (FLinhasBuffer > 0 && FPendentes >= FLinhasBuffer) WriteBuffer();
+}
+
+void TZAVaTXTClass::AcrescentarProntas(std::string_view AConteudo, int ALinhas, const char* const* ACodigos,
+                                       const int* AQuantidades, int ACodigosCount) {
+  FConteudo.append(AConteudo);
+  for (int i = 0; i < ACodigosCount; ++i)
+    if (AQuantidades[i] > 0) FContagem.Contar(ACodigos[i], AQuantidades[i]);
+  FLinhasGravadas += ALinhas;
+  FLinhasProntas += ALinhas;
+  FPendentes += ALinhas;
   if (FLinhasBuffer > 0 && FPendentes >= FLinhasBuffer) WriteBuffer();
 }
 

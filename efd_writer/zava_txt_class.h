@@ -206,6 +206,7 @@ class TZAVaTXTClass {
     std::string Conteudo;  // Windows-1252 lines, each ending in CR LF
     int Linhas = 0;
     TContagemRegistros Contagem;
+    int Prontas = 0;  // of Linhas, taken finished (AcrescentarProntas)
   };
   // The lines added since the last call (or ZerarContagens), with their
   // counts; the buffer (which keeps its room) and the counts are then empty.
@@ -213,9 +214,17 @@ class TZAVaTXTClass {
   // Appends and counts lines another writer handed over; the buffer goes to
   // the output once it holds LinhasBuffer lines or more.
   void Acrescentar(TLinhasGravadas&& ALinhas);
+  // Appends finished lines (Windows-1252, each ending in the closing
+  // delimiter and CR LF), counted as ALinhas lines, AQuantidades[i] of them
+  // under ACodigos[i]: lines written without the line buffer.
+  void AcrescentarProntas(std::string_view AConteudo, int ALinhas, const char* const* ACodigos,
+                          const int* AQuantidades, int ACodigosCount);
 
   // ---- counting: every line added since the last ZerarContagens
   int LinhasGravadas() const { return FLinhasGravadas; }
+  // Lines taken finished (AcrescentarProntas), here or in a writer that
+  // handed them over, since this writer was made (kept by ZerarContagens).
+  int LinhasProntas() const { return FLinhasProntas; }
   int Contagem(std::string_view ACodigo) const { return FContagem.Quantidade(ACodigo); }
   const TContagemRegistros& Contagens() const { return FContagem; }
   void ZerarContagens();
@@ -252,6 +261,7 @@ class TZAVaTXTClass {
   std::string FNomeArquivo;
   TSaidaEFD* FSaida = nullptr;
   int FLinhasGravadas = 0;
+  int FLinhasProntas = 0;
   TContagemRegistros FContagem;
 };
 

@@ -1,17 +1,29 @@
 // libFuzzer target: any bytes as an EFD file. The importer must either build
 // a tree or report a failure (Exception); it must never crash or hang. The
-// in-place field split is also checked against a plain one, and the
-// check-only reading of amounts against the reading.
+// in-place field split is also checked against a plain one, the check-only
+// reading of amounts against the reading, and a file with block C documents
+// is rewritten as the program does it, with and without the direct path of
+// the documents carried over unchanged: the same bytes and messages, or the
+// same failure.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "efd_import/carregar.h"
 #include "efd_import/efd_dump.h"
 #include "efd_import/tulvo_efd_base.h"
 #include "efd_import/tulvo_efd_importar.h"
 #include "efd_import/tulvo_efd_leitor.h"
+#include "efd_writer/bloco_c.h"
+#include "efd_writer/zava_spedfiscal.h"
 #include "sped_model/sped_entities.h"
 
 namespace {
@@ -56,6 +68,66 @@ void ConferirDivisao(std::string_view bytes) {
   }
 }
 
+ // A folder of this process's own for the rewrites.
+const std::string& Pasta() {
+  static const std::string pasta = [] {
+    char modelo[] = "/tmp/efd_import_fuzz.XXXXXX";
+    const char* p = mkdtemp(modelo);
+    if (!p) __builtin_trap();
+    return std::string(p);
+  }();
+  return pasta;
+}
+
+std::string LerArquivo(const std::string& caminho) {
+  std::ifstream f(caminho, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The program's import, loading and writing of `arquivo`, block C's documents
+// read again in batches of one; the new file and its messages, or the failure.
+std::string Reescrever(const std::string& arquivo, bool direto) {
+  std::string r;
+  try {
+    TTulvoSpedFiscalImportar imp;
+    imp.Arquivo = arquivo;
+    imp.AdiarC100 = true;
+    imp.Trabalhadores = 0;
+    imp.Importar(1, 45322);
+    std::unique_ptr<Tsped_fiscal> arvore = imp.Liberar();
+    TZAVaSPEDFiscal escritor;
+    escritor.SetDelimitador("|");
+    escritor.SetReplaceDelimitador(false);
+    escritor.SetTrimString(true);
+    escritor.SetCurMascara("#0.00");
+    escritor.CancelaGeracao();
+    escritor.Bloco_C()->OnError = [&](const std::string& m) { r += "mensagem: " + m + "\n"; };
+    TTulvoSpedFiscalCarregar carga;
+    carga.sped_fiscal = arvore.get();
+    carga.ZAVaSPEDFiscal = &escritor;
+    carga.LoteC100 = 1;
+    carga.Trabalhadores = 0;
+    carga.Direto = direto;
+    carga.Carregar(1, 45322);
+    escritor.SetPath(Pasta());
+    escritor.SetArquivo("saida.txt");
+    escritor.SaveFileTXT();
+    r += LerArquivo(Pasta() + "/saida.txt");
+  } catch (const std::exception& e) {
+    r += std::string("falha: ") + e.what();
+  }
+  return r;
+}
+
+void ConferirDireto(std::string_view bytes) {
+  const std::string arquivo = Pasta() + "/entrada.txt";
+  {
+    std::ofstream f(arquivo, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  if (Reescrever(arquivo, true) != Reescrever(arquivo, false)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -68,6 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)TulvoEFDDump::Arvore(*imp.sped_fiscal());
   } catch (const Exception&) {
     if (imp.sped_fiscal()) __builtin_trap();  // a failure must free the tree
+    return 0;
   }
+  // Two documents at least, so that one is read again after the first batch.
+  const size_t c100 = bytes.find("|C100|");
+  if (c100 != std::string_view::npos && bytes.find("|C100|", c100 + 1) != std::string_view::npos)
+    ConferirDireto(bytes);
   return 0;
 }

@@ -1,0 +1,341 @@
+#include "efd_import/carregar_direto.h"
+
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "efd_writer/bloco_0.h"
+#include "efd_writer/zava_txt_class.h"
+#include "helpers/date_time.h"
+#include "helpers/number_parse.h"
+#include "sped_model/sped_entities.h"
+
+static_assert(TEscritaDiretaC::kRegistros <= 8, "TTrecho::quantidades holds eight records");
+// The word-wide checks take a field's first byte as the word's lowest.
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+inline bool Digito(char c) { return c >= '0' && c <= '9'; }
+
+// The text the writer's formatting gives it already: no leading zero, exactly
+// `casas` decimals (and not zero, whose sign the writer drops).
+bool FormaDoEscritor(std::string_view s, int casas) {
+  size_t i = s[0] == '-' ? 1 : 0;
+  const size_t ini = i;
+  while (i < s.size() && Digito(s[i])) ++i;
+  const size_t inteiros = i - ini;
+  if (inteiros == 0 || (inteiros > 1 && s[ini] == '0')) return false;
+  if (casas == 0) return i == s.size();
+  return s.size() - i == static_cast<size_t>(casas) + 1 && s[i] == ',';
+}
+
+std::string_view Aparar(std::string_view v) {
+  size_t a = 0, b = v.size();
+  while (a < b && static_cast<unsigned char>(v[a]) <= 32) ++a;
+  while (b > a && static_cast<unsigned char>(v[b - 1]) <= 32) --b;
+  return v.substr(a, b - a);
+}
+
+}  // namespace
+
+bool TEscritaDiretaC::Possivel(const TBloco_C& bloco, char separador) {
+  return separador == ',' && bloco.SemEventos() && bloco.Delimitador == "|" && bloco.CurMascara == "#0.00" &&
+         bloco.ManterForma;
+}
+
+TEscritaDiretaC::TEscritaDiretaC(TBloco_C& bloco, TDateTime dtIniCarga)
+    : FBloco(bloco), FDtIniCarga(dtIniCarga), FTrim(bloco.TrimString) {
+  // The context the block writes with: version of block 0's 0000 and DT_INI.
+  FBloco.PreparaContexto();
+  FCtx.ver = FBloco.FCtx.ver;
+  FCtx.dtIni = FBloco.FCtx.dtIni;
+  static constexpr const char* kMascaras[] = {"#0", "#0.0", "#0.00", "#0.000", "#0.0000"};
+  for (int i = 0; i < 5; ++i) FMascaras[i] = ZAVaEFD::LerMascaraDecimal(kMascaras[i]);
+}
+
+bool TEscritaDiretaC::Documento(const std::vector<std::string_view>& linhas, bool ansi) {
+  FAnsi = ansi;
+  const size_t inicio = FTamanho;
+  int quantidades[8] = {};
+  int topo = 0, anterior = 0;  // ranks of the last line of the C100's own records, and of the last line
+  bool ok = true;
+  try {
+    for (size_t i = 0; i < linhas.size() && ok; ++i) {
+      if (!FCampos.Dividir(linhas[i], ansi) || FCampos.Count() <= 1) {
+        ok = false;
+        break;
+      }
+      const int ordem = Ordem(FCampos.Item(1));
+      Reservar(linhas[i].size() + kFolga * static_cast<size_t>(FCampos.Count()));
+      // The C100 first and once, the others in the writer's order (it writes
+      // a document's records by kind, each followed by its own, not as the
+      // file orders them): a record of the C100 of the same or a later kind
+      // than the last one, a record under one right after it or a sibling.
+      bool naOrdem = ordem >= 0 && (i == 0) == (ordem == 0);
+      if (naOrdem && i > 0) {
+        if (kPais[ordem] < 0) {
+          naOrdem = ordem >= topo;
+          topo = ordem;
+        } else {
+          naOrdem = anterior == kPais[ordem] || anterior == ordem;
+        }
+      }
+      anterior = ordem;
+      ok = naOrdem && FCampos.Item(0).empty() && Linha(ordem, FCampos);
+      if (ok) ++quantidades[ordem];
+    }
+  } catch (const std::exception&) {
+    ok = false;  // a converter refused the code: the general path reports it where it does
+  }
+  FCampos.Limpar();
+  if (!ok) {
+    FTamanho = inicio;
+    ++FGerais;
+    return false;
+  }
+  if (FTrechos.empty() || FTrechos.back().gerais != FGerais) FTrechos.push_back({FGerais, 0, 0, {}});
+  TTrecho& t = FTrechos.back();
+  t.fim = FTamanho;
+  t.linhas += static_cast<int>(linhas.size());
+  for (int i = 0; i < kRegistros; ++i) t.quantidades[i] += quantidades[i];
+  ++FEscritos;
+  return true;
+}
+
+void TEscritaDiretaC::Gravar() {
+  auto& lista = FBloco.RegistroC001()->RegistroC100;
+  auto gerais = lista.Extrair();
+  // The list's earlier documents (before this batch) come first; each of the
+  // batch's others is one record there.
+  const size_t antes = gerais.size() >= FGerais ? gerais.size() - FGerais : 0;
+  size_t g = 0, ini = 0;
+  const auto devolver = [&](size_t ate) {
+    while (g < antes + ate) lista.Acrescentar(std::move(gerais[g++]));
+  };
+  for (const TTrecho& t : FTrechos) {
+    devolver(t.gerais);
+    if (!lista.Empty()) FBloco.WriteRegistrosC100();
+    FBloco.AcrescentarProntas(std::string_view(FSaida).substr(ini, t.fim - ini), t.linhas, kCodigos, t.quantidades,
+                              kRegistros);
+    ini = t.fim;
+  }
+  devolver(FGerais);
+  Descartar();
+}
+
+bool TEscritaDiretaC::Antes_C100(const TDelimitador& d) {
+  // As the writer's rule before a C100 line: a cancelled, denied or voided
+  // document has its dates, codes and amounts emptied, and a model 55 without
+  // its key is reported; both keep the general path.
+  if (!Inteiro(d.Item(kC100_COD_SIT))) return false;
+  const TZAVaCodSit sit = ZAVaEFDBlocos::StrToCodSit(FInteiro);
+  if (TBloco_C::SituacaoAnulada(sit)) return false;
+  const std::string_view mod = d.Item(kC100_COD_MOD);
+  if (mod == "55" && Aparar(d.Item(kC100_CHV_NFE)).empty()) return false;
+  FCtx.sit = false;
+  FCtx.mod65 = mod == "65";
+  return true;
+}
+
+TZAVaIndFrt TEscritaDiretaC::Manual_C100_IND_FRT(std::string_view s) const {
+  // The loader reads the code back through its period's table.
+  return ZAVaBlocoC::StrToIndFrt(std::string(s), FDtIniCarga);
+}
+
+bool TEscritaDiretaC::Texto(std::string_view s, int n) {
+  const size_t k = s.size();
+  if (n > 0 && k > static_cast<size_t>(n)) return false;  // reported by the writer
+  if (k == 0) {
+    *FCur++ = '|';
+    return true;
+  }
+  if (FTrim && (s.front() == ' ' || s.back() == ' ')) return false;
+  // Windows-1252 bytes come back as they were; control characters become
+  // blanks, and a UTF-8 file's characters are converted. Eight bytes at a
+  // time, the bytes past the text (readable) counted as letters.
+  constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
+  const uint64_t altos = FAnsi ? 0 : kAltos;
+  const char* p = s.data();
+  size_t resta = k;
+  for (; resta >= 8; p += 8, resta -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if ((((w - kUns * 0x20) & ~w & kAltos) | (w & altos)) != 0) return false;
+  }
+  if (resta > 0) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    const uint64_t m = (uint64_t{1} << (8 * resta)) - 1;
+    w = (w & m) | (kUns * 'A' & ~m);
+    if ((((w - kUns * 0x20) & ~w & kAltos) | (w & altos)) != 0) return false;
+  }
+  CampoLido(s);
+  return true;
+}
+
+bool TEscritaDiretaC::Codigo(std::string_view s) {
+  for (const char c : s) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 32 || b >= 0x80) return false;
+  }
+  return true;
+}
+
+bool TEscritaDiretaC::Inteiro(std::string_view s) {
+  int64_t v = 0;
+  if (s.size() > 9) return false;
+  for (const char c : s) {
+    if (!Digito(c)) return false;
+    v = v * 10 + (c - '0');
+  }
+  char buf[16];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  FInteiro.assign(buf, r.ptr);
+  return true;
+}
+
+void TEscritaDiretaC::Numero(int64_t v, bool nulo) {
+  *FCur++ = '|';
+  if (nulo && v == 0) return;
+  FCur = std::to_chars(FCur, FCur + 24, v).ptr;
+}
+
+bool TEscritaDiretaC::Data(std::string_view s) {
+  if (!s.empty()) {
+    if (s.size() != 8) return false;
+    for (const char c : s)
+      if (!Digito(c)) return false;
+    const auto par = [&](size_t i) { return (s[i] - '0') * 10 + (s[i + 1] - '0'); };
+    TDateTime d = 0;
+    if (!tv::TryEncodeDate(par(4) * 100 + par(6), par(2), par(0), d) || d == 0) return false;
+  }
+  CampoLido(s);
+  return true;
+}
+
+namespace {
+// Every byte of w is a digit.
+inline bool SoDigitos(uint64_t w) {
+  constexpr uint64_t kAlto = 0xF0F0F0F0F0F0F0F0ull, kZeros = 0x3030303030303030ull, kSeis = 0x0606060606060606ull;
+  return (w & kAlto) == kZeros && ((w + kSeis) & kAlto) == kZeros;
+}
+}  // namespace
+
+bool TEscritaDiretaC::Mascara(std::string_view s, int casas, bool nulo) {
+  if (s.empty() && nulo) {
+    *FCur++ = '|';
+    return true;
+  }
+  // The usual case at once: up to sixteen bytes already in the writer's form
+  // ("-123,45", the decimals the mask writes), or a zero of that form.
+  const size_t k = s.size();
+  if (k >= static_cast<size_t>(casas) + 2 && k <= kLegiveis && casas > 0) {
+    const size_t virgula = k - static_cast<size_t>(casas) - 1;
+    const size_t neg = s[0] == '-';
+    const size_t inteiros = virgula - neg;
+    if (s[virgula] == ',' && inteiros >= 1 && inteiros <= 11) {
+      char b[kLegiveis];
+      std::memcpy(b, s.data(), kLegiveis);  // the bytes past the field are readable
+      b[virgula] = '0';
+      b[0] = neg ? '0' : b[0];
+      constexpr uint64_t kZeros = 0x3030303030303030ull;
+      uint64_t w0, w1;
+      std::memcpy(&w0, b, 8);
+      std::memcpy(&w1, b + 8, 8);
+      const uint64_t m0 = k >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * k)) - 1;
+      const uint64_t m1 = k >= 16 ? ~uint64_t{0} : k <= 8 ? 0 : (uint64_t{1} << (8 * (k - 8))) - 1;
+      w0 = (w0 & m0) | (kZeros & ~m0);
+      w1 = (w1 & m1) | (kZeros & ~m1);
+      if (SoDigitos(w0) && SoDigitos(w1)) {
+        const bool zero = w0 == kZeros && w1 == kZeros;
+        if (zero && nulo) {
+          *FCur++ = '|';
+          return true;
+        }
+        // No leading zero; a zero keeps no sign.
+        if ((inteiros == 1 || s[neg] != '0') && !(zero && neg)) {
+          CampoLido(s);
+          return true;
+        }
+      }
+    }
+  }
+  return MascaraGeral(s, casas, nulo);
+}
+
+bool TEscritaDiretaC::MascaraGeral(std::string_view s, int casas, bool nulo) {
+  // The plain "-123,45" form: at most 11 integer digits (below 2^37, where
+  // the loader's copy through double gives back the ten-thousandths exactly)
+  // and at most four decimals, read as ten-thousandths in one pass, noting
+  // whether it is already the writer's text. Anything else ("5,", ",5",
+  // blanks, exponents, more decimals or digits) the general reading decides.
+  const char* p = s.data();
+  const char* const e = p + s.size();
+  int64_t v = 0;
+  bool forma = false;
+  if (p != e) {
+    p += *p == '-';
+    const char* q = p;
+    while (q < e && Digito(*q)) v = v * 10 + (*q++ - '0');
+    const ptrdiff_t inteiros = q - p;
+    if (inteiros == 0 || inteiros > 11) return false;
+    int lidas = 0;
+    if (q < e) {
+      if (*q != ',') return false;
+      ++q;
+      while (q < e && lidas < 5 && Digito(*q)) {
+        v = v * 10 + (*q++ - '0');
+        ++lidas;
+      }
+      if (q != e || lidas == 0 || lidas > 4) return false;
+    }
+    static constexpr int64_t kEscala[] = {10000, 1000, 100, 10, 1};
+    v *= kEscala[lidas];
+    // A zero keeps no sign.
+    forma = lidas == casas && (inteiros == 1 || *p != '0') && (v != 0 || s[0] != '-');
+    if (s[0] == '-') v = -v;
+  }
+  if (nulo && v == 0) {
+    *FCur++ = '|';
+    return true;
+  }
+  if (forma) {
+    CampoLido(s);
+    return true;
+  }
+  char buf[56];
+  char* const fim = buf + sizeof buf;
+  char* ini = ZAVaEFD::EscreverMascara(fim, Currency::FromRaw(v), FMascaras[casas]);
+  *--ini = '|';
+  std::memcpy(FCur, ini, static_cast<size_t>(fim - ini));
+  FCur += fim - ini;
+  return true;
+}
+
+bool TEscritaDiretaC::Fixo(std::string_view s, int casas, bool nulo) {
+  double d = 0;
+  if (!s.empty()) {
+    // Up to 15 significant digits a double gives back: then the text itself.
+    if (FormaDoEscritor(s, casas) && s.size() - (s[0] == '-') - 1 <= 15) {
+      bool zero = true;
+      for (const char c : s) zero = zero && (c == '0' || c == ',' || c == '-');
+      if (!zero) {
+        CampoLido(s);
+        return true;
+      }
+    }
+    if (!tv::ParseDecimal(s, ',', d)) return false;
+  }
+  *FCur++ = '|';
+  if (nulo && d == 0) return true;
+  FNumero.clear();
+  ZAVaEFD::AcrescentarFixoDireto(FNumero, d, casas);
+  if (FNumero.size() > kFolga - 1) return false;  // no room kept for it (a huge number)
+  std::memcpy(FCur, FNumero.data(), FNumero.size());
+  FCur += FNumero.size();
+  return true;
+}

@@ -1,0 +1,310 @@
+// Block C's documents written straight from their lines (the loading's direct
+// path) against the same documents through the tree and the writer's records:
+// the same bytes, or the same failure, for every record code and layout of the
+// fixtures, and for awkward values in every field the direct path writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "efd_import/c100_adiados.h"
+#include "efd_import/carregar.h"
+#include "efd_import/tulvo_efd_importar.h"
+#include "efd_writer/bloco_c.h"
+#include "efd_writer/zava_spedfiscal.h"
+#include "helpers/date_time.h"
+#include "sped_model/sped_entities.h"
+#include "testing/builders.h"
+#include "testing/efd_arquivo.h"
+#include "testing/source_folder.h"
+#include "testing/temp_folder.h"
+
+namespace {
+
+using Linhas = std::vector<std::string>;
+
+// The lines' bytes as the file holds them (no conversion), without line ends.
+Linhas LerBytes(const std::filesystem::path& arquivo) {
+  const std::string b = tv::testing::ReadFile(arquivo);
+  Linhas r;
+  for (size_t i = 0; i < b.size();) {
+    size_t f = b.find('\n', i);
+    if (f == std::string::npos) f = b.size();
+    size_t g = f;
+    if (g > i && b[g - 1] == '\r') --g;
+    if (g > i) r.push_back(b.substr(i, g - i));
+    i = f + 1;
+  }
+  return r;
+}
+
+std::string Codigo(const std::string& l) { return l.size() >= 5 ? l.substr(1, 4) : ""; }
+
+Linhas Campos(const std::string& l) {
+  Linhas r;
+  size_t i = 1;
+  while (i < l.size()) {
+    size_t f = l.find('|', i);
+    if (f == std::string::npos) f = l.size();
+    r.push_back(l.substr(i, f - i));
+    i = f + 1;
+  }
+  return r;
+}
+
+std::string Juntar(const Linhas& campos) {
+  std::string l = "|";
+  for (const std::string& c : campos) l += c + "|";
+  return l;
+}
+
+// A file: its lines before block C's documents, the documents, the lines after.
+struct TArquivo {
+  Linhas antes, depois;
+  std::vector<Linhas> documentos;
+  TDateTime data = 0;
+
+  explicit TArquivo(const Linhas& linhas) {
+    for (const std::string& l : linhas) {
+      const std::string c = Codigo(l);
+      if (c == "C100") documentos.emplace_back();
+      if (TC100Adiados::DoDocumento(c) && !documentos.empty())
+        documentos.back().push_back(l);
+      else
+        (documentos.empty() ? antes : depois).push_back(l);
+    }
+    const Linhas r0000 = Campos(antes.at(0));
+    const std::string& fim = r0000.at(4);  // DT_FIN, ddmmyyyy
+    data = tv::testing::Dia(std::stoi(fim.substr(4)), std::stoi(fim.substr(2, 2)), std::stoi(fim.substr(0, 2)));
+  }
+  std::string Texto(const std::vector<Linhas>& docs) const {
+    std::string t;
+    for (const std::string& l : antes) t += l + "\r\n";
+    for (const Linhas& d : docs)
+      for (const std::string& l : d) t += l + "\r\n";
+    for (const std::string& l : depois) t += l + "\r\n";
+    if (depois.empty() || Codigo(depois.back()) != "9999") t += "|9999|1|\r\n";
+    return t;
+  }
+};
+
+struct TResultado {
+  std::string bytes;  // or "falha: " and the message
+  int prontas = 0;    // block C's lines written directly
+};
+
+// The program's run of `entrada`: the documents left in the file and read
+// again in batches of one, on `trabalhadores` threads, directly or not.
+TResultado Reescrever(const tv::testing::TTempFolder& pasta, const std::string& entrada, TDateTime data, bool direto,
+                      int trabalhadores) {
+  const std::filesystem::path arquivo = pasta.Path() / "entrada.txt";
+  tv::testing::WriteFile(arquivo, entrada);
+  TResultado r;
+  try {
+    TTulvoSpedFiscalImportar imp;
+    imp.Arquivo = arquivo.string();
+    imp.AdiarC100 = true;
+    imp.Trabalhadores = trabalhadores;
+    imp.Importar(1, tv::EndOfTheMonth(data));
+    std::unique_ptr<Tsped_fiscal> arvore = imp.Liberar();
+    TZAVaSPEDFiscal escritor;
+    escritor.SetDelimitador("|");
+    escritor.SetReplaceDelimitador(false);
+    escritor.SetTrimString(true);
+    escritor.SetCurMascara("#0.00");
+    escritor.CancelaGeracao();
+    std::vector<std::string> mensagens;
+    escritor.Bloco_C()->OnError = [&](const std::string& m) { mensagens.push_back(m); };
+    TTulvoSpedFiscalCarregar carga;
+    carga.sped_fiscal = arvore.get();
+    carga.ZAVaSPEDFiscal = &escritor;
+    carga.LoteC100 = 1;
+    carga.Trabalhadores = trabalhadores;
+    carga.Direto = direto;
+    carga.Carregar(1, tv::EndOfTheMonth(data));
+    escritor.SetPath(pasta.Path().string());
+    escritor.SetArquivo("saida.txt");
+    escritor.SaveFileTXT();
+    r.bytes = tv::testing::ReadFile(pasta.Path() / "saida.txt");
+    for (const std::string& m : mensagens) r.bytes += "\nmensagem: " + m;
+    r.prontas = escritor.Bloco_C()->LinhasProntas();
+  } catch (const std::exception& e) {
+    r.bytes = std::string("falha: ") + e.what();
+  }
+  return r;
+}
+
+std::filesystem::path FixturesEscritor() { return TV_FIXTURES_ESCRITOR; }
+
+// The records the direct path writes.
+bool Direto(const std::string& c) {
+  for (const char* d : {"C100", "C101", "C170", "C190", "C191", "C195", "C197"})
+    if (c == d) return true;
+  return false;
+}
+
+// The documents of a file repeated `n` times, each with a number of its own;
+// `soDiretos` keeps only the records the direct path writes.
+std::vector<Linhas> Repetidos(const TArquivo& a, int n, bool soDiretos) {
+  std::vector<Linhas> r;
+  for (int i = 0; i < n; ++i)
+    for (const Linhas& d : a.documentos) {
+      Linhas doc;
+      for (const std::string& l : d) {
+        const std::string c = Codigo(l);
+        if (soDiretos && !Direto(c)) continue;
+        Linhas campos = Campos(l);
+        if (c == "C100") campos.at(7) = std::to_string(1000 + i);  // NUM_DOC
+        doc.push_back(Juntar(campos));
+      }
+      r.push_back(doc);
+    }
+  return r;
+}
+
+// Every document of `docs` after the first (an ordinary one), in one file, on
+// both paths; a failure (a value the import or the loading refuses) is
+// narrowed down, each half after the ordinary document. The direct path's lines.
+int CompararDocumentos(const tv::testing::TTempFolder& pasta, const TArquivo& a, const std::vector<Linhas>& docs,
+                       const std::vector<std::string>& nomes, const std::string& f) {
+  int prontas = 0;
+  std::function<void(size_t, size_t)> comparar = [&](size_t ini, size_t fim) {
+    std::vector<Linhas> parte = {docs[0]};
+    parte.insert(parte.end(), docs.begin() + static_cast<long>(ini), docs.begin() + static_cast<long>(fim));
+    const std::string entrada = a.Texto(parte);
+    const TResultado geral = Reescrever(pasta, entrada, a.data, false, 0);
+    const TResultado direto = Reescrever(pasta, entrada, a.data, true, 0);
+    ASSERT_EQ(direto.bytes, geral.bytes) << f << " " << nomes[ini] << (fim - ini > 1 ? " ..." : "");
+    prontas += direto.prontas;
+    if (geral.bytes.rfind("falha: ", 0) == 0 && fim - ini > 1) {
+      comparar(ini, (ini + fim) / 2);
+      comparar((ini + fim) / 2, fim);
+    }
+  };
+  comparar(1, docs.size());
+  return prontas;
+}
+
+// An ordinary document of the direct records, from the fixture's first one.
+Linhas Ordinario(const TArquivo& a) {
+  Linhas base;
+  for (const std::string& l : a.documentos.at(0)) {
+    const std::string c = Codigo(l);
+    if ((c == "C100" && base.empty()) || (c != "C100" && Direto(c))) base.push_back(l);
+  }
+  if (!base.empty()) {
+    Linhas c100 = Campos(base[0]);
+    c100.at(5) = "00";  // COD_SIT: a regular document
+    base[0] = Juntar(c100);
+  }
+  return base;
+}
+
+// Every layout's rewrite fixtures (every record code of its layout), the
+// loaders' fixtures and the example: the documents as they are and with only
+// the directly written records, on the writer's thread and on workers.
+TEST(CarregarDireto, EveryLayoutAndRecordWritesTheGeneralPathsBytes) {
+  tv::testing::TTempFolder pasta;
+  std::vector<std::filesystem::path> fixtures;
+  for (const auto& e : std::filesystem::directory_iterator(FixturesEscritor())) fixtures.push_back(e.path());
+  std::sort(fixtures.begin(), fixtures.end());
+  for (const char* f : {"efd_import/tests/fixtures/carregar_016.txt", "efd_import/tests/fixtures/carregar_015.txt",
+                        "efd_import/tests/fixtures/carregar_c600_016.txt", "examples/efd_exemplo.txt"})
+    fixtures.push_back(tv::testing::SourcePath(f));
+  ASSERT_GE(fixtures.size(), 40u);
+  for (const auto& f : fixtures) {
+    const TArquivo a(LerBytes(f));
+    if (a.documentos.empty()) continue;
+    for (bool soDiretos : {false, true}) {
+      const std::string entrada = a.Texto(Repetidos(a, 3, soDiretos));
+      for (int trabalhadores : {0, 2}) {
+        const TResultado geral = Reescrever(pasta, entrada, a.data, false, trabalhadores);
+        const TResultado direto = Reescrever(pasta, entrada, a.data, true, trabalhadores);
+        EXPECT_EQ(geral.prontas, 0);
+        ASSERT_EQ(direto.bytes, geral.bytes) << f << (soDiretos ? " (direct records only)" : "") << ", "
+                                             << trabalhadores << " workers";
+        // The fixtures "vazios" have a model 55 without its key: the writer reports it on the general path.
+        if (soDiretos && trabalhadores == 0 && f.filename().string().find("vazios") == std::string::npos) {
+          EXPECT_GT(direto.prontas, 0) << f;
+        }
+      }
+    }
+  }
+}
+
+// Values of every kind in every field the direct path writes, in a document
+// of its own after an ordinary one, for layouts before and from 013 and
+// periods before and from 2012 (the rates' masks).
+TEST(CarregarDireto, AwkwardValuesInEveryFieldWriteTheGeneralPathsBytes) {
+  const std::vector<std::string> valores = {
+      "", "0", "00", "000", "0,00", "-0,00", "0,0000", "1", "01", "09", "2", "9", "012,50", "12,5", "12,50", "-12,50",
+      "12,345", "12,355", "12,3456", "12,34567", "1,23456789", "12,50000", "0,000001", "99999999999,99",
+      "999999999999,99", "137438953472,00", "-99999999999,9999", "1e3", " 12,50", "12,50 ", "5,", ",5", "-", "abc",
+      "31012022", "29022022", "30121899", "1012022", "310120221", "055", "55", "65", "A", "AB", "ABC", "ABCD", "ABCDE",
+      "0123", "01234", " ", " x", "x ", "a\x01" "b", "\xC7\xC3O \xE9", "\x80\x81\x8D\x8F\x90\x9D\xA0\xFF",
+      "12,50\xA0", "1,234567", "-0,000001", "000000000000000000001,5"};
+  tv::testing::TTempFolder pasta;
+  for (const char* f : {"escritor_001_zeros.txt", "escritor_012_forma.txt", "escritor_016_zeros.txt"}) {
+    const TArquivo a(LerBytes(FixturesEscritor() / f));
+    const Linhas base = Ordinario(a);
+    ASSERT_EQ(Codigo(base.at(0)), "C100") << f;
+    // One document per field and value; those the import refuses fail before
+    // any writing, the same way on both paths, and are left out.
+    std::vector<Linhas> docs = {base};
+    std::vector<std::string> nomes = {"base"};
+    for (size_t linha = 0; linha < base.size(); ++linha) {
+      const size_t nCampos = Campos(base[linha]).size();
+      for (size_t campo = 1; campo < nCampos; ++campo)
+        for (const std::string& v : valores) {
+          Linhas doc = base;
+          Linhas campos = Campos(doc[linha]);
+          campos[campo] = v;
+          doc[linha] = Juntar(campos);
+          try {
+            TTulvoSpedFiscalImportar imp;
+            imp.ImportarTexto(a.Texto({doc}), 1, tv::EndOfTheMonth(a.data));
+          } catch (const std::exception&) {
+            continue;
+          }
+          docs.push_back(doc);
+          nomes.push_back(Codigo(base[linha]) + " field " + std::to_string(campo) + " \"" + v + "\"");
+        }
+    }
+    ASSERT_GT(docs.size(), 1000u) << f;
+    const int prontas = CompararDocumentos(pasta, a, docs, nomes, f);
+    EXPECT_GT(prontas, static_cast<int>(docs.size())) << f;
+  }
+}
+
+// A document's lines in another order than the writer's (it writes a
+// document's records by kind, each followed by its own): every line moved,
+// and a copy of every line put, at every other place, on both paths.
+TEST(CarregarDireto, LinesOutOfTheWritersOrderWriteTheGeneralPathsBytes) {
+  tv::testing::TTempFolder pasta;
+  for (const char* f : {"escritor_012_forma.txt", "escritor_016_zeros.txt"}) {
+    const TArquivo a(LerBytes(FixturesEscritor() / f));
+    const Linhas base = Ordinario(a);
+    std::vector<Linhas> docs = {base};
+    std::vector<std::string> nomes = {"base"};
+    for (size_t de = 1; de < base.size(); ++de)
+      for (size_t para = 1; para <= base.size(); ++para) {
+        Linhas copia = base;
+        copia.insert(copia.begin() + static_cast<long>(para), base[de]);
+        docs.push_back(copia);
+        nomes.push_back(Codigo(base[de]) + " copied to " + std::to_string(para));
+        if (para == base.size() || para == de) continue;
+        Linhas movida = base;
+        movida.erase(movida.begin() + static_cast<long>(de));
+        movida.insert(movida.begin() + static_cast<long>(para), base[de]);
+        docs.push_back(movida);
+        nomes.push_back(Codigo(base[de]) + " moved to " + std::to_string(para));
+      }
+    EXPECT_GT(CompararDocumentos(pasta, a, docs, nomes, f), 0) << f;
+  }
+}
+
+}  // namespace
