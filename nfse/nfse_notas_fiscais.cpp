@@ -21,8 +21,6 @@
 
 namespace {
 
-using P = TnfseProvedor;
-
 bool ContemSemCaixa(const std::string& texto, std::string_view procurado) {
   std::string baixo(texto.size(), '\0');
   for (size_t i = 0; i < texto.size(); ++i)

@@ -46,7 +46,6 @@ std::string_view Uri(std::string_view nome) {
 
 namespace {
 
-using P = TnfseProvedor;
 namespace NP = NFSePreparacao;
 
 std::string Q(std::string_view uri) { return "\"" + std::string(uri) + "\""; }

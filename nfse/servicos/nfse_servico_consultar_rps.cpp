@@ -8,7 +8,6 @@
 #include "nfse/servicos/nfse_dono.h"
 #include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_model/provedores_tracos.h"
-#include "nfse_readers/nfse_ret_nfse.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 
 using K = TDFeTipoCampo;
