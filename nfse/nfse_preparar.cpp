@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "dfe/ssl/dfe_ssl.h"
-#include "helpers/utf8.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_xml.h"
