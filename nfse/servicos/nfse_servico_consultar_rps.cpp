@@ -66,7 +66,7 @@ std::string TNFSeConsultarNFSeRPS::NotaPrestadorSigIss() {
 
 void TNFSeConsultarNFSeRPS::DefinirDadosMsg() {
   const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
-  // These read the loaded invoices; without one there is nothing to ask.
+  // Where the query reads the loaded invoices, without one there is nothing to ask.
   if (NotasFiscais->Count() == 0 && Traco::ConsultaRpsPedeNota.Contem(Provedor))
     GerarErro("ERRO: Nenhum RPS carregado ao componente");
   const TParamEnvelope& secao = g.ConfigEnvelope().ConsNFSeRps;
