@@ -23,8 +23,6 @@
 
 namespace {
 
-using P = TnfseProvedor;
-
 // Every `de` replaced by the shorter `para` where the text stands, as
 // ZAVaUtil::SubstituirTodas would.
 void TrocarNoLugar(std::string& t, std::string_view de, std::string_view para) {

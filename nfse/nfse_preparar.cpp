@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "dfe/ssl/dfe_ssl.h"
-#include "helpers/utf8.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_xml.h"
@@ -46,7 +45,6 @@ std::string_view Uri(std::string_view nome) {
 
 namespace {
 
-using P = TnfseProvedor;
 namespace NP = NFSePreparacao;
 
 std::string Q(std::string_view uri) { return "\"" + std::string(uri) + "\""; }

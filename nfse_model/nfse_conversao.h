@@ -14,7 +14,7 @@
 namespace NFSeConversao {
 
 // Provider by the name the municipalities file writes (letter case ignored,
-// no trimming); proNenhum with ok false for an unknown name.
+// no trimming); kSemProvedor with ok false for an unknown name.
 TnfseProvedor NomeParaProvedor(bool& ok, std::string_view nome);
 TLayOutXML ProvedorParaLayOutXML(TnfseProvedor provedor);
 TVersaoNFSe ProvedorParaVersaoNFSe(TnfseProvedor provedor);

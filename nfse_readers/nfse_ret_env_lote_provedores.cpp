@@ -1,6 +1,5 @@
 // The batch-send answers of the providers that answer in layouts of their own.
 #include "helpers/date_time.h"
-#include "helpers/format_settings.h"
 #include "helpers/number_parse.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"

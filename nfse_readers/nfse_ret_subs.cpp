@@ -5,7 +5,7 @@
 
 bool TretSubsNFSe::LerXml() {
   NFSeRetorno::PrepararLeitor(Leitor, Provedor, false);
-  // Their own substitution answers are not read.
+  // Providers whose substitution answer has a form of its own: not read.
   if (Traco::LerSemSubstituicao.Contem(Provedor)) return false;
   try {
     return LerXml_ABRASF();

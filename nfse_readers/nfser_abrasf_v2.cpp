@@ -2,7 +2,6 @@
 // declaration in an outer Rps whose cut ends at the inner Rps, so most groups
 // are found through their second level; the NFS-e is read both nested
 // (InfNfse holding the declaration) and flat (InfNfse holding the groups).
-#include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"

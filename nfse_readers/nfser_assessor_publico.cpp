@@ -1,7 +1,6 @@
 // AssessorPublico: the note that the service returns, a flat NOTA element
 // with upper-case field names. It carries an RPS element, so it arrives
 // through the front's RPS reading.
-#include "helpers/number_parse.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util_datas.h"
 #include "nfse_model/nfse_classes.h"

@@ -2,7 +2,6 @@
 #include "dfe/base/dfe_conversao.h"
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
-#include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"

@@ -3,7 +3,6 @@
 // in the text are fractions (0.05 for 5 %); proNotaBlu writes percentages.
 #include "dfe/base/dfe_conversao.h"
 #include "helpers/date_time.h"
-#include "helpers/number_parse.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"

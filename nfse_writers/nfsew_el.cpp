@@ -1,7 +1,6 @@
 // The EL RPS. Every element carries Prefixo4; decimals use '.'.
 #include "nfse_writers/nfsew_el.h"
 
-#include "helpers/number_parse.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"

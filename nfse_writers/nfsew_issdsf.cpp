@@ -4,7 +4,6 @@
 
 #include <climits>
 
-#include "helpers/date_time.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"

@@ -3,7 +3,6 @@
 
 #include "helpers/date_time.h"
 #include "helpers/number_format.h"
-#include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_writers/nfsew_apoio.h"

@@ -9,7 +9,6 @@
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/nfse_municipios.h"
 #include "nfse_writers/nfsew_comum.h"
-#include "nfse_writers/nfsew_proprios.h"
 
 using namespace NFSeEscrita;
 

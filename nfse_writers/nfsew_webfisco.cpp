@@ -6,7 +6,6 @@
 #include "helpers/number_format.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_writers/nfsew_apoio.h"
-#include "nfse_writers/nfsew_comum.h"
 #include "nfse_writers/nfsew_webfisco_parametros.h"
 #include "platform/ini/ini_file.h"
 

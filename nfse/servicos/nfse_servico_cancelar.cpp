@@ -18,7 +18,6 @@
 
 namespace {
 
-using P = TnfseProvedor;
 using K = TDFeTipoCampo;
 namespace NP = NFSePreparacao;
 

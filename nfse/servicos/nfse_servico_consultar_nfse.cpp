@@ -1,7 +1,6 @@
 // The NFS-e of a period; they go into the invoice list.
 #include "nfse/servicos/nfse_servico_consultar_nfse.h"
 
-#include "helpers/zava_util.h"
 #include "nfse/nfse_configuracoes.h"
 #include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_model/provedores_tracos.h"

@@ -8,7 +8,6 @@
 #include "nfse/servicos/nfse_dono.h"
 #include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_model/provedores_tracos.h"
-#include "nfse_readers/nfse_ret_nfse.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 
 using K = TDFeTipoCampo;
@@ -67,7 +66,7 @@ std::string TNFSeConsultarNFSeRPS::NotaPrestadorSigIss() {
 
 void TNFSeConsultarNFSeRPS::DefinirDadosMsg() {
   const TGeralConfNFSe& g = ConfiguracoesNFSe().Geral();
-  // These read the loaded invoices; without one there is nothing to ask.
+  // Where the query reads the loaded invoices, without one there is nothing to ask.
   if (NotasFiscais->Count() == 0 && Traco::ConsultaRpsPedeNota.Contem(Provedor))
     GerarErro("ERRO: Nenhum RPS carregado ao componente");
   const TParamEnvelope& secao = g.ConfigEnvelope().ConsNFSeRps;

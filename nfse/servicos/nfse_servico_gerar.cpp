@@ -1,7 +1,6 @@
 // The generation of one NFS-e (up to three for a few providers).
 #include "nfse/servicos/nfse_servico_gerar.h"
 
-#include "helpers/zava_util.h"
 #include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_preparacao.h"

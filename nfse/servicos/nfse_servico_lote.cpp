@@ -3,11 +3,9 @@
 #include "nfse/servicos/nfse_servico_lote.h"
 
 #include "helpers/utf8.h"
-#include "helpers/zava_util.h"
 #include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse/nfse_notas_fiscais.h"
-#include "nfse/nfse_preparacao.h"
 #include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_env_lote.h"

@@ -1,7 +1,6 @@
 // The synchronous send (the NFS-e, or a receipt, in the answer).
 #include "nfse/servicos/nfse_servico_sincrono.h"
 
-#include "helpers/zava_util.h"
 #include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_mensagens_gen.h"
 #include "nfse_model/provedores_tracos.h"

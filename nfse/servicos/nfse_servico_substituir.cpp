@@ -11,7 +11,6 @@
 #include "nfse_writers/nfse_gerador_msg.h"
 
 namespace {
-using P = TnfseProvedor;
 namespace NP = NFSePreparacao;
 const TDefinicaoServico kSubstituir{"Substituir NFSe", TStatusZAVaNFSe::stNFSeSubstituicao,
                                     TLayOutNFSe::LayNfseSubstituiNfse, "ped-sub", "sub",

@@ -19,7 +19,6 @@
 #include "testing/temp_folder.h"
 
 namespace fs = std::filesystem;
-using NFSeTeste::Icp;
 using NFSeTeste::RespostaSoap;
 using NFSeTeste::TProvedorAbrasf2;
 using NFSeTeste::TProvedorLoopback;

@@ -13,7 +13,6 @@
 namespace {
 
 using P = TnfseProvedor;
-using NFSeWTeste::TDoc;
 
 std::string MensagemDe(const std::function<void()>& f) {
   try {
