@@ -169,6 +169,12 @@ std::string TNFSeG::Gera_DadosMsgConsLote() {
       g.wGrupo("/Consulta");
       break;
     case F::Padrao:
+      if (Traco::ConsultaLoteIdentificacaoRequerente.Contem(Provedor)) {
+        GerarIdentificacaoRequerente();
+        g.Prefixo = Prefixo3;
+        g.wCampo(K::tcStr, "#4", "NumeroLote", 1, 15, 1, NumeroLote);
+        break;
+      }
       if (Traco::MsgCredenciaisSigep.Contem(Provedor)) GerarCredenciaisSigep();
       GerarPrestadorConsulta(!v1 || Traco::ConsultaCpfCnpjAgrupado.Contem(Provedor), true, "#4",
                              true);
@@ -409,7 +415,10 @@ std::string TNFSeG::Gera_DadosMsgConsNFSe() {
     case F::Padrao: {
       if (Traco::MsgCredenciaisSigep.Contem(Provedor)) GerarCredenciaisSigep();
       const bool agrupado = !v1 || Traco::ConsultaCpfCnpjAgrupado.Contem(Provedor);
-      GerarPrestadorConsulta(agrupado, false, "#4", true);
+      if (Traco::ConsultaNFSeIdentificacaoRequerente.Contem(Provedor))
+        GerarIdentificacaoRequerente();
+      else
+        GerarPrestadorConsulta(agrupado, false, "#4", true);
       if (!NumeroNFSe.empty()) {
         if (Traco::MsgConsultaPorFaixa.Contem(Provedor)) {
           g.wGrupo("Faixa");
@@ -420,7 +429,8 @@ std::string TNFSeG::Gera_DadosMsgConsNFSe() {
           g.wCampo(K::tcStr, "#5", "NumeroNfse", 1, 15, 1, NumeroNFSe, {}, true, FaNameSpace);
         }
       }
-      if (DataInicial > 0 && DataFinal > 0 && !Traco::ConsultaSemPeriodo.Contem(Provedor)) {
+      if (DataInicial > 0 && DataFinal > 0 && !Traco::ConsultaSemPeriodo.Contem(Provedor) &&
+          !(Traco::ConsultaNumeroSemPeriodo.Contem(Provedor) && !NumeroNFSe.empty())) {
         g.wGrupo("PeriodoEmissao" + FaNameSpace);
         g.wCampo(K::tcDat, "#5", "DataInicial", 10, 10, 1, DataInicial);
         g.wCampo(K::tcDat, "#6", "DataFinal", 10, 10, 1, DataFinal);
