@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/date_time.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
@@ -291,7 +292,9 @@ class THostEsquemas {
   }
   ~THostEsquemas() { unsetenv("POMERIX_CERT_STORE"); }
 
-  // Runs the call of the table's column and returns what it reported.
+  // Runs the call of the table's column (a call of the library's exports,
+  // or a component call for the messages they do not send) and returns what
+  // it reported.
   std::string Chamar(const std::string& chamada) {
     const std::string rps = (FPasta / "rps.ini").string();
     tv::testing::WriteFile(rps, ZAVaUtil::SubstituirTodas(FRps, "1111111", FMunicipio));
@@ -300,20 +303,34 @@ class THostEsquemas {
       const NFSeChamadas::TSaidas s = NFSeChamadas::EnviarSincrono(rps, pasta);
       return s.Textos.back().value_or("");
     }
-    // The cancellation and the query by RPS over the same record, the NFS-e
-    // the provider gave it filled in, through the component's own calls.
+    // The other messages over the same record, the NFS-e the provider gave
+    // it filled in, through the component's own calls: the batch and the
+    // protocol the provider's answer gave, the NFS-e of the day.
     return NFSeTeste::Erro([&] {
       auto c = NFSeBiblioteca::CriarComponenteNFSe(pasta);
       TMemIniFile ini;
       NFSeRpsIni::Abrir(rps, ini);
       TNFSe& n = c->NotasFiscais().Add().NFSe();
-      NFSeRpsIni::Ler(ini, n, false);
+      // The substitute RPS with its items, as a send reads it.
+      if (chamada == "SubstituirNFSe")
+        NFSeRpsIni::Ler(ini, n, c->Configuracoes().Geral().Provedor());
+      else
+        NFSeRpsIni::Ler(ini, n, false);
       n.Numero = FNumeroNFSe;
       n.CodigoVerificacao = "ABC12345";
       n.ChaveNFSe = FChaveNFSe;
       n.InfID.ID = n.Numero;
       if (chamada == "CancelarNFSe") {
         c->CancelarNFSe("2");
+      } else if (chamada == "SubstituirNFSe") {
+        c->SubstituirNFSe("2", n.Numero, "Valor errado");
+      } else if (chamada == "ConsultarLoteRps") {
+        c->ConsultarLoteRps("12", "PROT1234");
+      } else if (chamada == "ConsultarSituacao") {
+        c->ConsultarSituacao("PROT1234", "12");
+      } else if (chamada == "ConsultarNFSe") {
+        c->ConsultarNFSe(tv::EncodeDate(2026, 12, 19), tv::EncodeDate(2026, 12, 19), n.Numero, 1, "", "", "", "", "",
+                         n.IdentificacaoRps.Serie);
       } else {
         c->ConsultarNFSeporRps(n.IdentificacaoRps.Numero, n.IdentificacaoRps.Serie,
                                NFSeConversao::TipoRPSParaCodigo(n.IdentificacaoRps.Tipo), "", 0);
@@ -346,7 +363,7 @@ class TEsquemaDoProvedor : public ::testing::TestWithParam<TMensagem> {};
 
 TEST(TabelaDeMensagens, TemUmaLinhaPorMensagemDoProvedor) {
   const std::vector<TMensagem> linhas = Tabela();
-  EXPECT_EQ(linhas.size(), 87u);
+  EXPECT_EQ(linhas.size(), 162u);
   for (const TMensagem& m : linhas) {
     EXPECT_FALSE(m.Esquema(m.Raiz).empty()) << m.Provedor << " " << m.Raiz;
     EXPECT_TRUE(fs::is_regular_file(kEsquemas / m.Pasta / m.Esquema(m.Raiz))) << m.Pasta << "/" << m.Esquema(m.Raiz);
