@@ -116,9 +116,11 @@ void TNFSeSubstituirNFSe::DefinirDadosMsg() {
   const std::string elementoPedido = ZAVaUtil::ExtrairElementoXml(DadosMsg, nomePedido, true, true);
   if (elementoPedido.empty()) GerarErro("Elemento não encontrado no pedido de substituição: " + nomePedido);
   // The requester the generator identified, where the provider asks for one, goes first.
-  const std::string requerente = ZAVaUtil::ExtrairElementoXml(DadosMsg, Prefixo4 + "IdentificacaoRequerente", true, true);
+  const std::string requerente =
+      ZAVaUtil::ExtrairElementoXml(DadosMsg, Prefixo4 + "IdentificacaoRequerente", true, true);
   const std::string raiz = "<" + Prefixo3 + "SubstituirNfseEnvio" + NameSpaceDad + ">";
-  DadosMsg = raiz + requerente + "<" + Prefixo3 + "SubstituicaoNfse" + atributoId + ">" + elementoPedido + vNotas + TagF;
+  DadosMsg = raiz + requerente + "<" + Prefixo3 + "SubstituicaoNfse" + atributoId + ">" + elementoPedido + vNotas +
+             TagF;
 
   if (Traco::SubstituicaoAssinada.Contem(Provedor))
     AssinarDadosMsg(DadosMsg, "SubstituirNfseEnvio", "SubstituicaoNfse", "Falha ao Assinar - SubstituirNfseEnvio: ");

@@ -410,6 +410,28 @@ TEST(LoteAssinado, RpsEmbutidosSemDeclaracaoNoLoteAssinado) {
   EXPECT_EQ(dados[0].find("<?xml", 1), std::string::npos) << dados[0];
 }
 
+// Publica's batch and NFS-e queries carry the protocol and the number range
+// behind the signature, as its schema orders them: the signature, made over
+// the whole text before the move, still verifies.
+TEST(AssinaturaMovida, ElementoAposAssinaturaMantemAAssinatura) {
+  for (const char* chamada : {"ConsultarLoteRps", "ConsultarNFSe"}) {
+    THostEsquemas host("Publica");
+    const std::string retorno = host.Chamar(chamada);
+    const std::vector<std::string> dados = host.DadosEnviados();
+    ASSERT_EQ(dados.size(), 1u) << chamada << ": " << retorno;
+    const char* movido = std::string(chamada) == "ConsultarLoteRps" ? "<Protocolo>" : "<Faixa>";
+    EXPECT_LT(dados[0].find("</Signature>"), dados[0].find(movido)) << dados[0];
+    tv::testing::TTempFolder pasta("assinatura_movida");
+    tv::testing::WriteFile(pasta / "dados.xml", dados[0]);
+    std::string saida;
+    EXPECT_EQ(tv::testing::ExecutarPrograma({"xmlsec1", "--verify", "--trusted-pem", NFSeTeste::Icp().Ca.string(),
+                                             (pasta / "dados.xml").string()},
+                                            saida),
+              0)
+        << chamada << ": " << saida;
+  }
+}
+
 std::string NomeDaLinha(const ::testing::TestParamInfo<TMensagem>& info) {
   std::string nome = info.param.Provedor + "_" + info.param.Chamada + "_" + info.param.Raiz;
   for (char& ch : nome)
