@@ -296,7 +296,12 @@ std::string TNFSeGCancelar::GerarPedidoCancelamento() {
 }
 
 std::string TNFSeGCancelar::Gera_DadosMsgSubstituirNFSe() {
-  const std::string texto = GerarPedidoCancelamento();
+  std::string texto = GerarPedidoCancelamento();
+  if (!texto.empty() && Traco::SubstituicaoIdentificacaoRequerente.Contem(Provedor)) {
+    FGerador.ArquivoFormatoXML.clear();
+    GerarIdentificacaoRequerente();
+    texto = Concluir() + texto;
+  }
   PossuiAlertas = !FGerador.ListaDeAlertas.empty();
   return Traco::MsgSemSubstituicao.Contem(Provedor) ? std::string() : texto;
 }

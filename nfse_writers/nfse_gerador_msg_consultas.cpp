@@ -170,6 +170,12 @@ std::string TNFSeGConsultas::Gera_DadosMsgConsLote() {
       g.wGrupo("/Consulta");
       break;
     case F::Padrao:
+      if (Traco::ConsultaLoteIdentificacaoRequerente.Contem(Provedor)) {
+        GerarIdentificacaoRequerente();
+        g.Prefixo = Prefixo3;
+        g.wCampo(K::tcStr, "#4", "NumeroLote", 1, 15, 1, NumeroLote);
+        break;
+      }
       if (Traco::MsgCredenciaisSigep.Contem(Provedor)) GerarCredenciaisSigep();
       GerarPrestadorConsulta(!v1 || Traco::ConsultaCpfCnpjAgrupado.Contem(Provedor), true, "#4",
                              true);
@@ -410,7 +416,10 @@ std::string TNFSeGConsultas::Gera_DadosMsgConsNFSe() {
     case F::Padrao: {
       if (Traco::MsgCredenciaisSigep.Contem(Provedor)) GerarCredenciaisSigep();
       const bool agrupado = !v1 || Traco::ConsultaCpfCnpjAgrupado.Contem(Provedor);
-      GerarPrestadorConsulta(agrupado, false, "#4", true);
+      if (Traco::ConsultaNFSeIdentificacaoRequerente.Contem(Provedor))
+        GerarIdentificacaoRequerente();
+      else
+        GerarPrestadorConsulta(agrupado, false, "#4", true);
       if (!NumeroNFSe.empty()) {
         if (Traco::MsgConsultaPorFaixa.Contem(Provedor)) {
           g.wGrupo("Faixa");
@@ -421,7 +430,8 @@ std::string TNFSeGConsultas::Gera_DadosMsgConsNFSe() {
           g.wCampo(K::tcStr, "#5", "NumeroNfse", 1, 15, 1, NumeroNFSe, {}, true, FaNameSpace);
         }
       }
-      if (DataInicial > 0 && DataFinal > 0 && !Traco::ConsultaSemPeriodo.Contem(Provedor)) {
+      if (DataInicial > 0 && DataFinal > 0 && !Traco::ConsultaSemPeriodo.Contem(Provedor) &&
+          !(Traco::ConsultaNumeroSemPeriodo.Contem(Provedor) && !NumeroNFSe.empty())) {
         g.wGrupo("PeriodoEmissao" + FaNameSpace);
         g.wCampo(K::tcDat, "#5", "DataInicial", 10, 10, 1, DataInicial);
         g.wCampo(K::tcDat, "#6", "DataFinal", 10, 10, 1, DataFinal);

@@ -1,6 +1,7 @@
 // The batch content; its NFS-e go into the invoice list.
 #include "nfse/servicos/nfse_servico_consultar_lote.h"
 
+#include "helpers/zava_util.h"
 #include "nfse/nfse_configuracoes.h"
 #include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_model/provedores_tracos.h"
@@ -30,6 +31,9 @@ void TNFSeConsultarLoteRPS::DefinirDadosMsg() {
   if (Traco::ConsultaDadosSoValor.Contem(Provedor)) DadosMsg = Protocolo;
   ConcluirDadosMsg(secao, g.ConfigAssinar().ConsLote, "Falha ao Assinar - Consultar Lote de RPS: ",
                    "ConsultarLoteRpsEnvio");
+  if (Traco::ConsultaLoteProtocoloAposAssinatura.Contem(Provedor))
+    DadosMsg = NFSeServicos::ElementoAposAssinatura(
+        DadosMsg, ZAVaUtil::ExtrairElementoXml(DadosMsg, Prefixo3 + "Protocolo", true, true));
   if ((DadosMsg.empty() || DadosEnvelope.empty()) && !Traco::EnvioFormulario.Contem(Provedor)) Indisponivel();
 }
 

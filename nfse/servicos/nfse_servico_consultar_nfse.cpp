@@ -45,6 +45,9 @@ void TNFSeConsultarNFSe::DefinirDadosMsg() {
              TagF;
   if (Traco::ConsultaDadosSoValor.Contem(Provedor)) DadosMsg = NumeroNFSe;
   ConcluirDadosMsg(secao, g.ConfigAssinar().ConsNFSe, "Falha ao Assinar - Consultar NFSe: ", "ConsultarNfseEnvio");
+  if (Traco::ConsultaNFSeFaixaAposAssinatura.Contem(Provedor))
+    DadosMsg = NFSeServicos::ElementoAposAssinatura(
+        DadosMsg, ZAVaUtil::ExtrairElementoXml(DadosMsg, Prefixo3 + "Faixa", true, true));
   if (DadosMsg.empty() || DadosEnvelope.empty()) Indisponivel();
 }
 

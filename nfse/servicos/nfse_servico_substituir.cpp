@@ -59,7 +59,7 @@ void TNFSeSubstituirNFSe::DefinirDadosMsg() {
   NFSeServicos::CopiarSecaoEnvelope(*this, e, g.ConfigSchemas().ServicoSubstituir);
   const std::string& identificador = g.ConfigGeral().Identificador;
   const std::string atributoId =
-      identificador.empty()
+      identificador.empty() || Traco::SubstituicaoSemIdentificador.Contem(Provedor)
           ? std::string()
           : " " + identificador + "=\"" + NFSeServicos::IdSubstituicao(Provedor, NumeroNFSe) + "\"";
 
@@ -114,9 +114,12 @@ void TNFSeSubstituirNFSe::DefinirDadosMsg() {
   const std::string nomePedido = Prefixo3 + "Pedido";
   const std::string elementoPedido = ZAVaUtil::ExtrairElementoXml(DadosMsg, nomePedido, true, true);
   if (elementoPedido.empty()) GerarErro("Elemento não encontrado no pedido de substituição: " + nomePedido);
-  const std::string raiz = "<" + Prefixo3 + "SubstituirNfseEnvio" +
-                           (Traco::SubstituicaoSemNameSpace.Contem(Provedor) ? "" : NameSpaceDad) + ">";
-  DadosMsg = raiz + "<" + Prefixo3 + "SubstituicaoNfse" + atributoId + ">" + elementoPedido + vNotas + TagF;
+  // The requester the generator identified, where the provider asks for one, goes first.
+  const std::string requerente =
+      ZAVaUtil::ExtrairElementoXml(DadosMsg, Prefixo4 + "IdentificacaoRequerente", true, true);
+  const std::string raiz = "<" + Prefixo3 + "SubstituirNfseEnvio" + NameSpaceDad + ">";
+  DadosMsg = raiz + requerente + "<" + Prefixo3 + "SubstituicaoNfse" + atributoId + ">" + elementoPedido + vNotas +
+             TagF;
 
   if (Traco::SubstituicaoAssinada.Contem(Provedor))
     AssinarDadosMsg(DadosMsg, "SubstituirNfseEnvio", "SubstituicaoNfse", "Falha ao Assinar - SubstituirNfseEnvio: ");

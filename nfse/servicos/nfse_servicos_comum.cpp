@@ -167,6 +167,17 @@ std::string IdSubstituicao(TnfseProvedor provedor, std::string_view numeroNFSe) 
   return (Traco::IdSubstituicaoSemPrefixo.Contem(provedor) ? "" : "sub") + std::string(numeroNFSe);
 }
 
+std::string ElementoAposAssinatura(const std::string& dados, std::string_view elemento) {
+  constexpr std::string_view kFim = "</Signature>";
+  const size_t fim = dados.find(kFim);
+  const size_t i = elemento.empty() ? std::string::npos : dados.find(elemento);
+  if (fim == std::string::npos || i == std::string::npos || i > fim) return dados;
+  std::string texto = dados;
+  texto.erase(i, elemento.size());
+  texto.insert(texto.find(kFim) + kFim.size(), elemento);
+  return texto;
+}
+
 std::string ReescreverDadosProvedor(TnfseProvedor provedor, std::string dados, std::string_view raiz,
                                     int codigoMunicipio, bool producao, std::string_view hostProducao,
                                     std::string_view hostHomologacao) {

@@ -96,6 +96,13 @@ void EscreverDadosPrestadorSigIss(TGerador& g, const TNFSe& nota);
 // for Traco::IdSubstituicaoSemPrefixo).
 std::string IdSubstituicao(TnfseProvedor provedor, std::string_view numeroNFSe);
 
+// The signed data part with its element `elemento` (written whole, as the
+// text has it) moved right behind the signature, where the provider's schema
+// puts it. The text without the signature stays the same, so the enveloped
+// signature still holds; an unsigned text, or one without the element
+// before its signature, comes back as it is.
+std::string ElementoAposAssinatura(const std::string& dados, std::string_view elemento);
+
 // The rewrites of the query and cancellation data parts whose root element
 // is `raiz`: Traco::DadosRaizArg names the root "Arg" (except in
 // municipality 2403251) and, in homologation, swaps its production host for

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/date_time.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
@@ -291,7 +292,9 @@ class THostEsquemas {
   }
   ~THostEsquemas() { unsetenv("POMERIX_CERT_STORE"); }
 
-  // Runs the call of the table's column and returns what it reported.
+  // Runs the call of the table's column (a call of the library's exports,
+  // or a component call for the messages they do not send) and returns what
+  // it reported.
   std::string Chamar(const std::string& chamada) {
     const std::string rps = (FPasta / "rps.ini").string();
     tv::testing::WriteFile(rps, ZAVaUtil::SubstituirTodas(FRps, "1111111", FMunicipio));
@@ -300,20 +303,34 @@ class THostEsquemas {
       const NFSeChamadas::TSaidas s = NFSeChamadas::EnviarSincrono(rps, pasta);
       return s.Textos.back().value_or("");
     }
-    // The cancellation and the query by RPS over the same record, the NFS-e
-    // the provider gave it filled in, through the component's own calls.
+    // The other messages over the same record, the NFS-e the provider gave
+    // it filled in, through the component's own calls: the batch and the
+    // protocol the provider's answer gave, the NFS-e of the day.
     return NFSeTeste::Erro([&] {
       auto c = NFSeBiblioteca::CriarComponenteNFSe(pasta);
       TMemIniFile ini;
       NFSeRpsIni::Abrir(rps, ini);
       TNFSe& n = c->NotasFiscais().Add().NFSe();
-      NFSeRpsIni::Ler(ini, n, false);
+      // The substitute RPS with its items, as a send reads it.
+      if (chamada == "SubstituirNFSe")
+        NFSeRpsIni::Ler(ini, n, c->Configuracoes().Geral().Provedor());
+      else
+        NFSeRpsIni::Ler(ini, n, false);
       n.Numero = FNumeroNFSe;
       n.CodigoVerificacao = "ABC12345";
       n.ChaveNFSe = FChaveNFSe;
       n.InfID.ID = n.Numero;
       if (chamada == "CancelarNFSe") {
         c->CancelarNFSe("2");
+      } else if (chamada == "SubstituirNFSe") {
+        c->SubstituirNFSe("2", n.Numero, "Valor errado");
+      } else if (chamada == "ConsultarLoteRps") {
+        c->ConsultarLoteRps("12", "PROT1234");
+      } else if (chamada == "ConsultarSituacao") {
+        c->ConsultarSituacao("PROT1234", "12");
+      } else if (chamada == "ConsultarNFSe") {
+        c->ConsultarNFSe(tv::EncodeDate(2026, 12, 19), tv::EncodeDate(2026, 12, 19), n.Numero, 1, "", "", "", "", "",
+                         n.IdentificacaoRps.Serie);
       } else {
         c->ConsultarNFSeporRps(n.IdentificacaoRps.Numero, n.IdentificacaoRps.Serie,
                                NFSeConversao::TipoRPSParaCodigo(n.IdentificacaoRps.Tipo), "", 0);
@@ -346,7 +363,7 @@ class TEsquemaDoProvedor : public ::testing::TestWithParam<TMensagem> {};
 
 TEST(TabelaDeMensagens, TemUmaLinhaPorMensagemDoProvedor) {
   const std::vector<TMensagem> linhas = Tabela();
-  EXPECT_EQ(linhas.size(), 87u);
+  EXPECT_EQ(linhas.size(), 162u);
   for (const TMensagem& m : linhas) {
     EXPECT_FALSE(m.Esquema(m.Raiz).empty()) << m.Provedor << " " << m.Raiz;
     EXPECT_TRUE(fs::is_regular_file(kEsquemas / m.Pasta / m.Esquema(m.Raiz))) << m.Pasta << "/" << m.Esquema(m.Raiz);
@@ -391,6 +408,28 @@ TEST(LoteAssinado, RpsEmbutidosSemDeclaracaoNoLoteAssinado) {
   EXPECT_EQ(Raiz(dados[0]), "EnviaLoteRps") << dados[0];
   EXPECT_NE(dados[0].find("<Signature"), std::string::npos) << dados[0];
   EXPECT_EQ(dados[0].find("<?xml", 1), std::string::npos) << dados[0];
+}
+
+// Publica's batch and NFS-e queries carry the protocol and the number range
+// behind the signature, as its schema orders them: the signature, made over
+// the whole text before the move, still verifies.
+TEST(AssinaturaMovida, ElementoAposAssinaturaMantemAAssinatura) {
+  for (const char* chamada : {"ConsultarLoteRps", "ConsultarNFSe"}) {
+    THostEsquemas host("Publica");
+    const std::string retorno = host.Chamar(chamada);
+    const std::vector<std::string> dados = host.DadosEnviados();
+    ASSERT_EQ(dados.size(), 1u) << chamada << ": " << retorno;
+    const char* movido = std::string(chamada) == "ConsultarLoteRps" ? "<Protocolo>" : "<Faixa>";
+    EXPECT_LT(dados[0].find("</Signature>"), dados[0].find(movido)) << dados[0];
+    tv::testing::TTempFolder pasta("assinatura_movida");
+    tv::testing::WriteFile(pasta / "dados.xml", dados[0]);
+    std::string saida;
+    EXPECT_EQ(tv::testing::ExecutarPrograma({"xmlsec1", "--verify", "--trusted-pem", NFSeTeste::Icp().Ca.string(),
+                                             (pasta / "dados.xml").string()},
+                                            saida),
+              0)
+        << chamada << ": " << saida;
+  }
 }
 
 std::string NomeDaLinha(const ::testing::TestParamInfo<TMensagem>& info) {

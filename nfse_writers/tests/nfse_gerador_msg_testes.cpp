@@ -621,9 +621,9 @@ TEST(GeradorMensagens, CancelamentoEConsultaNosEsquemasDosProvedores) {
   const std::string publica = Gerar(P::proPublica, "CancelarNFSe", semMotivo);
   EXPECT_NE(publica.find("<MotivoCancelamento/>"), std::string::npos) << publica;
 
-  // Elotech identifies the requester before the cancellation's Pedido and
-  // in place of the issuer in the query by RPS; the cancelled NFS-e's key
-  // goes after its identification; the substitution's Pedido stays bare.
+  // Elotech identifies the requester before the cancellation's and the
+  // substitution's Pedido and in place of the issuer in the query by RPS;
+  // the cancelled NFS-e's key goes after its identification.
   const auto elotech = [](TNFSeG& g) {
     g.ChaveNFSe = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
     g.Transacao = true;
@@ -639,7 +639,7 @@ TEST(GeradorMensagens, CancelamentoEConsultaNosEsquemasDosProvedores) {
                                "0f1e2d3c4b5a69788796a5b4c3d2e1f0</ChaveAcesso><CodigoCancelamento>1"
                                "</CodigoCancelamento></InfPedidoCancelamento></Pedido>",
                    elotech}});
-  EXPECT_EQ(Gerar(P::proElotech, "SubstituirNFSe", elotech).rfind("<Pedido>", 0), 0u);
+  EXPECT_EQ(Gerar(P::proElotech, "SubstituirNFSe", elotech).rfind(requerente + "<Pedido>", 0), 0u);
   VerificarCasos("ConsNFSeRPS",
                  {{P::proElotech,
                    "<IdentificacaoRps><Numero>7</Numero><Serie>A</Serie><Tipo>1</Tipo></IdentificacaoRps>" +
@@ -825,10 +825,9 @@ TEST(GeradorMensagens, ConsultasDeNFSe) {
           {P::proGINFES, prestador + "<NumeroNfse>42</NumeroNfse><PeriodoEmissao><DataInicial>"
                          "2024-05-01</DataInicial><DataFinal>2024-05-31</DataFinal>"
                          "</PeriodoEmissao>"},
+          // Its schema's range query has no period: the number alone.
           {P::proPublica, prestador + "<Faixa><NumeroNfseInicial>42</NumeroNfseInicial>"
-                          "<NumeroNfseFinal>42</NumeroNfseFinal></Faixa><PeriodoEmissao>"
-                          "<DataInicial>2024-05-01</DataInicial><DataFinal>2024-05-31</DataFinal>"
-                          "</PeriodoEmissao>"},
+                          "<NumeroNfseFinal>42</NumeroNfseFinal></Faixa>"},
           // Only the start date: no period. A registration alone still opens
           // the customer's group; a name without a CNPJ sends no intermediary.
           {P::proGINFES, prestador + "<Tomador><CpfCnpj><Cpf/></CpfCnpj><InscricaoMunicipal>77"
