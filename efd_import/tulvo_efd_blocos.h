@@ -1,8 +1,8 @@
 #pragma once
 // The record importers of blocks 0, 1, C, D, E, G and H. Each one turns one
 // line into one entity under the last entity of the level above; the record
-// routines are generated from data/import_tables.tsv and
-// data/import_layout_fields.tsv (tools/gen_importers.py).
+// routines are generated from the record table efd_writer/data/registros.tsv
+// (efd_writer/tools/gen_importadores.py).
 #include <string_view>
 #include <vector>
 

@@ -2,6 +2,8 @@
 // finds the invoice of its RPS (or a new one), takes the answer's fields and
 // is saved as its NFS-e file; the call's protocol, receipt time, message
 // summaries and success follow from the answer.
+#include "nfse/nfse_aplicar_resposta.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -15,7 +17,6 @@
 #include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_copia_resposta.h"
 #include "nfse/nfse_notas_fiscais.h"
-#include "nfse/nfse_webservices_base.h"
 #include "nfse/servicos/nfse_dono.h"
 #include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_model/nfse_conversao.h"
@@ -46,7 +47,7 @@ void Linha(std::string& s, std::string_view rotulo, std::string_view valor) {
 
 }  // namespace
 
-bool TNFSeWebService::AplicarRespostaNasNotas() {
+bool TNFSeWebServiceAplicarResposta::AplicarRespostaNasNotas() {
   TConfiguracoesNFSe& cfg = FOwner.Configuracoes();
   TArquivosConfNFSe& arquivos = cfg.Arquivos();
   const std::string& xProvedor = cfg.Geral().xProvedor();

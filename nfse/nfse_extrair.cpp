@@ -1,5 +1,7 @@
 // The provider's answer made into the XML text its reader understands, and
 // the NFS-e texts kept from an answer.
+#include "nfse/nfse_extrair.h"
+
 #include <cstring>
 
 #include "helpers/busca_texto.h"
@@ -8,7 +10,6 @@
 #include "helpers/zava_util_xml.h"
 #include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_preparacao.h"
-#include "nfse/nfse_webservices_base.h"
 #include "nfse/servicos/nfse_dono.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
@@ -55,13 +56,13 @@ std::string Interno(const std::string& texto, const std::string& nome) {
 
 }  // namespace
 
-std::string TNFSeWebService::LimparTextoRetorno(const std::string& Texto) const {
+std::string TNFSeWebServiceExtrair::LimparTextoRetorno(const std::string& Texto) const {
   std::string t = Texto;
   LimparTextoRetornoDe(t);
   return t;
 }
 
-void TNFSeWebService::LimparTextoRetornoDe(std::string& t) const {
+void TNFSeWebServiceExtrair::LimparTextoRetornoDe(std::string& t) const {
   const TConfigRemover& r = FOwner.Configuracoes().Geral().ConfigRemover();
   auto remover = [&t](std::string_view s) { TrocarNoLugar(t, s, ""); };
   if (r.Tabulacao) remover("#9");
@@ -81,7 +82,7 @@ void TNFSeWebService::LimparTextoRetornoDe(std::string& t) const {
   remover("]]>");
 }
 
-std::string TNFSeWebService::ExtrairConteudoResposta(const std::string& Grupo, const std::string& SubGrupo) {
+std::string TNFSeWebServiceExtrair::ExtrairConteudoResposta(const std::string& Grupo, const std::string& SubGrupo) {
   const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
   // The string readers rely on the answer's escaped document being opened
   // here. The answer is cleaned where it is held: it may be tens of
@@ -126,13 +127,13 @@ std::string TNFSeWebService::ExtrairConteudoResposta(const std::string& Grupo, c
   return R;
 }
 
-std::string TNFSeWebService::AplicarModeloRetornoNFSe(const std::string& XMLNFSe) const {
+std::string TNFSeWebServiceExtrair::AplicarModeloRetornoNFSe(const std::string& XMLNFSe) const {
   const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
   std::string r = ZAVaUtil::SubstituirTodas(g.ConfigGeral().RetornoNFSe, "%NomeURL_P%", g.xNomeURL_P());
   return ZAVaUtil::SubstituirTodas(r, "%DadosNFSe%", XMLNFSe);
 }
 
-std::string TNFSeWebService::AplicarModeloRetornoNFSe(const AnsiString& XMLNFSe) const {
+std::string TNFSeWebServiceExtrair::AplicarModeloRetornoNFSe(const AnsiString& XMLNFSe) const {
   // The NFS-e goes into the model as it is converted: no UTF-8 copy of it
   // stands beside the result.
   const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
@@ -155,7 +156,7 @@ std::string TNFSeWebService::AplicarModeloRetornoNFSe(const AnsiString& XMLNFSe)
   return r;
 }
 
-std::string TNFSeWebService::MontarNFSeEL(const std::string& XMLRps, const std::string& XMLNFSe) const {
+std::string TNFSeWebServiceExtrair::MontarNFSeEL(const std::string& XMLRps, const std::string& XMLNFSe) const {
   const std::string R = ZAVaUtil::ExtrairElementoXml(XMLRps, "Rps", false, false);
   std::string parte1, parte2;
   for (const char* n : {"LocalPrestacao", "IssRetido", "DataEmissao"}) parte1 += Elemento(R, n);
@@ -167,7 +168,7 @@ std::string TNFSeWebService::MontarNFSeEL(const std::string& XMLRps, const std::
          parte2 + "</Nfse></tcListaNFse>";
 }
 
-std::string TNFSeWebService::MontarNFSeEquiplano(const std::string& XMLRps, const std::string& XMLNFSe) const {
+std::string TNFSeWebServiceExtrair::MontarNFSeEquiplano(const std::string& XMLRps, const std::string& XMLNFSe) const {
   return "<compNfse xmlns=\"" + std::string(NFSePreparacao::Uri("Equiplano")) + "\"><nfse>" + XMLNFSe +
          ZAVaUtil::ExtrairElementoXml(XMLRps, "rps", false, false) + "</nfse></compNfse>";
 }

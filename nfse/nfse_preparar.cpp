@@ -1,7 +1,7 @@
 // The per-provider preparation of a request's data part: namespaces and
 // prefixes, the credentials text, the opening and closing tags around the
 // generated data and the RPS texts of a batch.
-#include <stdexcept>
+#include "nfse/nfse_preparar.h"
 
 #include "dfe/ssl/dfe_ssl.h"
 #include "helpers/win1252.h"
@@ -9,39 +9,9 @@
 #include "helpers/zava_util_xml.h"
 #include "nfse/nfse_configuracoes.h"
 #include "nfse/nfse_preparacao.h"
-#include "nfse/nfse_webservices_base.h"
 #include "nfse/servicos/nfse_dono.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
-
-namespace NFSePreparacao {
-
-std::string_view Forma(std::string_view tabela, TnfseProvedor provedor, int layout) {
-  std::string_view outros;
-  for (size_t i = 0; i < kFormasCount; ++i) {
-    const TFormaProvedor& f = kFormas[i];
-    if (tabela != f.Tabela || f.Layout != layout) continue;
-    if (!f.Provedores) outros = f.Forma;
-    else if (f.Provedores->Contem(provedor)) return f.Forma;
-  }
-  return outros;
-}
-
-bool Nomeado(std::string_view tabela, std::string_view forma, TnfseProvedor provedor) {
-  for (size_t i = 0; i < kFormasCount; ++i)
-    if (tabela == kFormas[i].Tabela && forma == kFormas[i].Forma && kFormas[i].Provedores &&
-        kFormas[i].Provedores->Contem(provedor))
-      return true;
-  return false;
-}
-
-std::string_view Uri(std::string_view nome) {
-  for (size_t i = 0; i < kUrisCount; ++i)
-    if (nome == kUris[i].Nome) return kUris[i].Uri;
-  throw std::out_of_range("URI desconhecida: " + std::string(nome));
-}
-
-}  // namespace NFSePreparacao
 
 namespace {
 
@@ -72,7 +42,7 @@ constexpr const char* kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
 
 }  // namespace
 
-void TNFSeWebService::PrepararDadosMsg(bool IncluiEncodingCab) {
+void TNFSeWebServicePreparar::PrepararDadosMsg(bool IncluiEncodingCab) {
   TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
   const bool producao = Producao();
   vNotas.clear();
@@ -150,7 +120,7 @@ void TNFSeWebService::PrepararDadosMsg(bool IncluiEncodingCab) {
   DadosSenha = PreencherDadosSenha(g.ConfigGeral().DadosSenha);
 }
 
-std::string TNFSeWebService::PreencherDadosSenha(const std::string& Modelo) {
+std::string TNFSeWebServicePreparar::PreencherDadosSenha(const std::string& Modelo) {
   TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
   const std::string usuario = UsuarioWeb(), senha = SenhaWeb();
   if (usuario.empty() && NP::Nomeado("Credencial", "DadosSenha.WebUser", Provedor)) FaltaPropriedade("WebUser");
@@ -172,7 +142,7 @@ std::string TNFSeWebService::PreencherDadosSenha(const std::string& Modelo) {
   return r;
 }
 
-void TNFSeWebService::MontarTagIeTagF() {
+void TNFSeWebServicePreparar::MontarTagIeTagF() {
   const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
   const std::string simples = "<" + TagGrupo + ">";
   const std::string comNS = "<" + TagGrupo + NameSpaceDad + ">";
@@ -247,7 +217,7 @@ void TNFSeWebService::MontarTagIeTagF() {
   }
 }
 
-void TNFSeWebService::AcrescentarRpsAssinado(const std::string& S) {
+void TNFSeWebServicePreparar::AcrescentarRpsAssinado(const std::string& S) {
   const std::string& P4 = Prefixo4;
   const std::string sig = "</Signature>";
   // A signed RPS whose markers are missing would be sent as empty wrappers.
@@ -294,7 +264,7 @@ void TNFSeWebService::AcrescentarRpsAssinado(const std::string& S) {
   }
 }
 
-void TNFSeWebService::AcrescentarRpsOriginal(const std::string& S) {
+void TNFSeWebServicePreparar::AcrescentarRpsOriginal(const std::string& S) {
   const std::string& P4 = Prefixo4;
   // An RPS without the element it is cut from would go out as empty
   // wrappers; the text after a missing end marker is kept as it is.
@@ -356,7 +326,7 @@ void TNFSeWebService::AcrescentarRpsOriginal(const std::string& S) {
   }
 }
 
-void TNFSeWebService::VerificarRpsUnico(int quantidade, bool assinados) {
+void TNFSeWebServicePreparar::VerificarRpsUnico(int quantidade, bool assinados) {
   const std::string_view f = assinados ? NP::Forma(VersaoNFSe == TVersaoNFSe::ve200 ? "RpsAssinado.ve200"
                                                                                    : "RpsAssinado.outras",
                                                    Provedor)
@@ -368,7 +338,7 @@ void TNFSeWebService::VerificarRpsUnico(int quantidade, bool assinados) {
               std::to_string(quantidade));
 }
 
-void TNFSeWebService::AjustarDeclaracaoDadosMsg(bool IncluiEncoding) {
+void TNFSeWebServicePreparar::AjustarDeclaracaoDadosMsg(bool IncluiEncoding) {
   DadosMsg = ZAVaUtil::SubstituirTodas(DadosMsg, kDeclaracao, "");
   if (IncluiEncoding) DadosMsg = kDeclaracao + DadosMsg;
 }

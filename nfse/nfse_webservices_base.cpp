@@ -17,7 +17,6 @@
 #include "nfse/servicos/nfse_dono.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
-#include "nfse_readers/nfse_ret_nfse.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 
 namespace {
@@ -66,38 +65,9 @@ std::string Escapar(std::string texto) {
 }  // namespace
 
 TNFSeWebService::TNFSeWebService(INFSeDono& AOwner, TNotasFiscais* ANotasFiscais)
-    : TDFeWebService(&AOwner.ComponenteDFe()), NotasFiscais(ANotasFiscais), FOwner(AOwner) {}
+    : TNFSeWebServiceAplicarResposta(AOwner, ANotasFiscais) {}
 
 TNFSeWebService::~TNFSeWebService() = default;
-
-void TNFSeWebService::Clear() {
-  TDFeWebService::Clear();
-  RetornoNFSe.reset();
-  NotasAtualizadas.clear();
-}
-
-TConfiguracoesNFSe& TNFSeWebService::ConfiguracoesNFSe() { return FOwner.Configuracoes(); }
-
-bool TNFSeWebService::Producao() const {
-  return FOwner.Configuracoes().WebServices().Ambiente == TDFeTipoAmbiente::taProducao;
-}
-
-std::string TNFSeWebService::UsuarioWeb() const {
-  const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
-  const std::string u = Aparado(g.Emitente().WebUser);
-  return u.empty() ? Aparado(g.UserWeb) : u;
-}
-
-std::string TNFSeWebService::SenhaWeb() const {
-  const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
-  const std::string s = Aparado(g.Emitente().WebSenha);
-  return s.empty() ? Aparado(g.SenhaWeb()) : s;
-}
-
-void TNFSeWebService::FaltaPropriedade(const std::string& propriedade) {
-  GerarErro("O provedor " + FOwner.Configuracoes().Geral().xProvedor() +
-            " necessita que a propriedade: Configuracoes.Geral.Emitente." + propriedade + " seja informada.");
-}
 
 void TNFSeWebService::PrepararServico() {
   TGeralConfNFSe& g = FOwner.Configuracoes().Geral();

@@ -19,13 +19,13 @@ const TDefinicaoServico kGerar{"Gerar NFSe", TStatusZAVaNFSe::stNFSeRecepcao,
 
 TNFSeGerarNFSe::TNFSeGerarNFSe(INFSeDono& owner) : TNFSeServicoRps(owner, kGerar) {}
 
-bool TNFSeGerarNFSe::CentiHomologacao() {
+bool TNFSeGerarNFSe::GerarHomologacaoPropria() {
   return Traco::GerarHomologacaoPropria.Contem(Provedor) &&
          ConfiguracoesNFSe().WebServices().Ambiente == TDFeTipoAmbiente::taHomologacao;
 }
 
 void TNFSeGerarNFSe::AjustarSoapAction() {
-  if (CentiHomologacao()) SoapAction = Trocar(SoapAction, "GerarNfse", "GerarNfseHomologacao");
+  if (GerarHomologacaoPropria()) SoapAction = Trocar(SoapAction, "GerarNfse", "GerarNfseHomologacao");
 }
 
 void TNFSeGerarNFSe::DefinirDadosMsg() {
@@ -49,7 +49,7 @@ void TNFSeGerarNFSe::DefinirDadosMsg() {
   G->NumeroLote = NumeroLote;
   DadosMsg = TagI + GerarDados(*G, &TNFSeG::Gera_DadosMsgGerarNFSe) + TagF;
   DadosEnvelope = bloco.Envelope;
-  if (CentiHomologacao()) DadosEnvelope = Trocar(DadosEnvelope, "GerarNfse", "GerarNfseHomologacao");
+  if (GerarHomologacaoPropria()) DadosEnvelope = Trocar(DadosEnvelope, "GerarNfse", "GerarNfseHomologacao");
 
   if (!DadosMsg.empty() && !DadosEnvelope.empty()) {
     PrepararNoAssinatura(TagGrupo);

@@ -16,5 +16,7 @@ class TNFSeGerarNFSe : public TNFSeServicoRps {
   std::string PrefixoNomeArquivo() override { return NumeroRps; }
 
  private:
-  bool CentiHomologacao();
+  // True in the test environment of a provider whose test calls have their
+  // own action (GerarNfseHomologacao).
+  bool GerarHomologacaoPropria();
 };

@@ -15,9 +15,6 @@ class TNFSeConsultarSituacaoLoteRPS : public TNFSeConsultaWS {
 
   // The situation code of the last answer.
   std::string Situacao;
-  // The reader of the last answer; nullptr before the first.
-  TretSitLote* RetSitLote() const { return FRetSitLote.get(); }
-
   // Asks again while the batch is waiting, within the configured
   // repetitions, and judges the last answer.
   bool Executar() override;
