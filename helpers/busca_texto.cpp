@@ -137,4 +137,22 @@ size_t BuscarTextoSemCaixa(std::string_view texto, std::string_view agulha, size
   return Buscar(texto, agulha, de, true);
 }
 
+void TrocarNoLugar(std::string& texto, std::string_view de, std::string_view para) {
+  size_t p = BuscarTexto(texto, de);
+  if (p == std::string::npos) return;
+  char* const d = texto.data();
+  size_t escrito = p;
+  for (;;) {
+    std::memcpy(d + escrito, para.data(), para.size());
+    escrito += para.size();
+    const size_t lido = p + de.size();
+    p = BuscarTexto(texto, de, lido);
+    const size_t ate = p == std::string::npos ? texto.size() : p;
+    std::memmove(d + escrito, d + lido, ate - lido);
+    escrito += ate - lido;
+    if (p == std::string::npos) break;
+  }
+  texto.resize(escrito);
+}
+
 }  // namespace tv

@@ -24,26 +24,6 @@ void RetirarPrimeiraDeclaracao(std::string& t) {
   if (f != std::string::npos) t.erase(i, f + 2 - i);
 }
 
-// Every `de` replaced by `para` (not longer) where the text stands, as
-// ZAVaUtil::SubstituirTodas would: left to right, the replacements not read
-// again. A text without `de` is left untouched.
-void TrocarNoLugar(std::string& t, std::string_view de, std::string_view para) {
-  size_t p = tv::BuscarTexto(t, de);
-  if (p == std::string::npos) return;
-  char* const d = t.data();
-  size_t escrito = p;
-  for (;;) {
-    std::memcpy(d + escrito, para.data(), para.size());
-    escrito += para.size();
-    const size_t lido = p + de.size();
-    p = tv::BuscarTexto(t, de, lido);
-    const size_t ate = p == std::string::npos ? t.size() : p;
-    std::memmove(d + escrito, d + lido, ate - lido);
-    escrito += ate - lido;
-    if (p == std::string::npos) break;
-  }
-  t.resize(escrito);
-}
 
 // The whole element `nome` (start tag to end tag) of the text; empty when absent.
 std::string Elemento(const std::string& texto, const std::string& nome) {
@@ -64,7 +44,7 @@ std::string TNFSeWebServiceExtrair::LimparTextoRetorno(const std::string& Texto)
 
 void TNFSeWebServiceExtrair::LimparTextoRetornoDe(std::string& t) const {
   const TConfigRemover& r = FOwner.Configuracoes().Geral().ConfigRemover();
-  auto remover = [&t](std::string_view s) { TrocarNoLugar(t, s, ""); };
+  auto remover = [&t](std::string_view s) { tv::TrocarNoLugar(t, s, ""); };
   if (r.Tabulacao) remover("#9");
   if (r.QuebradeLinhaRetorno) {
     remover("\n");
@@ -88,7 +68,7 @@ std::string TNFSeWebServiceExtrair::ExtrairConteudoResposta(const std::string& G
   // here. The answer is cleaned where it is held: it may be tens of
   // megabytes, and each intermediate text goes as soon as the next is made.
   for (const auto& [de, para] : {std::pair<const char*, const char*>{"&lt;", "<"}, {"&gt;", ">"}, {"lt;", "<"}, {"gt;", ">"}})
-    TrocarNoLugar(RetornoWS, de, para);
+    tv::TrocarNoLugar(RetornoWS, de, para);
   LimparTextoRetornoDe(RetornoWS);
   RetirarPrimeiraDeclaracao(RetornoWS);
   NFSeConversao::RetirarEspacosEntreTagsDe(RetornoWS);

@@ -23,26 +23,6 @@
 
 namespace {
 
-// Every `de` replaced by the shorter `para` where the text stands, as
-// ZAVaUtil::SubstituirTodas would.
-void TrocarNoLugar(std::string& t, std::string_view de, std::string_view para) {
-  size_t p = tv::BuscarTexto(t, de);
-  if (p == std::string::npos) return;
-  char* const d = t.data();
-  size_t escrito = p;
-  for (;;) {
-    std::memcpy(d + escrito, para.data(), para.size());
-    escrito += para.size();
-    const size_t lido = p + de.size();
-    p = tv::BuscarTexto(t, de, lido);
-    const size_t ate = p == std::string::npos ? t.size() : p;
-    std::memmove(d + escrito, d + lido, ate - lido);
-    escrito += ate - lido;
-    if (p == std::string::npos) break;
-  }
-  t.resize(escrito);
-}
-
 // The text of an escaped document: only when the first "&lt;" comes before
 // any tag is the document itself carried escaped, so escaped characters
 // inside the values of a plain document keep their meaning.
@@ -50,8 +30,8 @@ void DesfazerEscapeDoDocumento(std::string& texto) {
   const size_t lt = texto.find("&lt;");
   const size_t tag = texto.find('<');
   if (lt == std::string::npos || (tag != std::string::npos && tag < lt)) return;
-  TrocarNoLugar(texto, "&lt;", "<");
-  TrocarNoLugar(texto, "&gt;", ">");
+  tv::TrocarNoLugar(texto, "&lt;", "<");
+  tv::TrocarNoLugar(texto, "&gt;", ">");
 }
 
 // The signature elements that a provider wants self-closing.

@@ -32,4 +32,31 @@ TEST(BuscaTexto, GivesWhatAPlainSearchGives) {
   EXPECT_EQ(tv::BuscarTextoSemCaixa("xx</numero>", "</NUMERO>"), 2u);
 }
 
+// A plain replace-all: left to right, the replacements never read again.
+std::string TrocarTodas(std::string t, std::string_view de, std::string_view para) {
+  for (size_t p = t.find(de); p != std::string::npos; p = t.find(de, p + para.size()))
+    t.replace(p, de.size(), para);
+  return t;
+}
+
+TEST(BuscaTexto, InPlaceReplacementGivesWhatAPlainReplaceAllGives) {
+  struct Caso {
+    std::string texto, de, para;
+  };
+  const Caso casos[] = {
+      {"&lt;a&gt;x&lt;/a&gt;", "&lt;", "<"}, {"aaaaa", "aa", "a"},        {"aaaa", "aa", ""},
+      {"sem nada", "&lt;", "<"},            {"", "x", ""},              {"xyx", "x", "z"},
+      {"&lt;&lt;&lt;", "&lt;", "<"},        {"<b>lt;gt;</b>", "lt;", "<"}};
+  for (const Caso& c : casos) {
+    std::string t = c.texto;
+    tv::TrocarNoLugar(t, c.de, c.para);
+    EXPECT_EQ(t, TrocarTodas(c.texto, c.de, c.para)) << c.texto << " " << c.de;
+  }
+  std::string longo;
+  for (int i = 0; i < 500; ++i) longo += i % 7 ? "ab&amp;" : "&amp;&amp;";
+  std::string t = longo;
+  tv::TrocarNoLugar(t, "&amp;", "&");
+  EXPECT_EQ(t, TrocarTodas(longo, "&amp;", "&"));
+}
+
 }  // namespace
