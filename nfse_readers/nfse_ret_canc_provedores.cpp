@@ -1,8 +1,9 @@
 // The cancellation answers of the providers that answer in layouts of their own.
+#include "nfse_readers/nfse_ret_canc_provedores.h"
+
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
 #include "helpers/utf8.h"
-#include "nfse_readers/nfse_ret_canc.h"
 #include "nfse_readers/nfser_comum.h"
 
 using NFSeLeitura::Texto;
@@ -18,7 +19,7 @@ constexpr std::string_view kSucessoAssessorPublico = "Cancelada com Sucesso";
 constexpr std::string_view kRetornoOkCONAM = "true";
 }  // namespace
 
-void TretCancNFSe::LerDSFouSiat() {
+void TretCancNFSeProvedores::LerDSFouSiat() {
   if (!Leitor.rExtrai(2, "Cabecalho").empty()) {
     InfCanc.Sucesso = Texto(Leitor, "Sucesso");
     if (InfCanc.Sucesso == "S" || InfCanc.Sucesso == "true") InfCanc.DataHora = tv::Date();
@@ -38,22 +39,22 @@ void TretCancNFSe::LerDSFouSiat() {
     ParaCada(Leitor, 2, "Erro", [this] { NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "Codigo", "Descricao"); });
 }
 
-bool TretCancNFSe::LerXml_proISSDSF() {
+bool TretCancNFSeProvedores::LerXml_proISSDSF() {
   if (Leitor.rExtrai(1, "RetornoCancelamentoNFSe").empty()) return false;
   LerDSFouSiat();
   return true;
 }
 
-bool TretCancNFSe::LerXml_proSiat() { return LerXml_proISSDSF(); }
+bool TretCancNFSeProvedores::LerXml_proSiat() { return LerXml_proISSDSF(); }
 
-bool TretCancNFSe::LerXML_proEquiplano() {
+bool TretCancNFSeProvedores::LerXML_proEquiplano() {
   InfCanc.Sucesso = Texto(Leitor, "Sucesso");
   InfCanc.DataHora = NFSeLeitura::DataHora(Leitor, "dtCancelamento");
   NFSeRetorno::LerMensagemRetornoEquiplano(Leitor, [this] { return NovaMsg(); });
   return true;
 }
 
-bool TretCancNFSe::LerXml_proInfisc() {
+bool TretCancNFSeProvedores::LerXml_proInfisc() {
   if (Leitor.rExtrai(1, "resCancelaNFSe").empty()) return false;
   InfCanc.Sucesso = Texto(Leitor, "sit");
   if (InfCanc.Sucesso == "100") {
@@ -68,16 +69,16 @@ bool TretCancNFSe::LerXml_proInfisc() {
   return true;
 }
 
-bool TretCancNFSe::LerXml_proEL() {
+bool TretCancNFSeProvedores::LerXml_proEL() {
   InfCanc.Sucesso = Texto(Leitor, "situacao");
   if (InfCanc.Sucesso == "C") InfCanc.DataHora = tv::Now();
   ParaCada(Leitor, 1, "mensagens", [this] { NovaMsg()->Mensagem = Texto(Leitor, "mensagens"); });
   return true;
 }
 
-bool TretCancNFSe::LerXml_proNFSeBrasil() { return false; }
+bool TretCancNFSeProvedores::LerXml_proNFSeBrasil() { return false; }
 
-void TretCancNFSe::LerPorFraseDeSucesso(std::string_view frase) {
+void TretCancNFSeProvedores::LerPorFraseDeSucesso(std::string_view frase) {
   if (Leitor.Arquivo.find(frase) != std::string::npos) {
     InfCanc.Sucesso = "S";
     InfCanc.MsgCanc = Leitor.Arquivo;
@@ -85,23 +86,23 @@ void TretCancNFSe::LerPorFraseDeSucesso(std::string_view frase) {
   NovaMsg()->Mensagem = Leitor.Arquivo;
 }
 
-bool TretCancNFSe::LerXml_proSMARAPD() {
+bool TretCancNFSeProvedores::LerXml_proSMARAPD() {
   LerPorFraseDeSucesso(kSucessoSMARAPD);
   return true;
 }
 
-bool TretCancNFSe::LerXml_proAssessorPublico() {
+bool TretCancNFSeProvedores::LerXml_proAssessorPublico() {
   LerPorFraseDeSucesso(kSucessoAssessorPublico);
   return true;
 }
 
-bool TretCancNFSe::LerXml_proGeisWeb() {
+bool TretCancNFSeProvedores::LerXml_proGeisWeb() {
   if (Leitor.rExtrai(1, "CancelaNfseResposta").empty()) return true;
   ParaCada(Leitor, 2, "Msg", [this] { NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "Erro", "Status"); });
   return true;
 }
 
-bool TretCancNFSe::LerXml_proGIAP() {
+bool TretCancNFSeProvedores::LerXml_proGIAP() {
   if (Leitor.rExtrai(1, "nfeResposta").empty()) return false;
   bool ok = false;
   ParaCada(Leitor, 2, "notaFiscal", [this, &ok] {
@@ -121,7 +122,7 @@ bool TretCancNFSe::LerXml_proGIAP() {
   return ok;
 }
 
-bool TretCancNFSe::LerXml_proSP() {
+bool TretCancNFSeProvedores::LerXml_proSP() {
   if (Leitor.rExtrai(1, "RetornoCancelamentoNFe").empty()) return false;
   if (!Leitor.rExtrai(2, "Cabecalho").empty()) {
     InfCanc.Sucesso = Texto(Leitor, "Sucesso");
@@ -133,7 +134,7 @@ bool TretCancNFSe::LerXml_proSP() {
   return true;
 }
 
-bool TretCancNFSe::LerXml_proCONAM() {
+bool TretCancNFSeProvedores::LerXml_proCONAM() {
   if (Leitor.rExtrai(1, "Sdt_retornocancelanfe").empty()) return true;
   const std::string retorno = Texto(Leitor, "Retorno");
   const int antes = InfCanc.MsgRetorno.Count();
@@ -145,7 +146,7 @@ bool TretCancNFSe::LerXml_proCONAM() {
   return true;
 }
 
-bool TretCancNFSe::LerXML_proEGoverneISS() {
+bool TretCancNFSeProvedores::LerXML_proEGoverneISS() {
   if (Leitor.rExtrai(1, "CancelarResponse").empty()) return true;
   if (Texto(Leitor, "Erro") != "false") {
     auto* m = NovaMsg();
@@ -157,7 +158,7 @@ bool TretCancNFSe::LerXML_proEGoverneISS() {
   return true;
 }
 
-bool TretCancNFSe::LerXml_proGoverna() {
+bool TretCancNFSeProvedores::LerXml_proGoverna() {
   ParaCada(Leitor, 1, "InfRetNotCan", [this] {
     InfCanc.Sucesso = Texto(Leitor, "FlgRet");
     if (InfCanc.Sucesso == "V") InfCanc.DataHora = tv::Now();
@@ -174,7 +175,7 @@ bool TretCancNFSe::LerXml_proGoverna() {
   return true;
 }
 
-bool TretCancNFSe::LerXml_proIPM() {
+bool TretCancNFSeProvedores::LerXml_proIPM() {
   if (Leitor.rExtrai(1, "retorno").empty() || Leitor.rExtrai(2, "mensagem").empty()) return false;
   std::string codigo, texto;
   const std::string t = NFSeRetorno::ViaAnsi(Texto(Leitor, "codigo"));
@@ -198,7 +199,7 @@ bool TretCancNFSe::LerXml_proIPM() {
   return false;
 }
 
-bool TretCancNFSe::LerXml_proSigISS() {
+bool TretCancNFSeProvedores::LerXml_proSigISS() {
   if (Leitor.rExtrai(1, "RetornoNota").empty()) return false;
   auto processoEErro = [this] { return Texto(Leitor, "DescricaoProcesso") + ": " + Texto(Leitor, "DescricaoErro"); };
   if (Texto(Leitor, "Resultado") == "1") {

@@ -1,10 +1,11 @@
 // The batch-send answers of the providers that answer in layouts of their own.
+#include "nfse_readers/nfse_ret_env_lote_provedores.h"
+
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_conversao.h"
-#include "nfse_readers/nfse_ret_env_lote.h"
 #include "nfse_readers/nfser_comum.h"
 
 using NFSeLeitura::Texto;
@@ -15,7 +16,7 @@ constexpr std::string_view kSemProtocoloNFSeBrasil =
     "NAO FOI GERADO NUMERO DE PROTOCOLO PARA ESSA TRANSACAO.";
 }
 
-void TretEnvLote::LerListaRecortada(std::string_view lista, std::string_view item,
+void TretEnvLoteProvedores::LerListaRecortada(std::string_view lista, std::string_view item,
                                     std::string_view codigo, std::string_view mensagem,
                                     bool inteiroSeVazio, bool comQuebra) {
   const TLeitorTexto texto = Leitor.rExtrai(1, lista);
@@ -31,7 +32,7 @@ void TretEnvLote::LerListaRecortada(std::string_view lista, std::string_view ite
   });
 }
 
-void TretEnvLote::LerCabecalhoDSF() {
+void TretEnvLoteProvedores::LerCabecalhoDSF() {
   if (Leitor.rExtrai(2, "Cabecalho").empty()) return;
   InfRec.Sucesso = Texto(Leitor, "Sucesso");
   if (InfRec.Sucesso != "true") return;
@@ -40,12 +41,12 @@ void TretEnvLote::LerCabecalhoDSF() {
   InfRec.DataRecebimento = NFSeLeitura::DataHora(Leitor, "DataEnvioLote");
 }
 
-void TretEnvLote::LerAlertasErrosDSF(bool erroInteiroSeVazio) {
+void TretEnvLoteProvedores::LerAlertasErrosDSF(bool erroInteiroSeVazio) {
   LerListaRecortada("Alertas", "Alerta", "Codigo", "Descricao", false, false);
   LerListaRecortada("Erros", "Erro", "Codigo", "Descricao", erroInteiroSeVazio, false);
 }
 
-bool TretEnvLote::LerXml_proISSDSF() {
+bool TretEnvLoteProvedores::LerXml_proISSDSF() {
   if (!Leitor.rExtrai(1, "RetornoEnvioLoteRPS").empty()) {
     LerCabecalhoDSF();
     LerAlertasErrosDSF(false);
@@ -56,7 +57,7 @@ bool TretEnvLote::LerXml_proISSDSF() {
   return true;
 }
 
-bool TretEnvLote::LerXML_proSiat() {
+bool TretEnvLoteProvedores::LerXML_proSiat() {
   if (!Leitor.rExtrai(1, "RetornoEnvioLoteRPS").empty()) {
     LerCabecalhoDSF();
     LerAlertasErrosDSF(false);
@@ -66,7 +67,7 @@ bool TretEnvLote::LerXML_proSiat() {
   return true;
 }
 
-bool TretEnvLote::LerXml_proCTA() {
+bool TretEnvLoteProvedores::LerXml_proCTA() {
   Leitor.Arquivo = NFSeConversao::RetirarPrefixosNameSpace(Leitor.Arquivo, Provedor);
   Leitor.Grupo = Leitor.Arquivo;
   if (Leitor.rExtrai(1, "RetornoEnvioLoteRPS").empty() && Leitor.rExtrai(1, "ReqEnvioLoteRPS").empty())
@@ -82,7 +83,7 @@ bool TretEnvLote::LerXml_proCTA() {
   return true;
 }
 
-bool TretEnvLote::LerXml_proEquiplano() {
+bool TretEnvLoteProvedores::LerXml_proEquiplano() {
   InfRec.NumeroLote = Texto(Leitor, "nrLote");
   InfRec.DataRecebimento = NFSeLeitura::DataHora(Leitor, "dtRecebimento");
   InfRec.Protocolo = Texto(Leitor, "nrProtocolo");
@@ -90,7 +91,7 @@ bool TretEnvLote::LerXml_proEquiplano() {
   return true;
 }
 
-bool TretEnvLote::LerXML_proFriburgo() {
+bool TretEnvLoteProvedores::LerXML_proFriburgo() {
   InfRec.Protocolo = Texto(Leitor, "Protocolo");
   InfRec.NumeroLote = Texto(Leitor, "NumeroLote");
   InfRec.DataRecebimento = NFSeLeitura::DataHora(Leitor, "DataRecebimento");
@@ -102,7 +103,7 @@ bool TretEnvLote::LerXML_proFriburgo() {
   return true;
 }
 
-bool TretEnvLote::LerXml_proInfisc() {
+bool TretEnvLoteProvedores::LerXml_proInfisc() {
   if (!Leitor.rExtrai(1, "confirmaLote").empty()) InfRec.Sucesso = Texto(Leitor, "sit");
   if (InfRec.Sucesso == "100") {
     InfRec.NumeroLote = Texto(Leitor, "cLote");
@@ -114,7 +115,7 @@ bool TretEnvLote::LerXml_proInfisc() {
   return true;
 }
 
-bool TretEnvLote::LerXml_proEL() {
+bool TretEnvLoteProvedores::LerXml_proEL() {
   InfRec.NumeroLote = Texto(Leitor, "numeroLote");
   InfRec.DataRecebimento = NFSeLeitura::DataHora(Leitor, "dataRecebimento");
   InfRec.Protocolo = Texto(Leitor, "numeroProtocolo");
@@ -122,7 +123,7 @@ bool TretEnvLote::LerXml_proEL() {
   return true;
 }
 
-bool TretEnvLote::LerXml_proNFSeBrasil() {
+bool TretEnvLoteProvedores::LerXml_proNFSeBrasil() {
   if (!Leitor.rExtrai(1, "RespostaLoteRps").empty()) {
     InfRec.Sucesso = Texto(Leitor, "Sucesso");
     if (!InfRec.Sucesso.empty()) InfRec.NumeroLote = Texto(Leitor, "NumeroLote");
@@ -134,7 +135,7 @@ bool TretEnvLote::LerXml_proNFSeBrasil() {
   return true;
 }
 
-bool TretEnvLote::LerXml_proGoverna() {
+bool TretEnvLoteProvedores::LerXml_proGoverna() {
   ParaCada(Leitor, 1, "RetornoLoteRps", [this] {
     ParaCada(Leitor, 2, "DesOco", [this] {
       const std::string d = Texto(Leitor, "DesOco");
@@ -155,7 +156,7 @@ bool TretEnvLote::LerXml_proGoverna() {
   return true;
 }
 
-bool TretEnvLote::LerXml_proCONAM() {
+bool TretEnvLoteProvedores::LerXml_proCONAM() {
   if (Leitor.rExtrai(1, "Sdt_processarpsout").empty()) return true;
   InfRec.Sucesso = Texto(Leitor, "Id");
   if (InfRec.Sucesso == "Arquivo Aceito") {
@@ -166,7 +167,7 @@ bool TretEnvLote::LerXml_proCONAM() {
   return true;
 }
 
-bool TretEnvLote::LerXml_proSP() {
+bool TretEnvLoteProvedores::LerXml_proSP() {
   if (Leitor.rExtrai(1, "RetornoEnvioLoteRPS").empty()) return true;
   if (!Leitor.rExtrai(2, "Cabecalho").empty()) {
     InfRec.Sucesso = Texto(Leitor, "Sucesso");
@@ -183,7 +184,7 @@ bool TretEnvLote::LerXml_proSP() {
   return true;
 }
 
-bool TretEnvLote::LerXML_proSmarapd() {
+bool TretEnvLoteProvedores::LerXML_proSmarapd() {
   // The protocol for a receipt whose "Erro" is "false", or that has no
   // "Erro" and carries its codrecibo; any other answer is a refusal and
   // carries the whole answer as its message.
@@ -203,7 +204,7 @@ bool TretEnvLote::LerXML_proSmarapd() {
 }
 
 
-bool TretEnvLote::LerXML_proIPM() {
+bool TretEnvLoteProvedores::LerXML_proIPM() {
   if (Leitor.rExtrai(1, "retorno").empty()) {
     auto* m = NovaMsg();
     m->Codigo = "00002";
@@ -232,14 +233,14 @@ bool TretEnvLote::LerXML_proIPM() {
   return true;
 }
 
-bool TretEnvLote::LerXML_proGeisWeb() {
+bool TretEnvLoteProvedores::LerXML_proGeisWeb() {
   if (!Leitor.rExtrai(1, "EnviaLoteRpsResposta").empty() &&
       !Leitor.rExtrai(2, "EnviaLoteRpsResposta").empty())
     ParaCada(Leitor, 3, "Msg", [this] { NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "Erro", "Status"); });
   return true;
 }
 
-bool TretEnvLote::LerXML_proGiap() {
+bool TretEnvLoteProvedores::LerXML_proGiap() {
   if (Leitor.rExtrai(1, "nfeResposta").empty()) return false;
   bool ok = false;
   ParaCada(Leitor, 2, "notaFiscal", [this, &ok] {
@@ -260,7 +261,7 @@ bool TretEnvLote::LerXML_proGiap() {
   return ok;
 }
 
-bool TretEnvLote::LerXML_proAssessorPublica() {
+bool TretEnvLoteProvedores::LerXML_proAssessorPublica() {
   const std::string mensagem(tv::Trim(Texto(Leitor, "Mensagem")));
   const std::string erro(tv::Trim(Leitor.rExtrai(1, "ERRO")));
   if (!erro.empty()) {
@@ -276,7 +277,7 @@ bool TretEnvLote::LerXML_proAssessorPublica() {
   return true;
 }
 
-bool TretEnvLote::LerXML_proSigIss() {
+bool TretEnvLoteProvedores::LerXML_proSigIss() {
   TLeitor semTipos;
   TLeitor* l = &Leitor;
   if (!Leitor.rExtrai(1, "GerarNotaResponse").empty()) {

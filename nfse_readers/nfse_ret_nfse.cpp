@@ -165,10 +165,6 @@ bool TRetornoNFSe::LerXml() {
   return resultado;
 }
 
-TLerListaNFSeCollectionItem* TRetornoNFSe::PrimeiroItem() {
-  return ListaNFSe.CompNFSe.Count() > 0 ? ListaNFSe.CompNFSe.Items(0) : ListaNFSe.CompNFSe.New();
-}
-
 int TRetornoNFSe::NivelDaLista(TCabecalho& c) {
   int nivel = 2;
   if (!Leitor.rExtrai(2, "ListaNfse").empty() || !Leitor.rExtrai(2, "notas").empty() ||

@@ -9,35 +9,10 @@
 // answer.
 #include <string>
 
-#include "dfe/base/leitor.h"
-#include "nfse_readers/nfse_ret_comum.h"
+#include "nfse_readers/nfse_ret_nfse_mensagens.h"
 
-class TLerListaNFSeCollectionItem final {
+class TRetornoNFSe : public TRetornoNFSeMensagens {
  public:
-  TNFSe NFSe;  // the NFS-e as the list hands it over
-  TConfirmacaoCancelamento NFSeCancelamento;  // left as created
-  TSubstituicaoNfse NFSeSubstituicao;         // left as created
-};
-class TLerListaNFSeCollection final : public TNFSeColecao<TLerListaNFSeCollectionItem> {};
-
-class TListaNFSe {
- public:
-  TLerListaNFSeCollection CompNFSe;
-  TMsgRetornoNFSeCollection MsgRetorno;  // in reading order
-  std::string Sucesso;                   // the provider's success text, where it sends one
-  TChaveNFeRPS ChaveNFeRPS;              // one key at list level
-};
-
-class TRetornoNFSe {
- public:
-  TLeitor Leitor;
-  TListaNFSe ListaNFSe;
-  TnfseProvedor Provedor = kSemProvedor;
-  bool TabServicosExt = false;  // passed on to the NFS-e reader
-  std::string Protocolo;        // empty until a list group is found
-  std::string Situacao;
-  std::string PathIniCidades;  // passed on to the NFS-e reader
-
   // Cleans the answer, reads the list group with its NFS-e, then the
   // messages and the providers' own shapes. An NFS-e the NFS-e reader
   // rejects, or whose reading raises, is skipped; the messages are read in
@@ -52,15 +27,8 @@ class TRetornoNFSe {
     std::string Protocolo = "0";
     std::string Situacao = "4";
   };
-  TMsgRetornoNFSeCollectionItem* NovaMsg() { return ListaNFSe.MsgRetorno.New(); }
-  TLerListaNFSeCollectionItem* PrimeiroItem();
   void LerLista(const std::string& versao, bool& resultado);
   int NivelDaLista(TCabecalho& c);
   void PreencherAntes(const TLeitorTexto& grupo, TNFSe& nfse);
   std::string XmlDaNFSe(std::string_view grupo) const;
-  void LerMensagens();
-  void LerBlocosDosProvedores(bool& resultado);
-  void LerBlocoDSFSP(bool& resultado);
-  void LerBlocoIPM(bool& resultado);
-  void LerBlocoWebFisco();
 };

@@ -1,17 +1,18 @@
 // The messages of the NFS-e list answers and the providers' own answer shapes.
+#include "nfse_readers/nfse_ret_nfse_mensagens.h"
+
 #include "helpers/date_time.h"
 #include "helpers/format_settings.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
 #include "nfse_model/provedores_tracos.h"
-#include "nfse_readers/nfse_ret_nfse.h"
 #include "nfse_readers/nfser_comum.h"
 
 using NFSeLeitura::Texto;
 using NFSeRetorno::LerTextos;
 using NFSeRetorno::ParaCada;
 
-void TRetornoNFSe::LerMensagens() {
+void TRetornoNFSeMensagens::LerMensagens() {
   auto padrao = [this] { LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); };
   if (!Leitor.rExtrai(1, "ListaMensagemRetorno").empty() ||
       !Leitor.rExtrai(1, "Listamensagemretorno").empty() ||
@@ -48,7 +49,7 @@ void TRetornoNFSe::LerMensagens() {
     ParaCada(Leitor, 3, "erro", [this] { NovaMsg()->Mensagem = Texto(Leitor, "erro"); });
 }
 
-void TRetornoNFSe::LerBlocoDSFSP(bool& resultado) {
+void TRetornoNFSeMensagens::LerBlocoDSFSP(bool& resultado) {
   if (Leitor.rExtrai(1, "RetornoConsulta").empty() && Leitor.rExtrai(1, "RetornoConsultaLote").empty() &&
       Leitor.rExtrai(1, "RetornoEnvioRPS").empty() && Leitor.rExtrai(1, "EnvioRPSResult").empty())
     return;
@@ -59,7 +60,7 @@ void TRetornoNFSe::LerBlocoDSFSP(bool& resultado) {
   resultado = true;
 }
 
-void TRetornoNFSe::LerBlocoIPM(bool& resultado) {
+void TRetornoNFSeMensagens::LerBlocoIPM(bool& resultado) {
   const int antes = ListaNFSe.MsgRetorno.Count();
   if (!Leitor.rExtrai(1, "retorno").empty() && !Leitor.rExtrai(2, "mensagem").empty() &&
       !Texto(Leitor, "codigo").starts_with("00001")) {
@@ -104,7 +105,7 @@ void TRetornoNFSe::LerBlocoIPM(bool& resultado) {
   }
 }
 
-void TRetornoNFSe::LerBlocoWebFisco() {
+void TRetornoNFSeMensagens::LerBlocoWebFisco() {
   // Each <item xsi:type="tns:EnvNfe">..</item>; its <okk xsi:type="xsd:string">.
   const std::string& t = Leitor.Arquivo;
   auto inicioCom = [&t](size_t de, std::string_view nome, std::string_view atributo, size_t& abre,
@@ -138,7 +139,7 @@ void TRetornoNFSe::LerBlocoWebFisco() {
   }
 }
 
-void TRetornoNFSe::LerBlocosDosProvedores(bool& resultado) {
+void TRetornoNFSeMensagens::LerBlocosDosProvedores(bool& resultado) {
   auto guardado = [&resultado](auto&& bloco) {
     try {
       bloco();

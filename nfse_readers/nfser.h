@@ -6,9 +6,10 @@
 // provider (the configured one or, when none is set, the one that
 // "Cidades.ini" assigns to the municipality named in the text), derives the
 // layout and version from it, reads what every NFS-e layout shares and hands
-// the rest to the layout's own reader. Each layout's readers are members
-// declared here and defined in a source of their own (nfser_<layout>.cpp);
-// nfser_layouts.h says which layout is read by which of them.
+// the rest to the layout's own reader. Each layout's readers are a part of
+// their own (nfser_<layout>.h), a virtual heir of the shared state
+// TNFSeRBase (nfser_base.h); nfser_layouts.h says which layout is read by
+// which of them.
 //
 // The text is scanned by TLeitor, not parsed: its cutting rules (the first
 // end tag closes a group, levels that keep their text between reads) are
@@ -17,22 +18,39 @@
 // error out of LerXml, and so does a missing "Cidades.ini" when a lookup is
 // needed.
 #include <filesystem>
-#include <string>
 #include <string_view>
 
-#include "dfe/base/leitor.h"
-#include "nfse_model/nfse_tipos.h"
+#include "nfse_readers/nfser_abrasf_v1.h"
+#include "nfse_readers/nfser_abrasf_v2.h"
+#include "nfse_readers/nfser_agili.h"
+#include "nfse_readers/nfser_assessor_publico.h"
+#include "nfse_readers/nfser_conam.h"
+#include "nfse_readers/nfser_el.h"
+#include "nfse_readers/nfser_equiplano.h"
+#include "nfse_readers/nfser_giap.h"
+#include "nfse_readers/nfser_governa.h"
+#include "nfse_readers/nfser_infisc.h"
+#include "nfse_readers/nfser_ipm.h"
+#include "nfse_readers/nfser_issdsf.h"
+#include "nfse_readers/nfser_sigiss.h"
+#include "nfse_readers/nfser_smarapd.h"
+#include "nfse_readers/nfser_sp.h"
 
-class TNFSe;
-
-// Reader options; carried for the settings that fill them, read by no reader.
-class TLeitorOpcoes {
- public:
-  std::string PathArquivoMunicipios;
-  std::string PathArquivoTabServicos;
-};
-
-class TNFSeR {
+class TNFSeR : public TNFSeRABRASFv1,
+               public TNFSeRABRASFv2,
+               public TNFSeRAgili,
+               public TNFSeRAssessorPublico,
+               public TNFSeRCONAM,
+               public TNFSeREL,
+               public TNFSeREquiplano,
+               public TNFSeRGiap,
+               public TNFSeRGoverna,
+               public TNFSeRInfisc,
+               public TNFSeRIPM,
+               public TNFSeRISSDSF,
+               public TNFSeRSigIss,
+               public TNFSeRSMARAPD,
+               public TNFSeRSP {
  public:
   // The record is the caller's: the reader fills it and never frees it.
   explicit TNFSeR(TNFSe* AOwner);
@@ -52,66 +70,9 @@ class TNFSeR {
   // kSemProvedor when the section, the key or the name is unknown. Raises
   // Exception "Arquivo de Parâmetro não encontrado: <path>" without the file.
   TnfseProvedor ProvedorDoMunicipio(std::string_view codigo);
-  // The service-list item of the current group into Servico.ItemListaServico
-  // (normalised to the provider's form) and its description into
-  // Servico.xItemListaServico; the layout readers call it inside their
-  // service group.
-  void LerItemListaServico();
-
   // The folder of "Cidades.ini": PathIniCidades, or the host program's own
   // folder when that is empty. The file's path never comes from the text.
   std::filesystem::path PastaIniCidades() const;
-
-  // ---- Layout readers (each in the source of its layout) ----------------------
-  bool LerRpsABRASFv1();
-  bool LerNFSeABRASFv1();
-  bool LerRpsABRASFv2();
-  bool LerNFSeABRASFv2();
-  bool LerNFSeInfiscV100();
-  bool LerNFSeInfiscV11();
-  bool LerRpsEquiplano();
-  bool LerNFSeEquiplano();
-  bool LerRpsISSDSF();
-  bool LerNFSeISSDSF();
-  bool LerRpsSiat();
-  bool LerNFSeSiat();
-  bool LerRpsAgili();
-  bool LerNFSeAgili();
-  bool LerRpsSP();
-  bool LerNFSeSP();
-  bool LerRpsEL();
-  bool LerNFSeEL();
-  bool LerNFSeCONAM();
-  bool LerRpsGoverna();
-  bool LerNFSeGoverna();
-  bool LerNFSeSMARAPD();
-  bool LerNFSeIPM();
-  bool LerRpsAssessorPublico();
-  bool LerNFSeGiap();
-  bool LerNFSeSigIss();
-
-  // The XML reader holding the text (Leitor.Arquivo) and the current group.
-  TLeitor Leitor;
-  TNFSe* NFSe;  // not owned
-  TLeitorOpcoes Opcoes;
-  std::string VersaoXML;  // the provider's XML version text
-  // The provider of the text; kSemProvedor at the start of a reading makes
-  // the reading look for it.
-  TnfseProvedor Provedor = kSemProvedor;
-  // Service descriptions from "TabServicos.txt" instead of the built-in table.
-  bool TabServicosExt = false;
-  TnfseProvedor ProvedorConf = kSemProvedor;  // used when the text does not tell
-  std::string PathIniCidades;
-  TVersaoNFSe VersaoNFSe = TVersaoNFSe::ve100;  // set by the reading from Provedor
-  TLayOutXML LayoutXML = TLayOutXML::loNone;  // set by the reading from Provedor
-  // Whether the environment is production; copied into every NFS-e read.
-  TnfseSimNao Producao = TnfseSimNao::snSim;
-
- protected:
-  // Base level of the NFS-e groups that the common part found: 2 when
-  // InfNfse lies inside the Nfse group, 1 when InfNfse or Nfse was found in
-  // the whole text, else 0.
-  int FNivel = 0;
 
  private:
   void ProvedorDaRps();

@@ -1,11 +1,12 @@
 // ABRASF version 1: the RPS (InfRps inside Rps) and the issued NFS-e, whose
 // groups lie one level below the InfNfse (or Nfse) group that the common
 // part found.
+#include "nfse_readers/nfser_abrasf_v1.h"
+
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
-#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 
 using namespace NFSeLeitura;
@@ -38,7 +39,7 @@ void LerValores(TLeitor& l, TValores& v) {
 
 }  // namespace
 
-bool TNFSeR::LerRpsABRASFv1() {
+bool TNFSeRABRASFv1::LerRpsABRASFv1() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   TDadosServico& s = n.Servico;
@@ -127,7 +128,7 @@ bool TNFSeR::LerRpsABRASFv1() {
   return true;
 }
 
-bool TNFSeR::LerNFSeABRASFv1() {
+bool TNFSeRABRASFv1::LerNFSeABRASFv1() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   TDadosServico& s = n.Servico;

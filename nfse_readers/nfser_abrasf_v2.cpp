@@ -2,10 +2,11 @@
 // declaration in an outer Rps whose cut ends at the inner Rps, so most groups
 // are found through their second level; the NFS-e is read both nested
 // (InfNfse holding the declaration) and flat (InfNfse holding the groups).
+#include "nfse_readers/nfser_abrasf_v2.h"
+
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
-#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 
 using namespace NFSeLeitura;
@@ -22,7 +23,7 @@ std::string CompetenciaSigCorp(const std::string& c) {
 
 }  // namespace
 
-bool TNFSeR::LerRpsABRASFv2() {
+bool TNFSeRABRASFv2::LerRpsABRASFv2() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   TDadosServico& s = n.Servico;
@@ -146,7 +147,7 @@ bool TNFSeR::LerRpsABRASFv2() {
   return true;
 }
 
-bool TNFSeR::LerNFSeABRASFv2() {
+bool TNFSeRABRASFv2::LerNFSeABRASFv2() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   TDadosServico& s = n.Servico;

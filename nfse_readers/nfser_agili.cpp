@@ -10,7 +10,6 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/nfse_servicos.h"
-#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
@@ -105,7 +104,7 @@ TServicosLidos LerListaServico(TLeitor& l, TDadosServico& s, bool versao1, bool 
   return r;
 }
 
-void LerItemLista(TNFSeR& leitor, const TServicosLidos& lidos) {
+void LerItemLista(TNFSeRAgili& leitor, const TServicosLidos& lidos) {
   TDadosServico& s = leitor.NFSe->Servico;
   s.ItemListaServico = lidos.item;
   const std::string digitos = ZAVaUtil::SomenteDigitos(s.ItemListaServico);
@@ -158,7 +157,7 @@ TnfseTipoRPS TipoDoRps(TLeitor& l, bool versao1) {
 
 }  // namespace
 
-bool TNFSeR::LerRpsAgili() {
+bool TNFSeRAgili::LerRpsAgili() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   TDadosServico& s = n.Servico;
@@ -237,7 +236,7 @@ bool TNFSeR::LerRpsAgili() {
   return true;
 }
 
-bool TNFSeR::LerNFSeAgili() {
+bool TNFSeRAgili::LerNFSeAgili() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   TDadosServico& s = n.Servico;

@@ -1,10 +1,12 @@
 #pragma once
-// The Agili layout's own code tables, read back: each compares the text
-// without regard to case; a text that matches no code gives the value named
-// last in its comment.
+// Agili: the RPS and NFS-e readers (a part of TNFSeR, nfser.h, over the
+// reader's state) and the layout's own code tables, read back: each compares
+// the text without regard to case; a text that matches no code gives the
+// value named last in its comment.
 #include <string_view>
 
 #include "nfse_model/nfse_tipos.h"
+#include "nfse_readers/nfser_base.h"
 
 namespace NFSeR {
 
@@ -19,3 +21,9 @@ TnfseExigibilidadeISS CodigoAgiliParaExigibilidadeISS(std::string_view codigo);
 TnfseTipoRPS CodigoAgiliParaTipoRPS(std::string_view codigo);
 
 }  // namespace NFSeR
+
+class TNFSeRAgili : public virtual TNFSeRBase {
+ public:
+  bool LerRpsAgili();
+  bool LerNFSeAgili();
+};

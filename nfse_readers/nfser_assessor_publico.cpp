@@ -1,17 +1,18 @@
 // AssessorPublico: the note that the service returns, a flat NOTA element
 // with upper-case field names. It carries an RPS element, so it arrives
 // through the front's RPS reading.
+#include "nfse_readers/nfser_assessor_publico.h"
+
 #include "helpers/win1252.h"
 #include "helpers/zava_util_datas.h"
 #include "nfse_model/nfse_classes.h"
-#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
 using namespace NFSeLeitura;
 using namespace NFSeLeituraPropria;
 
-bool TNFSeR::LerRpsAssessorPublico() {
+bool TNFSeRAssessorPublico::LerRpsAssessorPublico() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   TDadosServico& s = n.Servico;

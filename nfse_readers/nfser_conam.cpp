@@ -1,6 +1,8 @@
 // CONAM: one routine reads both the RPS of the layout's writer and the
 // issued note, which shares its shape (Reg20Item with Reg30 retentions).
 // Dates are in the process's short date form, decimals with "," or ".".
+#include "nfse_readers/nfser_conam.h"
+
 #include "helpers/date_time.h"
 #include "helpers/format_settings.h"
 #include "helpers/win1252.h"
@@ -8,14 +10,13 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/nfse_servicos.h"
-#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
 using namespace NFSeLeitura;
 using namespace NFSeLeituraPropria;
 
-bool TNFSeR::LerNFSeCONAM() {
+bool TNFSeRCONAM::LerNFSeCONAM() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   TDadosServico& s = n.Servico;

@@ -1,9 +1,10 @@
 // EL: the RPS of the layout's writer and the NFS-e, in the short form of an
 // answer that lists a note ("<notasFiscais>", "<nfeRpsNotaFiscal>") or the
 // full form ("<Nfse>").
+#include "nfse_readers/nfser_el.h"
+
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
-#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
@@ -109,7 +110,7 @@ void LerValoresEObservacao(TLeitor& l, TNFSe& n) {
 
 }  // namespace
 
-bool TNFSeR::LerRpsEL() {
+bool TNFSeREL::LerRpsEL() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   if (!Grupo(l, 1, "Rps")) return true;
@@ -127,7 +128,7 @@ bool TNFSeR::LerRpsEL() {
   return true;
 }
 
-bool TNFSeR::LerNFSeEL() {
+bool TNFSeREL::LerNFSeEL() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   l.Grupo = l.Arquivo;

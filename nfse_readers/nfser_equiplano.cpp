@@ -1,5 +1,7 @@
 // Equiplano: the RPS of the layout's writer and the NFS-e in its full
 // ("<nfse>") and short ("<nfs") forms.
+#include "nfse_readers/nfser_equiplano.h"
+
 #include "helpers/number_parse.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
@@ -7,7 +9,6 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/nfse_servicos.h"
-#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 
 using namespace NFSeLeitura;
@@ -24,7 +25,7 @@ std::string DoisDigitos(const std::string& t) {
 
 }  // namespace
 
-bool TNFSeR::LerRpsEquiplano() {
+bool TNFSeREquiplano::LerRpsEquiplano() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   TDadosServico& s = n.Servico;
@@ -106,7 +107,7 @@ bool TNFSeR::LerRpsEquiplano() {
   return true;
 }
 
-bool TNFSeR::LerNFSeEquiplano() {
+bool TNFSeREquiplano::LerNFSeEquiplano() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   TValores& v = n.Servico.Valores;

@@ -1,17 +1,18 @@
 // Giap: the notaFiscal document, both the RPS of the layout's writer and the
 // note that the service returns in the same form. The front calls it by its
 // own marker, without settling a provider.
+#include "nfse_readers/nfser_giap.h"
+
 #include "helpers/date_time.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
-#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
 using namespace NFSeLeitura;
 using namespace NFSeLeituraPropria;
 
-bool TNFSeR::LerNFSeGiap() {
+bool TNFSeRGiap::LerNFSeGiap() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   TDadosServico& s = n.Servico;

@@ -1,9 +1,10 @@
 // Governa: the identifying fields of an RPS batch of the layout's writer,
 // and the NFS-e of the provider's query answer. Money and quantities are in
 // the process's number form ("10,00").
+#include "nfse_readers/nfser_governa.h"
+
 #include "helpers/date_time.h"
 #include "nfse_model/nfse_classes.h"
-#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
@@ -24,7 +25,7 @@ Currency Moeda(TLeitor& l, std::string_view tag) {
 
 }  // namespace
 
-bool TNFSeR::LerRpsGoverna() {
+bool TNFSeRGoverna::LerRpsGoverna() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   Grupo(l, 1, "LoteRps");
@@ -35,7 +36,7 @@ bool TNFSeR::LerRpsGoverna() {
   return true;
 }
 
-bool TNFSeR::LerNFSeGoverna() {
+bool TNFSeRGoverna::LerNFSeGoverna() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   TDadosServico& s = n.Servico;

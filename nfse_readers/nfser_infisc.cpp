@@ -1,11 +1,12 @@
 // Infisc: the NFS-e as the provider issues it, forms 1.00 and 1.1.
+#include "nfse_readers/nfser_infisc.h"
+
 #include "dfe/base/dfe_conversao.h"
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
-#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
@@ -60,7 +61,7 @@ void LerRegimeTributario(const std::string& codigo, R& regime) {
 
 }  // namespace
 
-bool TNFSeR::LerNFSeInfiscV100() {
+bool TNFSeRInfisc::LerNFSeInfiscV100() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   TDadosServico& s = n.Servico;
@@ -144,7 +145,7 @@ bool TNFSeR::LerNFSeInfiscV100() {
   return true;
 }
 
-bool TNFSeR::LerNFSeInfiscV11() {
+bool TNFSeRInfisc::LerNFSeInfiscV11() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   TDadosServico& s = n.Servico;

@@ -1,11 +1,12 @@
 // IPM: one routine reads both the RPS of the layout's writer and the issued
 // NFS-e, which shares its "nfse" element and groups.
+#include "nfse_readers/nfser_ipm.h"
+
 #include "helpers/date_time.h"
 #include "helpers/format_settings.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
-#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 
 using namespace NFSeLeitura;
@@ -37,7 +38,7 @@ std::string DocumentoTomador(const std::string& doc, const std::string& tipo) {
 
 }  // namespace
 
-bool TNFSeR::LerNFSeIPM() {
+bool TNFSeRIPM::LerNFSeIPM() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   TDadosServico& s = n.Servico;

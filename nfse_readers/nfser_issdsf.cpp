@@ -1,6 +1,8 @@
 // ISSDSF and Siat: the RPS of the family's writer (optionally inside a batch
 // whose Cabecalho names the sender) and the issued NFS-e ("Notas", "Nota",
 // "ConsultaNFSe"). Municipalities are SIAFI codes in the text.
+#include "nfse_readers/nfser_issdsf.h"
+
 #include "dfe/base/dfe_auxiliar.h"
 #include "dfe/base/dfe_conversao.h"
 #include "helpers/date_time.h"
@@ -9,7 +11,6 @@
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
-#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
@@ -69,7 +70,7 @@ void LerItens(TLeitor& l, TDadosServico& s) {
 
 }  // namespace
 
-bool TNFSeR::LerRpsISSDSF() {
+bool TNFSeRISSDSF::LerRpsISSDSF() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   TDadosServico& s = n.Servico;
@@ -146,12 +147,12 @@ bool TNFSeR::LerRpsISSDSF() {
   return true;
 }
 
-bool TNFSeR::LerRpsSiat() { return LerRpsISSDSF(); }
+bool TNFSeRISSDSF::LerRpsSiat() { return LerRpsISSDSF(); }
 
 namespace {
 
 // What the NFS-e readers of both layouts read; ISSDSF then completes the ISS.
-void LerNotaDSF(TNFSeR& r, bool completarIss) {
+void LerNotaDSF(TNFSeRISSDSF& r, bool completarIss) {
   TLeitor& l = r.Leitor;
   TNFSe& n = *r.NFSe;
   TDadosServico& s = n.Servico;
@@ -263,12 +264,12 @@ void LerNotaDSF(TNFSeR& r, bool completarIss) {
 
 }  // namespace
 
-bool TNFSeR::LerNFSeISSDSF() {
+bool TNFSeRISSDSF::LerNFSeISSDSF() {
   LerNotaDSF(*this, true);
   return true;
 }
 
-bool TNFSeR::LerNFSeSiat() {
+bool TNFSeRISSDSF::LerNFSeSiat() {
   LerNotaDSF(*this, false);
   return true;
 }

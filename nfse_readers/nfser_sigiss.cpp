@@ -1,15 +1,16 @@
 // SigISS: the NFS-e that the service returns, a flat DadosNota element with
 // lower-case field names.
+#include "nfse_readers/nfser_sigiss.h"
+
 #include "helpers/date_time.h"
 #include "nfse_model/nfse_classes.h"
-#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
 using namespace NFSeLeitura;
 using namespace NFSeLeituraPropria;
 
-bool TNFSeR::LerNFSeSigIss() {
+bool TNFSeRSigIss::LerNFSeSigIss() {
   using S = TnfseSituacaoTributaria;
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;

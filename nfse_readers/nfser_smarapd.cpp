@@ -1,9 +1,10 @@
 // SMARAPD: the note as the provider returns it, a flat element list with
 // the provider's letterhead in four text lines and one ITENS per line.
+#include "nfse_readers/nfser_smarapd.h"
+
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
-#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
@@ -66,7 +67,7 @@ void LerTimbre(TLeitor& l, TDadosPrestador& p) {
 
 }  // namespace
 
-bool TNFSeR::LerNFSeSMARAPD() {
+bool TNFSeRSMARAPD::LerNFSeSMARAPD() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   TDadosServico& s = n.Servico;

@@ -1,13 +1,14 @@
 // SP (São Paulo and Blumenau): the RPS of the layout's writer and the NFS-e
 // that the municipality issues ("NFe", else "CompNfse"). For proSP the rates
 // in the text are fractions (0.05 for 5 %); proNotaBlu writes percentages.
+#include "nfse_readers/nfser_sp.h"
+
 #include "dfe/base/dfe_conversao.h"
 #include "helpers/date_time.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
-#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
@@ -46,7 +47,7 @@ void LerEnderecoSP(TLeitor& l, TEndereco& e) {
 
 }  // namespace
 
-bool TNFSeR::LerRpsSP() {
+bool TNFSeRSP::LerRpsSP() {
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
   TDadosServico& s = n.Servico;
@@ -86,7 +87,7 @@ bool TNFSeR::LerRpsSP() {
   return true;
 }
 
-bool TNFSeR::LerNFSeSP() {
+bool TNFSeRSP::LerNFSeSP() {
   using S = TnfseSituacaoTributaria;
   TLeitor& l = Leitor;
   TNFSe& n = *NFSe;
