@@ -91,20 +91,7 @@ TLeitorLinhasEFD::TLeitorLinhasEFD(std::FILE* arquivo, bool ansi, size_t bloco) 
 }
 
 TLeitorLinhasEFD::TLeitorLinhasEFD(std::string_view memoria) : FMemoria(memoria) {
-  const auto u = [&](size_t i) { return static_cast<unsigned char>(memoria[i]); };
-  const size_t n = memoria.size();
-  size_t bom = 0;
-  if (n >= 3 && u(0) == 0xEF && u(1) == 0xBB && u(2) == 0xBF) {
-    FCod = TCodificacao::Utf8;
-    bom = 3;
-  } else if (n >= 2 && u(0) == 0xFF && u(1) == 0xFE) {
-    FCod = TCodificacao::Utf16LE;
-    bom = 2;
-  } else if (n >= 2 && u(0) == 0xFE && u(1) == 0xFF) {
-    FCod = TCodificacao::Utf16BE;
-    bom = 2;
-  }
-  FAnsi = FCod == TCodificacao::Ansi;
+  const size_t bom = LerBom(memoria.data(), memoria.size());
   if (!Utf16()) {
     Direto(bom);
     return;
@@ -119,6 +106,23 @@ TLeitorLinhasEFD::TLeitorLinhasEFD(std::string_view memoria, bool ansi) : FMemor
   FCod = ansi ? TCodificacao::Ansi : TCodificacao::Utf8;
   FAnsi = ansi;
   Direto(0);
+}
+
+size_t TLeitorLinhasEFD::LerBom(const char* b, size_t n) {
+  const auto u = [&](size_t i) { return static_cast<unsigned char>(b[i]); };
+  size_t bom = 0;
+  if (n >= 3 && u(0) == 0xEF && u(1) == 0xBB && u(2) == 0xBF) {
+    FCod = TCodificacao::Utf8;
+    bom = 3;
+  } else if (n >= 2 && u(0) == 0xFF && u(1) == 0xFE) {
+    FCod = TCodificacao::Utf16LE;
+    bom = 2;
+  } else if (n >= 2 && u(0) == 0xFE && u(1) == 0xFF) {
+    FCod = TCodificacao::Utf16BE;
+    bom = 2;
+  }
+  FAnsi = FCod == TCodificacao::Ansi;
+  return bom;
 }
 
 void TLeitorLinhasEFD::Alocar(size_t bloco) {
@@ -151,19 +155,7 @@ void TLeitorLinhasEFD::DetectarBom() {
     if (k == 0) break;
     n += k;
   }
-  const auto u = [&](size_t i) { return static_cast<unsigned char>(b[i]); };
-  size_t bom = 0;
-  if (n >= 3 && u(0) == 0xEF && u(1) == 0xBB && u(2) == 0xBF) {
-    FCod = TCodificacao::Utf8;
-    bom = 3;
-  } else if (n >= 2 && u(0) == 0xFF && u(1) == 0xFE) {
-    FCod = TCodificacao::Utf16LE;
-    bom = 2;
-  } else if (n >= 2 && u(0) == 0xFE && u(1) == 0xFF) {
-    FCod = TCodificacao::Utf16BE;
-    bom = 2;
-  }
-  FAnsi = FCod == TCodificacao::Ansi;
+  const size_t bom = LerBom(b, n);
   if (Utf16()) {
     FBruto.resize(FCapacidade / 2 + 2);
     std::memcpy(FBruto.data(), b + bom, n - bom);

@@ -42,6 +42,8 @@ class TLeitorLinhasEFD {
  private:
   enum class TCodificacao { Ansi, Utf8, Utf16LE, Utf16BE };
   void DetectarBom();
+  // The encoding a leading byte-order mark names (kept when none) and its length.
+  size_t LerBom(const char* b, size_t n);
   void Alocar(size_t bloco);
   // Lines are split in the memory itself from `inicio` on.
   void Direto(size_t inicio);
