@@ -280,6 +280,24 @@ TEST(CarregarDireto, AwkwardValuesInEveryFieldWriteTheGeneralPathsBytes) {
   }
 }
 
+// Documents of other models in turn, their amounts zero: which of them the
+// writer leaves empty follows each document's own model, not the one before.
+TEST(CarregarDireto, ZerosOfDocumentsOfModelsInTurnWriteTheGeneralPathsBytes) {
+  tv::testing::TTempFolder pasta;
+  const TArquivo a(LerBytes(FixturesEscritor() / "escritor_016_zeros.txt"));
+  Linhas c100 = Campos(Ordinario(a).at(0));
+  for (size_t i = 11; i < c100.size(); ++i)
+    if (i != 12 && i != 16) c100[i] = "0,00";  // (IND_PGTO, IND_FRT: codes)
+  std::vector<Linhas> docs;
+  std::vector<std::string> nomes;
+  for (const char* modelo : {"55", "65", "01", "65", "65", "55", "01"}) {
+    c100.at(4) = modelo;  // COD_MOD
+    docs.push_back({Juntar(c100)});
+    nomes.push_back(std::string("model ") + modelo);
+  }
+  EXPECT_GT(CompararDocumentos(pasta, a, docs, nomes, "escritor_016_zeros.txt"), 0);
+}
+
 // A document's lines in another order than the writer's (it writes a
 // document's records by kind, each followed by its own): every line moved,
 // and a copy of every line put, at every other place, on both paths.
