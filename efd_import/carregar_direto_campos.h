@@ -17,24 +17,27 @@ namespace TulvoDireto {
 constexpr size_t kLegiveis = TDiretoC100::kLegiveis;
 static_assert(kLegiveis == 16, "the masks below hold one bit per byte of sixteen");
 
-// Bits of the first sixteen bytes at p (readable past the field): digits, and "0"s.
-struct TMapa {
-  unsigned digitos, zeros;
-};
-[[gnu::always_inline]] inline TMapa Mapa(const char* p) {
+// Bits of the first sixteen bytes at p (readable past the field) that are digits.
+[[gnu::always_inline]] inline unsigned Digitos(const char* p) {
 #ifdef __SSE2__
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-  const __m128i dig = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t);
-  return {static_cast<unsigned>(_mm_movemask_epi8(dig)),
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('0'))))};
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t)));
 #else
-  TMapa m{0, 0};
-  for (unsigned i = 0; i < kLegiveis; ++i) {
-    const unsigned d = static_cast<unsigned char>(p[i]) - unsigned{'0'};
-    m.digitos |= (d < 10 ? 1u : 0u) << i;
-    m.zeros |= (d == 0 ? 1u : 0u) << i;
-  }
+  unsigned m = 0;
+  for (unsigned i = 0; i < kLegiveis; ++i) m |= (static_cast<unsigned char>(p[i]) - unsigned{'0'} < 10 ? 1u : 0u) << i;
+  return m;
+#endif
+}
+
+// Bits of the first sixteen bytes at p that are "0".
+inline unsigned Zeros(const char* p) {
+#ifdef __SSE2__
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('0'))));
+#else
+  unsigned m = 0;
+  for (unsigned i = 0; i < kLegiveis; ++i) m |= (p[i] == '0' ? 1u : 0u) << i;
   return m;
 #endif
 }
@@ -64,28 +67,42 @@ inline void Copiar16(char* o, const char* p) {
 #endif
 }
 
-// FormaDecimal's answer: the text is the writer's already (copied as it is),
-// and it is a zero of the plain form (any sign).
-constexpr unsigned kEscrita = 1, kZero = 2;
+// Per length of a field (0 to 16 bytes): the bits of its bytes, and those
+// that are digits in "123,45" with `casas` decimals and 1 to `maxInteiros`
+// integer digits (kNunca where no such text has that length).
+constexpr unsigned kNunca = 1u << 31;
+template <int casas, int maxInteiros>
+struct TPosicoes {
+  unsigned todos[kLegiveis + 1], digitos[kLegiveis + 1];
+  constexpr TPosicoes() : todos(), digitos() {
+    for (int k = 0; k <= static_cast<int>(kLegiveis); ++k) {
+      todos[k] = (1u << k) - 1;
+      const int inteiros = k - casas - 1;
+      digitos[k] = inteiros >= 1 && inteiros <= maxInteiros ? todos[k] & ~(1u << (k - casas - 1)) : kNunca;
+    }
+  }
+};
+template <int casas, int maxInteiros>
+inline constexpr TPosicoes<casas, maxInteiros> kPosicoes{};
 
-// "-123,45" of casas + 2 to sixteen bytes with exactly `casas` decimals and 1
-// to `maxInteiros` integer digits: kEscrita when the writer gives this text
-// (no leading zero, and a zero without sign and with one integer digit), kZero
-// when it is a zero; 0 for any other text.
-template <int casas>
-[[gnu::always_inline]] inline unsigned FormaDecimal(std::string_view s, unsigned maxInteiros) {
+// FormaDecimal's answers.
+enum TForma { kOutra, kEscrita, kZero };
+
+// "123,45" of at most sixteen bytes with exactly `casas` decimals and 1 to
+// `maxInteiros` integer digits: kEscrita when the writer gives this very text
+// (no leading zero), kZero when it is "0,00"; kOutra for any other text (a
+// sign, a leading zero, another form), which the general readers decide.
+template <int casas, int maxInteiros>
+[[gnu::always_inline]] inline TForma FormaDecimal(std::string_view s) {
   static_assert(casas >= 1 && casas + 2 <= static_cast<int>(kLegiveis));
   const size_t k = s.size();
-  if (k - (casas + 2) > kLegiveis - (casas + 2)) return 0;  // (unsigned: also the shorter ones)
-  const TMapa m = Mapa(s.data());
-  const unsigned neg = s[0] == '-';
-  const unsigned virgula = static_cast<unsigned>(k) - casas - 1;
-  const unsigned todos = (1u << k) - 1;
-  const unsigned digitos = todos & ~(1u << virgula) & ~neg;
-  const unsigned inteiros = virgula - neg;
-  if ((m.digitos & todos) != digitos || s[virgula] != ',' || inteiros - 1 >= maxInteiros) return 0;
-  if ((m.zeros & digitos) == digitos) return kZero | (neg == 0 && inteiros == 1 ? kEscrita : 0);
-  return inteiros > 1 && ((m.zeros >> neg) & 1) ? 0 : kEscrita;
+  if (k > kLegiveis) return kOutra;
+  const auto& t = kPosicoes<casas, maxInteiros>;
+  // (no such text has the lengths below casas + 2: s[k - casas - 1] is then not read)
+  if ((Digitos(s.data()) & t.todos[k]) != t.digitos[k] || s[k - casas - 1] != ',') return kOutra;
+  if (s[0] != '0') return kEscrita;
+  if (k != casas + 2) return kOutra;  // a leading zero
+  return (Zeros(s.data()) & t.digitos[k]) == t.digitos[k] ? kZero : kEscrita;  // "0,00", or "0,05"
 }
 
 }  // namespace TulvoDireto
@@ -123,16 +140,15 @@ inline char* TEscritaDiretaC::Numero(char* o, int64_t v, bool nulo) {
 template <int casas>
 inline char* TEscritaDiretaC::Mascara(char* o, std::string_view s, bool nulo) const {
   // The usual case at once: up to sixteen bytes already in the writer's form
-  // ("-123,45", the decimals the mask writes; at most 11 integer digits, as
+  // ("123,45", the decimals the mask writes; at most 11 integer digits, as
   // MascaraGeral reads them), or a zero.
-  const unsigned f = TulvoDireto::FormaDecimal<casas>(s, 11);
+  const TulvoDireto::TForma f = TulvoDireto::FormaDecimal<casas, 11>(s);
   *o = '|';
-  if ((f & TulvoDireto::kZero) && nulo) return o + 1;
-  if (f & TulvoDireto::kEscrita) {
+  if (f == TulvoDireto::kEscrita || (f == TulvoDireto::kZero && !nulo)) {
     TulvoDireto::Copiar16(o + 1, s.data());
     return o + 1 + s.size();
   }
-  if (s.empty() && nulo) return o + 1;
+  if (f == TulvoDireto::kZero || (s.empty() && nulo)) return o + 1;
   return MascaraGeral(o, s, casas, nulo);
 }
 
@@ -141,7 +157,7 @@ inline char* TEscritaDiretaC::Fixo(char* o, std::string_view s, bool nulo) {
   // Sixteen bytes hold at most 15 significant digits, which a double gives
   // back: the writer's text is then the field's own (a zero aside).
   if constexpr (casas >= 1) {
-    if (TulvoDireto::FormaDecimal<casas>(s, TulvoDireto::kLegiveis) == TulvoDireto::kEscrita) {
+    if (TulvoDireto::FormaDecimal<casas, static_cast<int>(TulvoDireto::kLegiveis)>(s) == TulvoDireto::kEscrita) {
       *o = '|';
       TulvoDireto::Copiar16(o + 1, s.data());
       return o + 1 + s.size();

@@ -246,7 +246,11 @@ TEST(CarregarDireto, AwkwardValuesInEveryFieldWriteTheGeneralPathsBytes) {
       "999999999999,99", "137438953472,00", "-99999999999,9999", "1e3", " 12,50", "12,50 ", "5,", ",5", "-", "abc",
       "31012022", "29022022", "30121899", "1012022", "310120221", "055", "55", "65", "A", "AB", "ABC", "ABCD", "ABCDE",
       "0123", "01234", " ", " x", "x ", "a\x01" "b", "\xC7\xC3O \xE9", "\x80\x81\x8D\x8F\x90\x9D\xA0\xFF",
-      "12,50\xA0", "1,234567", "-0,000001", "000000000000000000001,5"};
+      "12,50\xA0", "1,234567", "-0,000001", "000000000000000000001,5",
+      // sixteen bytes and just over, in every reading sixteen bytes at a time
+      "0,05", "0,5000", "-0,05", "0,00001", "12345678901,2345", "1234567890123,45", "1234567890,12345",
+      "12345678901,12345", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPQ\x01", "ABCDEFGHIJKLMNOPQRSTUVWXYZ\xE9",
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234\x1F"};
   tv::testing::TTempFolder pasta;
   for (const char* f : {"escritor_001_zeros.txt", "escritor_012_forma.txt", "escritor_016_zeros.txt"}) {
     const TArquivo a(LerBytes(FixturesEscritor() / f));

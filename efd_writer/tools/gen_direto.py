@@ -223,7 +223,9 @@ def main(table, cat, mem, outdir):
         line = rec.line
         if len(imp) != len(line):
             raise SystemExit(f"{code}: {len(imp)} fields read, {len(line)} written")
-        g.append("bool TEscritaDiretaC::Linha_%s(const TDelimitador& d) {" % code)
+        # Straight-line: every reader and writer of a field inlined (the
+        # out-of-line ones hold the rare forms).
+        g.append("[[gnu::flatten]] bool TEscritaDiretaC::Linha_%s(const TDelimitador& d) {" % code)
         # A copy of the context (the line's bytes are written through a char*,
         # which could alias it), taken after the rule before the line sets it.
         ctx = "  const TContexto c = FCtx;  // (a copy: the line's bytes are written through a char*)"
