@@ -148,7 +148,13 @@ inline char* TEscritaDiretaC::Mascara(char* o, std::string_view s, bool nulo) co
     TulvoDireto::Copiar16(o + 1, s.data());
     return o + 1 + s.size();
   }
-  if (f == TulvoDireto::kZero || (s.empty() && nulo)) return o + 1;
+  if (f == TulvoDireto::kZero) return o + 1;
+  if (s.empty()) {
+    // Empty reads as zero: the mask's zero, or nothing.
+    if (nulo) return o + 1;
+    std::memcpy(o + 1, "0,00000", 8);
+    return o + 3 + casas;
+  }
   return MascaraGeral(o, s, casas, nulo);
 }
 
