@@ -199,11 +199,15 @@ char* TEscritaDiretaC::Data(char* o, std::string_view s) {
   std::memcpy(&w, s.data(), 8);
   // A document's dates are mostly the ones before it.
   if (w != FDataBoa) {
-    for (const char c : s)
-      if (!Digito(c)) return nullptr;
+    constexpr uint64_t kAlto = 0xF0F0F0F0F0F0F0F0ull, kZeros = 0x3030303030303030ull, kSeis = 0x0606060606060606ull;
+    if ((w & kAlto) != kZeros || ((w + kSeis) & kAlto) != kZeros) return nullptr;  // not eight digits
     const auto par = [&](size_t i) { return (s[i] - '0') * 10 + (s[i + 1] - '0'); };
-    TDateTime d = 0;
-    if (!tv::TryEncodeDate(par(4) * 100 + par(6), par(2), par(0), d) || d == 0) return nullptr;
+    const int dia = par(0), mes = par(2), ano = par(4) * 100 + par(6);
+    // Days 1 to 28 of any month of a year from 1 are days (and not day 0, 30/12/1899).
+    if (dia < 1 || dia > 28 || mes < 1 || mes > 12 || ano < 1) {
+      TDateTime d = 0;
+      if (!tv::TryEncodeDate(ano, mes, dia, d) || d == 0) return nullptr;
+    }
     FDataBoa = w;
   }
   std::memcpy(o, s.data(), 8);
