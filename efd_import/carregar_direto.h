@@ -120,13 +120,11 @@ class TEscritaDiretaC : public TDiretoC100 {
   // ChaveInteiro); -1 for any other code, which is converted every time.
   struct TVisto {
     int32_t valor = 0;
-    uint8_t n = 0;  // length of texto; kSemTexto: not kept
+    uint8_t n = 0;  // length of texto (kept for the writer's texts only)
     bool visto = false;
     char texto[16] = {};
-    std::string_view Texto() const { return std::string_view(texto, n); }
   };
   static constexpr int kChavesTexto = 11, kChavesInteiro = 100;
-  static constexpr uint8_t kSemTexto = 0xFF;
   static int ChaveTexto(std::string_view s) {
     if (s.empty()) return 10;
     const unsigned d = static_cast<unsigned char>(s[0]) - unsigned{'0'};
@@ -139,14 +137,15 @@ class TEscritaDiretaC : public TDiretoC100 {
     return static_cast<int>(s.size() == 2 ? a * 10 + b : a);
   }
   // The code's value, and with `comTexto` the writer's text (one that
-  // depends on nothing but the code and the block's period).
+  // depends on nothing but the code and the block's period; a longer text
+  // than the room kept is not learnt).
   static void Aprender(TVisto& v, int32_t valor, std::string_view texto, bool comTexto) {
-    v.valor = valor;
-    v.n = kSemTexto;
-    if (comTexto && texto.size() <= sizeof v.texto) {
+    if (comTexto) {
+      if (texto.size() > sizeof v.texto) return;
       std::memcpy(v.texto, texto.data(), texto.size());
       v.n = static_cast<uint8_t>(texto.size());
     }
+    v.valor = valor;
     v.visto = true;
   }
   static char* CampoVisto(char* o, const TVisto& v) {

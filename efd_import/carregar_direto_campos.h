@@ -116,15 +116,22 @@ inline char* TEscritaDiretaC::Campo(char* o, std::string_view v) {
 inline char* TEscritaDiretaC::Texto(char* o, std::string_view s, int n) const {
   const size_t k = s.size();
   if (n > 0 && k > static_cast<size_t>(n)) return nullptr;  // reported by the writer
-  *o++ = '|';
-  if (k == 0) return o;
+  if (k == 0) {
+    *o = '|';
+    return o + 1;
+  }
   if (FTrim && (s.front() == ' ' || s.back() == ' ')) return nullptr;
   // Windows-1252 bytes come back as they were; control characters become
   // blanks, and a UTF-8 file's characters are converted.
-  if (k > TulvoDireto::kLegiveis) return TextoLongo(o, s);
+  if (k > TulvoDireto::kLegiveis) {
+    *o = '|';
+    return TextoLongo(o + 1, s);
+  }
   if ((TulvoDireto::Ruins(s.data(), FAltos) & ((1u << k) - 1)) != 0) return nullptr;
-  TulvoDireto::Copiar16(o, s.data());
-  return o + k;
+  // (the bytes first: the "|" written through a char* would make them be read again)
+  TulvoDireto::Copiar16(o + 1, s.data());
+  *o = '|';
+  return o + 1 + k;
 }
 
 inline char* TEscritaDiretaC::Numero(char* o, int64_t v, bool nulo) {
@@ -143,11 +150,12 @@ inline char* TEscritaDiretaC::Mascara(char* o, std::string_view s, bool nulo) co
   // ("123,45", the decimals the mask writes; at most 11 integer digits, as
   // MascaraGeral reads them), or a zero.
   const TulvoDireto::TForma f = TulvoDireto::FormaDecimal<casas, 11>(s);
-  *o = '|';
   if (f == TulvoDireto::kEscrita || (f == TulvoDireto::kZero && !nulo)) {
     TulvoDireto::Copiar16(o + 1, s.data());
+    *o = '|';
     return o + 1 + s.size();
   }
+  *o = '|';
   if (f == TulvoDireto::kZero) return o + 1;
   if (s.empty()) {
     // Empty reads as zero: the mask's zero, or nothing.
@@ -164,8 +172,8 @@ inline char* TEscritaDiretaC::Fixo(char* o, std::string_view s, bool nulo) {
   // back: the writer's text is then the field's own (a zero aside).
   if constexpr (casas >= 1) {
     if (TulvoDireto::FormaDecimal<casas, static_cast<int>(TulvoDireto::kLegiveis)>(s) == TulvoDireto::kEscrita) {
-      *o = '|';
       TulvoDireto::Copiar16(o + 1, s.data());
+      *o = '|';
       return o + 1 + s.size();
     }
   }
