@@ -1,5 +1,7 @@
 #include "efd_import/carregar_direto.h"
 
+#include "efd_import/carregar_direto_campos.h"
+
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -59,6 +61,7 @@ TEscritaDiretaC::TEscritaDiretaC(TBloco_C& bloco, TDateTime dtIniCarga)
 
 bool TEscritaDiretaC::Documento(const std::vector<std::string_view>& linhas, bool ansi) {
   FAnsi = ansi;
+  FAltos = ansi ? 0u : ~0u;
   const size_t inicio = FTamanho;
   int quantidades[8] = {};
   int topo = 0, anterior = 0;  // ranks of the last line of the C100's own records, and of the last line
@@ -131,8 +134,14 @@ bool TEscritaDiretaC::Antes_C100(const TDelimitador& d) {
   // As the writer's rule before a C100 line: a cancelled, denied or voided
   // document has its dates, codes and amounts emptied, and a model 55 without
   // its key is reported; both keep the general path.
-  if (!Inteiro(d.Item(kC100_COD_SIT))) return false;
-  const TZAVaCodSit sit = ZAVaEFDBlocos::StrToCodSit(FInteiro);
+  const std::string_view cod = d.Item(kC100_COD_SIT);
+  TZAVaCodSit sit;
+  if (const int k = ChaveInteiro(cod); k >= 0 && FV_C100_COD_SIT[k].visto) {
+    sit = static_cast<TZAVaCodSit>(FV_C100_COD_SIT[k].valor);
+  } else {
+    if (!Inteiro(cod)) return false;
+    sit = ZAVaEFDBlocos::StrToCodSit(FInteiro);
+  }
   if (TBloco_C::SituacaoAnulada(sit)) return false;
   const std::string_view mod = d.Item(kC100_COD_MOD);
   if (mod == "55" && Aparar(d.Item(kC100_CHV_NFE)).empty()) return false;
@@ -146,35 +155,19 @@ TZAVaIndFrt TEscritaDiretaC::Manual_C100_IND_FRT(std::string_view s) const {
   return ZAVaBlocoC::StrToIndFrt(std::string(s), FDtIniCarga);
 }
 
-bool TEscritaDiretaC::Texto(std::string_view s, int n) {
+char* TEscritaDiretaC::TextoLongo(char* o, std::string_view s) const {
+  // Sixteen bytes at a time, the last ones masked; written sixteen at a time
+  // too (the room per field is larger than the overrun).
+  using TulvoDireto::kLegiveis;
+  const char* const p = s.data();
   const size_t k = s.size();
-  if (n > 0 && k > static_cast<size_t>(n)) return false;  // reported by the writer
-  if (k == 0) {
-    *FCur++ = '|';
-    return true;
-  }
-  if (FTrim && (s.front() == ' ' || s.back() == ' ')) return false;
-  // Windows-1252 bytes come back as they were; control characters become
-  // blanks, and a UTF-8 file's characters are converted. Eight bytes at a
-  // time, the bytes past the text (readable) counted as letters.
-  constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = 0x8080808080808080ull;
-  const uint64_t altos = FAnsi ? 0 : kAltos;
-  const char* p = s.data();
-  size_t resta = k;
-  for (; resta >= 8; p += 8, resta -= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    if ((((w - kUns * 0x20) & ~w & kAltos) | (w & altos)) != 0) return false;
-  }
-  if (resta > 0) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    const uint64_t m = (uint64_t{1} << (8 * resta)) - 1;
-    w = (w & m) | (kUns * 'A' & ~m);
-    if ((((w - kUns * 0x20) & ~w & kAltos) | (w & altos)) != 0) return false;
-  }
-  CampoLido(s);
-  return true;
+  unsigned ruins = 0;
+  size_t j = 0;
+  for (; j + kLegiveis < k; j += kLegiveis) ruins |= TulvoDireto::Ruins(p + j, FAltos);
+  ruins |= TulvoDireto::Ruins(p + j, FAltos) & ((1u << (k - j)) - 1);
+  if (ruins != 0) return nullptr;
+  for (j = 0; j < k; j += kLegiveis) TulvoDireto::Copiar16(o + j, p + j);
+  return o + k;
 }
 
 bool TEscritaDiretaC::Codigo(std::string_view s) {
@@ -198,76 +191,30 @@ bool TEscritaDiretaC::Inteiro(std::string_view s) {
   return true;
 }
 
-void TEscritaDiretaC::Numero(int64_t v, bool nulo) {
-  *FCur++ = '|';
-  if (nulo && v == 0) return;
-  FCur = std::to_chars(FCur, FCur + 24, v).ptr;
-}
-
-bool TEscritaDiretaC::Data(std::string_view s) {
-  if (!s.empty()) {
-    if (s.size() != 8) return false;
-    for (const char c : s)
-      if (!Digito(c)) return false;
+char* TEscritaDiretaC::Data(char* o, std::string_view s) {
+  *o++ = '|';
+  if (s.empty()) return o;
+  if (s.size() != 8) return nullptr;
+  uint64_t w;
+  std::memcpy(&w, s.data(), 8);
+  // A document's dates are mostly the ones before it.
+  if (w != FDataBoa) {
+    constexpr uint64_t kAlto = 0xF0F0F0F0F0F0F0F0ull, kZeros = 0x3030303030303030ull, kSeis = 0x0606060606060606ull;
+    if ((w & kAlto) != kZeros || ((w + kSeis) & kAlto) != kZeros) return nullptr;  // not eight digits
     const auto par = [&](size_t i) { return (s[i] - '0') * 10 + (s[i + 1] - '0'); };
-    TDateTime d = 0;
-    if (!tv::TryEncodeDate(par(4) * 100 + par(6), par(2), par(0), d) || d == 0) return false;
-  }
-  CampoLido(s);
-  return true;
-}
-
-namespace {
-// Every byte of w is a digit.
-inline bool SoDigitos(uint64_t w) {
-  constexpr uint64_t kAlto = 0xF0F0F0F0F0F0F0F0ull, kZeros = 0x3030303030303030ull, kSeis = 0x0606060606060606ull;
-  return (w & kAlto) == kZeros && ((w + kSeis) & kAlto) == kZeros;
-}
-}  // namespace
-
-bool TEscritaDiretaC::Mascara(std::string_view s, int casas, bool nulo) {
-  if (s.empty() && nulo) {
-    *FCur++ = '|';
-    return true;
-  }
-  // The usual case at once: up to sixteen bytes already in the writer's form
-  // ("-123,45", the decimals the mask writes), or a zero of that form.
-  const size_t k = s.size();
-  if (k >= static_cast<size_t>(casas) + 2 && k <= kLegiveis && casas > 0) {
-    const size_t virgula = k - static_cast<size_t>(casas) - 1;
-    const size_t neg = s[0] == '-';
-    const size_t inteiros = virgula - neg;
-    if (s[virgula] == ',' && inteiros >= 1 && inteiros <= 11) {
-      char b[kLegiveis];
-      std::memcpy(b, s.data(), kLegiveis);  // the bytes past the field are readable
-      b[virgula] = '0';
-      b[0] = neg ? '0' : b[0];
-      constexpr uint64_t kZeros = 0x3030303030303030ull;
-      uint64_t w0, w1;
-      std::memcpy(&w0, b, 8);
-      std::memcpy(&w1, b + 8, 8);
-      const uint64_t m0 = k >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * k)) - 1;
-      const uint64_t m1 = k >= 16 ? ~uint64_t{0} : k <= 8 ? 0 : (uint64_t{1} << (8 * (k - 8))) - 1;
-      w0 = (w0 & m0) | (kZeros & ~m0);
-      w1 = (w1 & m1) | (kZeros & ~m1);
-      if (SoDigitos(w0) && SoDigitos(w1)) {
-        const bool zero = w0 == kZeros && w1 == kZeros;
-        if (zero && nulo) {
-          *FCur++ = '|';
-          return true;
-        }
-        // No leading zero; a zero keeps no sign.
-        if ((inteiros == 1 || s[neg] != '0') && !(zero && neg)) {
-          CampoLido(s);
-          return true;
-        }
-      }
+    const int dia = par(0), mes = par(2), ano = par(4) * 100 + par(6);
+    // Days 1 to 28 of any month of a year from 1 are days (and not day 0, 30/12/1899).
+    if (dia < 1 || dia > 28 || mes < 1 || mes > 12 || ano < 1) {
+      TDateTime d = 0;
+      if (!tv::TryEncodeDate(ano, mes, dia, d) || d == 0) return nullptr;
     }
+    FDataBoa = w;
   }
-  return MascaraGeral(s, casas, nulo);
+  std::memcpy(o, s.data(), 8);
+  return o + 8;
 }
 
-bool TEscritaDiretaC::MascaraGeral(std::string_view s, int casas, bool nulo) {
+char* TEscritaDiretaC::MascaraGeral(char* o, std::string_view s, int casas, bool nulo) const {
   // The plain "-123,45" form: at most 11 integer digits (below 2^37, where
   // the loader's copy through double gives back the ten-thousandths exactly)
   // and at most four decimals, read as ten-thousandths in one pass, noting
@@ -282,16 +229,16 @@ bool TEscritaDiretaC::MascaraGeral(std::string_view s, int casas, bool nulo) {
     const char* q = p;
     while (q < e && Digito(*q)) v = v * 10 + (*q++ - '0');
     const ptrdiff_t inteiros = q - p;
-    if (inteiros == 0 || inteiros > 11) return false;
+    if (inteiros == 0 || inteiros > 11) return nullptr;
     int lidas = 0;
     if (q < e) {
-      if (*q != ',') return false;
+      if (*q != ',') return nullptr;
       ++q;
       while (q < e && lidas < 5 && Digito(*q)) {
         v = v * 10 + (*q++ - '0');
         ++lidas;
       }
-      if (q != e || lidas == 0 || lidas > 4) return false;
+      if (q != e || lidas == 0 || lidas > 4) return nullptr;
     }
     static constexpr int64_t kEscala[] = {10000, 1000, 100, 10, 1};
     v *= kEscala[lidas];
@@ -299,43 +246,38 @@ bool TEscritaDiretaC::MascaraGeral(std::string_view s, int casas, bool nulo) {
     forma = lidas == casas && (inteiros == 1 || *p != '0') && (v != 0 || s[0] != '-');
     if (s[0] == '-') v = -v;
   }
-  if (nulo && v == 0) {
-    *FCur++ = '|';
-    return true;
-  }
+  *o++ = '|';
+  if (nulo && v == 0) return o;
   if (forma) {
-    CampoLido(s);
-    return true;
+    std::memcpy(o, s.data(), s.size());
+    return o + s.size();
   }
   char buf[56];
   char* const fim = buf + sizeof buf;
-  char* ini = ZAVaEFD::EscreverMascara(fim, Currency::FromRaw(v), FMascaras[casas]);
-  *--ini = '|';
-  std::memcpy(FCur, ini, static_cast<size_t>(fim - ini));
-  FCur += fim - ini;
-  return true;
+  const char* ini = ZAVaEFD::EscreverMascara(fim, Currency::FromRaw(v), FMascaras[casas]);
+  std::memcpy(o, ini, static_cast<size_t>(fim - ini));
+  return o + (fim - ini);
 }
 
-bool TEscritaDiretaC::Fixo(std::string_view s, int casas, bool nulo) {
+char* TEscritaDiretaC::FixoGeral(char* o, std::string_view s, int casas, bool nulo) {
   double d = 0;
+  *o++ = '|';
   if (!s.empty()) {
     // Up to 15 significant digits a double gives back: then the text itself.
     if (FormaDoEscritor(s, casas) && s.size() - (s[0] == '-') - 1 <= 15) {
       bool zero = true;
       for (const char c : s) zero = zero && (c == '0' || c == ',' || c == '-');
       if (!zero) {
-        CampoLido(s);
-        return true;
+        std::memcpy(o, s.data(), s.size());
+        return o + s.size();
       }
     }
-    if (!tv::ParseDecimal(s, ',', d)) return false;
+    if (!tv::ParseDecimal(s, ',', d)) return nullptr;
   }
-  *FCur++ = '|';
-  if (nulo && d == 0) return true;
+  if (nulo && d == 0) return o;
   FNumero.clear();
   ZAVaEFD::AcrescentarFixoDireto(FNumero, d, casas);
-  if (FNumero.size() > kFolga - 1) return false;  // no room kept for it (a huge number)
-  std::memcpy(FCur, FNumero.data(), FNumero.size());
-  FCur += FNumero.size();
-  return true;
+  if (FNumero.size() > kFolga - 1) return nullptr;  // no room kept for it (a huge number)
+  std::memcpy(o, FNumero.data(), FNumero.size());
+  return o + FNumero.size();
 }

@@ -67,59 +67,92 @@ class TEscritaDiretaC : public TDiretoC100 {
   bool Antes_C100(const TDelimitador& d);
   TZAVaIndFrt Manual_C100_IND_FRT(std::string_view s) const;
 
-  // ---- the line under construction, written at FCur in FSaida (room made
-  // for the line beforehand: a field grows by at most kFolga bytes)
+  // ---- the line under construction: each routine writes it at its own
+  // cursor `o` (FCur between lines) in FSaida, room made for the whole line
+  // beforehand (a field grows by at most kFolga bytes). Each field's writer
+  // takes the cursor and gives it back past the field, or nullptr where the
+  // general path decides. The field writers' bodies are in
+  // carregar_direto_campos.h, for the routines to inline.
   static constexpr size_t kFolga = 32;
   void Reservar(size_t n) {
     if (FSaida.size() < FTamanho + n) FSaida.resize(std::max(FSaida.size() * 2, FTamanho + n));
     FCur = FSaida.data() + FTamanho;
   }
-  void Iniciar(std::string_view reg) {
-    *FCur++ = '|';
-    std::memcpy(FCur, reg.data(), reg.size());
-    FCur += reg.size();
+  static char* Iniciar(char* o, const char (&reg)[5]) {
+    *o = '|';
+    std::memcpy(o + 1, reg, 4);
+    return o + 5;
   }
-  bool Terminar() {
-    std::memcpy(FCur, "|\r\n", 3);
-    FCur += 3;
+  bool Terminar(char* o) {
+    std::memcpy(o, "|\r\n", 3);
+    FCur = o + 3;
     FTamanho = static_cast<size_t>(FCur - FSaida.data());
     return true;
   }
-  void Campo(std::string_view v) {
-    *FCur++ = '|';
-    std::memcpy(FCur, v.data(), v.size());
-    FCur += v.size();
-  }
-  // A field of the line as it is: a short one copied sixteen bytes at once
-  // (the line's bytes are followed by readable ones, and the room per field
-  // is larger).
-  void CampoLido(std::string_view v) {
-    *FCur++ = '|';
-    if (v.size() <= kLegiveis)
-      std::memcpy(FCur, v.data(), kLegiveis);
-    else
-      std::memcpy(FCur, v.data(), v.size());
-    FCur += v.size();
-  }
-  // ---- fields (false: the general path decides)
+  static char* Campo(char* o, std::string_view v);
   // A text written as it is: no control character, no blank to trim, no
   // byte the file's encoding would change, at most `n` characters.
-  bool Texto(std::string_view s, int n);
+  char* Texto(char* o, std::string_view s, int n) const;
+  char* TextoLongo(char* o, std::string_view s) const;
   // A code given to a converter: plain ASCII.
-  bool Codigo(std::string_view s);
+  static bool Codigo(std::string_view s);
   // An integer of plain digits (its decimal text in FInteiro).
   bool Inteiro(std::string_view s);
-  void Numero(int64_t v, bool nulo);
+  static char* Numero(char* o, int64_t v, bool nulo);
   // "ddmmyyyy" of a day other than day 0, or empty.
-  bool Data(std::string_view s);
+  char* Data(char* o, std::string_view s);
   // An amount read as ten-thousandths, written under a mask of `casas`
   // decimals (Moeda: the writer's "#0.00"); with `nulo` zero is empty.
-  bool Mascara(std::string_view s, int casas, bool nulo);
+  template <int casas>
+  char* Mascara(char* o, std::string_view s, bool nulo) const;
   // Every other form Mascara takes, apart so that the usual case stays short.
-  [[gnu::noinline]] bool MascaraGeral(std::string_view s, int casas, bool nulo);
-  bool Moeda(std::string_view s, bool nulo) { return Mascara(s, 2, nulo); }
+  [[gnu::noinline]] char* MascaraGeral(char* o, std::string_view s, int casas, bool nulo) const;
+  char* Moeda(char* o, std::string_view s, bool nulo) const { return Mascara<2>(o, s, nulo); }
   // A number read with all its digits, written with `casas` decimals.
-  bool Fixo(std::string_view s, int casas, bool nulo);
+  template <int casas>
+  char* Fixo(char* o, std::string_view s, bool nulo);
+  [[gnu::noinline]] char* FixoGeral(char* o, std::string_view s, int casas, bool nulo);
+
+  // What an enumeration's code converts to, and the text the writer gives
+  // it, learnt from the first line that holds it: the same few codes come on
+  // almost every line. Keyed by the code: one digit or empty (a code read as
+  // text, ChaveTexto) or a number below kChavesInteiro (read as an integer,
+  // ChaveInteiro); -1 for any other code, which is converted every time.
+  struct TVisto {
+    int32_t valor = 0;
+    uint8_t n = 0;  // length of texto (kept for the writer's texts only)
+    bool visto = false;
+    char texto[16] = {};
+  };
+  static constexpr int kChavesTexto = 11, kChavesInteiro = 100;
+  static int ChaveTexto(std::string_view s) {
+    if (s.empty()) return 10;
+    const unsigned d = static_cast<unsigned char>(s[0]) - unsigned{'0'};
+    return s.size() == 1 && d < 10 ? static_cast<int>(d) : -1;
+  }
+  static int ChaveInteiro(std::string_view s) {
+    const unsigned a = s.size() >= 1 ? static_cast<unsigned char>(s[0]) - unsigned{'0'} : 0;
+    const unsigned b = s.size() == 2 ? static_cast<unsigned char>(s[1]) - unsigned{'0'} : 0;
+    if (s.size() > 2 || a > 9 || b > 9) return -1;
+    return static_cast<int>(s.size() == 2 ? a * 10 + b : a);
+  }
+  // The code's value, and with `comTexto` the writer's text (one that
+  // depends on nothing but the code and the block's period; a longer text
+  // than the room kept is not learnt).
+  static void Aprender(TVisto& v, int32_t valor, std::string_view texto, bool comTexto) {
+    if (comTexto) {
+      if (texto.size() > sizeof v.texto) return;
+      std::memcpy(v.texto, texto.data(), texto.size());
+      v.n = static_cast<uint8_t>(texto.size());
+    }
+    v.valor = valor;
+    v.visto = true;
+  }
+  static char* CampoVisto(char* o, const TVisto& v) {
+    *o = '|';
+    std::memcpy(o + 1, v.texto, sizeof v.texto);
+    return o + 1 + v.n;
+  }
 
 #include "efd_import/carregar_direto_gen.inc"
 
@@ -128,12 +161,14 @@ class TEscritaDiretaC : public TDiretoC100 {
   TContexto FCtx;
   bool FAnsi = true;
   bool FTrim = true;
+  unsigned FAltos = 0;  // all ones for a UTF-8 file: bytes >= 0x80 take the general path
+  uint64_t FDataBoa = 0;  // the last date found good (its eight bytes)
   std::string FInteiro;
   TDelimitador FCampos;
   std::string FSaida;  // the batch's direct lines: its first FTamanho bytes
   size_t FTamanho = 0;
   char* FCur = nullptr;
-  std::string FNumero;  // scratch of Fixo
+  std::string FNumero;  // scratch of FixoGeral
   std::vector<TTrecho> FTrechos;
   size_t FGerais = 0;  // documents of the batch that took the general path
   int64_t FEscritos = 0;

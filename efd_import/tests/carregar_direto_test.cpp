@@ -244,9 +244,14 @@ TEST(CarregarDireto, AwkwardValuesInEveryFieldWriteTheGeneralPathsBytes) {
       "", "0", "00", "000", "0,00", "-0,00", "0,0000", "1", "01", "09", "2", "9", "012,50", "12,5", "12,50", "-12,50",
       "12,345", "12,355", "12,3456", "12,34567", "1,23456789", "12,50000", "0,000001", "99999999999,99",
       "999999999999,99", "137438953472,00", "-99999999999,9999", "1e3", " 12,50", "12,50 ", "5,", ",5", "-", "abc",
-      "31012022", "29022022", "30121899", "1012022", "310120221", "055", "55", "65", "A", "AB", "ABC", "ABCD", "ABCDE",
+      "31012022", "29022022", "30121899", "1012022", "310120221",
+      "28022023", "00012022", "15132022", "15002022", "15010000", "055", "55", "65", "A", "AB", "ABC", "ABCD", "ABCDE",
       "0123", "01234", " ", " x", "x ", "a\x01" "b", "\xC7\xC3O \xE9", "\x80\x81\x8D\x8F\x90\x9D\xA0\xFF",
-      "12,50\xA0", "1,234567", "-0,000001", "000000000000000000001,5"};
+      "12,50\xA0", "1,234567", "-0,000001", "000000000000000000001,5",
+      // sixteen bytes and just over, in every reading sixteen bytes at a time
+      "0,05", "0,5000", "-0,05", "0,00001", "12345678901,2345", "1234567890123,45", "1234567890,12345",
+      "12345678901,12345", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPQ\x01", "ABCDEFGHIJKLMNOPQRSTUVWXYZ\xE9",
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234\x1F"};
   tv::testing::TTempFolder pasta;
   for (const char* f : {"escritor_001_zeros.txt", "escritor_012_forma.txt", "escritor_016_zeros.txt"}) {
     const TArquivo a(LerBytes(FixturesEscritor() / f));
@@ -278,6 +283,24 @@ TEST(CarregarDireto, AwkwardValuesInEveryFieldWriteTheGeneralPathsBytes) {
     const int prontas = CompararDocumentos(pasta, a, docs, nomes, f);
     EXPECT_GT(prontas, static_cast<int>(docs.size())) << f;
   }
+}
+
+// Documents of other models in turn, their amounts zero: which of them the
+// writer leaves empty follows each document's own model, not the one before.
+TEST(CarregarDireto, ZerosOfDocumentsOfModelsInTurnWriteTheGeneralPathsBytes) {
+  tv::testing::TTempFolder pasta;
+  const TArquivo a(LerBytes(FixturesEscritor() / "escritor_016_zeros.txt"));
+  Linhas c100 = Campos(Ordinario(a).at(0));
+  for (size_t i = 11; i < c100.size(); ++i)
+    if (i != 12 && i != 16) c100[i] = "0,00";  // (IND_PGTO, IND_FRT: codes)
+  std::vector<Linhas> docs;
+  std::vector<std::string> nomes;
+  for (const char* modelo : {"55", "65", "01", "65", "65", "55", "01"}) {
+    c100.at(4) = modelo;  // COD_MOD
+    docs.push_back({Juntar(c100)});
+    nomes.push_back(std::string("model ") + modelo);
+  }
+  EXPECT_GT(CompararDocumentos(pasta, a, docs, nomes, "escritor_016_zeros.txt"), 0);
 }
 
 // A document's lines in another order than the writer's (it writes a
