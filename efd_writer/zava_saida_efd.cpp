@@ -38,6 +38,16 @@ void TSaidaEFD::Abrir(tv::files::TFileReplacement& ADestino) {
 
 void TSaidaEFD::Escrever(std::string_view ABytes) {
   if (!FArquivo) throw EZAVaTXTClassErro("\"NomeArquivo\" não especificado");
+  if (!FPecas.empty()) {
+    if (FBuffer.size() + FBytesPecas + ABytes.size() >= kBloco) {
+      Descarregar(ABytes);
+    } else {
+      // After a piece taken: its string is ours, the bytes follow it there.
+      FPecas.back().append(ABytes);
+      FBytesPecas += ABytes.size();
+    }
+    return;
+  }
   if (FBuffer.size() + ABytes.size() < kBloco) {
     FBuffer.append(ABytes);
     return;
@@ -46,13 +56,32 @@ void TSaidaEFD::Escrever(std::string_view ABytes) {
   Descarregar(ABytes);
 }
 
+void TSaidaEFD::Escrever(std::string&& ABytes) {
+  if (!FArquivo) throw EZAVaTXTClassErro("\"NomeArquivo\" não especificado");
+  if (ABytes.empty()) return;
+  FBytesPecas += ABytes.size();
+  FPecas.push_back(std::move(ABytes));
+  if (FBuffer.size() + FBytesPecas >= kBloco) Descarregar();
+}
+
 void TSaidaEFD::Descarregar(std::string_view AMais) {
   try {
-    FArquivo->Write(FBuffer, AMais);
+    if (FPecas.empty()) {
+      FArquivo->Write(FBuffer, AMais);
+    } else {
+      std::vector<std::string_view> partes;
+      partes.reserve(FPecas.size() + 2);
+      partes.push_back(FBuffer);
+      partes.insert(partes.end(), FPecas.begin(), FPecas.end());
+      partes.push_back(AMais);
+      FArquivo->Write(partes);
+    }
   } catch (const tv::files::EFileReplacement& e) {
     Erro(e);
   }
   FBuffer.clear();
+  FPecas.clear();
+  FBytesPecas = 0;
 }
 
 void TSaidaEFD::Concluir() {
@@ -75,4 +104,6 @@ void TSaidaEFD::Descartar() noexcept {
   FPropria.reset();
   FArquivo = nullptr;
   FBuffer.clear();
+  FPecas.clear();
+  FBytesPecas = 0;
 }

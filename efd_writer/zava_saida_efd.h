@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files/file_replacement.h"
 
@@ -27,6 +28,9 @@ class TSaidaEFD {
   bool Aberta() const { return FArquivo != nullptr; }
   // Appends bytes; written to disk in large chunks.
   void Escrever(std::string_view ABytes);
+  // The same, taking the string: written from where it lies, not copied
+  // into the buffer (lines another thread formatted).
+  void Escrever(std::string&& ABytes);
   // Writes what is left and syncs; a replacement of its own is then renamed
   // over the target.
   void Concluir();
@@ -35,11 +39,15 @@ class TSaidaEFD {
   void Descartar() noexcept;
 
  private:
-  // Writes the buffer and then AMais.
+  // Writes the buffer, the pieces taken and then AMais.
   void Descarregar(std::string_view AMais = {});
   [[noreturn]] void Erro(const tv::files::EFileReplacement& AErro) const;
   std::unique_ptr<tv::files::TFileReplacement> FPropria;
   tv::files::TFileReplacement* FArquivo = nullptr;
   std::filesystem::path FNome;  // named in the messages
   std::string FBuffer;
+  // Strings taken after the buffer's bytes, in order, and their bytes; what
+  // comes after them is appended to the last one.
+  std::vector<std::string> FPecas;
+  size_t FBytesPecas = 0;
 };
