@@ -20,6 +20,7 @@
 #include "efd_import/carregar_gen.h"
 #include "efd_import/carregar_regras.h"
 #include "efd_writer/bloco_c.h"
+#include "efd_writer/zava_saida_efd.h"
 #include "helpers/fila_ordenada.h"
 
 namespace TulvoSFCarregar {
@@ -87,9 +88,16 @@ class TParalelo {
     FLimite = trabalhadores * kLotesPorTrabalhador;
     FFila = std::make_unique<tv::TFilaOrdenada<TLoteEscrito>>(trabalhadores, FLimite);
     while (FProximo < FFim && FFila->Pendentes() < FLimite) Enviar();
+    // The writer's thread only takes the batches in order: the file's
+    // chunks are written beside it.
+    FSaida = principal.Saida();
+    if (FSaida) FSaida->AParte(true);
   }
   // The workers end before what they read goes.
-  ~TParalelo() { FFila.reset(); }
+  ~TParalelo() {
+    if (FSaida) FSaida->AParte(false);
+    FFila.reset();
+  }
 
   // The next batch's lines appended to `bloco`, after its messages; false
   // when none is left. Its failure is thrown here.
@@ -97,6 +105,8 @@ class TParalelo {
     if (FFila->Pendentes() == 0) return false;
     TLoteEscrito lote = FFila->Receber();
     if (FProximo < FFim) Enviar();
+    // The lines before fail to be written before this batch speaks.
+    if (FSaida && (lote.erro || !lote.mensagens.empty())) FSaida->Esperar();
     for (const std::string& m : lote.mensagens) bloco.OnError(m);
     if (lote.erro) std::rethrow_exception(lote.erro);
     for (auto& p : lote.partes) bloco.AcrescentarLinhas(std::move(p));
@@ -168,6 +178,7 @@ class TParalelo {
   const int64_t FFim;
   size_t FLimite = 1;
   std::vector<std::unique_ptr<TTrabalhador>> FTrabalhadores;
+  TSaidaEFD* FSaida = nullptr;  // block C's output, written beside while the batches come
   std::unique_ptr<tv::TFilaOrdenada<TLoteEscrito>> FFila;
 };
 

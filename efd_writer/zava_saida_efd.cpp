@@ -1,6 +1,10 @@
 #include "efd_writer/zava_saida_efd.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "efd_writer/zava_efd_blocos.h"
 
@@ -8,6 +12,73 @@ namespace {
 constexpr size_t kBloco = 1 << 20;  // written to disk 1 MiB at a time
 }  // namespace
 
+// A chunk handed to the writing thread: the bytes and strings it writes in
+// order, kept until written.
+struct TSaidaEFD::TFundo {
+  explicit TFundo(tv::files::TFileReplacement& AArquivo) : arquivo(AArquivo), thread([this] { Trabalhar(); }) {}
+  // Waits for the chunk being written; one not begun is dropped.
+  ~TFundo() {
+    {
+      std::lock_guard<std::mutex> g(mutex);
+      parar = true;
+    }
+    cv.notify_all();
+    thread.join();
+  }
+  // Waits until the chunk under way is written.
+  void Aguardar() {
+    std::unique_lock<std::mutex> g(mutex);
+    cv.wait(g, [&] { return !ocupado; });
+  }
+  // Hands a chunk over (nothing under way: Aguardar came before).
+  void Entregar(std::string& ABuffer, std::vector<std::string>& APecas) {
+    {
+      std::lock_guard<std::mutex> g(mutex);
+      buffer.swap(ABuffer);
+      pecas.swap(APecas);
+      ocupado = true;
+    }
+    cv.notify_all();
+  }
+  void Trabalhar() {
+    std::unique_lock<std::mutex> g(mutex);
+    for (;;) {
+      cv.wait(g, [&] { return parar || ocupado; });
+      if (parar) return;  // a chunk still waiting belongs to a file being discarded
+      g.unlock();
+      std::vector<std::string_view> partes;
+      partes.reserve(pecas.size() + 1);
+      partes.push_back(buffer);
+      partes.insert(partes.end(), pecas.begin(), pecas.end());
+      std::exception_ptr e;
+      // After a failure nothing more is written: the file is lost anyway.
+      if (!falha) {
+        try {
+          arquivo.Write(partes);
+        } catch (...) {
+          e = std::current_exception();
+        }
+      }
+      buffer.clear();
+      pecas.clear();
+      g.lock();
+      if (e) falha = e;
+      ocupado = false;
+      cv.notify_all();
+    }
+  }
+  tv::files::TFileReplacement& arquivo;
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool ocupado = false;
+  bool parar = false;
+  std::string buffer;
+  std::vector<std::string> pecas;
+  std::exception_ptr falha;  // read by the caller once nothing is under way
+  std::thread thread;  // last: it starts once the rest is there
+};
+
+TSaidaEFD::TSaidaEFD() = default;
 TSaidaEFD::~TSaidaEFD() { Descartar(); }
 
 void TSaidaEFD::Erro(const tv::files::EFileReplacement& AErro) const {
@@ -64,7 +135,52 @@ void TSaidaEFD::Escrever(std::string&& ABytes) {
   if (FBuffer.size() + FBytesPecas >= kBloco) Descarregar();
 }
 
+void TSaidaEFD::AParte(bool ALigar) noexcept {
+  if (!ALigar) {
+    if (!FFundo) return;
+    FFundo->Aguardar();
+    // A failure waits for the next call that writes.
+    FFalhaFundo = FFundo->falha;
+    FFundo.reset();
+    return;
+  }
+  if (FFundo || !FArquivo) return;
+  try {
+    FFundo = std::make_unique<TFundo>(*FArquivo);
+  } catch (...) {
+    // No thread: the chunks are written here, as before.
+  }
+}
+
+void TSaidaEFD::EsperarFundo() {
+  std::exception_ptr e = FFalhaFundo;
+  if (FFundo) {
+    FFundo->Aguardar();
+    if (FFundo->falha) e = FFundo->falha;
+  }
+  if (!e) return;
+  try {
+    std::rethrow_exception(e);
+  } catch (const tv::files::EFileReplacement& f) {
+    Erro(f);
+  }
+}
+
+void TSaidaEFD::Esperar() { EsperarFundo(); }
+
 void TSaidaEFD::Descarregar(std::string_view AMais) {
+  EsperarFundo();
+  if (FFundo) {
+    if (!AMais.empty()) {
+      // The caller's bytes do not outlive the call: taken as a piece.
+      FPecas.emplace_back(AMais);
+    }
+    FFundo->Entregar(FBuffer, FPecas);
+    FBuffer.reserve(kBloco);
+    FPecas.clear();
+    FBytesPecas = 0;
+    return;
+  }
   try {
     if (FPecas.empty()) {
       FArquivo->Write(FBuffer, AMais);
@@ -87,6 +203,8 @@ void TSaidaEFD::Descarregar(std::string_view AMais) {
 void TSaidaEFD::Concluir() {
   if (!FArquivo) return;
   Descarregar();
+  AParte(false);
+  EsperarFundo();
   try {
     if (FPropria) {
       FPropria->Commit();
@@ -101,6 +219,8 @@ void TSaidaEFD::Concluir() {
 }
 
 void TSaidaEFD::Descartar() noexcept {
+  FFundo.reset();  // lets the chunk under way end: the file goes
+  FFalhaFundo = nullptr;
   FPropria.reset();
   FArquivo = nullptr;
   FBuffer.clear();

@@ -253,6 +253,7 @@ class TZAVaTXTClass {
 
   // The output shared by every block of one file (set by the component).
   void SetSaida(TSaidaEFD* ASaida) { FSaida = ASaida; }
+  TSaidaEFD* Saida() const { return FSaida; }
 
  private:
   friend class TLinhaTXT;

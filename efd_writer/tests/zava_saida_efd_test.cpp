@@ -35,27 +35,34 @@ TEST(SaidaEFD, BytesAndTakenStringsInTheirOrder) {
       {"large bytes after a piece", {{'p', "a"}, {'v', mega}, {'v', "b"}, {'p', mega}, {'v', "c"}}},
       {"a chunk of bytes, then pieces", {{'v', mega}, {'p', "q"}, {'v', meio}, {'v', meio}, {'p', "r"}}},
   };
-  for (const TCaso& c : casos) {
-    SCOPED_TRACE(c.nome);
-    tv::testing::TTempFolder pasta;
-    const auto alvo = pasta.Path() / "SPED.txt";
-    std::string esperado;
-    {
-      TSaidaEFD saida;
-      saida.Abrir(alvo);
-      for (const auto& [tipo, texto] : c.passos) {
-        esperado += texto;
-        if (tipo == 'v') {
-          saida.Escrever(std::string_view(texto));
-        } else {
-          std::string dono = texto;
-          saida.Escrever(std::move(dono));
+  // Each case written here, and on the writing thread from the second step
+  // on: to the end (Concluir turns it off) or off again before the last step.
+  for (const TCaso& c : casos)
+    for (const int modo : {0, 1, 2}) {
+      SCOPED_TRACE(std::string(c.nome) + " " + std::to_string(modo));
+      tv::testing::TTempFolder pasta;
+      const auto alvo = pasta.Path() / "SPED.txt";
+      std::string esperado;
+      {
+        TSaidaEFD saida;
+        saida.Abrir(alvo);
+        for (size_t i = 0; i < c.passos.size(); ++i) {
+          const auto& [tipo, texto] = c.passos[i];
+          if (modo > 0 && i == 1) saida.AParte(true);
+          if (modo == 2 && i + 1 == c.passos.size()) saida.AParte(false);
+          esperado += texto;
+          if (tipo == 'v') {
+            saida.Escrever(std::string_view(texto));
+          } else {
+            std::string dono = texto;
+            saida.Escrever(std::move(dono));
+          }
         }
+        saida.Esperar();
+        saida.Concluir();
       }
-      saida.Concluir();
+      EXPECT_EQ(Ler(alvo), esperado);
     }
-    EXPECT_EQ(Ler(alvo), esperado);
-  }
 }
 
 }  // namespace
