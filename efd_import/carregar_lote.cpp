@@ -244,16 +244,22 @@ struct TCursorC100 {
     return n;
   }
 
+  // Whether the later batches go to workers, decided once block C is being
+  // written (its settings and events are then the writing's); the workers
+  // start on them while the writer writes the first batch.
+  void Decidir() {
+    if (decidido) return;
+    decidido = true;
+    if (const unsigned n = Workers())
+      paralelo = std::make_unique<TParalelo>(sped, zava, *Adiados(), lote, n, usarDireto);
+    else if (usarDireto && Adiados() && TEscritaDiretaC::Possivel(*zava.Bloco_C(), Adiados()->Separador()))
+      direto = std::make_unique<TEscritaDiretaC>(*zava.Bloco_C(), zava.DT_INI());
+  }
+
   // The writer's source: the next batch, in the C001's list or already
   // written into block C's buffer.
   bool Proximo() {
-    if (!decidido) {
-      decidido = true;
-      if (const unsigned n = Workers())
-        paralelo = std::make_unique<TParalelo>(sped, zava, *Adiados(), lote, n, usarDireto);
-      else if (usarDireto && Adiados() && TEscritaDiretaC::Possivel(*zava.Bloco_C(), Adiados()->Separador()))
-        direto = std::make_unique<TEscritaDiretaC>(*zava.Bloco_C(), zava.DT_INI());
-    }
+    Decidir();
     if (!paralelo) {
       const size_t n = Copiar(lote, direto.get());
       // The batch's direct documents among the copied ones; the block writes the rest.
@@ -275,6 +281,7 @@ void AgendarC100(TContextoCarga& ctx, const Tspedf_regc001& pai) {
   if (!ctx.cursorC100) {
     // A source left by an earlier loading would read another tree.
     ctx.zava.Bloco_C()->FonteC100 = nullptr;
+    ctx.zava.Bloco_C()->AntesC100 = nullptr;
     ctx.cursorC100 =
         std::make_shared<TCursorC100>(TCursorC100{ctx.sped, ctx.zava, ctx.loteC100, ctx.trabalhadores, {}});
     ctx.cursorC100->usarDireto = ctx.direto;
@@ -290,6 +297,7 @@ void AgendarC100(TContextoCarga& ctx, const Tspedf_regc001& pai) {
   if (c.copiados < c.lote) return;  // everything so far fits in the first batch
   c.adiado = true;
   ctx.zava.Bloco_C()->FonteC100 = [cursor = ctx.cursorC100](TRegistroC001&) { return cursor->Proximo(); };
+  ctx.zava.Bloco_C()->AntesC100 = [cursor = ctx.cursorC100] { cursor->Decidir(); };
 }
 
 }  // namespace TulvoSFCarregar
