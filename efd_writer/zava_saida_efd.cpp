@@ -140,7 +140,7 @@ void TSaidaEFD::AParte(bool ALigar) noexcept {
     if (!FFundo) return;
     FFundo->Aguardar();
     // A failure waits for the next call that writes.
-    FFalhaFundo = FFundo->falha;
+    if (FFundo->falha) FFalhaFundo = FFundo->falha;
     FFundo.reset();
     return;
   }

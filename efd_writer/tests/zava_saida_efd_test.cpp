@@ -1,6 +1,8 @@
 // The EFD output keeps the order of what it is given, whether bytes to copy
 // or strings it takes whole, across its chunk size.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "efd_writer/zava_efd_blocos.h"
 #include "efd_writer/zava_saida_efd.h"
 #include "testing/temp_folder.h"
 
@@ -63,6 +66,67 @@ TEST(SaidaEFD, BytesAndTakenStringsInTheirOrder) {
       }
       EXPECT_EQ(Ler(alvo), esperado);
     }
+}
+
+// A file-size limit makes the writes past it fail (EFBIG) while it is set.
+class TLimiteTamanho {
+ public:
+  explicit TLimiteTamanho(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &FAntes);
+    struct sigaction ign {};
+    ign.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ign, &FSinal);
+    rlimit novo = FAntes;
+    novo.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &novo);
+  }
+  ~TLimiteTamanho() {
+    setrlimit(RLIMIT_FSIZE, &FAntes);
+    sigaction(SIGXFSZ, &FSinal, nullptr);
+  }
+
+ private:
+  rlimit FAntes{};
+  struct sigaction FSinal {};
+};
+
+TEST(SaidaEFD, AFailedChunkWrittenBesideComesOutAndTheTargetStays) {
+  // Where the failure comes out: the next chunk handed over, Esperar, or
+  // Concluir after the writing thread was turned off.
+  for (const int onde : {0, 1, 2}) {
+    SCOPED_TRACE(onde);
+    tv::testing::TTempFolder pasta;
+    const auto alvo = pasta.Path() / "SPED.txt";
+    {
+      std::ofstream(alvo) << "antigo";
+    }
+    const std::string meio((1 << 19) + 7, 'h');
+    TSaidaEFD saida;
+    saida.Abrir(alvo);
+    std::string mensagem;
+    {
+      TLimiteTamanho limite(1 << 20);
+      saida.AParte(true);
+      try {
+        for (int i = 0; i < 3; ++i) saida.Escrever(std::string(meio));  // the first chunk fails beside
+        if (onde == 0) {
+          for (int i = 0; i < 3; ++i) saida.Escrever(std::string(meio));
+        } else if (onde == 1) {
+          saida.Esperar();
+        } else {
+          saida.AParte(false);
+          saida.Concluir();
+        }
+      } catch (const EZAVaTXTClassErro& e) {
+        mensagem = e.what();
+      }
+    }
+    EXPECT_EQ(mensagem.rfind("Não foi possível gravar o arquivo", 0), 0u) << mensagem;
+    // Nothing is put in place after it.
+    EXPECT_THROW(saida.Concluir(), EZAVaTXTClassErro);
+    saida.Descartar();
+    EXPECT_EQ(Ler(alvo), "antigo");
+  }
 }
 
 }  // namespace
