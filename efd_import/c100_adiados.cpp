@@ -62,7 +62,7 @@ Tsped_fiscal& TC100Adiados::Linha(std::string_view reg, uint64_t posicao, int64_
   return *FRascunho.raiz;
 }
 
-void TC100Adiados::Marcar(std::string_view reg, uint64_t posicao, int64_t indice, Tspedf_reg0000* r0000) {
+void TC100Adiados::MarcarOutra(std::string_view reg, uint64_t posicao, int64_t indice, Tspedf_reg0000* r0000) {
   if (FAberto && FTrechos.back().r0000 == r0000) {
     FTrechos.back().ultima = indice;
   } else {

@@ -56,7 +56,15 @@ class TC100Adiados : public TSpedAdiados {
   // 0000 (the layout version the readers ask for).
   Tsped_fiscal& Linha(std::string_view reg, uint64_t posicao, int64_t indice, Tspedf_reg0000* r0000);
   // Only where that line lies (what Linha keeps), for a line read elsewhere.
-  void Marcar(std::string_view reg, uint64_t posicao, int64_t indice, Tspedf_reg0000* r0000);
+  void Marcar(std::string_view reg, uint64_t posicao, int64_t indice, Tspedf_reg0000* r0000) {
+    // The usual line, on the reading thread for every document line: the
+    // next one of the open run, no C100.
+    if (FAberto && FTrechos.back().r0000 == r0000 && reg != "C100") {
+      FTrechos.back().ultima = indice;
+      return;
+    }
+    MarcarOutra(reg, posicao, indice, r0000);
+  }
   // A line of another code came: the documents' lines are no longer
   // consecutive (the last document stays open: the tree's single C001
   // keeps its last C100 for records that come later).
@@ -158,6 +166,8 @@ class TC100Adiados : public TSpedAdiados {
   // same bytes), or by its name, unchanged since the first pass.
   std::FILE* AbrirDeNovo() const;
   std::FILE* AbrirDescritor() const;
+  // Marcar's other lines: a run begins, or a document.
+  void MarcarOutra(std::string_view reg, uint64_t posicao, int64_t indice, Tspedf_reg0000* r0000);
 
   std::string FArquivo;
   bool FAnsi;

@@ -20,6 +20,7 @@
 #include "efd_import/carregar_gen.h"
 #include "efd_import/carregar_regras.h"
 #include "efd_writer/bloco_c.h"
+#include "efd_writer/zava_saida_efd.h"
 #include "helpers/fila_ordenada.h"
 
 namespace TulvoSFCarregar {
@@ -87,9 +88,16 @@ class TParalelo {
     FLimite = trabalhadores * kLotesPorTrabalhador;
     FFila = std::make_unique<tv::TFilaOrdenada<TLoteEscrito>>(trabalhadores, FLimite);
     while (FProximo < FFim && FFila->Pendentes() < FLimite) Enviar();
+    // The writer's thread only takes the batches in order: the file's
+    // chunks are written beside it.
+    FSaida = principal.Saida();
+    if (FSaida) FSaida->AParte(true);
   }
   // The workers end before what they read goes.
-  ~TParalelo() { FFila.reset(); }
+  ~TParalelo() {
+    if (FSaida) FSaida->AParte(false);
+    FFila.reset();
+  }
 
   // The next batch's lines appended to `bloco`, after its messages; false
   // when none is left. Its failure is thrown here.
@@ -97,6 +105,8 @@ class TParalelo {
     if (FFila->Pendentes() == 0) return false;
     TLoteEscrito lote = FFila->Receber();
     if (FProximo < FFim) Enviar();
+    // The lines before fail to be written before this batch speaks.
+    if (FSaida && (lote.erro || !lote.mensagens.empty())) FSaida->Esperar();
     for (const std::string& m : lote.mensagens) bloco.OnError(m);
     if (lote.erro) std::rethrow_exception(lote.erro);
     for (auto& p : lote.partes) bloco.AcrescentarLinhas(std::move(p));
@@ -168,6 +178,7 @@ class TParalelo {
   const int64_t FFim;
   size_t FLimite = 1;
   std::vector<std::unique_ptr<TTrabalhador>> FTrabalhadores;
+  TSaidaEFD* FSaida = nullptr;  // block C's output, written beside while the batches come
   std::unique_ptr<tv::TFilaOrdenada<TLoteEscrito>> FFila;
 };
 
@@ -233,16 +244,22 @@ struct TCursorC100 {
     return n;
   }
 
+  // Whether the later batches go to workers, decided once block C is being
+  // written (its settings and events are then the writing's); the workers
+  // start on them while the writer writes the first batch.
+  void Decidir() {
+    if (decidido) return;
+    decidido = true;
+    if (const unsigned n = Workers())
+      paralelo = std::make_unique<TParalelo>(sped, zava, *Adiados(), lote, n, usarDireto);
+    else if (usarDireto && Adiados() && TEscritaDiretaC::Possivel(*zava.Bloco_C(), Adiados()->Separador()))
+      direto = std::make_unique<TEscritaDiretaC>(*zava.Bloco_C(), zava.DT_INI());
+  }
+
   // The writer's source: the next batch, in the C001's list or already
   // written into block C's buffer.
   bool Proximo() {
-    if (!decidido) {
-      decidido = true;
-      if (const unsigned n = Workers())
-        paralelo = std::make_unique<TParalelo>(sped, zava, *Adiados(), lote, n, usarDireto);
-      else if (usarDireto && Adiados() && TEscritaDiretaC::Possivel(*zava.Bloco_C(), Adiados()->Separador()))
-        direto = std::make_unique<TEscritaDiretaC>(*zava.Bloco_C(), zava.DT_INI());
-    }
+    Decidir();
     if (!paralelo) {
       const size_t n = Copiar(lote, direto.get());
       // The batch's direct documents among the copied ones; the block writes the rest.
@@ -264,6 +281,7 @@ void AgendarC100(TContextoCarga& ctx, const Tspedf_regc001& pai) {
   if (!ctx.cursorC100) {
     // A source left by an earlier loading would read another tree.
     ctx.zava.Bloco_C()->FonteC100 = nullptr;
+    ctx.zava.Bloco_C()->AntesC100 = nullptr;
     ctx.cursorC100 =
         std::make_shared<TCursorC100>(TCursorC100{ctx.sped, ctx.zava, ctx.loteC100, ctx.trabalhadores, {}});
     ctx.cursorC100->usarDireto = ctx.direto;
@@ -279,6 +297,7 @@ void AgendarC100(TContextoCarga& ctx, const Tspedf_regc001& pai) {
   if (c.copiados < c.lote) return;  // everything so far fits in the first batch
   c.adiado = true;
   ctx.zava.Bloco_C()->FonteC100 = [cursor = ctx.cursorC100](TRegistroC001&) { return cursor->Proximo(); };
+  ctx.zava.Bloco_C()->AntesC100 = [cursor = ctx.cursorC100] { cursor->Decidir(); };
 }
 
 }  // namespace TulvoSFCarregar

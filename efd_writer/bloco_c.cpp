@@ -79,6 +79,7 @@ TBloco_C::TBloco_C(TBloco_0* ABloco_0, TEventsBloco_C* AEventos, TChecksBloco_C*
 
 void TBloco_C::LimpaRegistros() {
   FonteC100 = nullptr;
+  AntesC100 = nullptr;
   TBlocoSPED::LimpaRegistros();
 }
 
@@ -126,6 +127,7 @@ void TBloco_C::WriteRegistroC001() {
     GravaLinhaC(nullptr);
   }
   if (c001.IND_MOV != imComDados) return;
+  if (FonteC100 && AntesC100) AntesC100();
   WriteRegistroC100(c001);
   while (FonteC100) {
     if (!FonteC100(c001)) {

@@ -54,6 +54,9 @@ class TBloco_C : public TBlocoSPED {
   // returns false when nothing is left. Dropped when it runs out and by
   // LimpaRegistros. Without it the list holds every group.
   std::function<bool(TRegistroC001&)> FonteC100;
+  // Called once, with a source, before the list's groups are written: the
+  // source may start on its batches meanwhile. Dropped by LimpaRegistros.
+  std::function<void()> AntesC100;
 
   // ---- C100 groups written by other block writers (one per thread), whose
   // lines this block takes in their order

@@ -523,10 +523,17 @@ TZAVaTXTClass::TLinhasGravadas TZAVaTXTClass::Entregar() {
 }
 
 void TZAVaTXTClass::Acrescentar(TLinhasGravadas&& ALinhas) {
-  FConteudo.append(ALinhas.Conteudo);
   FContagem.Somar(ALinhas.Contagem);
   FLinhasGravadas += ALinhas.Linhas;
   FLinhasProntas += ALinhas.Prontas;
+  if (FSaida && FLinhasBuffer > 0) {
+    // The buffer goes out now, and the lines after it from where they lie:
+    // the same bytes in the same order, without copying them twice.
+    if (!FConteudo.empty()) WriteBuffer();
+    FSaida->Escrever(std::move(ALinhas.Conteudo));
+    return;
+  }
+  FConteudo.append(ALinhas.Conteudo);
   FPendentes += ALinhas.Linhas;
   if (FLinhasBuffer > 0 && FPendentes >= FLinhasBuffer) WriteBuffer();
 }

@@ -212,7 +212,9 @@ class TZAVaTXTClass {
   // counts; the buffer (which keeps its room) and the counts are then empty.
   TLinhasGravadas Entregar();
   // Appends and counts lines another writer handed over; the buffer goes to
-  // the output once it holds LinhasBuffer lines or more.
+  // the output once it holds LinhasBuffer lines or more. With an output and
+  // a line buffer, the buffer goes out at once and the lines after it, their
+  // string taken as it is (not copied).
   void Acrescentar(TLinhasGravadas&& ALinhas);
   // Appends finished lines (Windows-1252, each ending in the closing
   // delimiter and CR LF), counted as ALinhas lines, AQuantidades[i] of them
@@ -251,6 +253,7 @@ class TZAVaTXTClass {
 
   // The output shared by every block of one file (set by the component).
   void SetSaida(TSaidaEFD* ASaida) { FSaida = ASaida; }
+  TSaidaEFD* Saida() const { return FSaida; }
 
  private:
   friend class TLinhaTXT;

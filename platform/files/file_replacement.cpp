@@ -79,32 +79,43 @@ TFileReplacement::~TFileReplacement() { Discard(); }
 void TFileReplacement::Write(std::string_view bytes) { Write(bytes, {}); }
 
 void TFileReplacement::Write(std::string_view first, std::string_view second) {
+  const std::string_view pieces[2] = {first, second};
+  Write(std::span<const std::string_view>(pieces));
+}
+
+void TFileReplacement::Write(std::span<const std::string_view> pieces) {
   if (FDescriptor < 0) Fail(TStep::Write, EBADF, FTemporary.empty() ? FTarget : FTemporary);
-  iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
-                    {const_cast<char*>(second.data()), second.size()}};
-  iovec* p = parts;
-  int n = 2;
-  for (;;) {
-    while (n > 0 && p->iov_len == 0) {
-      ++p;
-      --n;
-    }
-    if (n == 0) break;
-    const ssize_t k = ::writev(FDescriptor, p, n);
-    if (k < 0) {
-      if (errno == EINTR) continue;
-      Fail(TStep::Write, errno, FTemporary);
-    }
-    FWritten += k;
-    for (size_t left = static_cast<size_t>(k); left > 0;) {
-      while (p->iov_len == 0) {
+  // A few dozen pieces per call: far below any system's limit on them.
+  constexpr size_t kPieces = 64;
+  iovec parts[kPieces];
+  for (size_t next = 0; next < pieces.size();) {
+    int n = 0;
+    for (; n < static_cast<int>(kPieces) && next < pieces.size(); ++next)
+      if (!pieces[next].empty())
+        parts[n++] = {const_cast<char*>(pieces[next].data()), pieces[next].size()};
+    iovec* p = parts;
+    for (;;) {
+      while (n > 0 && p->iov_len == 0) {
         ++p;
         --n;
       }
-      const size_t part = std::min(left, p->iov_len);
-      p->iov_base = static_cast<char*>(p->iov_base) + part;
-      p->iov_len -= part;
-      left -= part;
+      if (n == 0) break;
+      const ssize_t k = ::writev(FDescriptor, p, n);
+      if (k < 0) {
+        if (errno == EINTR) continue;
+        Fail(TStep::Write, errno, FTemporary);
+      }
+      FWritten += k;
+      for (size_t left = static_cast<size_t>(k); left > 0;) {
+        while (p->iov_len == 0) {
+          ++p;
+          --n;
+        }
+        const size_t part = std::min(left, p->iov_len);
+        p->iov_base = static_cast<char*>(p->iov_base) + part;
+        p->iov_len -= part;
+        left -= part;
+      }
     }
   }
   WrittenUpTo(FWritten);

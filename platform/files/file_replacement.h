@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <span>
 #include <string_view>
 #include <system_error>
 
@@ -52,6 +53,8 @@ class TFileReplacement {
   // sync waits only for the last of them.
   void Write(std::string_view bytes);
   void Write(std::string_view first, std::string_view second);
+  // Every piece in turn, as few system calls as the system allows.
+  void Write(std::span<const std::string_view> pieces);
   // Writes it all to disk and closes the temporary file; Commit does it too.
   // The temporary file stays, complete, until Commit or Discard.
   void Sync();

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/files/file_replacement.h"
 #include "platform/files/file_replacement_internal.h"
@@ -43,10 +46,21 @@ TEST_F(Replacement, CommitPutsTheWholeFileInPlaceWithTheTargetsRights) {
   r.Write("|", "");
   r.Write("", "+");
   r.Write("a", grande);
+  // More pieces than one system call takes, empty ones among them.
+  std::vector<std::string> textos;
+  std::string pecas;
+  for (int i = 0; i < 150; ++i) {
+    textos.push_back(i % 7 == 3 ? std::string() : std::to_string(i) + ";");
+    pecas += textos.back();
+  }
+  textos[90] = grande;
+  pecas.replace(pecas.find("90;"), 3, grande);
+  const std::vector<std::string_view> vistas(textos.begin(), textos.end());
+  r.Write(vistas);
   EXPECT_EQ(ReadFile(alvo), "antigo");  // untouched until the rename
   r.Commit();
   EXPECT_FALSE(r.Pending());
-  EXPECT_EQ(ReadFile(alvo), "novo " + grande + "|+a" + grande);
+  EXPECT_EQ(ReadFile(alvo), "novo " + grande + "|+a" + grande + pecas);
   EXPECT_EQ(Modo(alvo), modo);
   EXPECT_EQ(Nomes(), std::set<std::string>{"SPED.txt"});
 }
