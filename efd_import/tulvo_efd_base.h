@@ -32,7 +32,7 @@ class TDelimitador {
     return std::string_view(FLinha.data() + ini, FFim[i] - ini);
   }
   // Item i for i >= 1 (the text after the i-th "|").
-  std::string_view ItemApos(int i) const {
+  [[gnu::always_inline]] std::string_view ItemApos(int i) const {
     const uint32_t ini = FFim[i - 1] + 1;
     return std::string_view(FLinha.data() + ini, FFim[i] - ini);
   }
