@@ -13,7 +13,6 @@
 #endif
 
 #include "efd_import/tulvo_efd_base.h"
-#include "helpers/date_time.h"
 #include "helpers/utf8.h"
 
 namespace TulvoEFDConferir {
@@ -63,8 +62,9 @@ class TLinha {
         // A digit's byte becomes its value, the separator's (third from the end) zero.
         const uint64_t d = w ^ FDuasCasas;
         // The high bit of every byte of the field that is no digit, or not the separator where it
-        // belongs (no carry between bytes).
-        const uint64_t outros = (((d & ~kAltos) + kLimites) | d) & kAltos & kCampo[n - 4];
+        // belongs. A carry into the next byte only flags that one too, and none reaches the field:
+        // the "|" before it and its digits and separator carry none.
+        const uint64_t outros = ((d + kLimites) | d) & kCampo[n - 4];
         if (outros == 0) return true;
       }
     }
@@ -86,14 +86,18 @@ class TLinha {
     Classes(s.data(), dig, sep);
     if (s.size() != 8 || (~dig & 0xFFu) != 0) return false;
     const auto dois = [&](size_t i) { return (s[i] - '0') * 10 + (s[i + 1] - '0'); };
-    TDateTime d;
-    return tv::TryEncodeDate(dois(4) * 100 + dois(6), dois(2), dois(0), d);
+    const int dia = dois(0), mes = dois(2), ano = dois(4) * 100 + dois(6);
+    // The days of EncodeDate's calendar (the Gregorian one, years 1 to 9999).
+    static constexpr int8_t kDias[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (ano < 1 || mes < 1 || mes > 12 || dia < 1) return false;
+    const bool bissexto = ano % 4 == 0 && (ano % 100 != 0 || ano % 400 == 0);
+    return dia <= kDias[mes] + (mes == 2 && bissexto);
   }
 
  private:
   static constexpr uint64_t kUns = 0x0101010101010101ull, kAltos = kUns * 0x80;
-  // Added to each byte's low seven bits: above 9 sets the high bit, and any value at byte 5 (the
-  // separator's, of the eight bytes that end a field).
+  // Added to each byte after the xor: above 9 sets the high bit, and at byte 5 (the separator's,
+  // of the eight bytes that end a field) anything but zero.
   static constexpr uint64_t kLimites = (kUns * 0x76 & ~(uint64_t{0xFF} << 40)) | uint64_t{0x7F} << 40;
   // The high bits of the last 4 to 8 bytes of eight.
   static constexpr uint64_t kCampo[] = {kAltos << 32, kAltos << 24, kAltos << 16, kAltos << 8, kAltos};
