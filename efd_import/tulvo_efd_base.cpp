@@ -312,10 +312,7 @@ std::string TDelimitador::Texto() const {
   return out;
 }
 
-std::string_view TTulvoSpedFiscalImportar_Base::LerRegistro() const {
-  if (Delimitador->Count() <= 1) throw Exception("List index out of bounds (1)");
-  return Delimitador->Item(1);
-}
+void TTulvoSpedFiscalImportar_Base::FalhaSemRegistro() { throw Exception("List index out of bounds (1)"); }
 
 void TTulvoSpedFiscalImportar_Base::FalhaListaVazia() { throw Exception("Argument out of range"); }
 
@@ -438,7 +435,7 @@ bool RegistroSemEntidade(std::string_view reg) {
 }
 }  // namespace
 
-void TTulvoSpedFiscalImportar_Base::ConferirRegistro(bool conhecido) const {
+void TTulvoSpedFiscalImportar_Base::ConferirRegistroGeral(bool conhecido) const {
   const std::string_view reg = LerRegistro();
   if (!conhecido) {
     if (RegistroSemEntidade(reg)) return;
