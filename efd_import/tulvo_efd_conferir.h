@@ -68,10 +68,13 @@ class TLinha {
         if (outros == 0) return true;
       }
     }
-    return n == 0 || Numero(s, 4, 16);
+    return n == 0 || Curto<kLonge>(s, 4);
   }
   // A number with all its digits (LerVariant): at most 15 digits, 13 with a separator.
-  [[gnu::always_inline]] bool Exato(std::string_view s) const { return Numero(s, 13, 14); }
+  template <bool kLonge = false>
+  [[gnu::always_inline]] bool Exato(std::string_view s) const {
+    return s.empty() || Curto<kLonge>(s, 16);
+  }
   // An integer (LerInteiro): up to nine digits, without a sign.
   [[gnu::always_inline]] bool Inteiro(std::string_view s) const {
     if (s.empty()) return true;
@@ -126,6 +129,30 @@ class TLinha {
       dig |= static_cast<uint32_t>(static_cast<unsigned>(static_cast<unsigned char>(p[i]) - '0') <= 9) << i;
       sep |= static_cast<uint32_t>(p[i] == FSep) << i;
     }
+  }
+
+  // Up to eight bytes without a sign, eight bytes at a time: digits, at most
+  // one separator after the first and at most `casas` decimals; anything
+  // else as Numero decides.
+  template <bool kLonge>
+  [[gnu::always_inline]] bool Curto(std::string_view s, unsigned casas) const {
+    const size_t n = s.size();
+    const char* const e = s.data() + n;
+    if constexpr (std::endian::native == std::endian::little) {
+      if (n - 1 < 8 && (kLonge || e - FIni >= 8)) {
+        uint64_t w;
+        std::memcpy(&w, e - 8, 8);
+        const uint64_t d = w ^ (kUns * '0');
+        // As in Valor: a carry only flags one more byte, none reaches the field.
+        const uint64_t outros = ((d + kUns * 0x76) | d) & kAltos & ~uint64_t{0} << (64 - 8 * n);
+        if ((outros & (outros - 1)) == 0) {
+          if (outros == 0) return true;
+          const size_t j = static_cast<size_t>(std::countr_zero(outros)) >> 3;  // of the eight bytes
+          return e[static_cast<std::ptrdiff_t>(j) - 8] == FSep && j != 8 - n && 7 - j <= casas;
+        }
+      }
+    }
+    return Numero(s, casas > 15 ? 13 : casas, casas > 15 ? 14 : 16);
   }
 
   // Digits with at most one separator after the first one and at most

@@ -241,7 +241,7 @@ def main(table, cat, mem, out):
             if f.reader not in CHECK_CALL:
                 raise SystemExit(f"{code}: no check-only form for reader {f.reader}")
             # From the 7th field on (the 8th item or later) it ends 8 bytes or more into the line.
-            call = CHECK_CALL[f.reader] + ("<true>" if f.reader == "V" and i >= 7 else "")
+            call = CHECK_CALL[f.reader] + ("<true>" if f.reader in ("V", "F") and i >= 7 else "")
             term = f"l.{call}(d.ItemApos(b + {i}))"
             terms.append(term if i <= mandatory else f"(n < {i} || {term})")
         w("  // Every check runs: one branch for the line.")
