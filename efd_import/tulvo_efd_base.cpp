@@ -208,7 +208,10 @@ __attribute__((target("avx2,popcnt"))) size_t BarrasAvx2(const char* b, size_t n
     oitoBytes(m >> 24);
   };
   for (; i + 32 <= n; i += 32) quatro(mascara(i));
-  if (i < n) quatro(mascara(n - 32) >> (i - (n - 32)));  // from byte i on, offsets still from i
+  if (i < n) {
+    // From byte i on, offsets still from i; only the eight bytes up to the last "|".
+    for (uint32_t m = mascara(n - 32) >> (i - (n - 32)); m; m >>= 8) oitoBytes(m & 0xFF);
+  }
   return k;
 }
 
@@ -252,10 +255,7 @@ bool TDelimitador::Dividir(std::string_view linha, bool ansi) {
   const char* b = linha.data();
   size_t k = 0, i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (kAvx2 && n >= 32) {
-    k = BarrasAvx2(b, n, fim);
-    i = n;
-  }
+  if (kAvx2 && n >= 32) return Fechar(BarrasAvx2(b, n, fim));
 #endif
 #ifdef __SSE2__
   // Sixteen bytes at a time (the rest, with AVX2): a mask of the "|" bytes, then one store per "|".
@@ -293,12 +293,17 @@ bool TDelimitador::Dividir(std::string_view linha, bool ansi) {
     fim[k] = static_cast<uint32_t>(i);
     k += b[i] == '|';
   }
+  return Fechar(k);
+}
+
+bool TDelimitador::Fechar(size_t k) {
   if (k == 0) {
     FCount = 0;
     return false;
   }
   // The text after the last "|" is an item unless it is empty (a final "|" adds none).
-  if (fim[k - 1] + 1 < n) fim[k++] = static_cast<uint32_t>(n);
+  const size_t n = FLinha.size();
+  if (FFim[k - 1] + 1 < n) FFim[k++] = static_cast<uint32_t>(n);
   FCount = static_cast<int>(k);
   return true;
 }

@@ -42,6 +42,9 @@ class TDelimitador {
   std::string Texto() const;
 
  private:
+  // The count of the "|" found: the list closed with the last item.
+  bool Fechar(size_t k);
+
   std::string_view FLinha;
   std::vector<uint32_t> FFim;  // end offset of every item (room for one per byte)
   int FCount = 0;
