@@ -537,6 +537,7 @@ TEST(EfdImportRules, ACheckOnlyReadingFailsAsTheReading) {
       {base[0], base[1] + "0,00|"},
       {base[0], "|C170|1|"},                          // fewer
       {base[0].substr(0, base[0].size() - 1)},        // the last field ends the line
+      {base[0], base[1].substr(0, base[1].size() - 1)},
       {base[0], base[4].substr(0, base[4].size() - 2)},
   };
   for (const auto& linhas : sequencias)
