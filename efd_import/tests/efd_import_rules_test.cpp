@@ -374,8 +374,9 @@ TEST(EfdImportRules, TextEncodings) {
 TEST(EfdImportRules, LineBreaksAcrossChunks) {
   // Lines end at CR LF, LF or CR, also when a chunk ends between CR and LF.
   const std::string longa(150, 'x');  // longer than the smallest buffer: it grows
-  const std::string texto = "a|1\r\nb|2\nc|3\rd|4\r\n\r\n" + longa + "\re|5";
-  const std::vector<std::string> esperado{"a|1", "b|2", "c|3", "d|4", "", longa, "e|5"};
+  const std::string media(40, 'y');   // its break in the second half of 64 bytes
+  const std::string texto = media + "\na|1\r\nb|2\nc|3\rd|4\r\n\r\n" + longa + "\re|5";
+  const std::vector<std::string> esperado{media, "a|1", "b|2", "c|3", "d|4", "", longa, "e|5"};
   std::string longo;
   std::vector<std::string> linhas_esperadas;
   for (int k = 0; k < 40; ++k) {
