@@ -83,7 +83,7 @@ class TLinha {
     return s.size() <= 9 && (~dig & Bits(s.size())) == 0;
   }
   // A date (LerData): eight digits "ddmmyyyy" of a day that exists.
-  bool Data(std::string_view s) const {
+  [[gnu::always_inline]] bool Data(std::string_view s) const {
     if (s.empty()) return true;
     uint32_t dig, sep;
     Classes(s.data(), dig, sep);

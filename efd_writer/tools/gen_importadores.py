@@ -36,7 +36,7 @@ CALL = {"T": "Texto", "D": "Data", "V": "Valor", "F": "ValorExato", "I": "Inteir
 KEYWORDS = {"compl"}
 # Records that most of block C's lines are: a check-only reading of them
 # (SoConferir) first tries one straight-line routine that makes no entity.
-CHECK_ONLY = ("C100", "C170", "C190")
+CHECK_ONLY = ("C170", "C190", "C100")  # (most frequent first)
 CHECK_CALL = {"V": "Valor", "F": "Exato", "I": "Inteiro", "D": "Data"}
 
 
@@ -321,9 +321,19 @@ def main(table, cat, mem, out):
     for block, codes in blocks.items():
         w(f"bool TulvoEFDRegistros::Bloco{block}(TTulvoSpedFiscalImportar_Base& r, std::string_view reg) {{")
         w("  if (reg.size() != 4) return false;")
-        w("  switch (Codigo(reg.data())) {")
+        hot = [c for c in CHECK_ONLY if c in codes]
+        if hot:
+            # The codes of most lines before the search among the others.
+            w("  const uint32_t codigo = Codigo(reg.data());")
+            for code in hot:
+                w(f'  if (codigo == Codigo("{code}")) {{')
+                w(f"    Registro{code}(r);")
+                w("    return true;")
+                w("  }")
+        w(f"  switch ({'codigo' if hot else 'Codigo(reg.data())'}) {{")
         for code in codes:
-            w(f'    case Codigo("{code}"): Registro{code}(r); return true;')
+            if code not in hot:
+                w(f'    case Codigo("{code}"): Registro{code}(r); return true;')
         w("    default: return false;")
         w("  }")
         w("}")
