@@ -170,13 +170,15 @@ inline bool NumeroSimples(std::string_view s, char sep, uint64_t& digitos, int& 
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// For each byte, the positions of its set bits, in order (the rest zero).
+// For each byte of a 32-bit mask (g), the positions of its set bits in the
+// mask, in order (the rest zero).
 struct TPosicoes {
-  alignas(64) uint8_t p[256][8] = {};
+  alignas(64) uint8_t p[4][256][8] = {};
   constexpr TPosicoes() {
-    for (int c = 0; c < 256; ++c)
-      for (int bit = 0, j = 0; bit < 8; ++bit)
-        if (c >> bit & 1) p[c][j++] = static_cast<uint8_t>(bit);
+    for (int g = 0; g < 4; ++g)
+      for (int c = 0; c < 256; ++c)
+        for (int bit = 0, j = 0; bit < 8; ++bit)
+          if (c >> bit & 1) p[g][c][j++] = static_cast<uint8_t>(8 * g + bit);
   }
 };
 constexpr TPosicoes kPosicoes;
@@ -189,28 +191,29 @@ constexpr TPosicoes kPosicoes;
 __attribute__((target("avx2,popcnt"))) size_t BarrasAvx2(const char* b, size_t n, uint32_t* fim) {
   size_t k = 0, i = 0;
   const __m256i barra = _mm256_set1_epi8('|');
-  const __m256i oito = _mm256_set1_epi32(8);
-  __m256i base = _mm256_setzero_si256();  // the offset of the eight bytes, in every lane
+  const __m256i trinta_e_dois = _mm256_set1_epi32(32);
+  __m256i base = _mm256_setzero_si256();  // the offset of the 32 bytes, in every lane
   const auto mascara = [&](size_t j) __attribute__((target("avx2"))) {
     return static_cast<uint32_t>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + j)), barra)));
   };
-  const auto oitoBytes = [&](uint32_t c) __attribute__((target("avx2,popcnt"))) {
-    const __m256i pos = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPosicoes.p[c])));
+  const auto oitoBytes = [&](int g, uint32_t c) __attribute__((target("avx2,popcnt"))) {
+    const __m256i pos = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPosicoes.p[g][c])));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(fim + k), _mm256_add_epi32(pos, base));
     k += static_cast<size_t>(_mm_popcnt_u32(c));
-    base = _mm256_add_epi32(base, oito);
   };
-  const auto quatro = [&](uint32_t m) __attribute__((target("avx2,popcnt"))) {
-    oitoBytes(m & 0xFF);
-    oitoBytes(m >> 8 & 0xFF);
-    oitoBytes(m >> 16 & 0xFF);
-    oitoBytes(m >> 24);
-  };
-  for (; i + 32 <= n; i += 32) quatro(mascara(i));
+  for (; i + 32 <= n; i += 32) {
+    const uint32_t m = mascara(i);
+    oitoBytes(0, m & 0xFF);
+    oitoBytes(1, m >> 8 & 0xFF);
+    oitoBytes(2, m >> 16 & 0xFF);
+    oitoBytes(3, m >> 24);
+    base = _mm256_add_epi32(base, trinta_e_dois);
+  }
   if (i < n) {
     // From byte i on, offsets still from i; only the eight bytes up to the last "|".
-    for (uint32_t m = mascara(n - 32) >> (i - (n - 32)); m; m >>= 8) oitoBytes(m & 0xFF);
+    int g = 0;
+    for (uint32_t m = mascara(n - 32) >> (i - (n - 32)); m; m >>= 8) oitoBytes(g++, m & 0xFF);
   }
   return k;
 }
