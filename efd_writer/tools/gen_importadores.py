@@ -285,7 +285,12 @@ def main(table, cat, mem, out):
             if rec["once"]:
                 w("    r.Unico(lista);")
             elif has_grandchildren(code):
-                w("    r.Novo(lista);  // a new one: the records under it look for theirs in it")
+                # The last one, emptied, stands for a new one: the records under it look for
+                # theirs in it, and nothing else reads it.
+                w(f"    {rec['entity']}* e = lista.empty() ? r.Novo(lista) : lista.Last();")
+                for c in order:
+                    if records[c]["parent"] == code:
+                        w(f"    e->spedf_reg{c.lower()}List = {{}};")
             else:
                 w(f"    // Nothing kept: one entity stands for every {code} of its parent, for the records under it.")
                 w("    if (lista.empty()) r.Novo(lista);")
