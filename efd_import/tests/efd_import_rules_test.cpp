@@ -14,6 +14,7 @@
 #include "efd_import/tests/efd_import_test_util.h"
 #include "efd_import/tulvo_efd_base.h"
 #include "efd_import/tulvo_efd_blocos.h"
+#include "efd_import/tulvo_efd_conferir.h"
 #include "efd_import/tulvo_efd_leitor.h"
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
@@ -543,4 +544,55 @@ TEST(EfdImportRules, ACheckOnlyReadingFailsAsTheReading) {
   };
   for (const auto& linhas : sequencias)
     for (bool ansi : {true, false}) EXPECT_EQ(ler(linhas, true, ansi), ler(linhas, false, ansi)) << linhas.back();
+}
+
+// The check-only quick forms accept only what the readers accept: random
+// short fields (digits, separators, signs, blanks, other bytes) as the
+// second item of a line and as the ninth, in the middle and at its end.
+TEST(EfdImportRules, QuickChecksAcceptOnlyWhatTheReadersAccept) {
+  uint64_t estado = 0x2545F4914F6CDD1Dull;
+  auto sorteio = [&](uint64_t n) {
+    estado ^= estado << 13;
+    estado ^= estado >> 7;
+    estado ^= estado << 17;
+    return estado % n;
+  };
+  const std::string_view alfabeto = "0123456789000000999,,,,.-+ e|\xE9";
+  int aceitos = 0;
+  for (int caso = 0; caso < 40000; ++caso) {
+    std::string campo;
+    for (size_t n = sorteio(caso % 4 == 0 ? 20 : 11); n > 0; --n) campo += alfabeto[sorteio(alfabeto.size())];
+    if (caso % 3 == 0) campo = std::to_string(sorteio(10000000)) + "," + std::to_string(sorteio(100000));
+    if (caso % 11 == 0) campo = std::to_string(sorteio(40) * 1000000 + sorteio(13) * 10000 + sorteio(10000));
+    if (caso % 7 == 0) campo = (sorteio(2) ? "-" : "") + campo;
+    for (const std::string& linha : {"|X|" + campo + "|1|", "|X|" + campo, "|X|1|22|333|4444|55555|6|7|" + campo + "|",
+                                     "|X|1|22|333|4444|55555|6|7|" + campo}) {
+      std::unique_ptr<char[]> bytes(new char[linha.size()]);  // a read past the line is past the buffer
+      std::memcpy(bytes.get(), linha.data(), linha.size());
+      TDelimitador d;
+      d.Dividir(std::string_view(bytes.get(), linha.size()), true);
+      const int item = linha.size() > 30 ? 9 : 2;
+      if (d.Count() <= item || d.ItemApos(item) != campo) continue;  // a "|" in the field
+      const TulvoEFDConferir::TLinha l(d, ',');
+      TTulvoSpedFiscalImportar_Base r;
+      r.Delimitador = &d;
+      auto le = [&](auto leitor) {
+        r.Indice = item - 1;
+        try {
+          leitor();
+          return true;
+        } catch (const std::exception&) {
+          return false;
+        }
+      };
+      const std::string_view s = d.ItemApos(item);
+      const bool valor = item == 9 ? l.Valor<true>(s) : l.Valor(s), exato = item == 9 ? l.Exato<true>(s) : l.Exato(s);
+      EXPECT_TRUE(!valor || le([&] { r.LerValor(); })) << campo;
+      EXPECT_TRUE(!exato || le([&] { r.LerVariant(); })) << campo;
+      EXPECT_TRUE(!l.Inteiro(s) || le([&] { r.LerInteiro(); })) << campo;
+      EXPECT_TRUE(!l.Data(s) || le([&] { r.LerData(); })) << campo;
+      aceitos += valor;
+    }
+  }
+  EXPECT_GT(aceitos, 20000);  // the quick forms are taken, not only refused
 }
