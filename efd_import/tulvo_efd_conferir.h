@@ -2,8 +2,8 @@
 // Quick checks for a check-only reading (`SoConferir`) of a whole line: each
 // one says whether the importer's reader surely accepts a field, without
 // its value. "False" decides nothing: the line then goes through the readers,
-// which accept it or fail with their own message. Included by the generated
-// record routines only.
+// which accept it or fail with their own message. For the generated record
+// routines (and their tests).
 #include <bit>
 #include <cstdint>
 #include <cstring>

@@ -20,6 +20,11 @@ as name:reader[@layout][?].
 
 Every field must name a column (or a memory field) of its entity whose kind
 fits its reader; every parent must be the entity's parent in the catalogue.
+
+For the records of CHECK_ONLY it also writes a check-only routine: whether
+every field of a line surely reads (efd_import/tulvo_efd_conferir.h), tried
+first when the entities are dropped (SoConferir); a line it is not sure of
+goes through the readers as any other.
 """
 import os
 import re
