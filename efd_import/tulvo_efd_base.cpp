@@ -170,37 +170,57 @@ inline bool NumeroSimples(std::string_view s, char sep, uint64_t& digitos, int& 
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The "|" of a line's 32-byte blocks from `i` on, where the processor has
-// AVX2: four stores a round whatever the mask holds (up to three past the
-// last, which later ones overwrite: the list has room), the count from the
-// mask. Gives the count; `i` ends past the last whole block.
-__attribute__((target("avx2,popcnt,bmi"))) size_t BarrasAvx2(const char* b, size_t n, uint32_t* fim, size_t& i) {
-  size_t k = 0;
+// For each byte of a 32-bit mask (g), the positions of its set bits in the
+// mask, in order (the rest zero).
+struct TPosicoes {
+  alignas(64) uint8_t p[4][256][8] = {};
+  constexpr TPosicoes() {
+    for (int g = 0; g < 4; ++g)
+      for (int c = 0; c < 256; ++c)
+        for (int bit = 0, j = 0; bit < 8; ++bit)
+          if (c >> bit & 1) p[g][c][j++] = static_cast<uint8_t>(8 * g + bit);
+  }
+};
+constexpr TPosicoes kPosicoes;
+
+// The "|" of a line of 32 bytes or more, where the processor has AVX2: per
+// eight bytes, the offsets of their "|" from a table, stored eight at a time
+// (up to seven past the last, which later ones overwrite: the list has room),
+// so the cost does not grow with the number of fields; the line's last 32
+// bytes without those seen. Gives the count.
+__attribute__((target("avx2,popcnt"))) size_t BarrasAvx2(const char* b, size_t n, uint32_t* fim) {
+  size_t k = 0, i = 0;
   const __m256i barra = _mm256_set1_epi8('|');
+  const __m256i trinta_e_dois = _mm256_set1_epi32(32);
+  __m256i base = _mm256_setzero_si256();  // the offset of the 32 bytes, in every lane
+  const auto mascara = [&](size_t j) __attribute__((target("avx2"))) {
+    return static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + j)), barra)));
+  };
+  const auto oitoBytes = [&](int g, uint32_t c) __attribute__((target("avx2,popcnt"))) {
+    const __m256i pos = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPosicoes.p[g][c])));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(fim + k), _mm256_add_epi32(pos, base));
+    k += static_cast<size_t>(_mm_popcnt_u32(c));
+  };
   for (; i + 32 <= n; i += 32) {
-    uint32_t m = static_cast<uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)), barra)));
-    uint32_t* d = fim + k;
-    k += static_cast<size_t>(__builtin_popcount(m));
-    const uint32_t base = static_cast<uint32_t>(i);
-    while (m) {
-      d[0] = base + static_cast<uint32_t>(__builtin_ia32_tzcnt_u32(m));
-      m &= m - 1;
-      d[1] = base + static_cast<uint32_t>(__builtin_ia32_tzcnt_u32(m));
-      m &= m - 1;
-      d[2] = base + static_cast<uint32_t>(__builtin_ia32_tzcnt_u32(m));
-      m &= m - 1;
-      d[3] = base + static_cast<uint32_t>(__builtin_ia32_tzcnt_u32(m));
-      m &= m - 1;
-      d += 4;
-    }
+    const uint32_t m = mascara(i);
+    oitoBytes(0, m & 0xFF);
+    oitoBytes(1, m >> 8 & 0xFF);
+    oitoBytes(2, m >> 16 & 0xFF);
+    oitoBytes(3, m >> 24);
+    base = _mm256_add_epi32(base, trinta_e_dois);
+  }
+  if (i < n) {
+    // From byte i on, offsets still from i; only the eight bytes up to the last "|".
+    int g = 0;
+    for (uint32_t m = mascara(n - 32) >> (i - (n - 32)); m; m >>= 8) oitoBytes(g++, m & 0xFF);
   }
   return k;
 }
 
 const bool kAvx2 = [] {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 }();
 #endif
 
@@ -233,12 +253,12 @@ bool TDelimitador::Dividir(std::string_view linha, bool ansi) {
   FLinha = linha;
   FAnsi = ansi;
   const size_t n = linha.size();
-  if (FFim.size() < n + 4) FFim.resize(n + 4 + n / 2);  // (room for the four-store rounds)
+  if (FFim.size() < n + 8) FFim.resize(n + 8 + n / 2);  // (room for the eight-wide stores)
   uint32_t* fim = FFim.data();
   const char* b = linha.data();
   size_t k = 0, i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (kAvx2) k = BarrasAvx2(b, n, fim, i);
+  if (kAvx2 && n >= 32) return Fechar(BarrasAvx2(b, n, fim));
 #endif
 #ifdef __SSE2__
   // Sixteen bytes at a time (the rest, with AVX2): a mask of the "|" bytes, then one store per "|".
@@ -276,12 +296,17 @@ bool TDelimitador::Dividir(std::string_view linha, bool ansi) {
     fim[k] = static_cast<uint32_t>(i);
     k += b[i] == '|';
   }
+  return Fechar(k);
+}
+
+bool TDelimitador::Fechar(size_t k) {
   if (k == 0) {
     FCount = 0;
     return false;
   }
   // The text after the last "|" is an item unless it is empty (a final "|" adds none).
-  if (fim[k - 1] + 1 < n) fim[k++] = static_cast<uint32_t>(n);
+  const size_t n = FLinha.size();
+  if (FFim[k - 1] + 1 < n) FFim[k++] = static_cast<uint32_t>(n);
   FCount = static_cast<int>(k);
   return true;
 }
@@ -295,10 +320,7 @@ std::string TDelimitador::Texto() const {
   return out;
 }
 
-std::string_view TTulvoSpedFiscalImportar_Base::LerRegistro() const {
-  if (Delimitador->Count() <= 1) throw Exception("List index out of bounds (1)");
-  return Delimitador->Item(1);
-}
+void TTulvoSpedFiscalImportar_Base::FalhaSemRegistro() { throw Exception("List index out of bounds (1)"); }
 
 void TTulvoSpedFiscalImportar_Base::FalhaListaVazia() { throw Exception("Argument out of range"); }
 
@@ -421,7 +443,7 @@ bool RegistroSemEntidade(std::string_view reg) {
 }
 }  // namespace
 
-void TTulvoSpedFiscalImportar_Base::ConferirRegistro(bool conhecido) const {
+void TTulvoSpedFiscalImportar_Base::ConferirRegistroGeral(bool conhecido) const {
   const std::string_view reg = LerRegistro();
   if (!conhecido) {
     if (RegistroSemEntidade(reg)) return;

@@ -32,7 +32,7 @@ class TDelimitador {
     return std::string_view(FLinha.data() + ini, FFim[i] - ini);
   }
   // Item i for i >= 1 (the text after the i-th "|").
-  std::string_view ItemApos(int i) const {
+  [[gnu::always_inline]] std::string_view ItemApos(int i) const {
     const uint32_t ini = FFim[i - 1] + 1;
     return std::string_view(FLinha.data() + ini, FFim[i] - ini);
   }
@@ -42,6 +42,9 @@ class TDelimitador {
   std::string Texto() const;
 
  private:
+  // The count of the "|" found: the list closed with the last item.
+  bool Fechar(size_t k);
+
   std::string_view FLinha;
   std::vector<uint32_t> FFim;  // end offset of every item (room for one per byte)
   int FCount = 0;
@@ -64,7 +67,10 @@ class TTulvoSpedFiscalImportar_Base {
   virtual void AnalisaRegistro(const TDelimitador& inDelimitador) { Delimitador = &inDelimitador; }
 
   // Item 1 (the record code); does not move the cursor.
-  std::string_view LerRegistro() const;
+  std::string_view LerRegistro() const {
+    if (Delimitador->Count() <= 1) [[unlikely]] FalhaSemRegistro();
+    return Delimitador->ItemApos(1);
+  }
   // The next item, unchanged (bytes of the file's encoding). With `opcional`
   // a missing item reads as empty instead of failing.
   std::string_view LerTexto(bool opcional = false);
@@ -114,7 +120,11 @@ class TTulvoSpedFiscalImportar_Base {
 
   // After a record routine: an unknown code, or fields left over beyond the
   // layout, fail the line (their data would not reach the rewritten file).
-  void ConferirRegistro(bool conhecido) const;
+  void ConferirRegistro(bool conhecido) const {
+    // The usual line: a known record read up to its last field.
+    if (conhecido && Indice + 1 >= Delimitador->Count()) [[likely]] return;
+    ConferirRegistroGeral(conhecido);
+  }
 
   int32_t Indice = 1;
   const TDelimitador* Delimitador = nullptr;
@@ -127,6 +137,8 @@ class TTulvoSpedFiscalImportar_Base {
 
  private:
   [[noreturn]] static void FalhaListaVazia();
+  [[noreturn]] static void FalhaSemRegistro();
+  void ConferirRegistroGeral(bool conhecido) const;
   [[noreturn]] void FalhaIndice() const;
   std::string_view Proximo(bool opcional) {
     ++Indice;

@@ -89,6 +89,10 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
         conferencia = std::make_unique<TConferenciaC100>(n, leitor.Ansi(), separador, fileno(arquivo), *adiados);
     }
     TDelimitador campos;
+    // Reads the documents left in the file, one line after the other.
+    TTulvoSpedFiscalImportarBloco_C conferidor;
+    conferidor.SeparadorDecimal = separador;
+    conferidor.SoConferir = true;  // read again, with their texts, while written
     std::string_view linha;
     int64_t i = 0;
     // The first and the last record code of the file: a file that does not
@@ -140,12 +144,9 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
               conferencia->Linha(reg, leitor.Posicao(), linha.size(), i, r0000);
               continue;
             }
-            TTulvoSpedFiscalImportarBloco_C importador;
-            importador.SeparadorDecimal = separador;
-            importador.SoConferir = true;  // read again, with their texts, while written
-            importador.sped_fiscal =
-                &adiados->Linha(reg, leitor.Posicao(), i, FSped->spedf_reg0000List.Last());
-            importador.AnalisaRegistro(campos);
+            conferidor.Indice = 1;
+            conferidor.sped_fiscal = &adiados->Linha(reg, leitor.Posicao(), i, FSped->spedf_reg0000List.Last());
+            conferidor.AnalisaRegistro(campos);
             continue;
           }
           adiados->Interromper();

@@ -51,6 +51,11 @@ __attribute__((target("avx2"))) inline uint32_t MarcasAvx2(const char* q) {
 
 __attribute__((target("avx2"))) const char* QuebraAvx2(const char* p, const char* const e) {
   const char* const inicio = p;
+  // Sixty-four bytes a round (one test for both halves), then thirty-two.
+  for (; e - p >= 64; p += 64) {
+    const uint32_t a = MarcasAvx2(p), b = MarcasAvx2(p + 32);
+    if (a | b) return a ? p + std::countr_zero(a) : p + 32 + std::countr_zero(b);
+  }
   for (; e - p >= 32; p += 32)
     if (const uint32_t m = MarcasAvx2(p)) return p + std::countr_zero(m);
   if (p < e && e - inicio >= 32) {

@@ -5,11 +5,16 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "efd_import/tests/efd_import_test_util.h"
 #include "efd_import/tulvo_efd_base.h"
+#include "efd_import/tulvo_efd_blocos.h"
+#include "efd_import/tulvo_efd_conferir.h"
 #include "efd_import/tulvo_efd_leitor.h"
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
@@ -370,8 +375,9 @@ TEST(EfdImportRules, TextEncodings) {
 TEST(EfdImportRules, LineBreaksAcrossChunks) {
   // Lines end at CR LF, LF or CR, also when a chunk ends between CR and LF.
   const std::string longa(150, 'x');  // longer than the smallest buffer: it grows
-  const std::string texto = "a|1\r\nb|2\nc|3\rd|4\r\n\r\n" + longa + "\re|5";
-  const std::vector<std::string> esperado{"a|1", "b|2", "c|3", "d|4", "", longa, "e|5"};
+  const std::string media(40, 'y');   // its break in the second half of 64 bytes
+  const std::string texto = media + "\na|1\r\nb|2\nc|3\rd|4\r\n\r\n" + longa + "\re|5";
+  const std::vector<std::string> esperado{media, "a|1", "b|2", "c|3", "d|4", "", longa, "e|5"};
   std::string longo;
   std::vector<std::string> linhas_esperadas;
   for (int k = 0; k < 40; ++k) {
@@ -456,4 +462,137 @@ TEST(EfdImportRules, LineBreaksAcrossChunks) {
   ASSERT_TRUE(parte.Proxima(l));
   EXPECT_EQ(l, "\xEF\xBB\xBF|a|");
   EXPECT_FALSE(parte.Ansi());
+}
+
+// Block C's documents checked without being kept (the rewrite's first pass)
+// fail as the reading fails, with the same reason, and pass where it passes:
+// every field of C100, C170 and C190 in turn takes each awkward value, in
+// both encodings, the line held in a buffer of exactly its bytes.
+TEST(EfdImportRules, ACheckOnlyReadingFailsAsTheReading) {
+  const std::vector<std::string> base = {
+      "|C100|0|1|F00233|55|00|1|1|35240110000184512713550010000000011000000013|10012024|10012024|47450,81|1|0,00|"
+      "0,00|47450,81|1|0,00|0,00|0,00|47450,81|8541,11|0,00|0,00|0,00|782,93|3606,26|0,00|0,00|",
+      "|C170|1|000707||30,00000|UN|1925,10|0,00|0|000|1102||1925,10|18,00|346,51|0,00|0,00|0,00|0||||0,00|0,00|"
+      "50|1925,10|1,6500|||31,76|50|1925,10|7,6000|||146,30|1.1.3.01|0,00|",
+      "|C171|1|30,000|",
+      // Without the last field, which older files leave out.
+      "|C170|2|000504||127,00000|UN|6117,59|0,00|0|000|1102||6117,59|18,00|1101,16|0,00|0,00|0,00|0||||0,00|"
+      "0,00|50|6117,59|1,6500|||100,94|50|6117,59|7,6000|||464,93|1.1.3.01",
+      "|C190|000|1102|18,00|47450,81|47450,81|8541,11|0,00|0,00|0,00|0,00||",
+  };
+  const std::vector<std::string> valores = {
+      "", "0", "0,00", "-0,00", "7", "1925,10", "-1925,10", "1,5", "1,6500", "1,23456", "12,", ",5", "-", "-,5",
+      "+1,00", " 1,00", "1,00 ", "1.234,56", "1,2,3", "1,5E2", "00000000001,00", "12345678901,23",
+      "123456789012,34", "123456789012345", "123456789012345,67", "1234567890123456", "1234567890123456,7",
+      "99999999999999999999", "123456789", "1234567890", "2147483648", "-1", "01012024", "29022024", "29022023",
+      "31042024", "00012024", "01010000", "0101202", "010120245", "30,00000", "1,1234567890123", "abc",
+      "\xE9", "\xC3\xA9", "\xC3", "1\x01", "A|B"};
+  auto ler = [&](const std::vector<std::string>& linhas, bool conferir, bool ansi) -> std::string {
+    auto arvore = Importar(std::string(k0000_016) + "|C001|0|\r\n");
+    TTulvoSpedFiscalImportarBloco_C imp;
+    imp.sped_fiscal = arvore.get();
+    imp.SoConferir = conferir;
+    TDelimitador d;
+    for (size_t i = 0; i < linhas.size(); ++i) {
+      std::unique_ptr<char[]> bytes(new char[linhas[i].size()]);  // a read past the line is past the buffer
+      std::memcpy(bytes.get(), linhas[i].data(), linhas[i].size());
+      d.Dividir(std::string_view(bytes.get(), linhas[i].size()), ansi);
+      imp.Indice = 1;
+      try {
+        imp.AnalisaRegistro(d);
+      } catch (const std::exception& e) {
+        return std::to_string(i) + ": " + e.what();
+      }
+    }
+    return "ok";
+  };
+  auto campos = [](const std::string& linha) {
+    std::vector<std::string> c;
+    for (size_t ini = 0, p;; ini = p + 1) {
+      p = linha.find('|', ini);
+      c.push_back(linha.substr(ini, p == std::string::npos ? p : p - ini));
+      if (p == std::string::npos) return c;
+    }
+  };
+  for (size_t l = 0; l < base.size(); ++l) {
+    if (base[l].compare(0, 6, "|C171|") == 0) continue;
+    const std::vector<std::string> c = campos(base[l]);
+    for (size_t j = 2; j < c.size(); ++j) {
+      for (const std::string& v : valores) {
+        std::vector<std::string> linhas = base;
+        linhas[l].clear();
+        for (size_t k = 0; k < c.size(); ++k) linhas[l] += (k ? "|" : "") + (k == j ? v : c[k]);
+        for (bool ansi : {true, false}) {
+          EXPECT_EQ(ler(linhas, true, ansi), ler(linhas, false, ansi)) << linhas[l] << (ansi ? "" : " (UTF-8)");
+        }
+      }
+    }
+  }
+  // Lines of a record's other shapes and of its parents and children.
+  const std::vector<std::vector<std::string>> sequencias = {
+      {base[1]},                                      // no C100 yet
+      {base[0], base[2]},                             // a C171 without its C170
+      {base[0], base[1], base[2], base[0], base[2]},  // nor under the next C100
+      {base[0], "|C191|0,00|0,00|0,00|"},             // a C191 without its C190
+      {base[0], base[4], "|C191|0,00|0,00|0,00|", base[0], base[4], base[4], "|C191|1,00|2,00|3,00|"},
+      {base[0], base[1] + "|"},                       // more fields than the layout
+      {base[0], base[1] + "0,00|"},
+      {base[0], "|C170|1|"},                          // fewer
+      {base[0].substr(0, base[0].size() - 1)},        // the last field ends the line
+      {base[0], base[1].substr(0, base[1].size() - 1)},
+      {base[0], base[4].substr(0, base[4].size() - 2)},
+  };
+  for (const auto& linhas : sequencias)
+    for (bool ansi : {true, false}) EXPECT_EQ(ler(linhas, true, ansi), ler(linhas, false, ansi)) << linhas.back();
+}
+
+// The check-only quick forms accept only what the readers accept: random
+// short fields (digits, separators, signs, blanks, other bytes) as the
+// second item of a line and as the ninth, in the middle and at its end.
+TEST(EfdImportRules, QuickChecksAcceptOnlyWhatTheReadersAccept) {
+  uint64_t estado = 0x2545F4914F6CDD1Dull;
+  auto sorteio = [&](uint64_t n) {
+    estado ^= estado << 13;
+    estado ^= estado >> 7;
+    estado ^= estado << 17;
+    return estado % n;
+  };
+  const std::string_view alfabeto = "0123456789000000999,,,,.-+ e|\xE9";
+  int aceitos = 0;
+  for (int caso = 0; caso < 40000; ++caso) {
+    std::string campo;
+    for (size_t n = sorteio(caso % 4 == 0 ? 20 : 11); n > 0; --n) campo += alfabeto[sorteio(alfabeto.size())];
+    if (caso % 3 == 0) campo = std::to_string(sorteio(10000000)) + "," + std::to_string(sorteio(100000));
+    if (caso % 11 == 0) campo = std::to_string(sorteio(40) * 1000000 + sorteio(13) * 10000 + sorteio(10000));
+    if (caso % 7 == 0) campo = (sorteio(2) ? "-" : "") + campo;
+    for (const std::string& linha : {"|X|" + campo + "|1|", "|X|" + campo, "|X|1|22|333|4444|55555|6|7|" + campo + "|",
+                                     "|X|1|22|333|4444|55555|6|7|" + campo}) {
+      std::unique_ptr<char[]> bytes(new char[linha.size()]);  // a read past the line is past the buffer
+      std::memcpy(bytes.get(), linha.data(), linha.size());
+      TDelimitador d;
+      d.Dividir(std::string_view(bytes.get(), linha.size()), true);
+      const int item = linha.size() > 30 ? 9 : 2;
+      if (d.Count() <= item || d.ItemApos(item) != campo) continue;  // a "|" in the field
+      const TulvoEFDConferir::TLinha l(d, ',');
+      TTulvoSpedFiscalImportar_Base r;
+      r.Delimitador = &d;
+      auto le = [&](auto leitor) {
+        r.Indice = item - 1;
+        try {
+          leitor();
+          return true;
+        } catch (const std::exception&) {
+          return false;
+        }
+      };
+      const std::string_view s = d.ItemApos(item);
+      const bool valor = item == 9 ? l.Valor<true>(s) : l.Valor(s), exato = item == 9 ? l.Exato<true>(s) : l.Exato(s);
+      EXPECT_TRUE(!valor || le([&] { r.LerValor(); })) << campo;
+      EXPECT_TRUE(!exato || le([&] { r.LerVariant(); })) << campo;
+      EXPECT_TRUE(!l.Inteiro(s) || le([&] { r.LerInteiro(); })) << campo;
+      EXPECT_TRUE(!l.Data(s) || le([&] { r.LerData(); })) << campo;
+      aceitos += valor;
+    }
+  }
+  EXPECT_GT(aceitos, 20000);  // the quick forms are taken, not only refused
 }
