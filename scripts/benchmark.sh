@@ -3,7 +3,7 @@
 # (block K from a throw-away PostgreSQL) and prints a Markdown table, per size
 # a row pinned to one CPU (taskset) and one with every CPU: wall time, MB/s,
 # CPU time, peak resident memory and the time of each stage, beside the time
-# of copying the same file with cp in the same run.
+# of copying the same file with cp, and with cp and its sync, in the same run.
 #
 #   bash scripts/benchmark.sh [sizes in MiB, comma-separated]   (default 10,100,1024)
 #   BENCH_COMPARAR=OTHER/TulvoSped bash scripts/benchmark.sh    (rows of another build too, interleaved)

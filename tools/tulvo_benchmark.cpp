@@ -1,9 +1,11 @@
 // Times TulvoSped end to end on generated retailer files: for each size, the
 // file is generated once, copied with cp (the floor: reading and writing the
-// same bytes), then rewritten by the built program in a throw-away ERP
-// installation (block K from a loopback PostgreSQL), pinned to one CPU
-// (taskset) and with every CPU. Prints a Markdown table, a row per size, build
-// and way of running: wall time, its ratio to cp's, MB/s, CPU time (user +
+// same bytes) and copied again with its sync (the floor of a program that, like
+// TulvoSped, has its new file on the disk before it replaces the old one), then
+// rewritten by the built program in a throw-away ERP installation (block K
+// from a loopback PostgreSQL), pinned to one CPU (taskset) and with every CPU.
+// Prints a Markdown table, a row per size, build and way of running: wall
+// time, its ratios to cp's and to the synced copy's, MB/s, CPU time (user +
 // system), peak resident memory of the child and its ratio to the input, and
 // the time of each stage as the program's status lines mark them (import,
 // block K, load into the writer, write), with the machine's load average
@@ -113,6 +115,7 @@ struct TVariante {
   fs::path executavel;
   bool umaCpu;
   std::vector<double> tempoCp;
+  std::vector<double> tempoCpSync;
   std::vector<TResultadoExecucao> execucoes;
 };
 
@@ -172,9 +175,9 @@ int main(int argc, char** argv) {
     const fs::path efd = pasta / "efd";
     fs::create_directories(efd);
     const std::string cargaAntes = Carga();
-    std::printf("| Input (MB) | build | CPUs | cp (s) | TulvoSped (s) | x cp | MB/s | CPU (s) | Peak RSS (MB) "
-                "| RSS / input | import (s) | block K (s) | load (s) | write (s) |\n");
-    std::printf("|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("| Input (MB) | build | CPUs | cp (s) | cp + sync (s) | TulvoSped (s) | x cp | x cp + sync | MB/s "
+                "| CPU (s) | Peak RSS (MB) | RSS / input | import (s) | block K (s) | load (s) | write (s) |\n");
+    std::printf("|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     std::fflush(stdout);
     bool todosOk = true;
     for (double mib : tamanhos) {
@@ -186,8 +189,8 @@ int main(int argc, char** argv) {
       for (int b = 0; b < (comparar.empty() ? 1 : 2); ++b) {
         const fs::path& exe = b == 0 ? programa : comparar;
         const std::string nome = b == 0 ? "this" : "compared";
-        if (modoUm) variantes.push_back({nome, exe, true, {}, {}});
-        if (modoTodas) variantes.push_back({nome, exe, false, {}, {}});
+        if (modoUm) variantes.push_back({nome, exe, true, {}, {}, {}});
+        if (modoTodas) variantes.push_back({nome, exe, false, {}, {}, {}});
       }
       const fs::path entrada = efd / "SPED.txt";
       bool ok = true;
@@ -195,6 +198,12 @@ int main(int argc, char** argv) {
         for (TVariante& v : variantes) {
           fs::remove(efd / "SPED.old");
           fs::remove(entrada);
+          // The floor of a rewrite that syncs its new file: a copy and its sync,
+          // removed before the run so that its pages do not weigh on it.
+          const fs::path copiaSync = efd / "copia_sync.txt";
+          v.tempoCpSync.push_back(Segundos({"/bin/cp", modelo.string(), copiaSync.string()}) +
+                                  Segundos({"/bin/sync", copiaSync.string()}));
+          fs::remove(copiaSync);
           // The floor: the same bytes read and written once.
           v.tempoCp.push_back(Segundos({"/bin/cp", modelo.string(), entrada.string()}));
           amb.ApagarResultado();
@@ -216,15 +225,18 @@ int main(int argc, char** argv) {
       for (TVariante& v : variantes) {
         if (!ok) break;
         std::sort(v.tempoCp.begin(), v.tempoCp.end());
+        std::sort(v.tempoCpSync.begin(), v.tempoCpSync.end());
         std::sort(v.execucoes.begin(), v.execucoes.end(),
                   [](const TResultadoExecucao& a, const TResultadoExecucao& b) { return a.Segundos < b.Segundos; });
         const double medianaCp = v.tempoCp[v.tempoCp.size() / 2];
+        const double medianaCpSync = v.tempoCpSync[v.tempoCpSync.size() / 2];
         const TResultadoExecucao& melhor = v.execucoes[v.execucoes.size() / 2];
         const TEtapas e = Etapas(melhor, false);
         const double picoMb = static_cast<double>(melhor.PicoMemoriaKb) * 1024 / 1e6;
-        std::printf("| %.1f | %s | %s | %.3f | %.3f | %.1f | %.0f | %.3f | %.0f | %.2f | %.3f | %.3f | %.3f | %.3f |\n",
-                    mb, v.build.c_str(), v.umaCpu ? "1" : "all", medianaCp, melhor.Segundos,
-                    melhor.Segundos / medianaCp, mb / melhor.Segundos, melhor.CpuSegundos, picoMb, picoMb / mb,
+        std::printf("| %.1f | %s | %s | %.3f | %.3f | %.3f | %.1f | %.1f | %.0f | %.3f | %.0f | %.2f | %.3f | %.3f "
+                    "| %.3f | %.3f |\n",
+                    mb, v.build.c_str(), v.umaCpu ? "1" : "all", medianaCp, medianaCpSync, melhor.Segundos,
+                    melhor.Segundos / medianaCp, melhor.Segundos / medianaCpSync, mb / melhor.Segundos, melhor.CpuSegundos, picoMb, picoMb / mb,
                     e.importacao, e.blocoK, e.carga, e.gravacao);
         std::fflush(stdout);
         if (mostrarEtapas) {
