@@ -36,6 +36,17 @@ std::string Utf16(std::u16string_view t, bool le) {
   return out;
 }
 
+// A repeatable xorshift draw below `n`, for the random-field cases.
+struct TSorteio {
+  uint64_t estado;
+  uint64_t operator()(uint64_t n) {
+    estado ^= estado << 13;
+    estado ^= estado >> 7;
+    estado ^= estado << 17;
+    return estado % n;
+  }
+};
+
 }  // namespace
 
 TEST(EfdImportRules, LastParentRule) {
@@ -101,13 +112,7 @@ TEST(EfdImportRules, ShortNumberPathsGiveTheGeneralConversions) {
   // over random short fields (digits, separators, signs, blanks), in the
   // middle and at the end of a line; a check without the values accepts
   // what the reading accepts.
-  uint64_t estado = 0x9E3779B97F4A7C15ull;
-  auto sorteio = [&](uint64_t n) {
-    estado ^= estado << 13;
-    estado ^= estado >> 7;
-    estado ^= estado << 17;
-    return estado % n;
-  };
+  TSorteio sorteio{0x9E3779B97F4A7C15ull};
   const std::string_view alfabeto = "0123456789000000999,,,.-+ e";
   for (int caso = 0; caso < 40000; ++caso) {
     std::string campo;
@@ -550,13 +555,7 @@ TEST(EfdImportRules, ACheckOnlyReadingFailsAsTheReading) {
 // short fields (digits, separators, signs, blanks, other bytes) as the
 // second item of a line and as the ninth, in the middle and at its end.
 TEST(EfdImportRules, QuickChecksAcceptOnlyWhatTheReadersAccept) {
-  uint64_t estado = 0x2545F4914F6CDD1Dull;
-  auto sorteio = [&](uint64_t n) {
-    estado ^= estado << 13;
-    estado ^= estado >> 7;
-    estado ^= estado << 17;
-    return estado % n;
-  };
+  TSorteio sorteio{0x2545F4914F6CDD1Dull};
   const std::string_view alfabeto = "0123456789000000999,,,,.-+ e|\xE9";
   int aceitos = 0;
   for (int caso = 0; caso < 40000; ++caso) {
