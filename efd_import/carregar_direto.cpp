@@ -2,6 +2,7 @@
 
 #include "efd_import/carregar_direto_campos.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -33,6 +34,39 @@ bool FormaDoEscritor(std::string_view s, int casas) {
   if (inteiros == 0 || (inteiros > 1 && s[ini] == '0')) return false;
   if (casas == 0) return i == s.size();
   return s.size() - i == static_cast<size_t>(casas) + 1 && s[i] == ',';
+}
+
+// The "|" of a line (kLegiveis readable bytes after it): sixteen bytes at a
+// time, counted in bytes of a register (at most 255 rounds in each).
+size_t Barras(std::string_view l) {
+  const char* const b = l.data();
+  const size_t n = l.size();
+  size_t total = 0, i = 0;
+#ifdef __SSE2__
+  const __m128i barra = _mm_set1_epi8('|');
+  const auto somar = [&](__m128i soma) {
+    const __m128i s = _mm_sad_epu8(soma, _mm_setzero_si128());
+    total += static_cast<size_t>(_mm_cvtsi128_si64(s)) + static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(s, s)));
+  };
+  while (i + 16 <= n) {
+    __m128i soma = _mm_setzero_si128();
+    const size_t ate = std::min(n, i + 255 * 16);
+    for (; i + 16 <= ate; i += 16)
+      soma = _mm_sub_epi8(soma, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), barra));
+    somar(soma);
+  }
+  if (i < n) {
+    // The rest: sixteen bytes, those past the line masked off.
+    alignas(16) static constexpr unsigned char kMascara[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const __m128i dentro = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMascara + 16 - (n - i)));
+    const __m128i v = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), barra);
+    somar(_mm_sub_epi8(_mm_setzero_si128(), _mm_and_si128(v, dentro)));
+  }
+#else
+  for (; i < n; ++i) total += b[i] == '|';
+#endif
+  return total;
 }
 
 std::string_view Aparar(std::string_view v) {
@@ -68,17 +102,37 @@ bool TEscritaDiretaC::Documento(const std::vector<std::string_view>& linhas, boo
   bool ok = true;
   try {
     for (size_t i = 0; i < linhas.size() && ok; ++i) {
-      if (!FCampos.Dividir(linhas[i], ansi) || FCampos.Count() <= 1) {
+      // The text before the first "|" is empty, and the record's code follows it.
+      std::string_view l = linhas[i];
+      if (l.empty() || l[0] != '|') {
         ok = false;
         break;
       }
-      const int ordem = Ordem(FCampos.Item(1));
-      Reservar(linhas[i].size() + kFolga * static_cast<size_t>(FCampos.Count()));
+      // As the split counts: one item per "|", and the text after the last one unless it is empty.
+      int n = static_cast<int>(Barras(l));
+      if (l.back() != '|') {
+        ++n;
+        FCopia.assign(l);
+        FCopia.append(1, '|').append(kLegiveis, '\0');
+        l = std::string_view(FCopia.data(), l.size() + 1);
+      }
+      if (n <= 1) {
+        ok = false;
+        break;
+      }
+      TItens d{l.data() + 1, n};
+      const int ordem = Ordem(d.Proximo());
+      if (ordem < 0) {
+        ok = false;
+        break;
+      }
+      // (a routine writes at most its record's items, each growing by kFolga at most)
+      Reservar(l.size() + kFolga * static_cast<size_t>(kItens[ordem]));
       // The C100 first and once, the others in the writer's order (it writes
       // a document's records by kind, each followed by its own, not as the
       // file orders them): a record of the C100 of the same or a later kind
       // than the last one, a record under one right after it or a sibling.
-      bool naOrdem = ordem >= 0 && (i == 0) == (ordem == 0);
+      bool naOrdem = (i == 0) == (ordem == 0);
       if (naOrdem && i > 0) {
         if (kPais[ordem] < 0) {
           naOrdem = ordem >= topo;
@@ -88,13 +142,12 @@ bool TEscritaDiretaC::Documento(const std::vector<std::string_view>& linhas, boo
         }
       }
       anterior = ordem;
-      ok = naOrdem && FCampos.Item(0).empty() && Linha(ordem, FCampos);
+      ok = naOrdem && Linha(ordem, d);
       if (ok) ++quantidades[ordem];
     }
   } catch (const std::exception&) {
     ok = false;  // a converter refused the code: the general path reports it where it does
   }
-  FCampos.Limpar();
   if (!ok) {
     FTamanho = inicio;
     ++FGerais;
@@ -130,11 +183,11 @@ void TEscritaDiretaC::Gravar() {
   Descartar();
 }
 
-bool TEscritaDiretaC::Antes_C100(const TDelimitador& d) {
+bool TEscritaDiretaC::Antes_C100(const std::string_view* v) {
   // As the writer's rule before a C100 line: a cancelled, denied or voided
   // document has its dates, codes and amounts emptied, and a model 55 without
   // its key is reported; both keep the general path.
-  const std::string_view cod = d.Item(kC100_COD_SIT);
+  const std::string_view cod = v[kC100_COD_SIT];
   TZAVaCodSit sit;
   if (const int k = ChaveInteiro(cod); k >= 0 && FV_C100_COD_SIT[k].visto) {
     sit = static_cast<TZAVaCodSit>(FV_C100_COD_SIT[k].valor);
@@ -143,8 +196,8 @@ bool TEscritaDiretaC::Antes_C100(const TDelimitador& d) {
     sit = ZAVaEFDBlocos::StrToCodSit(FInteiro);
   }
   if (TBloco_C::SituacaoAnulada(sit)) return false;
-  const std::string_view mod = d.Item(kC100_COD_MOD);
-  if (mod == "55" && Aparar(d.Item(kC100_CHV_NFE)).empty()) return false;
+  const std::string_view mod = v[kC100_COD_MOD];
+  if (mod == "55" && Aparar(v[kC100_CHV_NFE]).empty()) return false;
   FCtx.sit = false;
   FCtx.mod65 = mod == "65";
   return true;

@@ -64,7 +64,23 @@ class TEscritaDiretaC : public TDiretoC100 {
     int quantidades[8] = {};
   };
 
-  bool Antes_C100(const TDelimitador& d);
+  // A line's items in order, each found from the sixteen bytes its field's
+  // writer reads anyway, after one count of the line's "|" (no offsets kept).
+  // The same items as TDelimitador's split: item 0 the text before the first
+  // "|", none after a final "|". The line ends with "|" (Documento appends
+  // one to a copy of a line without it), so every item ends at one.
+  struct TItens {
+    const char* p;  // the next item's first byte
+    int n;          // the count of items
+    int Count() const { return n; }
+    // The next item; the routine asks for no more than Count() - 1 of them.
+    std::string_view Proximo();
+  };
+  // A copy of a line without its final "|", with one, and kLegiveis bytes after it.
+  std::string FCopia;
+
+  // `v`: the C100's items up to kAntes_C100.
+  bool Antes_C100(const std::string_view* v);
   TZAVaIndFrt Manual_C100_IND_FRT(std::string_view s) const;
 
   // ---- the line under construction: each routine writes it at its own
@@ -164,7 +180,6 @@ class TEscritaDiretaC : public TDiretoC100 {
   unsigned FAltos = 0;  // all ones for a UTF-8 file: bytes >= 0x80 take the general path
   uint64_t FDataBoa = 0;  // the last date found good (its eight bytes)
   std::string FInteiro;
-  TDelimitador FCampos;
   std::string FSaida;  // the batch's direct lines: its first FTamanho bytes
   size_t FTamanho = 0;
   char* FCur = nullptr;

@@ -30,6 +30,18 @@ static_assert(kLegiveis == 16, "the masks below hold one bit per byte of sixteen
 #endif
 }
 
+// Bits of the first sixteen bytes at p that are "|".
+[[gnu::always_inline]] inline unsigned Barras(const char* p) {
+#ifdef __SSE2__
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('|'))));
+#else
+  unsigned m = 0;
+  for (unsigned i = 0; i < kLegiveis; ++i) m |= (p[i] == '|' ? 1u : 0u) << i;
+  return m;
+#endif
+}
+
 // Bits of the first sixteen bytes at p that are "0".
 inline unsigned Zeros(const char* p) {
 #ifdef __SSE2__
@@ -106,6 +118,20 @@ template <int casas, int maxInteiros>
 }
 
 }  // namespace TulvoDireto
+
+[[gnu::always_inline]] inline std::string_view TEscritaDiretaC::TItens::Proximo() {
+  // The item ends at its "|": in the first sixteen bytes but for a long one
+  // (a bit past the sixteen marks none there).
+  const char* const q = p;
+  size_t k = static_cast<size_t>(__builtin_ctz(TulvoDireto::Barras(q) | (1u << TulvoDireto::kLegiveis)));
+  if (k == TulvoDireto::kLegiveis) [[unlikely]] {
+    unsigned m;
+    while ((m = TulvoDireto::Barras(q + k)) == 0) k += TulvoDireto::kLegiveis;
+    k += static_cast<size_t>(__builtin_ctz(m));
+  }
+  p = q + k + 1;
+  return std::string_view(q, k);
+}
 
 inline char* TEscritaDiretaC::Campo(char* o, std::string_view v) {
   *o++ = '|';

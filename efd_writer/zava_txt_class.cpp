@@ -540,11 +540,18 @@ void TZAVaTXTClass::Acrescentar(TLinhasGravadas&& ALinhas) {
 
 void TZAVaTXTClass::AcrescentarProntas(std::string_view AConteudo, int ALinhas, const char* const* ACodigos,
                                        const int* AQuantidades, int ACodigosCount) {
-  FConteudo.append(AConteudo);
   for (int i = 0; i < ACodigosCount; ++i)
     if (AQuantidades[i] > 0) FContagem.Contar(ACodigos[i], AQuantidades[i]);
   FLinhasGravadas += ALinhas;
   FLinhasProntas += ALinhas;
+  if (FSaida && FLinhasBuffer > 0) {
+    // As lines handed over (Acrescentar): the buffer goes out, then these,
+    // which the output copies only into a chunk not yet full.
+    if (!FConteudo.empty()) WriteBuffer();
+    FSaida->Escrever(AConteudo);
+    return;
+  }
+  FConteudo.append(AConteudo);
   FPendentes += ALinhas;
   if (FLinhasBuffer > 0 && FPendentes >= FLinhasBuffer) WriteBuffer();
 }

@@ -218,7 +218,9 @@ class TZAVaTXTClass {
   void Acrescentar(TLinhasGravadas&& ALinhas);
   // Appends finished lines (Windows-1252, each ending in the closing
   // delimiter and CR LF), counted as ALinhas lines, AQuantidades[i] of them
-  // under ACodigos[i]: lines written without the line buffer.
+  // under ACodigos[i]: lines written without the line buffer. With an
+  // output and a line buffer, as Acrescentar: the buffer goes out at once and
+  // these lines after it.
   void AcrescentarProntas(std::string_view AConteudo, int ALinhas, const char* const* ACodigos,
                           const int* AQuantidades, int ACodigosCount);
 

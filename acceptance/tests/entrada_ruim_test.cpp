@@ -172,20 +172,30 @@ TEST_F(Ambiente, PastaDoErpSomenteLeituraComResultadoGravavel) {
 }
 
 // The disk fills while the new file is written (a file-size limit stands in
-// for it): the half-written file goes, the input stays.
+// for it): the half-written file goes, the input stays. With the default
+// workers, and on one CPU in a file of several batches (block C's later
+// batches written directly, on the writer's thread).
 TEST_F(Ambiente, DiscoCheioDuranteAGravacao) {
-  tv::tools::TOpcoesRodar o;
-  o.LimiteArquivo = Base().size() / 2;
-  const auto r = Rodar(Base(), o);
-  ASSERT_EQ(r.Saida, 3) << r.Erro;
-  const std::string motivo = FAmb->Motivo();
-  EXPECT_EQ(motivo.rfind("Exportando arquivo: SPED.txt: Nao foi possivel gravar o arquivo \"" + FPastaEfd.string() +
-                             "/.SPED.txt.tulvo-",
-                         0),
-            0u)
-      << motivo;
-  EXPECT_EQ(ReadFile(Entrada()), Base());
-  EXPECT_EQ(ArquivosEfd(), std::set<std::string>{"SPED.txt"});
+  const struct {
+    const char* nome;
+    const std::string& entrada;
+    std::vector<std::string> prefixo;
+  } casos[] = {{"default workers", Base(), {}}, {"one CPU", Gerado(3, 11), {"taskset", "-c", "0"}}};
+  for (const auto& c : casos) {
+    tv::tools::TOpcoesRodar o;
+    o.LimiteArquivo = c.entrada.size() / 2;
+    o.Prefixo = c.prefixo;
+    const auto r = Rodar(c.entrada, o);
+    ASSERT_EQ(r.Saida, 3) << c.nome << ": " << r.Erro;
+    const std::string motivo = FAmb->Motivo();
+    EXPECT_EQ(motivo.rfind("Exportando arquivo: SPED.txt: Nao foi possivel gravar o arquivo \"" + FPastaEfd.string() +
+                               "/.SPED.txt.tulvo-",
+                           0),
+              0u)
+        << c.nome << ": " << motivo;
+    EXPECT_EQ(ReadFile(Entrada()), c.entrada) << c.nome;
+    EXPECT_EQ(ArquivosEfd(), std::set<std::string>{"SPED.txt"}) << c.nome;
+  }
 }
 
 }  // namespace

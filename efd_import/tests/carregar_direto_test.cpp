@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "efd_import/c100_adiados.h"
@@ -327,6 +328,73 @@ TEST(CarregarDireto, LinesOutOfTheWritersOrderWriteTheGeneralPathsBytes) {
         nomes.push_back(Codigo(base[de]) + " moved to " + std::to_string(para));
       }
     EXPECT_GT(CompararDocumentos(pasta, a, docs, nomes, f), 0) << f;
+  }
+}
+
+// Every line of an ordinary document in other shapes than the writer's: no
+// final "|" (the last field short, sixteen bytes or longer), a field missing
+// or one more, an empty one more, only the code; on both paths. The lines
+// without their final "|" are written directly (but those whose last field is
+// empty: that field is then missing).
+TEST(CarregarDireto, LinesOfOtherShapesWriteTheGeneralPathsBytes) {
+  tv::testing::TTempFolder pasta;
+  const auto semBarra = [](const Linhas& campos) {
+    const std::string l = Juntar(campos);
+    return l.substr(0, l.size() - 1);
+  };
+  const std::vector<std::pair<const char*, std::function<std::string(Linhas)>>> formas = {
+      {"no final bar", [&](Linhas c) { return semBarra(c); }},
+      {"no final bar, the last field of 16 bytes",
+       [&](Linhas c) {
+         c.back() = "ABCDEFGHIJKLMNOP";
+         return semBarra(c);
+       }},
+      {"no final bar, the last field of 33 bytes",
+       [&](Linhas c) {
+         c.back() = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456";
+         return semBarra(c);
+       }},
+      {"the last field missing",
+       [&](Linhas c) {
+         c.pop_back();
+         return Juntar(c);
+       }},
+      {"the last field missing, no final bar",
+       [&](Linhas c) {
+         c.pop_back();
+         return semBarra(c);
+       }},
+      {"a field more", [&](Linhas c) { return Juntar(c) + "x|"; }},
+      {"a field more, no final bar", [&](Linhas c) { return Juntar(c) + "x"; }},
+      {"an empty field more", [&](Linhas c) { return Juntar(c) + "|"; }},
+      {"only the code", [&](Linhas c) { return "|" + c.at(0) + "|"; }},
+      {"only the code, no final bar", [&](Linhas c) { return "|" + c.at(0); }},
+  };
+  for (const char* f : {"escritor_012_forma.txt", "escritor_016_zeros.txt"}) {
+    const TArquivo a(LerBytes(FixturesEscritor() / f));
+    const Linhas base = Ordinario(a);
+    for (size_t forma = 0; forma < formas.size(); ++forma) {
+      std::vector<Linhas> docs = {base};
+      std::vector<std::string> nomes = {"base"};
+      int diretos = 0;  // documents whose changed line is written directly
+      for (size_t linha = 0; linha < base.size(); ++linha) {
+        Linhas doc = base;
+        doc[linha] = formas[forma].second(Campos(base[linha]));
+        try {
+          TTulvoSpedFiscalImportar imp;
+          imp.ImportarTexto(a.Texto({doc}), 1, tv::EndOfTheMonth(a.data));
+        } catch (const std::exception&) {
+          continue;  // refused by the import on both paths
+        }
+        docs.push_back(doc);
+        nomes.push_back(Codigo(base[linha]) + ": " + formas[forma].first);
+        diretos += !Campos(base[linha]).back().empty();
+      }
+      const int prontas = CompararDocumentos(pasta, a, docs, nomes, f);
+      if (forma == 0) {
+        EXPECT_GE(prontas, diretos * static_cast<int>(base.size())) << f;
+      }
+    }
   }
 }
 

@@ -27,8 +27,9 @@ from gen_importadores import load_catalogue, read_importers  # noqa: E402
 # whose writing has no hand rule but the ones written here (HOOKS) qualify.
 DIRETOS = ["C100", "C101", "C170", "C190", "C191", "C195", "C197"]
 # Records whose writer runs a rule of its own before the line: the direct
-# routine calls Antes_<code> (carregar_direto.cpp) before its fields.
-HOOKS = {"C100"}
+# routine calls Antes_<code> (carregar_direto.cpp) before its fields, with the
+# items up to the last of the fields named here (the ones the rule reads).
+HOOKS = {"C100": ("COD_MOD", "COD_SIT", "CHV_NFE")}
 # Enumerations whose writer's text (bloco_c.cpp's Codigo_<code>_<field>)
 # depends on nothing but the field's code and the block's period: the text is
 # learnt once per code (TEscritaDiretaC::TVisto). Any other hand-written code
@@ -164,7 +165,7 @@ def main(table, cat, mem, outdir):
     inc = [HEADER]
     inc.append(" private:")
     for code in DIRETOS:
-        inc.append("  bool Linha_%s(const TDelimitador& d);" % code)
+        inc.append("  bool Linha_%s(TItens d);" % code)
         inc.append("  %s F%s;  // the enumerations converted, for the writer's codes" % (model.recs[code].cls, code))
     vistos = []  # (member, size) of every enumeration's codes seen, filled in below
     # The order of the document's records in the writer (C100 first; a
@@ -193,7 +194,7 @@ def main(table, cat, mem, outdir):
     inc.append("      default: return -1;")
     inc.append("    }")
     inc.append("  }")
-    inc.append("  bool Linha(int ordem, const TDelimitador& d) {")
+    inc.append("  bool Linha(int ordem, TItens d) {")
     inc.append("    switch (ordem) {")
     for i, c in enumerate(ordem):
         inc.append("      case %d: return Linha_%s(d);" % (i, c))
@@ -201,12 +202,21 @@ def main(table, cat, mem, outdir):
     inc.append("    }")
     inc.append("  }")
     inc.append("  static constexpr const char* kCodigos[] = {%s};" % ", ".join('"%s"' % c for c in ordem))
+    # The most items a line of each rank holds (every gate open): the room its
+    # routine may write.
+    itens = [2 + len(model.recs[c].line) for c in ordem]
+    inc.append("  static constexpr int kItens[] = {%s};" % ", ".join(str(x) for x in itens))
+    antes = {}  # record -> count of the items read before its rule
     for code in sorted(HOOKS):
         inc.append("  // Items of %s's fields that its rule reads." % code)
-        for i, (name, _, gate) in enumerate(model.recs[code].line):
-            if gate:
-                break
+        nomes = [name for name, _, _ in model.recs[code].line]
+        for name in HOOKS[code]:
+            i = nomes.index(name)
+            if any(gate for _, _, gate in model.recs[code].line[:i + 1]):
+                raise SystemExit(f"{code}.{name}: its rule reads a field after a gate")
             inc.append("  static constexpr int k%s_%s = %d;" % (code, name, i + 2))
+        antes[code] = max(nomes.index(name) for name in HOOKS[code]) + 3
+        inc.append("  static constexpr int kAntes_%s = %d;  // items 0 to %d" % (code, antes[code], antes[code] - 1))
     inc.append(" public:")
     inc.append("  static constexpr int kRegistros = %d;" % len(ordem))
 
@@ -225,7 +235,9 @@ def main(table, cat, mem, outdir):
             raise SystemExit(f"{code}: {len(imp)} fields read, {len(line)} written")
         # Straight-line: every reader and writer of a field inlined (the
         # out-of-line ones hold the rare forms).
-        g.append("[[gnu::flatten]] bool TEscritaDiretaC::Linha_%s(const TDelimitador& d) {" % code)
+        g.append("[[gnu::flatten]] bool TEscritaDiretaC::Linha_%s(TItens d) {" % code)
+        # The items are read in order as the fields are written (TItens), the
+        # count of them known before.
         # A copy of the context (the line's bytes are written through a char*,
         # which could alias it), taken after the rule before the line sets it.
         ctx = "  const TContexto c = FCtx;  // (a copy: the line's bytes are written through a char*)"
@@ -233,19 +245,22 @@ def main(table, cat, mem, outdir):
         gated = ["(%s ? 1 : 0)" % c_gate(gate) for _, _, gate in line if gate]
         count = "  // The fields the writer writes, and no other: a missing or extra one changes the line.\n"
         count += "  if (d.Count() != %s) return false;" % " + ".join(["%d" % (fixed + 2)] + gated)
+        ant = antes.get(code, 0)
         if code in HOOKS:
             if "c." in count.splitlines()[1]:
                 raise SystemExit(f"{code}: its count of fields depends on the context its rule sets")
             g.append(count)
-            g.append("  if (!Antes_%s(d)) return false;" % code)
+            g.append("  std::string_view v[kAntes_%s];  // the items its rule reads, and those before them" % code)
+            g.append("  for (int j = 2; j < kAntes_%s; ++j) v[j] = d.Proximo();" % code)
+            g.append("  if (!Antes_%s(v)) return false;" % code)
             g.extend([ctx, "  (void)c;"])
         else:
             g.extend([ctx, "  (void)c;", count])
         if code in LIST_GATE:
             g.append("  if (!FBloco.Grava_%s()) return false;  // not written: the general path drops it" % code)
         g.append('  char* o = Iniciar(FCur, "%s");' % code)
-        g.append("  int i = 2;")
         g.append("  std::string_view s;")
+        i_campo = 2
         for (name, write_, gate), f in zip(line, imp):
             c = campos[(code, name)]
             loading = c[8] if len(c) > 8 else ""
@@ -271,7 +286,11 @@ def main(table, cat, mem, outdir):
                     call = "if (c.dtIni < %d) { %s } else { %s }" % (
                         serial(later[0]), call, field_call(code, name, t, later[1], nexpr, f.reader, loading))
                 stmts = [call]
-            body = ["s = d.ItemApos(i++);  // " + name] + stmts
+            if i_campo < ant:
+                body = ["s = v[%d];  // %s" % (i_campo, name)] + stmts
+            else:
+                body = ["s = d.Proximo();  // " + name] + stmts
+            i_campo += 1
             if gate:
                 g.append("  if (%s) {" % c_gate(gate))
                 g.extend("    " + b for b in body)
