@@ -30,29 +30,20 @@ static_assert(kLegiveis == 16, "the masks below hold one bit per byte of sixteen
 #endif
 }
 
-// Bits of the first sixteen bytes at p that are "|".
-[[gnu::always_inline]] inline unsigned Barras(const char* p) {
+// Bits of the first sixteen bytes at p that are kC.
+template <char kC>
+[[gnu::always_inline]] inline unsigned Iguais(const char* p) {
 #ifdef __SSE2__
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('|'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(kC))));
 #else
   unsigned m = 0;
-  for (unsigned i = 0; i < kLegiveis; ++i) m |= (p[i] == '|' ? 1u : 0u) << i;
+  for (unsigned i = 0; i < kLegiveis; ++i) m |= (p[i] == kC ? 1u : 0u) << i;
   return m;
 #endif
 }
-
-// Bits of the first sixteen bytes at p that are "0".
-inline unsigned Zeros(const char* p) {
-#ifdef __SSE2__
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('0'))));
-#else
-  unsigned m = 0;
-  for (unsigned i = 0; i < kLegiveis; ++i) m |= (p[i] == '0' ? 1u : 0u) << i;
-  return m;
-#endif
-}
+[[gnu::always_inline]] inline unsigned Barras(const char* p) { return Iguais<'|'>(p); }
+inline unsigned Zeros(const char* p) { return Iguais<'0'>(p); }
 
 // Bits of the bytes of sixteen at p that a text written as it is may not
 // hold: control characters, and with `altos` all ones the bytes >= 0x80.
