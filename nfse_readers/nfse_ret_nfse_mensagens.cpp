@@ -148,6 +148,13 @@ void TRetornoNFSeMensagens::LerBlocosDosProvedores(bool& resultado) {
     }
   };
   auto padrao = [this] { LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); };
+  // The answer names no invoice: the call failed with the provider's usual text.
+  auto naoExiste = [&] {
+    auto* m = NovaMsg();
+    m->Codigo = "0";
+    m->Mensagem = "Nota Não Existe";
+    resultado = false;
+  };
   using F = Forma::TBlocoRetornoNFSe;
   switch (Forma::BlocoRetornoNFSeDe(Provedor)) {
     case F::Padrao: break;
@@ -212,10 +219,7 @@ void TRetornoNFSeMensagens::LerBlocosDosProvedores(bool& resultado) {
         ListaNFSe.ChaveNFeRPS.Link.clear();
         ListaNFSe.Sucesso = "True";
       } else {
-        auto* m = NovaMsg();
-        m->Codigo = "0";
-        m->Mensagem = "Nota Não Existe";
-        resultado = false;
+        naoExiste();
       }
       break;
     case F::iiBrasil: {
@@ -247,10 +251,7 @@ void TRetornoNFSeMensagens::LerBlocosDosProvedores(bool& resultado) {
           m->Mensagem = Texto(Leitor, "DescricaoProcesso") + ": " + Texto(Leitor, "DescricaoErro");
         }
       } else {
-        auto* m = NovaMsg();
-        m->Codigo = "0";
-        m->Mensagem = "Nota Não Existe";
-        resultado = false;
+        naoExiste();
       }
       break;
     case F::GeisWeb:

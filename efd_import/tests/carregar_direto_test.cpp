@@ -14,6 +14,7 @@
 
 #include "efd_import/c100_adiados.h"
 #include "efd_import/carregar.h"
+#include "efd_import/tests/efd_import_test_util.h"
 #include "efd_import/tulvo_efd_importar.h"
 #include "efd_writer/bloco_c.h"
 #include "efd_writer/zava_spedfiscal.h"
@@ -113,11 +114,7 @@ TResultado Reescrever(const tv::testing::TTempFolder& pasta, const std::string& 
     imp.Importar(1, tv::EndOfTheMonth(data));
     std::unique_ptr<Tsped_fiscal> arvore = imp.Liberar();
     TZAVaSPEDFiscal escritor;
-    escritor.SetDelimitador("|");
-    escritor.SetReplaceDelimitador(false);
-    escritor.SetTrimString(true);
-    escritor.SetCurMascara("#0.00");
-    escritor.CancelaGeracao();
+    EFDImportTeste::Configurar(escritor);
     std::vector<std::string> mensagens;
     escritor.Bloco_C()->OnError = [&](const std::string& m) { mensagens.push_back(m); };
     TTulvoSpedFiscalCarregar carga;
