@@ -15,6 +15,7 @@
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_arquivos.h"
 #include "nfse/frm_certificado.h"
+#include "nfse/nfse_ini.h"
 #include "nfse/nfse_notas_fiscais.h"
 #include "nfse/nfse_retorno_texto.h"
 #include "nfse/nfse_rps_ini.h"
@@ -83,6 +84,23 @@ TResposta RespostaDaChamada(TZAVaNFSe& c, const TNFSeServicoWS& servico) {
   return r;
 }
 
+// The component of one call. Every call works for one municipality: a
+// settings file that names none says so, naming the file, rather than
+// through what the missing provider fails with later.
+std::unique_ptr<TZAVaNFSe> ComponenteDaChamada(const std::string& pasta) {
+  auto c = NFSeBiblioteca::CriarComponenteNFSe(pasta);
+  if (c->Configuracoes().Geral().CodigoMunicipio() > 0) return c;
+  const std::string arquivo = pasta + "Pomerix.ini";
+  const TPomerixIni ini(arquivo);
+  if (!ini.TemSecoes()) throw EZAVaNFSeException("Arquivo de configuração sem nenhuma seção INI: " + arquivo);
+  // An absent key reads as its listed default, 0.
+  const std::string municipio(tv::Trim(ini.Texto("Geral", "CodigoMunicipio")));
+  if (municipio.empty() || municipio == "0")
+    throw EZAVaNFSeException("Arquivo de configuração sem o código do município ([Geral] CodigoMunicipio): " + arquivo);
+  throw EZAVaNFSeException("Arquivo de configuração com código do município inválido ([Geral] CodigoMunicipio): " +
+                           municipio + ": " + arquivo);
+}
+
 // The invoice list cleared whatever way the call ends.
 struct TLimparLista {
   TZAVaNFSe& c;
@@ -122,9 +140,11 @@ void RecusarArquivoDaBiblioteca(TZAVaNFSe& c, const std::string& pasta, const st
 }
 
 // An RPS INI that names no RPS or no service value describes nothing to
-// send: refused before anything goes to the provider.
+// send: refused before anything goes to the provider. The number is taken
+// as the digits it is (up to 15), never through a narrower integer.
 void ExigirConteudoRps(const TCustomIniFile& ini) {
-  if (ini.ReadInteger("RPS", "Numero", 0) <= 0) throw EZAVaNFSeException("Arquivo RPS sem o número do RPS ([RPS] Numero)");
+  const std::string numero = NFSeRpsIni::NumeroDoRps(ini.ReadString("RPS", "Numero", ""));
+  if (numero.empty() || numero == "0") throw EZAVaNFSeException("Arquivo RPS sem o número do RPS ([RPS] Numero)");
   if (tv::Trim(ini.ReadString("Servico", "ValorServicos", "")).empty())
     throw EZAVaNFSeException("Arquivo RPS sem o valor dos serviços ([Servico] ValorServicos)");
 }
@@ -138,10 +158,21 @@ void ExigirPastaGravavel(const std::string& pasta) {
     throw EZAVaNFSeException("Sem permissão para gravar na pasta " + pasta);
 }
 
+// A number read from a host's file goes to the provider as plain text:
+// letters, digits and ASCII signs. Any other character (a byte of another
+// code page among them) would be changed on the way, accents stripped, and
+// the request would name another note.
+void ExigirTextoSimples(const std::string& numero, const char* qual) {
+  for (const char ch : numero)
+    if (static_cast<unsigned char>(ch) <= ' ' || static_cast<unsigned char>(ch) >= 0x7F)
+      throw EZAVaNFSeException(std::string(qual) + " não é texto simples (letras, dígitos e sinais ASCII): " + numero);
+}
+
 // The NFS-e number names the copy of the cancellation's answer: one that
 // cannot stand in a file name as it is stops the call before it sends.
 void ExigirNumeroComoNome(const std::string& numero) {
   if (numero.empty()) throw EZAVaNFSeException("Arquivo da NFS-e sem o número da NFS-e");
+  ExigirTextoSimples(numero, "Número da NFS-e");
   std::string seguro;
   try {
     seguro = DFeArquivos::NomeArquivoSeguro(numero);
@@ -216,7 +247,7 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
   TNFSeServicoWS* servico = nullptr;
   auto resposta = [&] { return RespostaDaChamada(*componente, *servico); };
   try {
-    componente = NFSeBiblioteca::CriarComponenteNFSe(pasta);
+    componente = ComponenteDaChamada(pasta);
     TZAVaNFSe& c = *componente;
     TLimparLista limpar{c};
     RecusarArquivoDaBiblioteca(c, pasta, arquivoRps);
@@ -247,7 +278,7 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
     if (!Traco::ChamadaEnvioPorLote.Contem(provedor)) {
       const bool gerar = Traco::ChamadaEnvioPorGeracao.Contem(provedor);
       servico = gerar ? &c.WebServices().GerarNFSe() : &c.WebServices().EnviarSincrono();
-      const bool aceito = gerar ? c.Gerar(tv::StrToIntDef(lote, 0), tv::StrToIntDef(lote, 0), false)
+      const bool aceito = gerar ? c.Gerar(lote, lote, false)
                                 : c.EnviarSincrono(lote, true);
       const std::string falha = DesfechoSincrono(s, aceito, nota, *servico, lote, resposta());
       if (!falha.empty()) NFSeBiblioteca::EscreverLogDll(falha, pasta, NFSeBiblioteca::CredenciaisConfiguradas(c));
@@ -302,7 +333,7 @@ TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
   std::unique_ptr<TZAVaNFSe> componente;
   auto resposta = [&] { return RespostaDaChamada(*componente, componente->WebServices().CancNFSe()); };
   try {
-    componente = NFSeBiblioteca::CriarComponenteNFSe(pasta);
+    componente = ComponenteDaChamada(pasta);
     TZAVaNFSe& c = *componente;
     TLimparLista limpar{c};
     CarregarArquivo(c, arquivoNFSe);
@@ -354,12 +385,13 @@ TSaidas ConsultarNFSePorRPS(const std::string& arquivoRps, const std::string& pa
     return s;
   }
   try {
-    auto componente = NFSeBiblioteca::CriarComponenteNFSe(pasta);
+    auto componente = ComponenteDaChamada(pasta);
     TZAVaNFSe& c = *componente;
     TLimparLista limpar{c};
     CarregarArquivo(c, arquivoRps);
     if (c.NotasFiscais().Count() == 0) throw EZAVaNFSeException("ERRO: Nenhuma NFS-e carregada ao componente");
     const TNFSe& rps = c.NotasFiscais().Items(0).NFSe();
+    ExigirTextoSimples(rps.IdentificacaoRps.Numero, "Número do RPS");
     if (c.ConsultarNFSeporRps(rps.IdentificacaoRps.Numero, rps.IdentificacaoRps.Serie,
                               NFSeConversao::TipoRPSParaCodigo(rps.IdentificacaoRps.Tipo), "", 0)) {
       // Only the loaded RPS's own invoice answers the query: an NFS-e of

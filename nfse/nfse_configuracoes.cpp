@@ -123,9 +123,11 @@ void TGeralConfNFSe::SetConfigMunicipio() {
   if (!fs::exists(cidades)) throw Exception(kNaoEncontrado + cidades);
 
   const std::string secao = std::to_string(FCodigoMunicipio);
+  bool temSecao = false;
   {
     TMemIniFile ini;
     NFSeIni::Carregar(ini, cidades, NFSeIni::TAspas::Manter);
+    temSecao = ini.SectionExists(secao);
     for (size_t i = 0; i < NFSeTabelas::kCidadesCount; ++i) {
       const NFSeTabelas::TChaveCidade& c = NFSeTabelas::kCidades[i];
       FMunicipio.*c.campo = ini.ReadString(secao, c.chave, c.padrao);
@@ -139,8 +141,17 @@ void TGeralConfNFSe::SetConfigMunicipio() {
     FConfigXML.VersaoDados = FMunicipio.VersaoDados;
     FConfigXML.VersaoAtrib = FMunicipio.VersaoAtrib;
   }
-  if (FProvedor == kSemProvedor)
-    throw Exception("Código do Municipio [" + secao + "] não Encontrado.");
+  if (FProvedor == kSemProvedor) {
+    if (!temSecao) throw Exception("Código do Municipio [" + secao + "] não Encontrado.");
+    // The municipality is there: its provider name is what is wrong.
+    const std::string& nome = FMunicipio.xProvedor;
+    const std::string onde = " em " + cidades + " ([" + secao + "] Provedor)";
+    if (nome.empty()) throw Exception("Município " + secao + " sem provedor" + onde);
+    const bool inseguro = nome.find_first_of("/\\:") != std::string::npos || nome.find("..") != std::string::npos ||
+                          std::any_of(nome.begin(), nome.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
+    throw Exception((inseguro ? "Nome de provedor que não pode nomear um arquivo: \"" : "Provedor desconhecido: \"") +
+                    nome + "\"" + onde);
+  }
 
   const std::string provedor = (PathIniProvedor.empty() ? ZAVaUtil::PastaDoExecutavel()
                                                          : ZAVaUtil::IncluiBarraFinal(PathIniProvedor)) +

@@ -32,6 +32,8 @@ class TPomerixIni {
 
   std::string Texto(const char* secao, const char* chave) const;
   int Inteiro(const char* secao, const char* chave) const;
+  // Whether the file holds any section at all (a binary file holds none).
+  bool TemSecoes() const { return !FIni.ReadSections().empty(); }
 
   static constexpr size_t kMaximoValor = 2047;
 

@@ -2,8 +2,10 @@
 // The RPS INI file: the host describes one RPS in it, and the issue call
 // reads it into a new invoice record. Values follow the library's INI rules
 // (Windows-1252 unless a byte-order mark says otherwise, at most 2047
-// characters read); a value that does not convert takes its key's default,
-// so the file's content never fails a call.
+// characters read). An absent or empty key takes its default; a number,
+// amount, rate or date that is present but does not convert refuses the
+// file (EZAVaNFSeException "Arquivo RPS: valor inválido em [Secao] Chave:
+// texto"), so that nothing is ever sent with a value the host did not mean.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,8 +22,10 @@ class TLeitorRpsIni {
   explicit TLeitorRpsIni(const TCustomIniFile& ini) : FIni(ini) {}
 
   std::string Texto(std::string_view secao, std::string_view chave) const;
-  // Decimal or "0x" hexadecimal.
+  // A 32-bit integer, decimal or "0x" hexadecimal.
   int Inteiro(std::string_view secao, std::string_view chave, int padrao) const;
+  // 1 to 15 decimal digits (NumeroDoRps), "0" when absent.
+  std::string Digitos(std::string_view secao, std::string_view chave) const;
   // An enumeration's ordinal; one outside the enumeration takes the default,
   // so that no invalid value ever reaches the writers.
   template <class E>
@@ -29,16 +33,28 @@ class TLeitorRpsIni {
     const int v = Inteiro(secao, chave, static_cast<int>(padrao));
     return v >= 0 && v < TNFSeEnumInfo<E>::Count ? static_cast<E>(v) : padrao;
   }
-  // The regional decimal text as an exact fixed-point amount (halves to
-  // even); 0 when it is not a number.
+  // An optional sign, digits and at most one decimal comma, nothing else
+  // (no dot, no thousands separator, no exponent: "1.500" could mean 1.5 or
+  // 1500), as an exact fixed-point amount, halves to even; 0 when absent.
   Currency Dinheiro(std::string_view secao, std::string_view chave) const;
+  // The same text as a floating-point rate, not scaled.
   double Taxa(std::string_view secao, std::string_view chave) const;
-  // The regional short date at midnight; now when it is not such a date.
+  // The regional short date at midnight; now when absent.
   TDateTime Data(std::string_view secao, std::string_view chave) const;
 
  private:
+  [[noreturn]] static void Invalido(std::string_view secao, std::string_view chave, std::string_view texto);
   const TCustomIniFile& FIni;
 };
+
+// The most items an RPS INI may describe: the sections Item_001 to Item_999.
+constexpr int kMaximoItens = 999;
+
+// The RPS number as the file gives it: 1 to 15 decimal digits, returned
+// without leading zeros ("0" for zeros only); empty when the text is empty.
+// Raises EZAVaNFSeException "Arquivo RPS: número do RPS inválido em [RPS]
+// Numero: " and the text, for anything else.
+std::string NumeroDoRps(std::string_view texto);
 
 // Generated from the key table, in the file's order.
 void LerChaves(const TLeitorRpsIni& l, TNFSe& n, int& qtdItens);
@@ -54,7 +70,8 @@ void Abrir(const std::filesystem::path& arquivo, TMemIniFile& ini);
 // The keys into the record; with lerItens the item sections 1..QtdItens
 // become the service's items, each taking the service's rate, municipal
 // taxation code and service-list item, its total its quantity times its
-// unit value.
+// unit value. A QtdItens below 0 or above kMaximoItens, or naming an item
+// section the file lacks, refuses the file before any item is made.
 void Ler(const TCustomIniFile& ini, TNFSe& nota, bool lerItens);
 // The same, the item sections read when the provider's layout writes items.
 void Ler(const TCustomIniFile& ini, TNFSe& nota, TnfseProvedor provedor);

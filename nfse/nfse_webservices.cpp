@@ -166,9 +166,9 @@ bool TWebServices::TestaEnvio(const std::string& ALote) {
   return Rodar(*FConsLote);
 }
 
-bool TWebServices::Gera(int ARps, int ALote) {
-  FGerarNFSe->NumeroRps = std::to_string(ARps);
-  FGerarNFSe->NumeroLote = std::to_string(ALote);
+bool TWebServices::Gera(const std::string& ARps, const std::string& ALote) {
+  FGerarNFSe->NumeroRps = ARps;
+  FGerarNFSe->NumeroLote = ALote;
   return Rodar(*FGerarNFSe);
 }
 

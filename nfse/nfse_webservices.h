@@ -54,7 +54,8 @@ class TWebServices {
   bool EnviaSincrono(const std::string& ALote);
   bool EnviaSincrono(int ALote) { return EnviaSincrono(std::to_string(ALote)); }
   bool TestaEnvio(const std::string& ALote);
-  bool Gera(int ARps, int ALote);
+  bool Gera(const std::string& ARps, const std::string& ALote);
+  bool Gera(int ARps, int ALote) { return Gera(std::to_string(ARps), std::to_string(ALote)); }
   bool ConsultaSituacao(const std::string& AProtocolo, const std::string& ANumLote);
   bool ConsultaLoteRps(const std::string& ANumLote, const std::string& AProtocolo);
   bool ConsultaNFSeporRps(const std::string& ANumero, const std::string& ASerie, const std::string& ATipo,

@@ -132,14 +132,14 @@ bool TZAVaNFSe::TesteEnviar(const std::string& ALote) {
   return FWebServices->TestaEnvio(ALote);
 }
 
-bool TZAVaNFSe::Gerar(int ARps, int ALote, bool Imprimir) {
+bool TZAVaNFSe::Gerar(const std::string& ARps, const std::string& ALote, bool Imprimir) {
   (void)Imprimir;
   const int n = FNotasFiscais->Count();
   if (n == 0) GerarException(std::string(NFSeMensagens::NenhumRpsComponente));
   const int maximo = NFSeServicos::MaximoRpsGerar(Configuracoes().Geral().Provedor());
   if (n > maximo)
     GerarException(Montar(maximo == 3 ? NFSeMensagens::Maximo3 : NFSeMensagens::Maximo1, {std::to_string(n)}));
-  FNotasFiscais->NumeroLote = std::to_string(ALote);
+  FNotasFiscais->NumeroLote = ALote;
   FNotasFiscais->Assinar(Configuracoes().Geral().ConfigAssinar().RpsGerar);
   return FWebServices->Gera(ARps, ALote);
 }
@@ -181,7 +181,7 @@ bool TZAVaNFSe::CancelarNFSe(const std::string& ACodigoCancelamento, const std::
   nfse.Status = TnfseStatusRPS::srCancelado;
   if (!ANumeroNFSe.empty()) nfse.Numero = ANumeroNFSe;
   if (!AMotivoCancelamento.empty()) nfse.OutrasInformacoes = AMotivoCancelamento;
-  return Gerar(static_cast<int>(tv::StrToIntDef(nfse.IdentificacaoRps.Numero, 0)), 1, false);
+  return Gerar(std::to_string(tv::StrToInt64Def(nfse.IdentificacaoRps.Numero, 0)), "1", false);
 }
 
 bool TZAVaNFSe::SubstituirNFSe(const std::string& ACodigoCancelamento, const std::string& ANumeroNFSe,

@@ -83,7 +83,12 @@ class TZAVaNFSe : public TZAVaDFe, public INFSeDono {
   bool EnviarSincrono(int ALote, bool Imprimir = true) { return EnviarSincrono(std::to_string(ALote), Imprimir); }
   bool TesteEnviar(const std::string& ALote);
   bool TesteEnviar(int ALote) { return TesteEnviar(std::to_string(ALote)); }
-  bool Gerar(int ARps, int ALote = 1, bool Imprimir = true);
+  // The RPS and batch numbers as text: an RPS number of up to 15 digits
+  // passes whole.
+  bool Gerar(const std::string& ARps, const std::string& ALote = "1", bool Imprimir = true);
+  bool Gerar(int ARps, int ALote = 1, bool Imprimir = true) {
+    return Gerar(std::to_string(ARps), std::to_string(ALote), Imprimir);
+  }
 
   bool ConsultarSituacao(const std::string& AProtocolo, const std::string& ANumLote = {});
   bool ConsultarLoteRps(const std::string& ANumLote, const std::string& AProtocolo);

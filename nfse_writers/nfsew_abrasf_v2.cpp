@@ -53,7 +53,7 @@ bool TNFSeW_ABRASFv2::GerarXml() {
         break;
       case F::UmCnpjNumero:
         id = "1" + Digitos(NFSe->Prestador.Cnpj) +
-             ZAVaUtil::InteiroComZeros(tv::StrToIntDef(rps.Numero, 1), ZAVaUtil::Largura(16));
+             ZAVaUtil::InteiroComZeros(tv::StrToInt64Def(rps.Numero, 1), ZAVaUtil::Largura(16));
         break;
       case F::RPSNumeroSerieTipo:
         id = "RPS" + numero + rps.Serie + NFSeConversao::TipoRPSParaCodigo(rps.Tipo);

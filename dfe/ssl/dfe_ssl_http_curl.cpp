@@ -40,6 +40,11 @@ void TDFeHttpWinHttp::AplicarConfiguracao() {
     TDFeSSLCryptClass& cripto = FpDFeSSL.SSLCryptClass();
     X509* cert = cripto.CertificadoX509();
     EVP_PKEY* chave = cripto.ChavePrivada();
+    // A certificate without its key would go unpresented: the provider
+    // would get the request without client authentication.
+    if (cert && !chave)
+      throw EZAVaDFeExceptionNoPrivateKey("Envio recusado: o certificado " + cripto.CertNumeroSerie() + " (" +
+                                          cripto.CertSubjectName() + ") não tem a chave privada");
     if (cert && chave && EVP_PKEY_up_ref(chave) == 1) {
       e.CertContext.Certificado = Partilhar(cert);
       e.CertContext.Chave.reset(chave, EVP_PKEY_free);

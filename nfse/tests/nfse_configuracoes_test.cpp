@@ -105,18 +105,25 @@ TEST(NFSeConfiguracoes, ErrosComOCaminhoEOCodigo) {
   // A municipality the file lacks, and one whose provider is unknown.
   fs::copy_file(fs::path(NFSE_DADOS_TESTE) / "Cidades.ini", pasta / "Cidades.ini");
   EXPECT_EQ(Erro([&] { Carregar(*c, pasta.Path(), 1234567); }), "Código do Municipio [1234567] não Encontrado.");
-  EXPECT_EQ(Erro([&] { Carregar(*c, pasta.Path(), 9999999); }), "Código do Municipio [9999999] não Encontrado.");
+  EXPECT_EQ(Erro([&] { Carregar(*c, pasta.Path(), 9999999); }),
+            "Provedor desconhecido: \"ProvedorQueNaoExiste\" em " + (pasta / "Cidades.ini").string() +
+                " ([9999999] Provedor)");
   EXPECT_EQ(c->Configuracoes().Geral().xMunicipio(), "Lugar Nenhum");  // what was read stays
   // A known provider without its file.
   EXPECT_EQ(Erro([&] { Carregar(*c, pasta.Path(), 3170206); }),
             "Arquivo de Parâmetro não encontrado: " + (pasta / "WebISSv2.ini").string());
   // A provider name that reaches outside the folder names no provider, so
-  // no file is opened under it.
+  // no file is opened under it; the message says what is wrong where.
   fs::create_directories(pasta / "sub");
   fs::copy_file(fs::path(NFSE_DADOS_TESTE) / "WebISSv2.ini", pasta / "WebISSv2.ini");
-  WriteFile(pasta / "sub" / "Cidades.ini", "[3170206]\r\nProvedor=../WebISSv2\r\n");
-  auto d = Componente();
-  EXPECT_EQ(Erro([&] { Carregar(*d, pasta / "sub", 3170206); }), "Código do Municipio [3170206] não Encontrado.");
+  const std::string sub = (pasta / "sub" / "Cidades.ini").string();
+  for (const auto& [provedor, mensagem] :
+       {std::pair<std::string, std::string>{"../WebISSv2", "Nome de provedor que não pode nomear um arquivo: \"../WebISSv2\""},
+        {"", "Município 3170206 sem provedor"}}) {
+    WriteFile(sub, "[3170206]\r\nProvedor=" + provedor + "\r\n");
+    auto d = Componente();
+    EXPECT_EQ(Erro([&] { Carregar(*d, pasta / "sub", 3170206); }), mensagem + " em " + sub + " ([3170206] Provedor)");
+  }
 }
 
 // The provider file is found whatever the case of the name in Cidades.ini,

@@ -23,20 +23,31 @@ TMemIniFile Ini(const std::vector<std::string>& linhas) {
 
 }  // namespace
 
+// The message a reading raises; empty when it reads.
+std::string Recusa(const std::vector<std::string>& linhas, bool itens = false) {
+  try {
+    TNFSe n;
+    NFSeRpsIni::Ler(Ini(linhas), n, itens);
+  } catch (const EZAVaNFSeException& e) {
+    return e.what();
+  }
+  return {};
+}
+
 TEST(RpsIni, ValoresComSeusPadroes) {
   struct TCaso {
     const char* valor;
     int64_t esperado;
   };
-  // Exact decimals, halves to even; anything else is 0.
-  for (const TCaso& c : {TCaso{"0,01", 100}, {"abc", 0}, {"", 0}, {"0,00015", 2}, {"1,00005", 10000},
-                         {"-12,5", -125000}, {"1.000,00", 0}}) {
+  // Exact decimals, halves to even; absent or empty is 0.
+  for (const TCaso& c : {TCaso{"0,01", 100}, {"", 0}, {"0,00015", 2}, {"1,00005", 10000}, {"-12,5", -125000},
+                         {"150", 1500000}, {"922337203685477,5807", INT64_MAX}}) {
     TNFSe n;
     NFSeRpsIni::Ler(Ini({"[Servico]", std::string("ValorServicos=") + c.valor}), n, false);
     EXPECT_EQ(n.Servico.Valores.ValorServicos.raw, c.esperado) << c.valor;
   }
   TNFSe n;
-  NFSeRpsIni::Ler(Ini({"[RPS]", "Numero=0x1A", "Serie=A1", "[Servico]", "CodigoMunicipio=3170206", "Aliquota=2,5",
+  NFSeRpsIni::Ler(Ini({"[RPS]", "Numero=00026", "Serie=A1", "[Servico]", "CodigoMunicipio=3170206", "Aliquota=2,5",
                        "[Tomador]", "RazaoSocial=Ação Ltda", "[Intermediario]", "CodigoMunicipio=3550308"}),
                   n, false);
   EXPECT_EQ(n.IdentificacaoRps.Numero, "26");
@@ -56,10 +67,76 @@ TEST(RpsIni, ValoresComSeusPadroes) {
   TNFSe vazio;
   NFSeRpsIni::Ler(Ini({}), vazio, false);
   EXPECT_EQ(vazio.IdentificacaoRps.Numero, "0");
+  TNFSe longo15;
+  NFSeRpsIni::Ler(Ini({"[RPS]", "Numero=123456789012345", "[Prestador]", "cUF=0x1F"}), longo15, false);
+  EXPECT_EQ(longo15.IdentificacaoRps.Numero, "123456789012345");  // beyond 32 bits, whole
+  EXPECT_EQ(longo15.Prestador.cUF, 31);
   // A long value is read up to its 2047th character.
   TNFSe longo;
   NFSeRpsIni::Ler(Ini({"[Servico]", "Discriminacao=" + std::string(3000, 'x')}), longo, false);
   EXPECT_EQ(longo.Servico.Discriminacao.size(), 2047u);
+}
+
+// A value present that does not convert refuses the file, naming the
+// section, the key and the text: nothing is read as 0 or as today.
+TEST(RpsIni, ValorQueNaoConverteRecusaOArquivo) {
+  struct TCaso {
+    std::string secao, chave, valor;
+  };
+  for (const TCaso& c : {
+           // A dot is never a decimal separator: "1.500" could be 1.5 or 1500.
+           TCaso{"Servico", "ValorServicos", "150.00"},
+           {"Servico", "ValorServicos", "1.500,00"},
+           {"Servico", "ValorServicos", "1.500"},
+           {"Servico", "ValorServicos", "1e30"},
+           {"Servico", "ValorServicos", "abc"},
+           {"Servico", "ValorServicos", "12,5 reais"},
+           {"Servico", "ValorServicos", "922337203685477,5808"},  // beyond the fixed point
+           {"Servico", "ValorIss", "1,2,3"},
+           {"Servico", "Aliquota", "2.5"},
+           {"Servico", "Aliquota", "5E-2"},
+           {"Servico", "Aliquota", std::string(400, '9')},  // no finite rate
+           {"NotaFiscal", "DataEmissao", "2026-12-19"},
+           {"NotaFiscal", "DataEmissao", "31/02/2026"},
+           {"NotaFiscal", "NaturezaOperacao", "um"},
+           {"Servico", "CodigoMunicipio", "31702O6"},
+           {"Servico", "QtdItens", "3,0"},
+           {"Prestador", "cUF", "2147483648"},
+           {"RPS", "Numero", "1234567890123456"},
+       }) {
+    SCOPED_TRACE(c.chave + "=" + c.valor);
+    const std::string esperado = c.chave == "Numero"
+                                     ? "Arquivo RPS: número do RPS inválido em [RPS] Numero: " + c.valor + " (de 1 a 15 dígitos)"
+                                     : "Arquivo RPS: valor inválido em [" + c.secao + "] " + c.chave + ": " + c.valor;
+    EXPECT_EQ(Recusa({"[" + c.secao + "]", c.chave + "=" + c.valor}), esperado);
+  }
+  // The item keys are held to the same rules.
+  EXPECT_EQ(Recusa({"[Servico]", "QtdItens=1", "[Item_001]", "ValorUnitario=0.5"}, true),
+            "Arquivo RPS: valor inválido em [Item_001] ValorUnitario: 0.5");
+}
+
+// The items are the sections present, at most kMaximoItens of them: a count
+// beyond the sections or above the bound refuses the file before an item is
+// made.
+TEST(RpsIni, QuantidadeDeItensLimitadaPelasSecoes) {
+  std::vector<std::string> cheio = {"[Servico]", "QtdItens=999"};
+  for (int i = 1; i <= 999; ++i) cheio.push_back("[" + NFSeRpsIni::SecaoItem(i) + "]");
+  TNFSe n;
+  NFSeRpsIni::Ler(Ini(cheio), n, true);
+  EXPECT_EQ(n.Servico.ItemServico.Count(), 999);
+  struct TCaso {
+    std::vector<std::string> linhas;
+    std::string mensagem;
+  };
+  for (const TCaso& c : {
+           TCaso{{"[Servico]", "QtdItens=1000", "[Item_1000]"}, "Arquivo RPS: [Servico] QtdItens 1000 passa do máximo de 999 itens"},
+           {{"[Servico]", "QtdItens=2000000000"}, "Arquivo RPS: [Servico] QtdItens 2000000000 passa do máximo de 999 itens"},
+           {{"[Servico]", "QtdItens=3", "[Item_001]", "[Item_003]"}, "Arquivo RPS: [Servico] QtdItens 3, mas sem a seção [Item_002]"},
+           {{"[Servico]", "QtdItens=-1"}, "Arquivo RPS: valor inválido em [Servico] QtdItens: -1"},
+       }) {
+    EXPECT_EQ(Recusa(c.linhas, true), c.mensagem);
+    EXPECT_EQ(Recusa(c.linhas, false), "");  // a layout without items reads no item section
+  }
 }
 
 TEST(RpsIni, CodigosForaDaEnumeracaoFicamNoPadrao) {
@@ -89,7 +166,7 @@ TEST(RpsIni, DataNoFormatoCurtoOuAgora) {
   EXPECT_EQ(n.DataEmissaoRps, n.DataEmissao);
   const TDateTime antes = tv::Now();
   TNFSe agora;
-  NFSeRpsIni::Ler(Ini({"[NotaFiscal]", "DataEmissao=2026-12-19"}), agora, false);
+  NFSeRpsIni::Ler(Ini({"[NotaFiscal]", "DataEmissao="}), agora, false);
   EXPECT_GE(agora.DataEmissao, antes);
   EXPECT_LT(agora.DataEmissao - antes, 1.0 / 24);
 }

@@ -47,9 +47,9 @@ int PortaFechada() {
 
 // The company certificate and key written into a store as one PEM file:
 // unchanged, with the key enciphered under a password the library is never
-// given, or re-issued by the CA with a validity that ended yesterday or that
-// begins tomorrow.
-enum class TCertificado { Valido, ChaveCifrada, Vencido, Futuro, Ausente };
+// given, without the key, or re-issued by the CA with a validity that ended
+// yesterday or that begins tomorrow.
+enum class TCertificado { Valido, ChaveCifrada, SemChave, Vencido, Futuro, Ausente };
 
 std::string PemDoCertificado(TCertificado tipo) {
   const auto& e = Icp().Empresa;
@@ -76,7 +76,7 @@ std::string PemDoCertificado(TCertificado tipo) {
   PEM_write_bio_X509(b, x);
   if (tipo == TCertificado::ChaveCifrada)
     PEM_write_bio_PrivateKey(b, k, EVP_aes_256_cbc(), nullptr, 0, nullptr, const_cast<char*>("outra-senha"));
-  else
+  else if (tipo != TCertificado::SemChave)
     PEM_write_bio_PrivateKey(b, k, nullptr, nullptr, 0, nullptr, nullptr);
   char* dados = nullptr;
   const long n = BIO_get_mem_data(b, &dados);
@@ -127,6 +127,8 @@ TEST(PomerixEntradasRuins, CadaUmaTemResultadoEMensagemClaros) {
        "Codigo: E160\rRPS recusado"},
       {"certificado ausente", rps, TCertificado::Ausente, kRecusa, false, "não encontrado"},
       {"chave com senha desconhecida", rps, TCertificado::ChaveCifrada, kRecusa, false, "não pôde ser lida"},
+      // It would go unpresented: the provider would get no client authentication.
+      {"certificado sem a chave privada", rps, TCertificado::SemChave, kRecusa, false, "não tem a chave privada"},
       {"certificado vencido", rps, TCertificado::Vencido, kRecusa, false, "Certificado já expirou"},
       {"certificado válido só a partir de amanhã", rps, TCertificado::Futuro, kRecusa, false,
        "Certificado Digital ainda não é válido: " + tv::FormatDateTime("dd/mm/yyyy", tv::Now() + 1)},

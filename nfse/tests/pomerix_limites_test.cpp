@@ -219,6 +219,13 @@ TEST(PomerixLimites, EntradaSemConteudoOuInseguraNadaEnvia) {
                  ZAVaUtil::SubstituirTodas(CompNfse(), "<Numero>45</Numero>", "<Numero>../45</Numero>"),
                  "Número da NFS-e não pode compor o nome de um arquivo: ../45"},
            TCaso{"arquivo da NFS-e vazio", "CancelarNFSe", "45-nfse.xml", "", "Arquivo da NFS-e sem"},
+           // Bytes of another code page: accent-stripped they would name another note.
+           TCaso{"número da NFS-e que não é texto simples", "CancelarNFSe", "45-nfse.xml",
+                 ZAVaUtil::SubstituirTodas(CompNfse(), "<Numero>45</Numero>", "<Numero>9\xFF\xE9" "1</Numero>"),
+                 "Número da NFS-e não é texto simples (letras, dígitos e sinais ASCII): 9ÿé1"},
+           TCaso{"número do RPS que não é texto simples", "ConsultarNFSePorRPS", "45-nfse.xml",
+                 ZAVaUtil::SubstituirTodas(CompNfse(), "<Numero>0012</Numero>", "<Numero>0\xF0" "12</Numero>"),
+                 "Número do RPS não é texto simples (letras, dígitos e sinais ASCII): 0ð12"},
            TCaso{"Pomerix.ini como RPS", "EnviarSincrono", "Pomerix.ini", "", "recusado como arquivo RPS"},
            TCaso{"Cidades.ini como RPS", "EnviarSincrono", "Cidades.ini", "", "recusado como arquivo RPS"},
            TCaso{"arquivo do provedor como RPS", "EnviarSincrono", "WebISSv2.ini", "", "recusado como arquivo RPS"},

@@ -106,6 +106,41 @@ TEST(PomerixBiblioteca, MunicipioDesconhecidoDaZeroComAMensagemEUmaLinhaDeLog) {
       << log;
 }
 
+// A settings file that names no municipality, or a municipality whose
+// provider name is wrong, says what is wrong in which file.
+TEST(PomerixBiblioteca, ConfiguracaoRuimDizOQueEEmQueArquivo) {
+  using namespace std::string_literals;
+  struct TCaso {
+    const char* nome;
+    std::string pomerix, cidades;  // the files' bytes; empty: the test data's Cidades.ini
+    std::string mensagem;          // %P: the file's path
+  };
+  for (const TCaso& c : {
+           TCaso{"Pomerix.ini binário", "\x7f" "ELF\x02\x01\x01\x00\x00\x00\xff\xfe[\x01]\x00\n"s, "",
+                 "Arquivo de configuração sem nenhuma seção INI: %P/Pomerix.ini"},
+           {"sem o município", "[Geral]\r\nUserWeb=u\r\n", "",
+            "Arquivo de configuração sem o código do município ([Geral] CodigoMunicipio): %P/Pomerix.ini"},
+           {"município que não é número", "[Geral]\r\nCodigoMunicipio=BH\r\n", "",
+            "Arquivo de configuração com código do município inválido ([Geral] CodigoMunicipio): BH: %P/Pomerix.ini"},
+           {"provedor inseguro", "[Geral]\r\nCodigoMunicipio=1111111\r\n", "[1111111]\r\nProvedor=../../WebISSv2\r\n",
+            "Nome de provedor que não pode nomear um arquivo: \"../../WebISSv2\" em %P/Cidades.ini ([1111111] Provedor)"},
+       }) {
+    SCOPED_TRACE(c.nome);
+    THost host;
+    if (c.cidades.empty())
+      host.Copiar("Cidades.ini");
+    else
+      WriteFile(host.pasta / "Cidades.ini", c.cidades);
+    WriteFile(host.pasta / "Pomerix.ini", c.pomerix);
+    const auto r = host.Chamar("EnviarSincrono");
+    ASSERT_EQ(r.size(), 6u);
+    EXPECT_EQ(r[0], "0");
+    std::string esperado = c.mensagem;
+    esperado.replace(esperado.find("%P"), 2, host.pasta.Path().string());
+    EXPECT_EQ(r[5], esperado);
+  }
+}
+
 TEST(PomerixBiblioteca, AsOutrasChamadasRespondemPeloQuadroComum) {
   THost host;
   host.Copiar("Cidades.ini");

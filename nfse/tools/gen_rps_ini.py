@@ -13,7 +13,6 @@ import tabelas_tsv
 
 dados, saida = sys.argv[1], sys.argv[2]
 tabela = tabelas_tsv.ler(os.path.join(dados, 'rps_ini.tsv'), colunas=(6, 7))
-INTEIROS = ('integer', 'integer as text')
 CAMINHO = re.compile(r'[A-Za-z_][A-Za-z0-9_]*(\.[A-Za-z_][A-Za-z0-9_]*)*')
 IDENT = re.compile(r'[A-Za-z_][A-Za-z0-9_]*')
 SECAO_ITEM = 'Item_nnn'
@@ -29,9 +28,12 @@ def leitura(linha, secao, chave, tipo, padrao):
     k = f'"{chave}"'
     if tipo == 'text':
         return f'l.Texto({secao}, {k})'
-    if tipo in INTEIROS:
-        valor = f'l.Inteiro({secao}, {k}, {int(padrao)})'
-        return f'std::to_string({valor})' if tipo == 'integer as text' else valor
+    if tipo == 'integer':
+        return f'l.Inteiro({secao}, {k}, {int(padrao)})'
+    if tipo == 'digits':
+        if padrao != '0':
+            falhar(linha, 'digits default to "0"')
+        return f'l.Digitos({secao}, {k})'
     if tipo.startswith('code:'):
         enum = tipo[len('code:'):]
         if not IDENT.fullmatch(enum):

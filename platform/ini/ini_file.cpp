@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <unordered_map>
 
 #include "helpers/core_types.h"
 #include "helpers/number_parse.h"
@@ -95,6 +96,9 @@ struct TIniFile::TConteudo {
   bool utf8 = false;
   std::string bruto;
   std::vector<TLinha> linhas;
+  // Upper-cased section name to its first header; a header's index and an
+  // upper-cased key name to the key's first line in that header's block.
+  std::unordered_map<std::string, long> secoes, chaves;
   // Identity of the file on disk when it was read.
   dev_t dev = 0;
   ino_t ino = 0;
@@ -108,10 +112,17 @@ struct TIniFile::TConteudo {
     return utf8 ? std::string(texto) : tv::Utf8ToWin1252(texto);
   }
 
+  static std::string ChaveDoBloco(long cabecalho, std::string_view nome) {
+    return std::to_string(cabecalho) + '\n' + std::string(nome);
+  }
+
   void Analisar() {
     linhas.clear();
+    secoes.clear();
+    chaves.clear();
     utf8 = bruto.compare(0, kBom.size(), kBom) == 0;
     size_t p = utf8 ? kBom.size() : 0;
+    long cabecalho = -1;
     while (p < bruto.size()) {
       TLinha l;
       l.inicio = p;
@@ -121,6 +132,13 @@ struct TIniFile::TConteudo {
       if (q < bruto.size()) l.fim = (bruto[q] == '\r' && q + 1 < bruto.size() && bruto[q + 1] == '\n') ? 2 : 1;
       l.tipo = AnalisarLinha(Texto(std::string_view(bruto).substr(p, l.tamanho)), l.original, l.valor);
       if (l.tipo != TTipoLinha::Outra) l.nome = Chave(l.original);
+      const long i = static_cast<long>(linhas.size());
+      if (l.tipo == TTipoLinha::Secao) {
+        cabecalho = i;
+        secoes.try_emplace(l.nome, i);
+      } else if (l.tipo == TTipoLinha::Chave && cabecalho >= 0) {
+        chaves.try_emplace(ChaveDoBloco(cabecalho, l.nome), i);
+      }
       p = q + l.fim;
       linhas.push_back(std::move(l));
     }
@@ -128,10 +146,8 @@ struct TIniFile::TConteudo {
 
   // Index of the first header of the section, or -1.
   long Secao(std::string_view secao) const {
-    const std::string s = Chave(secao);
-    for (size_t i = 0; i < linhas.size(); ++i)
-      if (linhas[i].tipo == TTipoLinha::Secao && linhas[i].nome == s) return static_cast<long>(i);
-    return -1;
+    const auto it = secoes.find(Chave(secao));
+    return it == secoes.end() ? -1 : it->second;
   }
   // One past the last line of the section that starts at `cabecalho`.
   size_t FimSecao(long cabecalho) const {
@@ -141,10 +157,8 @@ struct TIniFile::TConteudo {
   }
   long ChaveEm(long cabecalho, std::string_view chave) const {
     if (cabecalho < 0) return -1;
-    const std::string k = Chave(chave);
-    for (size_t i = static_cast<size_t>(cabecalho) + 1, f = FimSecao(cabecalho); i < f; ++i)
-      if (linhas[i].tipo == TTipoLinha::Chave && linhas[i].nome == k) return static_cast<long>(i);
-    return -1;
+    const auto it = chaves.find(ChaveDoBloco(cabecalho, Chave(chave)));
+    return it == chaves.end() ? -1 : it->second;
   }
   const TLinha* Valor(std::string_view secao, std::string_view chave) const {
     const long i = ChaveEm(Secao(secao), chave);
@@ -313,13 +327,10 @@ bool TIniFile::ValueExists(std::string_view section, std::string_view key) const
 
 std::vector<std::string> TIniFile::ReadSections() const {
   const TConteudo& c = Carregar();
-  std::vector<std::string> out, vistos;
-  for (const TLinha& l : c.linhas) {
-    if (l.tipo != TTipoLinha::Secao) continue;
-    if (std::find(vistos.begin(), vistos.end(), l.nome) != vistos.end()) continue;
-    vistos.push_back(l.nome);
-    out.push_back(l.original);
-  }
+  std::vector<std::string> out;
+  for (size_t i = 0; i < c.linhas.size(); ++i)
+    if (c.linhas[i].tipo == TTipoLinha::Secao && c.Secao(c.linhas[i].nome) == static_cast<long>(i))
+      out.push_back(c.linhas[i].original);
   return out;
 }
 
@@ -368,40 +379,55 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
 
 // ---- TMemIniFile
 
+TMemIniFile::TChave& TMemIniFile::TSecao::Nova(std::string nome, std::string valor) {
+  indice.try_emplace(::Chave(nome), chaves.size());
+  chaves.push_back({std::move(nome), std::move(valor)});
+  return chaves.back();
+}
+
+void TMemIniFile::TSecao::Reindexar() {
+  indice.clear();
+  for (size_t i = 0; i < chaves.size(); ++i) indice.try_emplace(::Chave(chaves[i].nome), i);
+}
+
 TMemIniFile::TSecao* TMemIniFile::Secao(std::string_view section) {
-  const std::string s = ::Chave(section);
-  for (TSecao& x : FSecoes)
-    if (::Chave(x.nome) == s) return &x;
-  return nullptr;
+  const auto it = FIndice.find(::Chave(section));
+  return it == FIndice.end() ? nullptr : &FSecoes[it->second];
 }
 
 const TMemIniFile::TSecao* TMemIniFile::Secao(std::string_view section) const {
   return const_cast<TMemIniFile*>(this)->Secao(section);
 }
 
+TMemIniFile::TSecao& TMemIniFile::NovaSecao(std::string nome) {
+  FIndice.emplace(::Chave(nome), FSecoes.size());
+  FSecoes.push_back({std::move(nome), {}, {}});
+  return FSecoes.back();
+}
+
+void TMemIniFile::Reindexar() {
+  FIndice.clear();
+  for (size_t i = 0; i < FSecoes.size(); ++i) FIndice.emplace(::Chave(FSecoes[i].nome), i);
+}
+
 const TMemIniFile::TChave* TMemIniFile::Chave(const TSecao* s, std::string_view key) {
   if (!s) return nullptr;
-  const std::string k = ::Chave(key);
-  for (const TChave& c : s->chaves)
-    if (::Chave(c.nome) == k) return &c;
-  return nullptr;
+  const auto it = s->indice.find(::Chave(key));
+  return it == s->indice.end() ? nullptr : &s->chaves[it->second];
 }
 
 void TMemIniFile::SetStrings(const std::vector<std::string>& lines, bool removeQuotes) {
-  FSecoes.clear();
+  Clear();
   TSecao* atual = nullptr;
   for (const std::string& linha : lines) {
     std::string original, valor;
     switch (AnalisarLinha(linha, original, valor, removeQuotes)) {
       case TTipoLinha::Secao:
         atual = Secao(original);
-        if (!atual) {
-          FSecoes.push_back({original, {}});
-          atual = &FSecoes.back();
-        }
+        if (!atual) atual = &NovaSecao(std::move(original));
         break;
       case TTipoLinha::Chave:
-        if (atual) atual->chaves.push_back({original, valor});  // keys before any section are lost
+        if (atual) atual->Nova(std::move(original), std::move(valor));  // keys before any section are lost
         break;
       case TTipoLinha::Outra:
         break;
@@ -426,17 +452,14 @@ std::string TMemIniFile::ReadString(std::string_view section, std::string_view k
 
 void TMemIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   TSecao* s = Secao(section);
-  if (!s) {
-    FSecoes.push_back({std::string(tv::Trim(section)), {}});
-    s = &FSecoes.back();
-  }
+  if (!s) s = &NovaSecao(std::string(tv::Trim(section)));
   // The stored value is what a reading of the written line would give.
   std::string original, valor;
   AnalisarLinha("k=" + UmaLinha(value), original, valor);
   if (auto* c = const_cast<TChave*>(Chave(s, key)))
     c->valor = valor;
   else
-    s->chaves.push_back({std::string(tv::Trim(key)), valor});
+    s->Nova(std::string(tv::Trim(key)), valor);
 }
 
 bool TMemIniFile::SectionExists(std::string_view section) const { return Secao(section) != nullptr; }
@@ -468,11 +491,13 @@ std::vector<std::string> TMemIniFile::ReadSectionValues(std::string_view section
 void TMemIniFile::EraseSection(std::string_view section) {
   const std::string s = ::Chave(section);
   std::erase_if(FSecoes, [&](const TSecao& x) { return ::Chave(x.nome) == s; });
+  Reindexar();
 }
 
 void TMemIniFile::DeleteKey(std::string_view section, std::string_view key) {
   if (TSecao* s = Secao(section)) {
     const std::string k = ::Chave(key);
     std::erase_if(s->chaves, [&](const TChave& c) { return ::Chave(c.nome) == k; });
+    s->Reindexar();
   }
 }

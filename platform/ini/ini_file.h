@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -84,7 +85,9 @@ class TIniFile : public TCustomIniFile {
 // An INI text held in memory (UTF-8 lines), read and changed with the same
 // rules as the file form; nothing is written anywhere. A section that
 // appears twice is one section; of a key repeated in a section the first
-// value is read.
+// value is read. Sections and keys are found through an index, so that
+// reading a text costs in proportion to its size, whatever its number of
+// sections or keys.
 class TMemIniFile : public TCustomIniFile {
  public:
   TMemIniFile() = default;
@@ -94,7 +97,10 @@ class TMemIniFile : public TCustomIniFile {
   void SetStrings(const std::vector<std::string>& lines, bool removeQuotes = true);
   // The content as lines: each section header followed by its keys.
   std::vector<std::string> GetStrings() const;
-  void Clear() { FSecoes.clear(); }
+  void Clear() {
+    FSecoes.clear();
+    FIndice.clear();
+  }
 
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view def) const override;
@@ -114,10 +120,18 @@ class TMemIniFile : public TCustomIniFile {
   struct TSecao {
     std::string nome;
     std::vector<TChave> chaves;
+    // Upper-cased key name to the position of its first key.
+    std::unordered_map<std::string, size_t> indice;
+    TChave& Nova(std::string nome, std::string valor);
+    void Reindexar();
   };
   TSecao* Secao(std::string_view section);
   const TSecao* Secao(std::string_view section) const;
+  TSecao& NovaSecao(std::string nome);
+  void Reindexar();
   static const TChave* Chave(const TSecao* s, std::string_view key);
 
   std::vector<TSecao> FSecoes;
+  // Upper-cased section name to its position in FSecoes.
+  std::unordered_map<std::string, size_t> FIndice;
 };
