@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "dfe/base/dfe_ssl_tipos.h"
+#include "helpers/date_time.h"
+#include "helpers/utf8.h"
 #include "helpers/zava_util_datas.h"
 #include "nfse/nfse_ini.h"
 #include "nfse/zava_nfse.h"
@@ -15,15 +17,37 @@ namespace {
 // The one dialog open in the process.
 std::atomic<TFrmCertificado*> gFrmCertificado{nullptr};
 
+// The list's entries in ordinal order (the index is the stored value), each
+// name followed by what it means here.
 template <class E>
-std::vector<std::string> Nomes() {
+std::vector<std::string> Nomes(std::string_view lista) {
   std::vector<std::string> nomes;
   for (int i = 0;; ++i) {
     const std::string_view nome = NomeEnumeracao(static_cast<E>(i));
     if (nome.empty()) return nomes;
-    nomes.emplace_back(nome);
+    std::string item(nome);
+    for (size_t k = 0; k < TFrmCertificado::kSignificadosCount; ++k) {
+      const TFrmCertificado::TSignificado& s = TFrmCertificado::kSignificados[k];
+      if (lista == s.Lista && nome == s.Valor) item += std::string(" (") + s.Texto + ")";
+    }
+    nomes.push_back(std::move(item));
   }
 }
+
+// "CNPJ 11.222.333/0001-81" or "CPF 111.444.777-35"; the digits as they are
+// when they are neither.
+std::string Documento(const std::string& digitos) {
+  auto mascarar = [&](const char* mascara) {
+    std::string r;
+    size_t i = 0;
+    for (const char* m = mascara; *m; ++m) r += *m == '#' ? digitos[i++] : *m;
+    return r;
+  };
+  if (digitos.size() == 14) return "CNPJ " + mascarar("##.###.###/####-##");
+  if (digitos.size() == 11) return "CPF " + mascarar("###.###.###-##");
+  return digitos;
+}
+
 
 // A stored index outside its list selects the list's default entry.
 void Selecionar(tv::ui::TControle& lista, int indice, int padrao) {
@@ -62,6 +86,18 @@ std::string Validade(TZAVaNFSe& c) {
 
 }  // namespace
 
+// A line of the store's list: serial, holder, document and validity, so that
+// two certificates of one company (or of a head office and its branch) can be
+// told apart, and one that cannot be used now is seen as such.
+std::string TFrmCertificado::LinhaDaLista(const TDadosCertificado& d, TDateTime agora) {
+  std::string linha = d.NumeroSerie + " - " + d.RazaoSocial;
+  if (!d.CNPJ.empty()) linha += " - " + Documento(d.CNPJ);
+  linha += " - válido até " + ZAVaUtil::FormatarData(d.DataVenc);
+  if (d.DataVenc != 0 && d.DataVenc < agora) linha += " (VENCIDO)";
+  else if (d.DataInicio != 0 && d.DataInicio > agora) linha += " (AINDA NÃO VÁLIDO)";
+  return linha;
+}
+
 TFrmCertificado::TFrmCertificado(std::string pasta) : FArquivoIni(std::move(pasta) + "Pomerix.ini") {
   FForm.Titulo = "Selecione o Certificado Digital";
   FForm.Largura = 262;
@@ -84,10 +120,10 @@ TFrmCertificado::TFrmCertificado(std::string pasta) : FArquivoIni(std::move(past
 }
 
 void TFrmCertificado::FormCreate() {
-  FForm.Controle("cbSSLLib").Itens = Nomes<TSSLLib>();
-  FForm.Controle("cbCryptLib").Itens = Nomes<TSSLCryptLib>();
-  FForm.Controle("cbHttpLib").Itens = Nomes<TSSLHttpLib>();
-  FForm.Controle("cbXmlSignLib").Itens = Nomes<TSSLXmlSignLib>();
+  FForm.Controle("cbSSLLib").Itens = Nomes<TSSLLib>("cbSSLLib");
+  FForm.Controle("cbCryptLib").Itens = Nomes<TSSLCryptLib>("cbCryptLib");
+  FForm.Controle("cbHttpLib").Itens = Nomes<TSSLHttpLib>("cbHttpLib");
+  FForm.Controle("cbXmlSignLib").Itens = Nomes<TSSLXmlSignLib>("cbXmlSignLib");
   for (const char* lista : {"cbSSLLib", "cbCryptLib", "cbHttpLib", "cbXmlSignLib"}) FForm.Controle(lista).Indice = 0;
 }
 
@@ -102,8 +138,12 @@ void TFrmCertificado::FormShow() {
 }
 
 void TFrmCertificado::BtnOKClick() {
-  auto c = ComponenteComListas(FForm);
   const std::string serie = FForm.Controle("EdtCertificado").Texto;
+  // An empty choice would store no certificate and fail every later call:
+  // it is no confirmation, and the dialog stays open.
+  if (tv::Trim(serie).empty())
+    throw EZAVaNFSeException("Nenhum certificado escolhido: clique em \"...\" e escolha o certificado, ou Cancelar");
+  auto c = ComponenteComListas(FForm);
   c->Configuracoes().Certificados().SetNumeroSerie(serie);
   const std::string validade = Validade(*c);
   auto indice = [&](const char* lista, int padrao) {
@@ -141,18 +181,26 @@ void TFrmCertificado::tBtnCertificadoClick() {
   tv::ui::TControle& edit = FForm.Controle("EdtCertificado");
   try {
     auto c = ComponenteComListas(FForm);
-    c->Configuracoes().Certificados().SetNumeroSerie(TPomerixIni(FArquivoIni).Texto("Certificado", "NumeroSerie"));
-    c->SSL().EscolherCertificado = [](const TListaCertificados& lista) {
+    const std::string atual = TPomerixIni(FArquivoIni).Texto("Certificado", "NumeroSerie");
+    c->Configuracoes().Certificados().SetNumeroSerie(atual);
+    // The list opens on the certificate in use (the edit's, else the file's).
+    const std::string emUso = edit.Texto.empty() ? atual : edit.Texto;
+    c->SSL().EscolherCertificado = [&emUso](const TListaCertificados& lista) {
       std::vector<std::string> itens;
+      int inicial = -1;
+      const TDateTime agora = tv::Now();
       for (int i = 0; i < lista.Count(); ++i) {
         const TDadosCertificado& d = lista.Objects(i);
-        itens.push_back(d.NumeroSerie + " - " + d.RazaoSocial + " - " + ZAVaUtil::FormatarData(d.DataVenc));
+        itens.push_back(TFrmCertificado::LinhaDaLista(d, agora));
+        if (inicial < 0 && !emUso.empty() && tv::SameTextAscii(d.NumeroSerie, emUso)) inicial = i;
       }
-      const int i = tv::ui::Atual().Escolher("Selecione o Certificado Digital", itens);
+      const int i = tv::ui::Atual().Escolher("Selecione o Certificado Digital", itens, inicial);
       return i >= 0 && i < lista.Count() ? lista.Objects(i).NumeroSerie : std::string();
     };
     const std::string serie = c->SSL().SelecionarCertificado();
-    if (!serie.empty()) (void)c->SSL().CertDataVenc();
+    // A list closed without a choice leaves the field as it was.
+    if (serie.empty()) return;
+    (void)c->SSL().CertDataVenc();
     edit.Texto = serie;
   } catch (const std::exception&) {
     edit.Texto.clear();

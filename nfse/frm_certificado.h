@@ -9,7 +9,10 @@
 #include <cstddef>
 #include <string>
 
+#include "helpers/core_types.h"
 #include "platform/ui/formulario.h"
+
+class TDadosCertificado;
 
 struct TEscolhaCertificado {
   bool Cancelado = true;
@@ -26,6 +29,18 @@ class TFrmCertificado {
   };
   static const TDefinicaoControle kControles[];
   static const size_t kControlesCount;
+  // What a back-end list's value means on this system, shown beside its name.
+  struct TSignificado {
+    const char* Lista;
+    const char* Valor;
+    const char* Texto;
+  };
+  static const TSignificado kSignificados[];
+  static const size_t kSignificadosCount;
+
+  // A line of the store's list as of `agora`: serial, holder, CNPJ or CPF,
+  // expiry, and a mark when it is not valid at that moment.
+  static std::string LinhaDaLista(const TDadosCertificado& dados, TDateTime agora);
 
   // `pasta`: the folder of "Pomerix.ini".
   explicit TFrmCertificado(std::string pasta);

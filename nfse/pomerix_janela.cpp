@@ -40,9 +40,9 @@ class TJanelasSobDemanda : public IUserInterface {
     IUserInterface* j = Carregado();
     return j ? j->Mostrar(d) : FConsole.Mostrar(d);
   }
-  int Escolher(std::string_view titulo, const std::vector<std::string>& itens) override {
+  int Escolher(std::string_view titulo, const std::vector<std::string>& itens, int inicial) override {
     IUserInterface* j = Carregado();
-    return j ? j->Escolher(titulo, itens) : FConsole.Escolher(titulo, itens);
+    return j ? j->Escolher(titulo, itens, inicial) : FConsole.Escolher(titulo, itens, inicial);
   }
   tv::ui::TResultadoModal MostrarModal(tv::ui::TFormulario& f) override {
     IUserInterface* j = Janelas();

@@ -29,6 +29,7 @@ status=0
 echo "== $saida/Tulvo_Sped.ini"
 cat "$saida/Tulvo_Sped.ini"
 echo
+echo "(Codigo=-1 com Motivo vazio: execucao concluida; qualquer outro resultado e uma falha, e Motivo diz qual)"
 if [ -e "$saida/efd_exemplo.old" ]; then
   echo "== $saida/efd_exemplo.txt reescrito (inicio; o original ficou em efd_exemplo.old)"
 else

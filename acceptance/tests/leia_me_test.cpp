@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ini/ini_file.h"
+#include "testing/leia_me.h"
 #include "testing/pgtest.h"
 #include "testing/temp_folder.h"
 #include "tools/ambiente_erp.h"
@@ -21,29 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 using tv::testing::ReadFile;
 
-// The indented lines between the README's two markers, without their indentation.
-std::string Comandos(const std::string& leiaMe) {
-  const std::string inicio = "<!-- tulvosped-a-mao -->", fim = "<!-- /tulvosped-a-mao -->";
-  const size_t a = leiaMe.find(inicio), b = leiaMe.find(fim);
-  if (a == std::string::npos || b == std::string::npos || b < a) return {};
-  const std::string trecho = leiaMe.substr(a + inicio.size(), b - a - inicio.size());
-  std::string r;
-  size_t p = 0;
-  while (p < trecho.size()) {
-    size_t q = trecho.find('\n', p);
-    if (q == std::string::npos) q = trecho.size();
-    const std::string linha = trecho.substr(p, q - p);
-    if (linha.rfind("    ", 0) == 0) r += linha.substr(4) + "\n";
-    else if (!linha.empty()) return {};  // prose inside the block: the markers are misplaced
-    p = q + 1;
-  }
-  return r;
-}
-
 TEST(LeiaMe, TulvoSpedAMaoNoExemplo) {
   if (std::string porque; !tv::tools::TAmbienteErp::Disponivel(&porque)) GTEST_SKIP() << porque;
   const fs::path fontes = tv::tools::PastaFontes();
-  const std::string comandos = Comandos(ReadFile(fontes / "README.md"));
+  const std::string comandos = tv::testing::ComandosDoLeiaMe(ReadFile(fontes / "README.md"), "tulvosped-a-mao");
   ASSERT_NE(comandos.find("TulvoSped 1 2022-03-31"), std::string::npos) << comandos;
 
   tv::testing::TTempFolder pasta("leia_me");

@@ -1,7 +1,8 @@
 // The certificate dialog as the library shows it on a desktop: a GTK window
 // on a throw-away X server, driven through the toolkit as a user would (the
 // "..." button opens the store's list, a row is selected and confirmed, OK
-// closes the window); and, without a desktop, the console's cancellation.
+// closes the window), its layout measured at two font sizes; and, without a
+// desktop, the console's cancellation.
 // The library's own loading of the GTK module is linked in; the module is
 // found beside the test program, as beside the library.
 #include <gtest/gtest.h>
@@ -90,10 +91,15 @@ GtkWidget* NaTela(const char* nome, GtkWidget** janela = nullptr) {
 struct TUsuario {
   std::string Titulo;           // of the dialog's window
   int LinhasNaLista = -1;       // the store's list as offered
+  int LinhaInicial = -2;        // the row it opened on (-1: none)
   std::string TextoEscolhido;   // the edit after the choice
   bool Esgotado = false;        // the watchdog had to close it
   guint Dialogo = 0, Lista = 0;  // the pending steps' sources
-  bool AbertoAposFechar = false;  // still open after the window manager's close
+  bool SemBotaoFechar = false;    // the window offers no close button
+  int Controles = 0;               // the controls measured
+  std::vector<std::string> Problemas;  // controls cut or overlapping
+  std::string ArquivoImagem;       // where the picture goes
+  bool Imagem = false;             // and it was written
   std::vector<std::string> Caixas; // the message boxes' texts, in order
   bool AbertoAposOk = false;       // still open after an OK that failed
 };
@@ -106,6 +112,10 @@ gboolean EscolherNaLista(gpointer dados) {
   if (!lista) return G_SOURCE_CONTINUE;
   u->Lista = 0;
   u->LinhasNaLista = gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(lista)), nullptr);
+  GtkTreePath* cursor = nullptr;
+  gtk_tree_view_get_cursor(GTK_TREE_VIEW(lista), &cursor, nullptr);
+  u->LinhaInicial = cursor ? gtk_tree_path_get_indices(cursor)[0] : -1;
+  if (cursor) gtk_tree_path_free(cursor);
   GtkTreePath* primeira = gtk_tree_path_new_first();
   gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(lista)), primeira);
   gtk_tree_path_free(primeira);
@@ -128,19 +138,81 @@ gboolean UsarDialogo(gpointer dados) {
   return G_SOURCE_REMOVE;
 }
 
-// The window manager's close, refused by the dialog; then Cancelar.
-gboolean FecharECancelar(gpointer dados) {
+// The window manager's close (Alt+F4): it is Cancelar, so the call returns
+// with no other step (the watchdog would otherwise have to end it).
+gboolean FecharPelaJanela(gpointer dados) {
   auto* u = static_cast<TUsuario*>(dados);
   GtkWidget* janela = nullptr;
-  GtkWidget* cancelar = NaTela("BtnCancel", &janela);
-  if (!cancelar) return G_SOURCE_CONTINUE;
+  if (!NaTela("BtnCancel", &janela)) return G_SOURCE_CONTINUE;
   u->Dialogo = 0;
   u->Titulo = gtk_window_get_title(GTK_WINDOW(janela));
+  u->SemBotaoFechar = !gtk_window_get_deletable(GTK_WINDOW(janela));
   GdkEvent* fechar = gdk_event_new(GDK_DELETE);
   fechar->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(janela)));
   gtk_main_do_event(fechar);
   gdk_event_free(fechar);
-  u->AbertoAposFechar = gtk_widget_get_visible(janela);
+  return G_SOURCE_REMOVE;
+}
+
+// The controls as laid out, in the window's coordinates, with what each
+// needs to show its text whole.
+struct TCaixa {
+  std::string Nome;
+  GdkRectangle Lugar;
+  GtkRequisition Natural;
+};
+
+void Caixas(GtkWidget* janela, GtkWidget* w, std::vector<TCaixa>& caixas) {
+  const char* nome = gtk_widget_get_name(w);
+  if (GTK_IS_ENTRY(w) || GTK_IS_BUTTON(w) || GTK_IS_LABEL(w) || GTK_IS_COMBO_BOX(w)) {
+    if (nome && std::string(nome).rfind("Gtk", 0) != 0) {
+      TCaixa c{nome, {}, {}};
+      GtkAllocation a;
+      gtk_widget_get_allocation(w, &a);
+      int x = 0, y = 0;
+      gtk_widget_translate_coordinates(w, janela, 0, 0, &x, &y);
+      c.Lugar = {x, y, a.width, a.height};
+      gtk_widget_get_preferred_size(w, nullptr, &c.Natural);
+      caixas.push_back(c);
+    }
+    return;  // a control's own parts are its own
+  }
+  if (!GTK_IS_CONTAINER(w)) return;
+  GList* filhos = gtk_container_get_children(GTK_CONTAINER(w));
+  for (GList* l = filhos; l; l = l->next) Caixas(janela, GTK_WIDGET(l->data), caixas);
+  g_list_free(filhos);
+}
+
+// The dialog as it opened: every control at least its natural size, none
+// over another; a picture of it kept beside the test's other output; then
+// Cancelar.
+gboolean MedirECancelar(gpointer dados) {
+  auto* u = static_cast<TUsuario*>(dados);
+  GtkWidget* janela = nullptr;
+  GtkWidget* cancelar = NaTela("BtnCancel", &janela);
+  if (!cancelar || !gtk_widget_get_mapped(janela)) return G_SOURCE_CONTINUE;
+  u->Dialogo = 0;
+  u->Titulo = gtk_window_get_title(GTK_WINDOW(janela));
+  std::vector<TCaixa> caixas;
+  Caixas(janela, janela, caixas);
+  u->Controles = static_cast<int>(caixas.size());
+  for (size_t i = 0; i < caixas.size(); ++i) {
+    const TCaixa& a = caixas[i];
+    if (a.Lugar.width < a.Natural.width || a.Lugar.height < a.Natural.height)
+      u->Problemas.push_back(a.Nome + " cortado: " + std::to_string(a.Lugar.width) + "x" +
+                             std::to_string(a.Lugar.height) + " < " + std::to_string(a.Natural.width) + "x" +
+                             std::to_string(a.Natural.height));
+    for (size_t k = i + 1; k < caixas.size(); ++k)
+      if (gdk_rectangle_intersect(&a.Lugar, &caixas[k].Lugar, nullptr))
+        u->Problemas.push_back(a.Nome + " sobre " + caixas[k].Nome);
+  }
+  const int largura = gtk_widget_get_allocated_width(janela), altura = gtk_widget_get_allocated_height(janela);
+  cairo_surface_t* imagem = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, largura, altura);
+  cairo_t* cr = cairo_create(imagem);
+  gtk_widget_draw(janela, cr);
+  cairo_destroy(cr);
+  u->Imagem = cairo_surface_write_to_png(imagem, u->ArquivoImagem.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(imagem);
   gtk_button_clicked(GTK_BUTTON(cancelar));
   return G_SOURCE_REMOVE;
 }
@@ -174,6 +246,7 @@ gboolean OkECancelarQueFalham(gpointer dados) {
   u->Dialogo = 0;
   u->Titulo = gtk_window_get_title(GTK_WINDOW(janela));
   u->Lista = g_timeout_add(50, FecharCaixa, u);
+  gtk_entry_set_text(GTK_ENTRY(PorNome(janela, "EdtCertificado")), "ABC");
   gtk_button_clicked(GTK_BUTTON(ok));
   u->AbertoAposOk = gtk_widget_get_visible(janela);
   gtk_button_clicked(GTK_BUTTON(PorNome(janela, "BtnCancel")));
@@ -244,20 +317,53 @@ TEST_F(FrmCertificadoJanela, EscolhidoNaJanelaEConfirmado) {
   EXPECT_EQ(*s.Textos[0], serial);
   EXPECT_EQ(*s.Textos[1], ValidadeOpenSsl(TCertificadosIcp::Obter().Empresa.Crt));
   EXPECT_EQ(TIniFile(pasta / "Pomerix.ini").ReadString("Certificado", "NumeroSerie", ""), serial);
+
+  // Again: the list now opens on the certificate in use.
+  TUsuario v;
+  EXPECT_EQ(ComUsuario(Dir(), v, UsarDialogo).Resultado, 0);
+  EXPECT_EQ(v.LinhaInicial, 0);
 }
 
-TEST_F(FrmCertificadoJanela, SoOkECancelarFecham) {
+TEST_F(FrmCertificadoJanela, FecharAJanelaECancelar) {
   std::string porque;
   if (!Desktop(&porque)) GTEST_SKIP() << porque;
   WriteFile(pasta / "Pomerix.ini", "[Certificado]\r\nNumeroSerie=ABC\r\n");
   TUsuario u;
-  const auto s = ComUsuario(Dir(), u, FecharECancelar);
+  const auto s = ComUsuario(Dir(), u, FecharPelaJanela);
   EXPECT_FALSE(u.Esgotado);
   EXPECT_EQ(u.Titulo, kTitulo);
-  EXPECT_TRUE(u.AbertoAposFechar);
+  EXPECT_TRUE(u.SemBotaoFechar);
   EXPECT_EQ(s.Resultado, 1);
   EXPECT_EQ(*s.Textos[0], "");
   EXPECT_EQ(ReadFile(pasta / "Pomerix.ini"), "[Certificado]\r\nNumeroSerie=ABC\r\n");
+}
+
+// Laid out by the toolkit for the desktop's font, at the default size and a
+// large one: no control is cut or covers another. The pictures stay in the
+// test's folder for a person to look at.
+TEST_F(FrmCertificadoJanela, NadaCortadoNemSobreposto) {
+  std::string porque;
+  if (!Desktop(&porque)) GTEST_SKIP() << porque;
+  WriteFile(pasta / "Pomerix.ini", "[Certificado]\r\nNumeroSerie=ABC\r\n");
+  for (const char* tamanho : {"", "* { font-size: 20pt; }"}) {
+    SCOPED_TRACE(*tamanho ? tamanho : "fonte padrão");
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, tamanho, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_USER);
+    TUsuario u;
+    u.ArquivoImagem = (fs::current_path() / (*tamanho ? "janela_certificado_fonte_grande.png"
+                                                      : "janela_certificado.png")).string();
+    const auto s = ComUsuario(Dir(), u, MedirECancelar);
+    gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css));
+    g_object_unref(css);
+    EXPECT_FALSE(u.Esgotado);
+    EXPECT_EQ(u.Titulo, kTitulo);
+    EXPECT_EQ(u.Controles, 13);
+    EXPECT_TRUE(u.Problemas.empty()) << ::testing::PrintToString(u.Problemas);
+    EXPECT_TRUE(u.Imagem) << u.ArquivoImagem;
+    EXPECT_EQ(s.Resultado, 1);
+  }
 }
 
 // A settings file that cannot be written, even by root (a link into /proc,
@@ -285,7 +391,7 @@ TEST_F(FrmCertificadoJanela, OutraThreadRecebeOConsole) {
   std::string porque;
   if (!Desktop(&porque)) GTEST_SKIP() << porque;
   TUsuario u;
-  EXPECT_EQ(ComUsuario(Dir(), u, FecharECancelar).Resultado, 1);
+  EXPECT_EQ(ComUsuario(Dir(), u, FecharPelaJanela).Resultado, 1);
   ASSERT_EQ(u.Titulo, kTitulo);  // a window, on this thread
   std::string erro;
   int resultado = -1;

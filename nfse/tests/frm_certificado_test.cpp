@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "dfe/ssl/dfe_ssl_class.h"
 #include "nfse/frm_certificado.h"
 #include "nfse/nfse_chamadas.h"
 #include "platform/certstore/certstore.h"
@@ -69,8 +70,12 @@ TEST_F(FrmCertificado, CancelarDevolveUmEMantemOArquivo) {
   ui->RoteiroFormulario([](TFormulario& f) {
     EXPECT_EQ(f.Titulo, "Selecione o Certificado Digital");
     EXPECT_EQ(f.Controle("EdtCertificado").Texto, "ABC");
-    // Defaults of the lists: libWinCrypt, cryWinCrypt, httpWinHttp, xsMsXml.
-    EXPECT_EQ(f.Controle("cbSSLLib").Itens[f.Controle("cbSSLLib").Indice], "libWinCrypt");
+    // Defaults of the lists, each name with what it means here.
+    EXPECT_EQ(f.Controle("cbSSLLib").Itens[f.Controle("cbSSLLib").Indice],
+              "libWinCrypt (repositório PEM, libcurl, libxml2)");
+    EXPECT_EQ(f.Controle("cbCryptLib").Itens[f.Controle("cbCryptLib").Indice], "cryWinCrypt (repositório PEM)");
+    EXPECT_EQ(f.Controle("cbHttpLib").Itens[f.Controle("cbHttpLib").Indice], "httpWinHttp (libcurl)");
+    EXPECT_EQ(f.Controle("cbXmlSignLib").Itens[f.Controle("cbXmlSignLib").Indice], "xsMsXml (libxml2)");
     EXPECT_EQ(f.Controle("cbXmlSignLib").Itens.size(), 5u);
     // The window manager's close is refused.
     EXPECT_FALSE(f.Fechar(tv::ui::TResultadoModal::Nenhum));
@@ -122,19 +127,75 @@ TEST_F(FrmCertificado, OkComCertificadoDoStore) {
 
 TEST_F(FrmCertificado, BotaoDoSeletor) {
   WriteFile(Ini(), "[Certificado]\r\nNumeroSerie=ABC\r\n");
-  ui->Escolhas({0, -1});
+  const auto& icp = TCertificadosIcp::Obter();
+  tv::certstore::ImportarPFX(store.Path(), ReadFile(icp.Pessoa.Pfx), icp.Pessoa.Senha.c_str());
+  ui->Escolhas({0, -1, 1});
+  std::string escolhido, aposCancelar, segundo;
   ui->RoteiroFormulario([&](TFormulario& f) {
     f.Clicar("tBtnCertificado");
-    EXPECT_EQ(f.Controle("EdtCertificado").Texto, serial);
-    f.Clicar("tBtnCertificado");  // the picker cancelled empties the edit
-    EXPECT_EQ(f.Controle("EdtCertificado").Texto, "");
+    escolhido = f.Controle("EdtCertificado").Texto;
+    f.Clicar("tBtnCertificado");  // the list cancelled: the edit keeps its choice
+    aposCancelar = f.Controle("EdtCertificado").Texto;
+    f.Clicar("tBtnCertificado");
+    segundo = f.Controle("EdtCertificado").Texto;
     f.Enter();
   });
   const auto s = NFSeChamadas::SelecionarCertificado(Dir());
-  ASSERT_EQ(ui->EscolhasOferecidas().size(), 2u);
-  EXPECT_NE(ui->EscolhasOferecidas()[0].at(0).find("EMPRESA TESTE"), std::string::npos);
+  const auto& ofertas = ui->EscolhasOferecidas();
+  ASSERT_EQ(ofertas.size(), 3u);
+  ASSERT_EQ(ofertas[0].size(), 2u);
+  // Each line tells its holder's document, so that certificates differ by more than a serial.
+  const std::string linhas = ofertas[0][0] + "\n" + ofertas[0][1];
+  EXPECT_NE(linhas.find("EMPRESA TESTE"), std::string::npos) << linhas;
+  EXPECT_NE(linhas.find("CNPJ 11.222.333/0001-81"), std::string::npos) << linhas;
+  EXPECT_NE(linhas.find("CPF 111.444.777-35"), std::string::npos) << linhas;
+  // The list opens on the certificate in use: none known at first ("ABC"), then the edit's.
+  EXPECT_EQ(ui->EscolhasIniciais()[0], -1);
+  EXPECT_EQ(ui->EscolhasIniciais()[1], 0);
+  EXPECT_EQ(escolhido, ofertas[0][0].substr(0, ofertas[0][0].find(' ')));
+  EXPECT_EQ(aposCancelar, escolhido);
+  EXPECT_EQ(segundo, ofertas[0][1].substr(0, ofertas[0][1].find(' ')));
   EXPECT_EQ(s.Resultado, 0);
-  EXPECT_EQ(Valor("NumeroSerie"), "");
+  EXPECT_EQ(Valor("NumeroSerie"), segundo);
+}
+
+// OK with nothing chosen is no confirmation: it says so and the dialog stays
+// open, so that an empty choice cannot wipe the company's certificate.
+TEST_F(FrmCertificado, OkSemCertificadoNaoConfirma) {
+  WriteFile(Ini(), "[Certificado]\r\nNumeroSerie=ABC\r\nValidade=01/01/2030\r\n");
+  bool aberto = false;
+  ui->RoteiroFormulario([&](TFormulario& f) {
+    f.Controle("EdtCertificado").Texto = "  ";
+    f.Enter();
+    aberto = f.Aberto();
+    f.Esc();
+  });
+  const auto s = NFSeChamadas::SelecionarCertificado(Dir());
+  EXPECT_TRUE(aberto);
+  ASSERT_EQ(ui->Dialogos().size(), 1u);
+  EXPECT_NE(ui->Dialogos()[0].Mensagem.find("Nenhum certificado escolhido"), std::string::npos);
+  EXPECT_EQ(s.Resultado, 1);
+  EXPECT_EQ(Valor("NumeroSerie"), "ABC");
+  EXPECT_EQ(Valor("Validade"), "01/01/2030");
+}
+
+// A line of the list at three moments of one certificate's life.
+TEST(FrmCertificadoLista, LinhaDizDocumentoEValidade) {
+  TDadosCertificado d;
+  d.NumeroSerie = "0A1B";
+  d.RazaoSocial = "EMPRESA TESTE";
+  d.CNPJ = "11222333000181";
+  d.DataInicio = 46000;  // 09/12/2025
+  d.DataVenc = 46365;    // 09/12/2026
+  const struct {
+    TDateTime agora;
+    const char* marca;
+  } casos[] = {{46100, ""}, {46366, " (VENCIDO)"}, {45999, " (AINDA NÃO VÁLIDO)"}};
+  for (const auto& c : casos)
+    EXPECT_EQ(TFrmCertificado::LinhaDaLista(d, c.agora),
+              std::string("0A1B - EMPRESA TESTE - CNPJ 11.222.333/0001-81 - válido até 09/12/2026") + c.marca);
+  d.CNPJ = "11144477735";
+  EXPECT_NE(TFrmCertificado::LinhaDaLista(d, 46100).find(" - CPF 111.444.777-35 - "), std::string::npos);
 }
 
 // A settings file that cannot be written: OK reports it and stays open,

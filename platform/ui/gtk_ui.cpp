@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -88,9 +89,15 @@ void AoClicar(GtkButton*, gpointer dados) {
   Clicar(*b->Janela, b->Nome);
 }
 
-// The window manager's close asks the form, which may refuse.
+// The window manager's close (Alt+F4) is the form's cancel button, so that a
+// form that refuses a plain close never keeps the caller waiting; a form
+// without one is asked, and may refuse.
 gboolean AoFecharJanela(GtkWidget*, GdkEvent*, gpointer dados) {
   auto& j = *static_cast<TJanela*>(dados);
+  if (!j.Form.BotaoCancelar.empty()) {
+    Clicar(j, j.Form.BotaoCancelar);
+    return TRUE;
+  }
   ParaFormulario(j);
   if (j.Form.Fechar(TResultadoModal::Nenhum)) g_main_loop_quit(j.Laco);
   return TRUE;  // destroyed by the caller once the loop ends
@@ -101,6 +108,35 @@ gboolean AoTeclar(GtkWidget*, GdkEventKey* evento, gpointer dados) {
   if (evento->keyval != GDK_KEY_Escape) return FALSE;
   Clicar(j, j.Form.BotaoCancelar);
   return TRUE;
+}
+
+// The form's controls in rows, top to bottom, each row left to right: a
+// control whose place overlaps a row's height joins it. The places stand for
+// the order and grouping only; the toolkit gives the sizes.
+std::vector<std::vector<TControle*>> Linhas(TFormulario& f) {
+  std::vector<TControle*> todos;
+  for (const auto& c : f.Controles()) todos.push_back(c.get());
+  std::stable_sort(todos.begin(), todos.end(), [](const TControle* a, const TControle* b) { return a->Topo < b->Topo; });
+  std::vector<std::vector<TControle*>> linhas;
+  int fundo = 0;
+  for (TControle* c : todos) {
+    if (linhas.empty() || c->Topo >= fundo) {
+      linhas.emplace_back();
+      fundo = 0;
+    }
+    linhas.back().push_back(c);
+    fundo = std::max(fundo, c->Topo + std::max(c->Altura, 1));
+  }
+  for (auto& l : linhas)
+    std::stable_sort(l.begin(), l.end(), [](const TControle* a, const TControle* b) { return a->Esquerda < b->Esquerda; });
+  return linhas;
+}
+
+// A row of buttons only is the form's button row.
+bool SoBotoes(const std::vector<TControle*>& linha) {
+  for (const TControle* c : linha)
+    if (c->Tipo != "button") return false;
+  return linha.size() > 1;
 }
 
 GtkWidget* Criar(const TControle& c) {
@@ -198,22 +234,51 @@ TResultadoModal TGtkUI::MostrarModal(TFormulario& f) {
   gtk_window_set_title(GTK_WINDOW(janela), f.Titulo.c_str());
   gtk_window_set_modal(GTK_WINDOW(janela), TRUE);
   gtk_window_set_resizable(GTK_WINDOW(janela), FALSE);
+  gtk_window_set_deletable(GTK_WINDOW(janela), FALSE);
+  gtk_window_set_type_hint(GTK_WINDOW(janela), GDK_WINDOW_TYPE_HINT_DIALOG);
   gtk_window_set_position(GTK_WINDOW(janela), GTK_WIN_POS_CENTER);
-  GtkWidget* fixo = gtk_fixed_new();
-  gtk_widget_set_size_request(fixo, f.Largura, f.Altura);
-  gtk_container_add(GTK_CONTAINER(janela), fixo);
-  for (const auto& c : f.Controles()) {
-    GtkWidget* w = Criar(*c);
-    gtk_widget_set_name(w, c->Nome.c_str());
-    gtk_widget_set_size_request(w, c->Largura, c->Altura);
-    gtk_fixed_put(GTK_FIXED(fixo), w, c->Esquerda, c->Topo);
-    j.Widgets.emplace_back(c.get(), w);
-    if (c->Tipo == "button") {
-      j.Botoes.push_back(std::make_unique<TBotao>(TBotao{&j, c->Nome}));
-      g_signal_connect(w, "clicked", G_CALLBACK(AoClicar), j.Botoes.back().get());
-      if (c->Nome == f.BotaoPadrao) {
-        gtk_widget_set_can_default(w, TRUE);
-        gtk_window_set_default(GTK_WINDOW(janela), w);
+  GtkWidget* grade = gtk_grid_new();
+  gtk_grid_set_row_spacing(GTK_GRID(grade), 6);
+  gtk_grid_set_column_spacing(GTK_GRID(grade), 6);
+  gtk_container_set_border_width(GTK_CONTAINER(grade), 12);
+  // The form's pixel size is only a floor: the toolkit sizes every control
+  // for its text in the font the desktop uses.
+  gtk_widget_set_size_request(grade, f.Largura, -1);
+  gtk_container_add(GTK_CONTAINER(janela), grade);
+  const std::vector<std::vector<TControle*>> linhas = Linhas(f);
+  int colunas = 1;
+  for (const auto& l : linhas)
+    if (!SoBotoes(l)) colunas = std::max(colunas, static_cast<int>(l.size()));
+  for (size_t y = 0; y < linhas.size(); ++y) {
+    const auto& linha = linhas[y];
+    GtkWidget* caixa = nullptr;
+    if (SoBotoes(linha)) {
+      caixa = gtk_button_box_new(GTK_ORIENTATION_HORIZONTAL);
+      gtk_button_box_set_layout(GTK_BUTTON_BOX(caixa), GTK_BUTTONBOX_END);
+      gtk_box_set_spacing(GTK_BOX(caixa), 6);
+      gtk_widget_set_margin_top(caixa, 6);
+      gtk_grid_attach(GTK_GRID(grade), caixa, 0, static_cast<int>(y), colunas, 1);
+    }
+    for (size_t x = 0; x < linha.size(); ++x) {
+      TControle* c = linha[x];
+      GtkWidget* w = Criar(*c);
+      gtk_widget_set_name(w, c->Nome.c_str());
+      if (caixa) {
+        gtk_container_add(GTK_CONTAINER(caixa), w);
+      } else {
+        // The last control of a row takes what is left of it.
+        const int largura = x + 1 == linha.size() ? colunas - static_cast<int>(x) : 1;
+        if (c->Tipo == "edit" || c->Tipo == "combo") gtk_widget_set_hexpand(w, TRUE);
+        gtk_grid_attach(GTK_GRID(grade), w, static_cast<int>(x), static_cast<int>(y), largura, 1);
+      }
+      j.Widgets.emplace_back(c, w);
+      if (c->Tipo == "button") {
+        j.Botoes.push_back(std::make_unique<TBotao>(TBotao{&j, c->Nome}));
+        g_signal_connect(w, "clicked", G_CALLBACK(AoClicar), j.Botoes.back().get());
+        if (c->Nome == f.BotaoPadrao) {
+          gtk_widget_set_can_default(w, TRUE);
+          gtk_window_set_default(GTK_WINDOW(janela), w);
+        }
       }
     }
   }
@@ -231,8 +296,8 @@ TResultadoModal TGtkUI::MostrarModal(TFormulario& f) {
   return f.Aberto() ? TResultadoModal::Nenhum : f.Resultado();
 }
 
-int TGtkUI::Escolher(std::string_view titulo, const std::vector<std::string>& itens) {
-  if (gFormularios == 0 || !JanelaDisponivel()) return FConsole->Escolher(titulo, itens);
+int TGtkUI::Escolher(std::string_view titulo, const std::vector<std::string>& itens, int inicial) {
+  if (gFormularios == 0 || !JanelaDisponivel()) return FConsole->Escolher(titulo, itens, inicial);
   const std::string t(titulo);
   GtkWidget* w = gtk_dialog_new_with_buttons(t.c_str(), nullptr, GTK_DIALOG_MODAL, "_Cancelar", GTK_RESPONSE_CANCEL,
                                              "_OK", GTK_RESPONSE_OK, nullptr);
@@ -248,9 +313,14 @@ int TGtkUI::Escolher(std::string_view titulo, const std::vector<std::string>& it
                                               nullptr);
   g_signal_connect(lista, "row-activated", G_CALLBACK(AoAtivarLinha), w);
   GtkWidget* rolagem = gtk_scrolled_window_new(nullptr, nullptr);
-  gtk_widget_set_size_request(rolagem, 480, 200);
+  gtk_widget_set_size_request(rolagem, 640, 200);
   gtk_container_add(GTK_CONTAINER(rolagem), lista);
   gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(dialogo)), rolagem, TRUE, TRUE, 0);
+  if (inicial >= 0 && inicial < static_cast<int>(itens.size())) {
+    GtkTreePath* caminho = gtk_tree_path_new_from_indices(inicial, -1);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(lista), caminho, nullptr, FALSE);
+    gtk_tree_path_free(caminho);
+  }
   gtk_widget_show_all(w);
   const int r = gtk_dialog_run(dialogo);
   int escolhido = -1;

@@ -35,7 +35,7 @@ class TGtkUI : public IUserInterface {
   TResposta Mostrar(const TDialogo& dialogo) override;
   bool Progresso(std::string_view texto) override;
   TResultadoModal MostrarModal(TFormulario& formulario) override;
-  int Escolher(std::string_view titulo, const std::vector<std::string>& itens) override;
+  int Escolher(std::string_view titulo, const std::vector<std::string>& itens, int inicial) override;
 
  private:
   std::shared_ptr<IUserInterface> FConsole;

@@ -128,7 +128,7 @@ TResultadoModal IUserInterface::MostrarModal(TFormulario& formulario) {
   return FecharSemUsuario(formulario);
 }
 
-int IUserInterface::Escolher(std::string_view, const std::vector<std::string>&) { return -1; }
+int IUserInterface::Escolher(std::string_view, const std::vector<std::string>&, int) { return -1; }
 
 void TScriptedUI::RoteiroFormulario(std::function<void(TFormulario&)> roteiro) {
   FRoteiros.push_back(std::move(roteiro));
@@ -147,8 +147,9 @@ TResultadoModal TScriptedUI::MostrarModal(TFormulario& formulario) {
   return FecharSemUsuario(formulario);
 }
 
-int TScriptedUI::Escolher(std::string_view, const std::vector<std::string>& itens) {
+int TScriptedUI::Escolher(std::string_view, const std::vector<std::string>& itens, int inicial) {
   FOferecidas.push_back(itens);
+  FIniciais.push_back(inicial);
   if (FEscolhas.empty()) return -1;
   const int i = FEscolhas.front();
   FEscolhas.pop_front();

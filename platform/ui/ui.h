@@ -47,9 +47,9 @@ class IUserInterface {
   // Opens the form and returns once it closed, with the result it closed
   // with. Here nobody can click: it closes through its cancel button.
   virtual TResultadoModal MostrarModal(TFormulario& formulario);
-  // Lets the user pick one of the entries; its index, or -1 when none was
-  // picked (here nobody picks).
-  virtual int Escolher(std::string_view titulo, const std::vector<std::string>& itens);
+  // Lets the user pick one of the entries, the list opening on `inicial`
+  // (-1: none); its index, or -1 when none was picked (here nobody picks).
+  virtual int Escolher(std::string_view titulo, const std::vector<std::string>& itens, int inicial);
 };
 
 // The interface the program uses (a TConsoleUI until one is installed).
@@ -99,9 +99,10 @@ class TScriptedUI : public IUserInterface {
   // The entries picked in the coming choices (-1: none), in order; then none.
   void Escolhas(std::initializer_list<int> indices);
   TResultadoModal MostrarModal(TFormulario& formulario) override;
-  int Escolher(std::string_view titulo, const std::vector<std::string>& itens) override;
-  // The entries of each choice offered, in order.
+  int Escolher(std::string_view titulo, const std::vector<std::string>& itens, int inicial) override;
+  // The entries of each choice offered, in order, and the entry each opened on.
   const std::vector<std::vector<std::string>>& EscolhasOferecidas() const { return FOferecidas; }
+  const std::vector<int>& EscolhasIniciais() const { return FIniciais; }
 
   void Status(std::string_view texto) override;
   TResposta Mostrar(const TDialogo& dialogo) override;
@@ -116,6 +117,7 @@ class TScriptedUI : public IUserInterface {
   std::deque<std::function<void(TFormulario&)>> FRoteiros;
   std::deque<int> FEscolhas;
   std::vector<std::vector<std::string>> FOferecidas;
+  std::vector<int> FIniciais;
   std::vector<TRegistroUI> FTranscricao;
   int FCancelarApos = 0;
   int FProgressos = 0;
