@@ -30,10 +30,12 @@ for linha in tabela:
     x, y, w, h = (int(v) for v in lugar.split(','))
     itens.append(f'    {{{c(nome)}, {c(TIPOS[tipo])}, {x}, {y}, {w}, {h}, {c(legenda)}}},')
 
+# The enumerations are dfe's own table, found from this script's place.
+RAIZ = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
 LISTAS = {'cbSSLLib': 'TSSLLib', 'cbCryptLib': 'TSSLCryptLib', 'cbHttpLib': 'TSSLHttpLib',
           'cbXmlSignLib': 'TSSLXmlSignLib'}
 enumeracoes = {linha[0]: linha[1].split(',')
-               for linha in tabelas_tsv.ler(os.path.join(dados, '..', '..', 'dfe', 'data', 'enumeracoes_ssl.tsv'),
+               for linha in tabelas_tsv.ler(os.path.join(RAIZ, 'dfe', 'data', 'enumeracoes_ssl.tsv'),
                                             colunas=3)}
 listas = tabelas_tsv.ler(os.path.join(dados, 'frm_certificado_listas.tsv'), colunas=3)
 vistos = {lista: [] for lista in LISTAS}
