@@ -8,6 +8,7 @@ description column emits the same whatever words it holds.
 """
 import glob
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -127,7 +128,8 @@ class TabelasDoProjeto(unittest.TestCase):
                 saidas = []
                 for mudar in (False, True):
                     dados = os.path.join(pasta, "dados%d" % mudar)
-                    os.mkdir(dados)
+                    # The generator may read its folder's other tables too.
+                    shutil.copytree(os.path.dirname(os.path.join(RAIZ, tabela)), dados)
                     with open(os.path.join(RAIZ, tabela), encoding="utf-8") as f:
                         linhas = f.read().split("\n")
                     if mudar:
