@@ -21,7 +21,7 @@ using T = TnfseTTributacaoRPS;
 
 double Aliquota(TLeitor& l, TnfseProvedor provedor) {
   const double a = Decimal(l, "AliquotaServicos");
-  return Traco::LerSPAliquotaFracao.Contem(provedor) ? a * 100 : a;
+  return Traco::LerSPAliquotaFracao.Contem(provedor) ? EmPercentual(a) : a;
 }
 
 TnfseTTributacaoRPS TributacaoRps(const std::string& c) {
