@@ -46,9 +46,20 @@ void TretEnvLoteProvedores::LerAlertasErrosDSF(bool erroInteiroSeVazio) {
   LerListaRecortada("Erros", "Erro", "Codigo", "Descricao", erroInteiroSeVazio, false);
 }
 
+void TretEnvLoteProvedores::LerChavesDSF() {
+  ParaCada(Leitor, 2, "ChaveNFSeRPS", [this] {
+    TChaveNFeRPS& c = NovaChave();
+    c.Numero = Texto(Leitor, "NumeroNFe");
+    c.CodigoVerificacao = Texto(Leitor, "CodigoVerificacao");
+    c.NumeroRPS = Texto(Leitor, "NumeroRPS");
+  });
+}
+
 bool TretEnvLoteProvedores::LerXml_proISSDSF() {
   if (!Leitor.rExtrai(1, "RetornoEnvioLoteRPS").empty()) {
     LerCabecalhoDSF();
+    // A synchronous send answers with the issued notes' keys.
+    LerChavesDSF();
     LerAlertasErrosDSF(false);
   } else if (!Leitor.rExtrai(1, "enviarResponse").empty()) {
     const std::string retorno(Leitor.rExtrai(2, "enviarReturn"));
@@ -73,12 +84,7 @@ bool TretEnvLoteProvedores::LerXml_proCTA() {
   if (Leitor.rExtrai(1, "RetornoEnvioLoteRPS").empty() && Leitor.rExtrai(1, "ReqEnvioLoteRPS").empty())
     return true;
   LerCabecalhoDSF();
-  ParaCada(Leitor, 2, "ChaveNFSeRPS", [this] {
-    TChaveNFeRPS& c = NovaChave();
-    c.Numero = Texto(Leitor, "NumeroNFe");
-    c.CodigoVerificacao = Texto(Leitor, "CodigoVerificacao");
-    c.NumeroRPS = Texto(Leitor, "NumeroRPS");
-  });
+  LerChavesDSF();
   LerAlertasErrosDSF(true);
   return true;
 }

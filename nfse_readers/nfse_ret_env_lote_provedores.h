@@ -14,6 +14,8 @@ class TretEnvLoteProvedores : public TretEnvLoteBase {
                          std::string_view codigo, std::string_view mensagem,
                          bool inteiroSeVazio, bool comQuebra);
   void LerCabecalhoDSF();
+  // The keys of the notes that a send issued at once ("ChaveNFSeRPS").
+  void LerChavesDSF();
   void LerAlertasErrosDSF(bool erroInteiroSeVazio);
 
   bool LerXml_proISSDSF();

@@ -7,6 +7,7 @@
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_nfse_grupos.h"
+#include "nfse_readers/nfse_ret_nfse_transferir.h"
 #include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 
@@ -24,127 +25,21 @@ std::string AteMenor(std::string_view texto, size_t de) {
   const size_t fim = texto.find('<', de);
   return std::string(texto.substr(de, fim == std::string::npos ? std::string::npos : fim - de));
 }
+// Whether `texto` holds a start tag of `nome` ("<Nota>", "<Nota ...>").
+bool TemElemento(std::string_view texto, std::string_view nome) {
+  const std::string inicio = "<" + std::string(nome);
+  for (size_t p = texto.find(inicio); p != std::string::npos; p = texto.find(inicio, p + 1)) {
+    const size_t d = p + inicio.size();
+    if (d < texto.size() && (texto[d] == '>' || texto[d] == '/' || texto[d] == ' ' || texto[d] == '\t' ||
+                             texto[d] == '\r' || texto[d] == '\n'))
+      return true;
+  }
+  return false;
+}
+
 std::string AposMarca(std::string_view texto, std::string_view marca) {
   const size_t p = texto.find(marca);
   return p == std::string::npos ? std::string() : AteMenor(texto, p + marca.size());
-}
-
-// Everything the list hands over from the NFS-e reader's record, which goes
-// afterwards: its texts that may be long are moved, not copied.
-void Copiar(TNFSe& de, TNFSe& para) {
-  para.Link = de.Link;
-  para.InfID.ID = de.InfID.ID;
-  para.ChaveNFSe = de.ChaveNFSe;
-  para.Numero = de.Numero;
-  para.SeriePrestacao = de.SeriePrestacao;
-  para.CodigoVerificacao = de.CodigoVerificacao;
-  para.DataEmissao = de.DataEmissao;
-  para.DataEmissaoRps = de.DataEmissaoRps;
-  para.dhRecebimento = de.dhRecebimento;
-  para.NaturezaOperacao = de.NaturezaOperacao;
-  para.RegimeEspecialTributacao = de.RegimeEspecialTributacao;
-  para.OptanteSimplesNacional = de.OptanteSimplesNacional;
-  para.OptanteMEISimei = de.OptanteMEISimei;
-  para.IncentivadorCultural = de.IncentivadorCultural;
-  para.Competencia = de.Competencia;
-  para.NfseSubstituida = de.NfseSubstituida;
-  para.OutrasInformacoes = std::move(de.OutrasInformacoes);
-  para.ValorCredito = de.ValorCredito;
-
-  para.ValoresNfse.BaseCalculo = de.ValoresNfse.BaseCalculo;
-  para.ValoresNfse.Aliquota = de.ValoresNfse.Aliquota;
-  para.ValoresNfse.ValorIss = de.ValoresNfse.ValorIss;
-  para.ValoresNfse.ValorLiquidoNfse = de.ValoresNfse.ValorLiquidoNfse;
-
-  for (auto [o, d] : {std::pair{&de.IdentificacaoRps, &para.IdentificacaoRps},
-                      std::pair{&de.RpsSubstituido, &para.RpsSubstituido}}) {
-    d->Numero = o->Numero;
-    d->Serie = o->Serie;
-    d->Tipo = o->Tipo;
-  }
-
-  TDadosServico& s = de.Servico;
-  TDadosServico& t = para.Servico;
-  t.ItemListaServico = s.ItemListaServico;
-  t.xItemListaServico = s.xItemListaServico;
-  t.CodigoCnae = s.CodigoCnae;
-  t.CodigoTributacaoMunicipio = s.CodigoTributacaoMunicipio;
-  t.Discriminacao = std::move(s.Discriminacao);
-  t.CodigoMunicipio = s.CodigoMunicipio;
-  t.ExigibilidadeISS = s.ExigibilidadeISS;
-  const TValores& v = s.Valores;
-  TValores& w = t.Valores;
-  w.ValorServicos = v.ValorServicos;
-  w.ValorDeducoes = v.ValorDeducoes;
-  w.ValorPis = v.ValorPis;
-  w.ValorCofins = v.ValorCofins;
-  w.ValorInss = v.ValorInss;
-  w.ValorIr = v.ValorIr;
-  w.ValorCsll = v.ValorCsll;
-  w.IssRetido = v.IssRetido;
-  w.ValorIss = v.ValorIss;
-  w.OutrasRetencoes = v.OutrasRetencoes;
-  w.BaseCalculo = v.BaseCalculo;
-  w.Aliquota = v.Aliquota;
-  w.ValorLiquidoNfse = v.ValorLiquidoNfse;
-  w.ValorIssRetido = v.ValorIssRetido;
-  w.DescontoCondicionado = v.DescontoCondicionado;
-  w.DescontoIncondicionado = v.DescontoIncondicionado;
-
-  para.Prestador.Cnpj = de.Prestador.Cnpj;
-  para.Prestador.InscricaoMunicipal = de.Prestador.InscricaoMunicipal;
-
-  auto endereco = [](const TEndereco& o, TEndereco& d) {
-    d.Endereco = o.Endereco;
-    d.Numero = o.Numero;
-    d.Complemento = o.Complemento;
-    d.Bairro = o.Bairro;
-    d.CodigoMunicipio = o.CodigoMunicipio;
-    d.xMunicipio = o.xMunicipio;
-    d.UF = o.UF;
-    d.CEP = o.CEP;
-  };
-  auto contato = [](const TContato& o, TContato& d) {
-    d.Telefone = o.Telefone;
-    d.Email = o.Email;
-  };
-  const TDadosPrestador& ps = de.PrestadorServico;
-  para.PrestadorServico.IdentificacaoPrestador.Cnpj = ps.IdentificacaoPrestador.Cnpj;
-  para.PrestadorServico.IdentificacaoPrestador.InscricaoMunicipal = ps.IdentificacaoPrestador.InscricaoMunicipal;
-  para.PrestadorServico.RazaoSocial = ps.RazaoSocial;
-  para.PrestadorServico.NomeFantasia = ps.NomeFantasia;
-  endereco(ps.Endereco, para.PrestadorServico.Endereco);
-  contato(ps.Contato, para.PrestadorServico.Contato);
-
-  const TDadosTomador& tm = de.Tomador;
-  para.Tomador.IdentificacaoTomador.CpfCnpj = tm.IdentificacaoTomador.CpfCnpj;
-  para.Tomador.IdentificacaoTomador.InscricaoMunicipal = tm.IdentificacaoTomador.InscricaoMunicipal;
-  para.Tomador.RazaoSocial = tm.RazaoSocial;
-  endereco(tm.Endereco, para.Tomador.Endereco);
-  contato(tm.Contato, para.Tomador.Contato);
-
-  para.IntermediarioServico.CpfCnpj = de.IntermediarioServico.CpfCnpj;
-  para.IntermediarioServico.InscricaoMunicipal = de.IntermediarioServico.InscricaoMunicipal;
-  para.IntermediarioServico.RazaoSocial = de.IntermediarioServico.RazaoSocial;
-  para.OrgaoGerador.CodigoMunicipio = de.OrgaoGerador.CodigoMunicipio;
-  para.OrgaoGerador.Uf = de.OrgaoGerador.Uf;
-  para.ConstrucaoCivil.CodigoObra = de.ConstrucaoCivil.CodigoObra;
-  para.ConstrucaoCivil.Art = de.ConstrucaoCivil.Art;
-  para.CondicaoPagamento.Condicao = de.CondicaoPagamento.Condicao;
-  para.CondicaoPagamento.QtdParcela = de.CondicaoPagamento.QtdParcela;
-
-  para.NfseCancelamento.DataHora = de.NfseCancelamento.DataHora;
-  para.NfseCancelamento.Pedido.CodigoCancelamento = de.NfseCancelamento.Pedido.CodigoCancelamento;
-  para.Cancelada = de.Cancelada;
-  para.Status = de.Status;
-  para.NfseSubstituidora = de.NfseSubstituidora;
-
-  for (const TParcelasCollectionItem* p : de.CondicaoPagamento.Parcelas) {
-    TParcelasCollectionItem* n = para.CondicaoPagamento.Parcelas.New();
-    n->Parcela = p->Parcela;
-    n->DataVencimento = p->DataVencimento;
-    n->Valor = p->Valor;
-  }
 }
 
 }  // namespace
@@ -210,13 +105,28 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
   Situacao = c.Situacao;
 
   const int nivel = NivelDaLista(c);
+  // A group that holds the notes (a query answer's "NotasConsultadas") is a
+  // list, not a note: its notes, one level deeper, are the NFS-e groups.
+  std::string_view notas;
+  for (const auto& g : NFSeRetorno::GruposDeNFSe()) {
+    if (g.Notas.empty() || !g.ValePara(Provedor)) continue;
+    const TLeitorTexto lista = Leitor.rExtrai(nivel, g.Tag);
+    if (!lista.empty() && TemElemento(lista, g.Notas)) {
+      notas = g.Notas;
+      break;
+    }
+  }
   std::string numeroLote = c.NumeroLote;
   for (int i = 0;; ++i) {
     bool temGrupo = false;
-    for (const auto& g : NFSeRetorno::GruposDeNFSe()) {
-      if (g.ValePara(Provedor) && !Leitor.rExtrai(g.Extra ? nivel + 1 : nivel, g.Tag, {}, i + 1).empty()) {
-        temGrupo = true;
-        break;
+    if (!notas.empty()) {
+      temGrupo = !Leitor.rExtrai(nivel + 1, notas, {}, i + 1).empty();
+    } else {
+      for (const auto& g : NFSeRetorno::GruposDeNFSe()) {
+        if (g.ValePara(Provedor) && !Leitor.rExtrai(g.Extra ? nivel + 1 : nivel, g.Tag, {}, i + 1).empty()) {
+          temGrupo = true;
+          break;
+        }
       }
     }
     if (!temGrupo) break;
@@ -245,15 +155,20 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
     if (!resultado) continue;
 
     TLerListaNFSeCollectionItem* item = ListaNFSe.CompNFSe.New();
-    item->NFSe.XML = tv::ToAnsiInPlace(XmlDaNFSe(grupo));
     if (Traco::LerLotePorNFSe.Contem(Provedor)) {
       Leitor.Grupo = grupo;
       numeroLote = Texto(Leitor, "NumeroLote");
     }
-    item->NFSe.NumeroLote = numeroLote == "0" ? nfse.NumeroLote : numeroLote;
+    // A note that names its own batch is of that batch: one answer may list
+    // the notes of several batches.
+    std::string lote = !nfse.NumeroLote.empty() || numeroLote == "0" ? nfse.NumeroLote : numeroLote;
+    // The item holds whatever the NFS-e's reader read; its long texts are
+    // moved, not copied. The list adds its own batch, protocol and situation.
+    NFSeRetorno::TransferirNFSe(nfse, item->NFSe);
+    item->NFSe.XML = tv::ToAnsiInPlace(XmlDaNFSe(grupo));
+    item->NFSe.NumeroLote = std::move(lote);
     item->NFSe.Protocolo = c.Protocolo;
     item->NFSe.Situacao = c.Situacao;
-    Copiar(nfse, item->NFSe);
   }
 
   if (Traco::LerLoteNaPrimeiraNFSe.Contem(Provedor)) {

@@ -15,6 +15,9 @@ struct TGrupoRetorno {
   // the whole element, tags included, instead of its content.
   bool Extra;
   const TConjuntoProvedores* Provedores;  // a catalogue trait; nullptr: every provider
+  // NFS-e groups: when the group holds elements of this name, it is a list
+  // of them, and they are the NFS-e groups; empty: the group is one NFS-e.
+  std::string_view Notas;
 
   bool ValePara(TnfseProvedor p) const { return !Provedores || Provedores->Contem(p); }
 };

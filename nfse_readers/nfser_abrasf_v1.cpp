@@ -80,9 +80,8 @@ bool TNFSeRABRASFv1::LerRpsABRASFv1() {
     if (Grupo(l, 4, 3, "Valores")) {
       LerValores(l, v);
       v.ValorTotalRecebido = Dinheiro(l, "ValorTotalRecebido");
-      // These providers write the rate as a fraction.
-      if (Traco::LerRpsV1AliquotaFracao.Contem(Provedor))
-        v.Aliquota *= 100;
+      // These providers write the rate as a fraction, or already in percent.
+      if (Traco::LerRpsV1AliquotaFracao.Contem(Provedor)) v.Aliquota = EmPercentual(v.Aliquota);
     }
     if (Traco::LerRpsV1ItensServico.Contem(Provedor)) {
       for (int k = 1; !l.rExtrai(4, "ItensServico", "", k).empty(); ++k) {
@@ -171,9 +170,8 @@ bool TNFSeRABRASFv1::LerNFSeABRASFv1() {
         Texto(l, Traco::LerNFSeV1MunicipioPrestacao.Contem(Provedor) ? "MunicipioPrestacaoServico" : "CodigoMunicipio");
     if (Grupo(l, b + 2, "Valores")) {
       LerValores(l, v);
-      // These providers write the rate as a fraction.
-      if (Traco::LerNFSeV1AliquotaFracao.Contem(Provedor))
-        v.Aliquota *= 100;
+      // These providers write the rate as a fraction, or already in percent.
+      if (Traco::LerNFSeV1AliquotaFracao.Contem(Provedor)) v.Aliquota = EmPercentual(v.Aliquota);
       if (v.Aliquota == 0) v.Aliquota = Decimal(l, "AliquotaServicos");
     }
     CalcularLiquidoEBase(v);

@@ -342,7 +342,7 @@ bool TNFSeRABRASFv2::LerNFSeABRASFv2() {
       if (v.ValorIss.IsZero()) v.ValorIss = Dinheiro(l, "ValorIss");
       if (v.Aliquota == 0) v.Aliquota = Decimal(l, "Aliquota");
       if (v.Aliquota == 0) v.Aliquota = Decimal(l, "AliquotaServicos");
-      if (Traco::LerNFSeV2AliquotaFracao.Contem(Provedor)) v.Aliquota *= 100;
+      if (Traco::LerNFSeV2AliquotaFracao.Contem(Provedor)) v.Aliquota = EmPercentual(v.Aliquota);
       // These providers write no retained amount: it is the ISS when retained.
       if (Traco::LerNFSeV2IssRetidoDoIss.Contem(Provedor)) {
         v.ValorIssRetido = v.IssRetido == TnfseSituacaoTributaria::stRetencao

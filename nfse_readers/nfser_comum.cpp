@@ -1,5 +1,7 @@
 #include "nfse_readers/nfser_comum.h"
 
+#include <cmath>
+
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
 #include "helpers/utf8.h"
@@ -48,6 +50,14 @@ Currency MoedaDoCampo(TLeitor& l, double valor, std::string_view tag) {
 }
 
 double Decimal(TLeitor& l, std::string_view tag) { return l.rCampo(K::tcDe4, tag).AsDouble(); }
+
+double EmPercentual(double aliquota) {
+  if (!(std::fabs(aliquota) < 1)) return aliquota;
+  // A fraction written with up to twelve decimals is a whole number of
+  // 1e-12; taking it there first gives the decimal value, and the quotient
+  // is the double nearest to the decimal percentage.
+  return std::round(aliquota * 1e12) / 1e10;
+}
 
 TDateTime Data(TLeitor& l, std::string_view tag) { return l.rCampo(K::tcDat, tag).AsDateTime(); }
 

@@ -36,6 +36,12 @@ Currency MoedaDoCampo(double valor, std::string_view tag, std::string_view texto
 // The same for a number read from the field `tag` of the current group.
 Currency MoedaDoCampo(TLeitor& l, double valor, std::string_view tag);
 double Decimal(TLeitor& l, std::string_view tag);
+// An ISS rate that the provider writes as a fraction (0.02 for 2 %) or, in
+// some of its documents, already as a percentage (5, 5.0): 1 or more is a
+// percentage as it stands, a fraction is multiplied by 100. The ISS rate lies
+// between 2 % and 5 %, so the two forms cannot be confused. The product is
+// the decimal one (0.035 gives 3.5, not 3.5000000000000004).
+double EmPercentual(double aliquota);
 // "YYYY-MM-DD" (the first ten characters of a longer text).
 TDateTime Data(TLeitor& l, std::string_view tag);
 // "YYYY-MM-DDThh:nn:ss", or "DD/MM/YYYY hh:nn:ss" when the text holds a '/'.

@@ -53,10 +53,12 @@ void DerivarDasLetras(TNFSe& n, const std::string& o, const std::string& t) {
 
 // The items of "Itens"; the services' value is their sum, counted from this
 // reading's items only, so that a second reading gives the same value.
-void LerItens(TLeitor& l, TDadosServico& s) {
-  if (!Grupo(l, 1, "Itens")) return;
+// Whether there was any item.
+bool LerItens(TLeitor& l, TDadosServico& s) {
+  if (!Grupo(l, 1, "Itens")) return false;
   Currency soma;
-  for (int k = 1; !l.rExtrai(1, "Item", {}, k).empty(); ++k) {
+  int k = 1;
+  for (; !l.rExtrai(1, "Item", {}, k).empty(); ++k) {
     TItemServicoCollectionItem& i = *s.ItemServico.New();
     i.Descricao = Texto(l, "DiscriminacaoServico");
     i.Quantidade = Dinheiro(l, "Quantidade");
@@ -66,6 +68,7 @@ void LerItens(TLeitor& l, TDadosServico& s) {
     soma += i.ValorTotal;
   }
   s.Valores.ValorServicos = soma;
+  return k > 1;
 }
 
 }  // namespace
@@ -199,9 +202,18 @@ void LerNotaDSF(TNFSeRISSDSF& r, bool completarIss) {
     }
     t.Endereco.CEP = Texto(l, "CEPTomador");
     t.Contato.Email = Texto(l, "EmailTomador");
+    t.IdentificacaoTomador.DocTomadorEstrangeiro = Texto(l, "DocTomadorEstrangeiro");
+    // The provider as the note names it; a note without them keeps what the
+    // record holds.
+    if (std::string im = Texto(l, "InscricaoMunicipalPrestador"); !im.empty())
+      n.PrestadorServico.IdentificacaoPrestador.InscricaoMunicipal = std::move(im);
+    if (std::string nome = Texto(l, "RazaoSocialPrestador"); !nome.empty())
+      n.PrestadorServico.RazaoSocial = std::move(nome);
 
     s.CodigoCnae = Texto(l, "CodigoAtividade");
     v.Aliquota = l.rCampo(TDFeTipoCampo::tcDe3, "AliquotaAtividade").AsDouble();
+    // The notes of a batch query write the rate as "Aliquota".
+    if (v.Aliquota == 0) v.Aliquota = l.rCampo(TDFeTipoCampo::tcDe3, "Aliquota").AsDouble();
     v.IssRetido = Recolhimento(Texto(l, "TipoRecolhimento"));
     const std::string prestacao = Texto(l, "MunicipioPrestacao");
     if (!prestacao.empty()) s.CodigoMunicipio = CodSIAFIParaIBGEOuVazio(prestacao);
@@ -249,7 +261,11 @@ void LerNotaDSF(TNFSeRISSDSF& r, bool completarIss) {
         d.ValorDeduzir = Dinheiro(l, "ValorDeduzir");
       }
     }
-    LerItens(l, s);
+    // A note without items (those of a batch query) carries its total.
+    if (!LerItens(l, s)) {
+      l.Grupo = l.Arquivo;
+      if (const Currency total = Dinheiro(l, "ValorTotal"); !total.IsZero()) v.ValorServicos = total;
+    }
   }
 
   // Only an amount that the note does not carry is computed from the rate.

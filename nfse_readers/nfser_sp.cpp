@@ -5,6 +5,7 @@
 
 #include "dfe/base/dfe_conversao.h"
 #include "helpers/date_time.h"
+#include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
@@ -21,7 +22,7 @@ using T = TnfseTTributacaoRPS;
 
 double Aliquota(TLeitor& l, TnfseProvedor provedor) {
   const double a = Decimal(l, "AliquotaServicos");
-  return Traco::LerSPAliquotaFracao.Contem(provedor) ? a * 100 : a;
+  return Traco::LerSPAliquotaFracao.Contem(provedor) ? EmPercentual(a) : a;
 }
 
 TnfseTTributacaoRPS TributacaoRps(const std::string& c) {
@@ -110,16 +111,17 @@ bool TNFSeRSP::LerNFSeSP() {
   const std::string simples = Texto(l, "OpcaoSimples");
   n.OptanteSimplesNacional =
       simples.empty() || simples == "0" ? TnfseSimNao::snNao : TnfseSimNao::snSim;
-  n.ValoresNfse.ValorLiquidoNfse = Dinheiro(l, "ValorServicos");
-  n.ValoresNfse.BaseCalculo = n.ValoresNfse.ValorLiquidoNfse;
-  n.ValoresNfse.Aliquota = Aliquota(l, Provedor);
-  n.ValoresNfse.ValorIss = Dinheiro(l, "ValorISS");
-  s.ItemListaServico = Texto(l, "CodigoServico");
+  // The note's service code is the municipality's own code, not an item of
+  // the national service list.
+  s.CodigoTributacaoMunicipio = Texto(l, "CodigoServico");
   s.Discriminacao = Texto(l, "Discriminacao");
-  LerItemListaServico();
+  if (const std::string c = Texto(l, "DataCancelamento"); !c.empty())
+    n.NfseCancelamento.DataHora = tv::Utf8Length(c) > 10 ? DataHora(l, "DataCancelamento")
+                                                         : Data(l, "DataCancelamento");
 
   v.ValorServicos = Dinheiro(l, "ValorServicos");
-  v.BaseCalculo = v.ValorServicos;
+  v.ValorDeducoes = Dinheiro(l, "ValorDeducoes");
+  v.BaseCalculo = BaseSemDocumento(v);
   v.Aliquota = Aliquota(l, Provedor);
   v.ValorIss = Dinheiro(l, "ValorISS");
   v.ValorPis = Dinheiro(l, "ValorPis");
@@ -131,6 +133,11 @@ bool TNFSeRSP::LerNFSeSP() {
   const std::string retido = Texto(l, "ISSRetido");
   v.IssRetido = retido.empty() || retido == "false" ? S::stNormal : S::stRetencao;
   v.ValorLiquidoNfse = LiquidoCalculado(v, true);
+  // The municipality's values are the same ones: one base, one net value.
+  n.ValoresNfse.BaseCalculo = v.BaseCalculo;
+  n.ValoresNfse.Aliquota = v.Aliquota;
+  n.ValoresNfse.ValorIss = v.ValorIss;
+  n.ValoresNfse.ValorLiquidoNfse = v.ValorLiquidoNfse;
 
   n.PrestadorServico.RazaoSocial = Texto(l, "RazaoSocialPrestador");
   n.PrestadorServico.Contato.Email = Texto(l, "EmailPrestador");
@@ -150,7 +157,8 @@ bool TNFSeRSP::LerNFSeSP() {
     n.IdentificacaoRps.Tipo = TnfseTipoRPS::trRPS;
     if (n.InfID.ID.empty()) n.InfID.ID = DigitosESerie(n.IdentificacaoRps);
   }
-  if (Grupo(l, 2, "CPFCNPJPrestador")) ip.Cnpj = Texto(l, "CNPJ");
+  // A provider may be a person: its CPF stands where a company's CNPJ would.
+  if (Grupo(l, 2, "CPFCNPJPrestador")) ip.Cnpj = l.rCampoCNPJCPF();
   if (Grupo(l, 2, "EnderecoPrestador")) {
     TEndereco& e = n.PrestadorServico.Endereco;
     LerEnderecoSP(l, e);

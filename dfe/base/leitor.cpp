@@ -40,6 +40,47 @@ size_t InicioDaHora(std::string_view t) {
   return t.size() > 10 && (t[10] == ' ' || t[10] == 'T') ? 11 : 10;
 }
 
+// The zone after the seconds of a date-time: an optional fraction, then "Z"
+// or "+hh:mm", "-hh:mm", "+hhmm", "+hh". `minutos` is the offset from UTC.
+// Anything else is no zone, and the time is taken as it stands.
+bool FusoHorario(std::string_view resto, int& minutos) {
+  size_t i = 0;
+  if (i < resto.size() && (resto[i] == '.' || resto[i] == ',')) {
+    ++i;
+    while (i < resto.size() && resto[i] >= '0' && resto[i] <= '9') ++i;
+  }
+  const std::string_view z = resto.substr(i);
+  if (z == "Z" || z == "z") {
+    minutos = 0;
+    return true;
+  }
+  if (z.size() < 3 || (z[0] != '+' && z[0] != '-')) return false;
+  auto digitos = [&](size_t de) {
+    return de + 1 < z.size() && z[de] >= '0' && z[de] <= '9' && z[de + 1] >= '0' && z[de + 1] <= '9'
+               ? (z[de] - '0') * 10 + (z[de + 1] - '0')
+               : -1;
+  };
+  const int horas = digitos(1);
+  int mins = 0;
+  if (z.size() == 6 && z[3] == ':') mins = digitos(4);
+  else if (z.size() == 5) mins = digitos(3);
+  else if (z.size() != 3) return false;
+  if (horas < 0 || horas > 14 || mins < 0 || mins > 59) return false;
+  minutos = (z[0] == '-' ? -1 : 1) * (horas * 60 + mins);
+  return true;
+}
+
+// A date-time at `minutosUtc` from UTC as the machine's local time, as every
+// other date-time of the model is held.
+TDateTime ParaHoraLocal(TDateTime v, int minutosUtc) {
+  const tv::TDateParts p = tv::DecodeDateTime(v);
+  const int64_t dias =
+      tv::DaysFromCivil(p.Year, static_cast<unsigned>(p.Month), static_cast<unsigned>(p.Day));
+  const int64_t segundos =
+      dias * 86400 + p.Hour * 3600 + p.Minute * 60 + p.Second - int64_t{minutosUtc} * 60;
+  return tv::UnixToDateTimeLocal(segundos);
+}
+
 TDateTime LerDataHora(TDFeTipoCampo tipo, std::string_view t) {
   switch (tipo) {
     case TDFeTipoCampo::tcDat:
@@ -50,8 +91,11 @@ TDateTime LerDataHora(TDFeTipoCampo tipo, std::string_view t) {
       const int ano = barra ? Parte(t, 6, 4) : Parte(t, 0, 4);
       const int mes = barra ? Parte(t, 3, 2) : Parte(t, 5, 2);
       const int dia = barra ? Parte(t, 0, 2) : Parte(t, 8, 2);
-      return tv::EncodeDateTime(ano, mes, dia, Parte(t, h, 2), Parte(t, h + 3, 2),
-                                Parte(t, h + 6, 2), 0);
+      const TDateTime v = tv::EncodeDateTime(ano, mes, dia, Parte(t, h, 2), Parte(t, h + 3, 2),
+                                             Parte(t, h + 6, 2), 0);
+      int minutosUtc = 0;
+      if (!FusoHorario(t.size() > h + 8 ? t.substr(h + 8) : std::string_view(), minutosUtc)) return v;
+      return ParaHoraLocal(v, minutosUtc);
     }
     case TDFeTipoCampo::tcHor:
       return tv::EncodeTime(Parte(t, 0, 2), Parte(t, 3, 2), Parte(t, 6, 2), 0);

@@ -58,6 +58,13 @@ TEST(TretEnvLote, LayoutsDaoSeusRecibos) {
       {"ISSDSF: refused batch reads no number", P::proIssDSF,
        R"(<RetornoEnvioLoteRPS><Cabecalho><Sucesso>false</Sucesso><NumeroLote>44</NumeroLote></Cabecalho></RetornoEnvioLoteRPS>)",
        true, "", "", "false", {}, {}},
+      {"ISSDSF: a synchronous send gives the issued notes' keys", P::proIssDSF,
+       R"(<RetornoEnvioLoteRPS><Cabecalho><Sucesso>true</Sucesso><NumeroLote>45</NumeroLote></Cabecalho>
+<ChaveNFSeRPS><ChaveNFe><InscricaoPrestador>317</InscricaoPrestador><NumeroNFe>700</NumeroNFe><CodigoVerificacao>AB12</CodigoVerificacao></ChaveNFe>
+<ChaveRPS><InscricaoPrestador>317</InscricaoPrestador><SerieRPS>NF</SerieRPS><NumeroRPS>10</NumeroRPS></ChaveRPS></ChaveNFSeRPS>
+<ChaveNFSeRPS><ChaveNFe><NumeroNFe>701</NumeroNFe><CodigoVerificacao>CD34</CodigoVerificacao></ChaveNFe><ChaveRPS><NumeroRPS>11</NumeroRPS></ChaveRPS></ChaveNFSeRPS>
+</RetornoEnvioLoteRPS>)",
+       true, "45", "45", "true", {}, {"|700|AB12|||10", "|701|CD34|||11"}},
       {"Siat: no receipt gives one empty message", P::proSiat, "<outro/>", true, "", "", "", {"||"}, {}},
       {"CTA: neither receipt group", P::proCTA, "<nada></nada>", true, "", "", "", {}, {}},
       {"CTA: keys and an error without Descricao", P::proCTA,

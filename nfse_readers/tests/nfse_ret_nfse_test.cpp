@@ -84,12 +84,62 @@ TEST(TRetornoNFSe, NFSeRejeitadaNoMeioEMensagensSempreLidas) {
     ++copiadas;
   }
   EXPECT_GT(copiadas, 50u);
+  // And the item holds every field the NFS-e reader read (the service's
+  // incidence municipality and country included).
+  const auto doItem = NFSeDespejo::DespejarAlteracoes(item);
+  for (const std::string& linha : lidas)
+    EXPECT_TRUE(std::find(doItem.begin(), doItem.end(), linha) != doItem.end()) << linha;
   // The content of the CompNfse group.
   EXPECT_NE(item.XML.bytes.find("<Nfse versao=\"2.02\">"), std::string::npos);
   EXPECT_EQ(item.XML.bytes.find("CompNfse"), std::string::npos);
   EXPECT_EQ(item.Tomador.IdentificacaoTomador.CpfCnpj, direto.Tomador.IdentificacaoTomador.CpfCnpj);
   EXPECT_EQ(item.Servico.Valores.ValorServicos, direto.Servico.Valores.ValorServicos);
   EXPECT_EQ(item.NumeroLote, direto.NumeroLote);
+}
+
+// A query answer whose "NotasConsultadas" holds the notes of two batches:
+// each note is one item, of its own batch, with its own values and XML.
+TEST(TRetornoNFSe, IssDSFNotasConsultadasUmaAUma) {
+  auto nota = [](const std::string& numero, const std::string& lote, const std::string& resto) {
+    return "<Nota><NumeroNota>" + numero + "</NumeroNota><NumeroLote>" + lote + "</NumeroLote>"
+           "<CodigoVerificacao>CV" + numero + "</CodigoVerificacao>"
+           "<InscricaoMunicipalPrestador>317</InscricaoMunicipalPrestador>"
+           "<RazaoSocialPrestador>Prestadora DSF</RazaoSocialPrestador>" + resto + "</Nota>";
+  };
+  const std::string xml =
+      "<RetornoConsultaLote><Cabecalho><Sucesso>true</Sucesso><NumeroLote>11</NumeroLote></Cabecalho>"
+      "<NotasConsultadas>" +
+      nota("501", "11", "<ValorTotal>1000.00</ValorTotal><Aliquota>2.0000</Aliquota>"
+                        "<DocTomadorEstrangeiro>P123</DocTomadorEstrangeiro>") +
+      nota("502", "12", "<Aliquota>5</Aliquota><SituacaoRPS>C</SituacaoRPS><MotCancelamento>Erro de valor"
+                        "</MotCancelamento><Itens><Item><DiscriminacaoServico>Consultoria</DiscriminacaoServico>"
+                        "<ValorTotal>300.00</ValorTotal></Item><Item><DiscriminacaoServico>Suporte"
+                        "</DiscriminacaoServico><ValorTotal>100.45</ValorTotal></Item></Itens>") +
+      nota("503", "12", "<ValorTotal>250.00</ValorTotal>") + "</NotasConsultadas></RetornoConsultaLote>";
+  TLeitura l(P::proIssDSF, xml);
+  ASSERT_EQ(l.r.ListaNFSe.CompNFSe.Count(), 3);
+  const TNFSe& a = l.r.ListaNFSe.CompNFSe[0]->NFSe;
+  const TNFSe& b = l.r.ListaNFSe.CompNFSe[1]->NFSe;
+  const TNFSe& c = l.r.ListaNFSe.CompNFSe[2]->NFSe;
+  EXPECT_EQ(V({a.Numero, b.Numero, c.Numero}), V({"501", "502", "503"}));
+  EXPECT_EQ(V({a.NumeroLote, b.NumeroLote, c.NumeroLote}), V({"11", "12", "12"}));
+  EXPECT_EQ(a.Servico.Valores.ValorServicos, Currency::FromDouble(1000));
+  EXPECT_EQ(a.Servico.Valores.Aliquota, 2);
+  EXPECT_EQ(a.Servico.Valores.ValorIss, Currency::FromDouble(20));
+  EXPECT_EQ(a.Tomador.IdentificacaoTomador.DocTomadorEstrangeiro, "P123");
+  EXPECT_EQ(a.PrestadorServico.IdentificacaoPrestador.InscricaoMunicipal, "317");
+  EXPECT_EQ(a.PrestadorServico.RazaoSocial, "Prestadora DSF");
+  EXPECT_EQ(b.Servico.Valores.ValorServicos, Currency::FromDouble(400.45));
+  ASSERT_EQ(b.Servico.ItemServico.Count(), 2);
+  EXPECT_EQ(b.Servico.ItemServico[0]->Descricao, "Consultoria");
+  EXPECT_EQ(b.MotivoCancelamento, "Erro de valor");
+  EXPECT_EQ(b.Status, TnfseStatusRPS::srCancelado);
+  EXPECT_EQ(c.Servico.Valores.ValorServicos, Currency::FromDouble(250));
+  EXPECT_EQ(c.Servico.ItemServico.Count(), 0);
+  for (const TNFSe* n : {&a, &b, &c}) {
+    EXPECT_EQ(n->XML.bytes.rfind("<Nota><NumeroNota>" + n->Numero + "<", 0), 0u) << n->XML.bytes;
+    EXPECT_EQ(n->XML.bytes.find("</Nota>"), n->XML.bytes.size() - 7) << n->XML.bytes;
+  }
 }
 
 TEST(TRetornoNFSe, CabecalhoENivelDaLista) {

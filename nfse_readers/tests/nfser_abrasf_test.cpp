@@ -293,4 +293,38 @@ TEST(NFSeRABRASF, NumeroVazioNaoTomaODoEndereco) {
       << NFSeDespejo::Juntar(linhas);
 }
 
+// Providers that write the rate as a fraction also send it already in percent
+// in some documents: 1 or more stands as it is, a fraction is multiplied, and
+// the product is the decimal one.
+TEST(NFSeRABRASF, AliquotaEmFracaoOuJaEmPercentual) {
+  struct TForma {
+    const char* nome;
+    P provedor;
+    std::string antes, depois;
+  };
+  const TForma formas[] = {
+      {"NFS-e versao 1, Thema", P::proThema, "<CompNfse><Nfse><InfNfse><Servico><Valores><Aliquota>",
+       "</Aliquota></Valores></Servico></InfNfse></Nfse></CompNfse>"},
+      {"NFS-e versao 1, BHISS", P::proBHISS, "<CompNfse><Nfse><InfNfse><Servico><Valores><Aliquota>",
+       "</Aliquota></Valores></Servico></InfNfse></Nfse></CompNfse>"},
+      {"RPS versao 1, GINFES", P::proGINFES, "<Rps><InfRps><Servico><Valores><Aliquota>",
+       "</Aliquota></Valores></Servico></InfRps></Rps>"},
+      {"NFS-e versao 2, Actconv202", P::proActconv202, "<CompNfse><Nfse><InfNfse><Servico><Valores><Aliquota>",
+       "</Aliquota></Valores></Servico></InfNfse></Nfse></CompNfse>"},
+      {"NFS-e de SP", P::proSP, "<NFe><AliquotaServicos>", "</AliquotaServicos></NFe>"},
+  };
+  const std::pair<const char*, double> aliquotas[] = {
+      {"0.02", 2}, {"5", 5}, {"5.0", 5}, {"0.035", 3.5}, {"0.0275", 2.75}, {"2.5", 2.5}};
+  for (const TForma& f : formas) {
+    for (const auto& [texto, esperada] : aliquotas) {
+      TNFSe nfse;
+      TNFSeR r(&nfse);
+      r.Provedor = f.provedor;
+      r.Leitor.Arquivo = f.antes + texto + f.depois;
+      r.LerXml();
+      EXPECT_EQ(nfse.Servico.Valores.Aliquota, esperada) << f.nome << ": " << texto;
+    }
+  }
+}
+
 }  // namespace

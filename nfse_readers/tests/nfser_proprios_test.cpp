@@ -287,6 +287,33 @@ TEST(NFSeRSPeEL, Variantes) {
   LerTexto(P::proEL, "<nfse/>", false);
 }
 
+// What an issued SP note carries beyond the values: deductions, the
+// cancellation date, a provider that is a person, the municipality's own
+// service code.
+TEST(NFSeRSPeEL, NotaDeSPComoEla) {
+  ConferirVariantes({
+      {"deducoes: a base e o liquido sem elas, os mesmos nos dois grupos", P::proSP,
+       "<NFe><ValorServicos>20500.00</ValorServicos><ValorDeducoes>5000.00</ValorDeducoes>"
+       "<AliquotaServicos>0.05</AliquotaServicos><ValorISS>775.00</ValorISS></NFe>",
+       {"Servico.Valores.ValorDeducoes=5000.00", "Servico.Valores.BaseCalculo=15500.00",
+        "ValoresNfse.BaseCalculo=15500.00", "Servico.Valores.ValorLiquidoNfse=15500.00",
+        "ValoresNfse.ValorLiquidoNfse=15500.00", "ValoresNfse.ValorIss=775.00"},
+       {}},
+      {"cancelada: a data do cancelamento", P::proSP,
+       "<NFe><StatusNFe>C</StatusNFe><DataCancelamento>2021-03-01T10:20:30</DataCancelamento></NFe>",
+       {"Cancelada=snSim", "NfseCancelamento.DataHora=2021-03-01 10:20:30"}, {}},
+      {"cancelada: so a data", P::proNotaBlu,
+       "<NFe><StatusNFe>C</StatusNFe><DataCancelamento>2021-03-01</DataCancelamento></NFe>",
+       {"NfseCancelamento.DataHora=2021-03-01 00:00:00"}, {}},
+      {"prestador com CPF", P::proSP,
+       "<NFe><CPFCNPJPrestador><CPF>11144477735</CPF></CPFCNPJPrestador></NFe>",
+       {"PrestadorServico.IdentificacaoPrestador.Cnpj=11144477735"}, {}},
+      {"codigo de servico do municipio, nao item da lista nacional", P::proSP,
+       "<NFe><CodigoServico>7285</CodigoServico></NFe>", {"Servico.CodigoTributacaoMunicipio=7285"},
+       {"Servico.ItemListaServico", "Servico.xItemListaServico", "NfseCancelamento.DataHora"}},
+  });
+}
+
 TEST(NFSeRSPeEL, InfIDJaPreenchidoFica) {
   TNFSe nfse;
   nfse.InfID.ID = "JA";

@@ -35,17 +35,22 @@ def main():
     out.append("const std::vector<TGrupoRetorno>& GruposDeLista() {")
     out.append("  static const std::vector<TGrupoRetorno> t = {")
     for _, tag, _, p in tabelas["lista"]:
-        out.append(f"      {{{texto(tag)}, false, {provs(p)}}},")
+        out.append(f"      {{{texto(tag)}, false, {provs(p)}, {{}}}},")
     out += ["  };", "  return t;", "}", ""]
     out.append("const std::vector<TGrupoRetorno>& GruposDeNFSe() {")
     out.append("  static const std::vector<TGrupoRetorno> t = {")
     for _, tag, nivel, p in tabelas["nfse"]:
-        out.append(f"      {{{texto(tag)}, {'true' if nivel == '+1' else 'false'}, {provs(p)}}},")
+        # "notas:X": a group holding X elements is a list of them.
+        notas = nivel[len("notas:"):] if nivel.startswith("notas:") else ""
+        if nivel not in ("", "+1") and not notas:
+            sys.exit(f"{origem}: {nivel!r} is no NFS-e group level")
+        out.append(f"      {{{texto(tag)}, {'true' if nivel == '+1' else 'false'}, {provs(p)}, "
+                   f"{texto(notas) if notas else '{}'}}},")
     out += ["  };", "  return t;", "}", ""]
     out.append("const std::vector<TGrupoRetorno>& ElementosDoXmlDaNFSe() {")
     out.append("  static const std::vector<TGrupoRetorno> t = {")
     for _, tag, nivel, p in tabelas["xml"]:
-        out.append(f"      {{{texto(tag)}, {'true' if nivel == 'inteiro' else 'false'}, {provs(p)}}},")
+        out.append(f"      {{{texto(tag)}, {'true' if nivel == 'inteiro' else 'false'}, {provs(p)}, {{}}}},")
     out += ["  };", "  return t;", "}", "", "}  // namespace NFSeRetorno", ""]
     tabelas_tsv.escrever(destino, "\n".join(out))
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -208,7 +209,6 @@ TEST(LeitorTest, ConversionsByKind) {
       {tcDe4, "", 0.0},
       {tcDat, "2024-03-05", tv::EncodeDate(2024, 3, 5)},
       {tcDat, "", 0.0},
-      {tcDatHor, "2024-03-05T14:07:09-03:00", tv::EncodeDateTime(2024, 3, 5, 14, 7, 9, 0)},
       {tcDatHor, "2024-03-05T14:07:09.123", tv::EncodeDateTime(2024, 3, 5, 14, 7, 9, 0)},
       {tcDatHor, "2024-03-05 14:07:09", tv::EncodeDateTime(2024, 3, 5, 14, 7, 9, 0)},
       {tcDatHor, "05/03/202414:07:09", tv::EncodeDateTime(2024, 3, 5, 14, 7, 9, 0)},
@@ -244,6 +244,40 @@ TEST(LeitorTest, ConversionsByKind) {
   }
   l.Grupo = "<Ativo>true</Ativo>";
   EXPECT_THROW(l.rCampo(tcBoolStr, "Ativo"), Exception);
+}
+
+// A date-time that names its zone is held in the machine's local time, as
+// every other date-time; one without a zone stands as written. The zone of
+// the machine is set here, so that the cases hold on any machine.
+TEST(LeitorTest, DateTimeWithAZoneBecomesLocalTime) {
+  const char* antigo = std::getenv("TZ");
+  const std::string guardado = antigo ? antigo : "";
+  struct {
+    const char* tz;
+    const char* conteudo;
+    TDateTime esperado;
+  } casos[] = {
+      {"<-03>3", "2016-08-12T20:02:36.000Z", tv::EncodeDateTime(2016, 8, 12, 17, 2, 36, 0)},
+      {"<-03>3", "2016-08-12T20:02:36-03:00", tv::EncodeDateTime(2016, 8, 12, 20, 2, 36, 0)},
+      {"<-03>3", "2016-08-12T20:02:36+00:00", tv::EncodeDateTime(2016, 8, 12, 17, 2, 36, 0)},
+      {"<-03>3", "2016-08-12T20:02:36-0200", tv::EncodeDateTime(2016, 8, 12, 19, 2, 36, 0)},
+      {"<-03>3", "2016-08-13T01:30:00Z", tv::EncodeDateTime(2016, 8, 12, 22, 30, 0, 0)},
+      {"<-03>3", "13/08/2016 01:30:00Z", tv::EncodeDateTime(2016, 8, 12, 22, 30, 0, 0)},
+      {"<-03>3", "2016-08-12T20:02:36", tv::EncodeDateTime(2016, 8, 12, 20, 2, 36, 0)},
+      {"<-03>3", "2016-08-12T20:02:36.5", tv::EncodeDateTime(2016, 8, 12, 20, 2, 36, 0)},
+      {"<-03>3", "2016-08-12T20:02:36 BRT", tv::EncodeDateTime(2016, 8, 12, 20, 2, 36, 0)},
+      {"UTC0", "2016-08-12T20:02:36-03:00", tv::EncodeDateTime(2016, 8, 12, 23, 2, 36, 0)},
+      {"UTC0", "2016-08-12T20:02:36Z", tv::EncodeDateTime(2016, 8, 12, 20, 2, 36, 0)},
+  };
+  TLeitor l;
+  for (const auto& c : casos) {
+    setenv("TZ", c.tz, 1);
+    tzset();
+    l.Grupo = std::string("<C>") + c.conteudo + "</C>";
+    EXPECT_EQ(l.rCampo(tcDatHor, "C"), TDFeVariante(c.esperado)) << c.tz << " " << c.conteudo;
+  }
+  if (antigo) setenv("TZ", guardado.c_str(), 1); else unsetenv("TZ");
+  tzset();
 }
 
 TEST(LeitorTest, AttributesAndPosLast) {
