@@ -395,27 +395,41 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& conteudoXML, const
 
   // A part of the document is named by its Id: a reference to the whole
   // document ("") over a part would not verify once the part stands in a
-  // message. A part whose Id is empty gets one; a part without the
-  // attribute cannot be signed so that it verifies.
+  // message, so a part whose Id is empty gets one. (A part without the
+  // attribute is signed with the whole document; AssinarNoLugar refuses it
+  // once that document goes into another.)
   std::string atributoId = idAttr.empty() ? "Id" : idAttr;
-  if (uri.empty() && !infElement.empty()) {
-    xmlNode* parte = Achar(raiz, NomeLocal(infElement));
+  auto atributoDe = [&atributoId](const xmlNode* n) -> const xmlAttr* {
+    for (const xmlAttr* a = n ? n->properties : nullptr; a; a = a->next)
+      if (strcasecmp(reinterpret_cast<const char*>(a->name), atributoId.c_str()) == 0) return a;
+    return nullptr;
+  };
+  // The part: infElement, else the first element of the group docElement
+  // that carries the attribute (where the reference would find its Id).
+  auto primeiroComAtributo = [&](auto& self, xmlNode* n) -> xmlNode* {
+    if (!n || n->type != XML_ELEMENT_NODE) return nullptr;
+    if (atributoDe(n)) return n;
+    for (xmlNode* c = n->children; c; c = c->next)
+      if (xmlNode* r = self(self, c)) return r;
+    return nullptr;
+  };
+  xmlNode* parte = nullptr;
+  if (uri.empty() && !infElement.empty())
+    parte = Achar(raiz, NomeLocal(infElement));
+  else if (uri.empty() && !docElement.empty())
+    parte = primeiroComAtributo(primeiroComAtributo,
+                                Achar(raiz, NomeLocal(docElement.substr(0, docElement.find("></")))));
+  {
     if (parte && parte != raiz) {
-      const std::string atributo = atributoId;
-      const xmlAttr* id = nullptr;
-      for (const xmlAttr* a = parte->properties; a && !id; a = a->next)
-        if (strcasecmp(reinterpret_cast<const char*>(a->name), atributo.c_str()) == 0) id = a;
-      if (!id)
-        throw EZAVaDFeException("O elemento \"" + NomeLocal(infElement) + "\" a assinar não tem o atributo " +
-                                atributo + " que a referência da assinatura nomearia: a assinatura não seria "
-                                "verificável no documento em que ele for enviado");
-      if (Conteudo(reinterpret_cast<const xmlNode*>(id)).empty()) {
-        uri = NomeLocal(infElement);
+      const xmlAttr* id = atributoDe(parte);
+      if (id && Conteudo(reinterpret_cast<const xmlNode*>(id)).empty()) {
+        const std::string base = reinterpret_cast<const char*>(parte->name);
+        uri = base;
         for (int n = 2;; ++n) {
           int total = 0;
           ContarIds(raiz, reinterpret_cast<const char*>(id->name), uri, total);
           if (total == 0) break;
-          uri = NomeLocal(infElement) + "_" + std::to_string(n);
+          uri = base + "_" + std::to_string(n);
         }
         atributoId = reinterpret_cast<const char*>(id->name);
         xmlSetProp(parte, id->name, reinterpret_cast<const xmlChar*>(uri.c_str()));
@@ -583,6 +597,14 @@ std::string TDFeSSLXmlSignLibXml2::AssinarNoLugar(const std::string& conteudoXML
     const std::string valorDigest = FpDFeSSL.CalcHash(Canonico(doc.get(), a.apice, a.assinatura), digest,
                                                       TSSLHashOutput::outBase64, false);
     if (valorDigest == SemEspacos(Conteudo(a.digestValue))) continue;  // it stands where it was signed
+    // A reference to the whole document made over a document that is now a
+    // part of another: made again it would sign the whole message, over
+    // every other signature of it.
+    if (!a.apice)
+      throw EZAVaDFeException("A assinatura em \"" +
+                              std::string(reinterpret_cast<const char*>(a.assinatura->parent->name)) +
+                              "\" nomeia o documento inteiro (URI vazio), mas foi feita sobre uma parte dele: não "
+                              "seria verificável na mensagem enviada");
     xmlNodeSetContent(a.digestValue, reinterpret_cast<const xmlChar*>(valorDigest.c_str()));
     const std::string valor = FpDFeSSL.CalcHash(Canonico(doc.get(), a.signedInfo, nullptr), digest,
                                                 TSSLHashOutput::outBase64, true);

@@ -103,33 +103,37 @@ TEST(XmlSignLibXml2, SemElementoNomeadoAssinaOElementoDoId) {
 
 // A part is named by its Id, never by the reference to the whole document
 // (""), which names another text once the part stands in a message: an
-// empty Id is given one, a part without the attribute is refused; the whole
-// document is still signed as a whole.
+// empty Id is given one; a document signed whole and then put into another
+// is refused when its signature would be made again; a document sent as it
+// was signed keeps its signature over the whole of it.
 TEST(XmlSignLibXml2, ParteSemIdNaoEAssinadaComoDocumentoInteiro) {
   TPasta pasta;
   TAssinador a(TSSLDgst::dgstSHA1);
-  const std::string assinado = a.ssl.Assinar(
-      "<Pedido><InfPedidoCancelamento id=\"\"><Numero>45</Numero></InfPedidoCancelamento></Pedido>", "Pedido",
-      "InfPedidoCancelamento");
-  EXPECT_NE(assinado.find("<InfPedidoCancelamento id=\"InfPedidoCancelamento\">"), std::string::npos) << assinado;
-  EXPECT_NE(assinado.find("URI=\"#InfPedidoCancelamento\""), std::string::npos) << assinado;
-  // Inside the root the message puts around it, made again where it stands.
-  const std::string mensagem = a.ssl.AssinarNoLugar("<p1:CancelarNfseEnvio xmlns:p1=\"urn:p1\">" + assinado +
-                                                    "</p1:CancelarNfseEnvio>");
-  tv::testing::WriteFile(pasta / "pedido.xml", mensagem);
   std::string saida;
-  EXPECT_EQ(tv::testing::ExecutarPrograma({"xmlsec1", "--verify", "--trusted-pem", TCertificadosIcp::Obter().Ca.string(),
-                                           "--id-attr:id", "InfPedidoCancelamento", (pasta / "pedido.xml").string()},
-                                          saida),
-            0)
-      << saida << mensagem;
+  // Named, or the first element of the group with the attribute.
+  for (const char* inf : {"InfPedidoCancelamento", ""}) {
+    const std::string assinado = a.ssl.Assinar(
+        "<Pedido><InfPedidoCancelamento id=\"\"><Numero>45</Numero></InfPedidoCancelamento></Pedido>", "Pedido", inf);
+    EXPECT_NE(assinado.find("<InfPedidoCancelamento id=\"InfPedidoCancelamento\">"), std::string::npos) << assinado;
+    EXPECT_NE(assinado.find("URI=\"#InfPedidoCancelamento\""), std::string::npos) << assinado;
+    // Inside the root the message puts around it, made again where it stands.
+    const std::string mensagem = a.ssl.AssinarNoLugar("<p1:CancelarNfseEnvio xmlns:p1=\"urn:p1\">" + assinado +
+                                                      "</p1:CancelarNfseEnvio>");
+    tv::testing::WriteFile(pasta / "pedido.xml", mensagem);
+    EXPECT_EQ(tv::testing::ExecutarPrograma({"xmlsec1", "--verify", "--trusted-pem", TCertificadosIcp::Obter().Ca.string(),
+                                             "--id-attr:id", "InfPedidoCancelamento", (pasta / "pedido.xml").string()},
+                                            saida),
+              0)
+        << inf << ": " << saida << mensagem;
+  }
 
-  EXPECT_EQ(MensagemDaExcecao([&] { a.ssl.Assinar("<Rps xmlns=\"urn:x\"><Inf><Numero>1</Numero></Inf></Rps>", "Rps", "Inf"); }),
-            "O elemento \"Inf\" a assinar não tem o atributo Id que a referência da assinatura nomearia: a "
-            "assinatura não seria verificável no documento em que ele for enviado");
-  const std::string inteiro = a.ssl.Assinar("<Consulta><Numero>1</Numero></Consulta>", "Consulta", "Consulta");
-  EXPECT_NE(inteiro.find("URI=\"\""), std::string::npos) << inteiro;
-  EXPECT_EQ(Xmlsec(pasta, inteiro, "Consulta", saida), 0) << saida << inteiro;
+  const std::string semId = a.ssl.Assinar("<Rps xmlns=\"urn:x\"><Inf><Numero>1</Numero></Inf></Rps>", "Rps", "Inf");
+  EXPECT_NE(semId.find("URI=\"\""), std::string::npos) << semId;
+  EXPECT_EQ(a.ssl.AssinarNoLugar(semId), semId);
+  EXPECT_EQ(Xmlsec(pasta, semId, "Inf", saida), 0) << saida << semId;
+  EXPECT_EQ(MensagemDaExcecao([&] { a.ssl.AssinarNoLugar("<Lote xmlns=\"urn:x\"><Lista>" + semId + "</Lista></Lote>"); }),
+            "A assinatura em \"Rps\" nomeia o documento inteiro (URI vazio), mas foi feita sobre uma parte dele: não "
+            "seria verificável na mensagem enviada");
 }
 
 TEST(XmlSignLibXml2, NamespacePadraoDeclaracaoEAssinaturaSubstituida) {
