@@ -508,16 +508,18 @@ void SemPrefixo(xmlNode* n, const char* nome, std::vector<xmlNode*>& achados) {
   }
 }
 
-// The elements holding an attribute of the value (any attribute name).
-void ComValor(xmlNode* n, const std::string& valor, std::vector<xmlNode*>& achados) {
+// The elements holding an attribute of the value: among the attributes
+// named "Id" in any case, or, with `qualquer`, of any name.
+void ComValor(xmlNode* n, const std::string& valor, bool qualquer, std::vector<xmlNode*>& achados) {
   for (; n; n = n->next) {
     if (n->type != XML_ELEMENT_NODE) continue;
     for (const xmlAttr* a = n->properties; a; a = a->next)
-      if (Conteudo(reinterpret_cast<const xmlNode*>(a)) == valor) {
+      if ((qualquer || strcasecmp(reinterpret_cast<const char*>(a->name), "id") == 0) &&
+          Conteudo(reinterpret_cast<const xmlNode*>(a)) == valor) {
         achados.push_back(n);
         break;
       }
-    ComValor(n->children, valor, achados);
+    ComValor(n->children, valor, qualquer, achados);
   }
 }
 
@@ -574,9 +576,10 @@ std::string TDFeSSLXmlSignLibXml2::AssinarNoLugar(const std::string& conteudoXML
     const xmlNode* apice = nullptr;
     if (!uri.empty()) {
       std::vector<xmlNode*> alvos;
-      if (uri[0] == '#') ComValor(raiz, uri.substr(1), alvos);
-      if (alvos.size() != 1)
-        throw EZAVaDFeException("A referência da assinatura (URI \"" + uri + "\") não nomeia um único elemento");
+      if (uri[0] == '#') ComValor(raiz, uri.substr(1), false, alvos);
+      if (alvos.empty() && uri[0] == '#') ComValor(raiz, uri.substr(1), true, alvos);
+      // A reference that names no single element is left as it came.
+      if (alvos.size() != 1) continue;
       apice = alvos.front() == raiz ? nullptr : alvos.front();
     }
     nossas.push_back({a, si, dv, sv, apice, apice ? Profundidade(apice) : 0});
