@@ -166,9 +166,7 @@ bool EhAssinatura(const xmlNode* n) {
          std::string(reinterpret_cast<const char*>(n->ns->href)) == kNsDSig;
 }
 
-// The signatures of a document in document order, and the "--id-attr"
-// arguments that name, for xmlsec1, every attribute a reference points at
-// (the attribute's name on the element's namespace and local name).
+// The signatures of a document, in document order.
 void Assinaturas(xmlNode* n, std::vector<xmlNode*>& assinaturas) {
   for (; n; n = n->next) {
     if (n->type != XML_ELEMENT_NODE) continue;
@@ -177,6 +175,7 @@ void Assinaturas(xmlNode* n, std::vector<xmlNode*>& assinaturas) {
   }
 }
 
+// The URIs of the references below `n`.
 void Uris(const xmlNode* n, std::vector<std::string>& uris) {
   for (; n; n = n->next) {
     if (n->type != XML_ELEMENT_NODE) continue;
@@ -189,6 +188,8 @@ void Uris(const xmlNode* n, std::vector<std::string>& uris) {
   }
 }
 
+// The "--id-attr" arguments that name, for xmlsec1, every attribute of the
+// value `id` (the attribute's name, on its element's namespace and name).
 void AtributosId(const xmlNode* n, const std::string& id, std::vector<std::string>& args) {
   for (; n; n = n->next) {
     if (n->type != XML_ELEMENT_NODE) continue;
