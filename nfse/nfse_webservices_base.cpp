@@ -119,6 +119,14 @@ std::string TNFSeWebService::GerarVersaoDadosSoap() {
 
 void TNFSeWebService::MontarEnvelopeSoap() {
   TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
+  // The data part goes out as it stands now: each signature of ours made
+  // over its element where it stands in it (an RPS inside its batch, a
+  // request inside the root around it).
+  try {
+    DadosMsg = FPOwner->SSL().AssinarNoLugar(DadosMsg);
+  } catch (const std::exception& e) {
+    GerarErro(std::string("Falha ao Assinar: ") + e.what());
+  }
   if (Traco::EnvioFormulario.Contem(Provedor)) {
     const std::string usuario = UsuarioWeb(), senha = SenhaWeb();
     // A line break in a form value would start a part of its own.

@@ -191,6 +191,12 @@ std::string TDFeSSL::Assinar(const std::string& conteudoXML, const std::string& 
   return assinado;
 }
 
+std::string TDFeSSL::AssinarNoLugar(const std::string& conteudoXML) {
+  if (AntesDeAssinar || !CertificadoLido() || conteudoXML.find("Signature") == std::string::npos)
+    return conteudoXML;
+  return FSSLXmlSignClass->AssinarNoLugar(conteudoXML);
+}
+
 bool TDFeSSL::Validar(const std::string& conteudoXML, const std::string& arqSchema, std::string& msgErro) {
   msgErro.clear();
   if (arqSchema.empty()) throw EZAVaDFeException("Arquivo de Schema não especificado");

@@ -88,6 +88,12 @@ class TDFeSSL {
                       const std::string& infElement, const std::string& signatureNode = {},
                       const std::string& selectionNamespaces = {},
                       const std::string& idSignature = {}, const std::string& idAttr = {});
+  // The document with every signature this certificate made computed again
+  // over its element where that element now stands (a signed RPS inside its
+  // batch, a signed request inside the root it went into), innermost first;
+  // the text is otherwise kept byte for byte. Unchanged without a loaded
+  // certificate or with an AntesDeAssinar handler, which signs for itself.
+  std::string AssinarNoLugar(const std::string& conteudoXML);
   bool Validar(const std::string& conteudoXML, const std::string& arqSchema, std::string& msgErro);
   bool VerificarAssinatura(const std::string& conteudoXML, std::string& msgErro,
                            const std::string& infElement = {}, const std::string& signatureNode = {},

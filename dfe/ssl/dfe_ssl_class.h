@@ -179,6 +179,9 @@ class TDFeSSLXmlSignClass {
                               const std::string& infElement, const std::string& signatureNode,
                               const std::string& selectionNamespaces,
                               const std::string& idSignature, const std::string& idAttr);
+  // Every signature of the loaded certificate computed again where its
+  // element stands (TDFeSSL::AssinarNoLugar); this base keeps the text.
+  virtual std::string AssinarNoLugar(const std::string& conteudoXML) { return conteudoXML; }
   virtual bool Validar(const std::string& conteudoXML, const std::string& arqSchema,
                        std::string& msgErro);
   virtual bool VerificarAssinatura(const std::string& conteudoXML, std::string& msgErro,

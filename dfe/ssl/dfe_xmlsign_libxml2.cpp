@@ -9,6 +9,9 @@
 #include <libxml/xmlschemas.h>
 
 #include <algorithm>
+#include <cctype>
+#include <strings.h>
+#include <string_view>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -265,6 +268,60 @@ void UrisDeOutrasAssinaturas(const xmlNode* n, const xmlNode* esta, std::vector<
   }
 }
 
+bool Dentro(const xmlNode* n, const xmlNode* ancestral) {
+  for (; n; n = n->parent)
+    if (n == ancestral) return true;
+  return false;
+}
+
+// Whether `texto` holds a start tag the string readers would take for an
+// element: "<" and a name, or, with a name given, "<name" or "<prefix:name"
+// followed by a white space, "/" or ">".
+bool TemMarcacao(const std::string& texto, const std::string& nome) {
+  for (size_t p = texto.find('<'); p != std::string::npos; p = texto.find('<', p + 1)) {
+    const size_t fim = std::min(texto.find_first_of(" \t\r\n/>", p + 1), texto.size());
+    std::string_view marca(texto.data() + p + 1, fim - p - 1);
+    if (marca.empty()) continue;
+    const unsigned char c = static_cast<unsigned char>(marca[0]);
+    if (!std::isalpha(c) && c != '_' && c != ':' && c < 0x80) continue;
+    if (nome.empty()) return true;
+    if (const size_t dp = marca.find(':'); dp != std::string_view::npos) marca.remove_prefix(dp + 1);
+    if (marca == nome) return true;
+  }
+  return false;
+}
+
+// Why the readers, which take the first element of a name and search the
+// text as written, would not read the signed element `assinado` (named
+// `nome`): another element of the name before it, around it or beside it,
+// or a start tag hidden where the digest does not look (a comment
+// anywhere, a CDATA section or processing instruction outside the signed
+// element). Empty when they read what is signed.
+std::string ForaDoAssinado(xmlNode* raiz, const xmlNode* assinado, const std::string& nome) {
+  if (Achar(raiz, nome) != assinado)
+    return "O elemento \"" + nome + "\" assinado não é o primeiro do seu nome no documento";
+  std::string motivo;
+  auto visitar = [&](auto& self, xmlNode* n) -> void {
+    for (; n && motivo.empty(); n = n->next) {
+      const bool fora = !Dentro(n, assinado);
+      if (n->type == XML_ELEMENT_NODE) {
+        if (fora && NomeIgual(n, nome))
+          motivo = "Outro elemento \"" + nome + "\" fora do elemento assinado";
+        else
+          self(self, n->children);
+      } else if (n->type == XML_COMMENT_NODE) {
+        if (TemMarcacao(Conteudo(n), {})) motivo = "Comentário com marcação de elemento no documento assinado";
+      } else if (fora && (n->type == XML_CDATA_SECTION_NODE || n->type == XML_PI_NODE)) {
+        if (TemMarcacao(Conteudo(n), nome))
+          motivo = "Elemento \"" + nome + "\" em CDATA ou instrução fora do elemento assinado";
+      }
+    }
+  };
+  // The nodes beside the root (comments and instructions) count too.
+  visitar(visitar, raiz->doc ? raiz->doc->children : raiz);
+  return motivo;
+}
+
 std::string SemQuebras(const std::string& s) {
   std::string out;
   out.reserve(s.size());
@@ -325,7 +382,7 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& conteudoXML, const
   if (declaracaoAcrescentada)
     xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ZAVaUtil::RetirarDeclaracaoXml(xml);
 
-  const std::string uri = ZAVaDFeUtil::LocalizarURI(xml, docElement, idAttr);
+  std::string uri = ZAVaDFeUtil::LocalizarURI(xml, docElement, idAttr);
   DocPtr doc = LerXml(xml);
   if (!doc) throw EZAVaDFeException(kFalhaLeitura);
   xmlNode* raiz = xmlDocGetRootElement(doc.get());
@@ -336,11 +393,55 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& conteudoXML, const
     xmlFreeNode(antiga);
   }
 
+  // A part of the document is named by its Id: a reference to the whole
+  // document ("") over a part would not verify once the part stands in a
+  // message, so a part whose Id is empty gets one. (A part without the
+  // attribute is signed with the whole document; AssinarNoLugar refuses it
+  // once that document goes into another.)
+  std::string atributoId = idAttr.empty() ? "Id" : idAttr;
+  auto atributoDe = [&atributoId](const xmlNode* n) -> const xmlAttr* {
+    for (const xmlAttr* a = n ? n->properties : nullptr; a; a = a->next)
+      if (strcasecmp(reinterpret_cast<const char*>(a->name), atributoId.c_str()) == 0) return a;
+    return nullptr;
+  };
+  // The part: infElement, else the first element of the group docElement
+  // that carries the attribute (where the reference would find its Id).
+  auto primeiroComAtributo = [&](auto& self, xmlNode* n) -> xmlNode* {
+    if (!n || n->type != XML_ELEMENT_NODE) return nullptr;
+    if (atributoDe(n)) return n;
+    for (xmlNode* c = n->children; c; c = c->next)
+      if (xmlNode* r = self(self, c)) return r;
+    return nullptr;
+  };
+  xmlNode* parte = nullptr;
+  if (uri.empty() && !infElement.empty())
+    parte = Achar(raiz, NomeLocal(infElement));
+  else if (uri.empty() && !docElement.empty())
+    parte = primeiroComAtributo(primeiroComAtributo,
+                                Achar(raiz, NomeLocal(docElement.substr(0, docElement.find("></")))));
+  {
+    if (parte && parte != raiz) {
+      const xmlAttr* id = atributoDe(parte);
+      if (id && Conteudo(reinterpret_cast<const xmlNode*>(id)).empty()) {
+        const std::string base = reinterpret_cast<const char*>(parte->name);
+        uri = base;
+        for (int n = 2;; ++n) {
+          int total = 0;
+          ContarIds(raiz, reinterpret_cast<const char*>(id->name), uri, total);
+          if (total == 0) break;
+          uri = base + "_" + std::to_string(n);
+        }
+        atributoId = reinterpret_cast<const char*>(id->name);
+        xmlSetProp(parte, id->name, reinterpret_cast<const xmlChar*>(uri.c_str()));
+      }
+    }
+  }
+
   // The digest covers the element the reference names: without an element
   // name, the one carrying the Id (the whole document would not verify).
   const xmlNode* apice = nullptr;
   if (!uri.empty()) {
-    const std::string atributo = idAttr.empty() ? "Id" : idAttr;
+    const std::string& atributo = atributoId;
     apice = infElement.empty() ? AcharPorId(raiz, atributo, uri) : AcharComId(raiz, NomeLocal(infElement), atributo, uri);
     if (!apice) throw EZAVaDFeException("Erro: Falha ao localizar o nó de Assinatura");
   }
@@ -354,7 +455,7 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& conteudoXML, const
   if (!destino) throw EZAVaDFeException("Nenhum elemento encontrado");
   // The first Id after the group's start may belong to another element: a
   // reference to it over this element's digest would never verify.
-  if (const std::string atributo = idAttr.empty() ? "Id" : idAttr; apice && Atributo(apice, atributo) != uri)
+  if (const std::string& atributo = atributoId; apice && Atributo(apice, atributo) != uri)
     throw EZAVaDFeException::CreateDef("O " + atributo + " \"" + Atributo(apice, atributo) + "\" do elemento \"" +
                                        NomeLocal(infElement) + "\" não é o \"" + uri +
                                        "\" que a referência da assinatura nomeia");
@@ -386,6 +487,156 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& conteudoXML, const
   xmlNodeSetContent(x509, reinterpret_cast<const xmlChar*>(der.c_str()));
 
   return Gravar(doc.get(), !declaracaoAcrescentada);
+}
+
+namespace {
+
+std::string SemEspacos(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (!std::isspace(static_cast<unsigned char>(c))) out += c;
+  return out;
+}
+
+// The elements of a name written without a prefix, in document order: as
+// the text writes them "<Nome>", so that the n-th is the n-th of the text.
+void SemPrefixo(xmlNode* n, const char* nome, std::vector<xmlNode*>& achados) {
+  for (; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (NomeIgual(n, nome) && !(n->ns && n->ns->prefix)) achados.push_back(n);
+    SemPrefixo(n->children, nome, achados);
+  }
+}
+
+// The elements holding an attribute of the value: among the attributes
+// named "Id" in any case, or, with `qualquer`, of any name.
+void ComValor(xmlNode* n, const std::string& valor, bool qualquer, std::vector<xmlNode*>& achados) {
+  for (; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    for (const xmlAttr* a = n->properties; a; a = a->next)
+      if ((qualquer || strcasecmp(reinterpret_cast<const char*>(a->name), "id") == 0) &&
+          Conteudo(reinterpret_cast<const xmlNode*>(a)) == valor) {
+        achados.push_back(n);
+        break;
+      }
+    ComValor(n->children, valor, qualquer, achados);
+  }
+}
+
+int Profundidade(const xmlNode* n) {
+  int p = 0;
+  for (; n && n->type == XML_ELEMENT_NODE; n = n->parent) ++p;
+  return p;
+}
+
+// The content of the n-th element "<nome>...</nome>" of the text replaced.
+void TrocarConteudo(std::string& texto, const std::string& nome, size_t indice, const std::string& valor) {
+  const std::string abre = "<" + nome + ">", fecha = "</" + nome + ">";
+  size_t p = texto.find(abre);
+  for (size_t i = 0; i < indice && p != std::string::npos; ++i) p = texto.find(abre, p + 1);
+  const size_t f = p == std::string::npos ? p : texto.find(fecha, p);
+  if (f == std::string::npos) throw EZAVaDFeException("Erro ao refazer a assinatura no lugar: " + abre + " não encontrado");
+  texto.replace(p + abre.size(), f - p - abre.size(), valor);
+}
+
+}  // namespace
+
+std::string TDFeSSLXmlSignLibXml2::AssinarNoLugar(const std::string& conteudoXML) {
+  PrepararLibXml2();
+  DocPtr doc = LerXml(conteudoXML);
+  xmlNode* raiz = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+  if (!raiz) return conteudoXML;  // not a document this signer made
+  const std::string der = SemEspacos(FpDFeSSL.DadosCertificado().DERBase64);
+
+  struct TAssinaturaNoLugar {
+    xmlNode *assinatura, *signedInfo, *digestValue, *signatureValue;
+    const xmlNode* apice;  // nullptr: the whole document
+    int profundidade;
+  };
+  std::vector<TAssinaturaNoLugar> nossas;
+  std::vector<xmlNode*> todas;
+  auto coletar = [&](auto& self, xmlNode* n) -> void {
+    for (; n; n = n->next) {
+      if (n->type != XML_ELEMENT_NODE) continue;
+      if (EhAssinatura(n)) todas.push_back(n);
+      self(self, n->children);
+    }
+  };
+  coletar(coletar, raiz);
+  for (xmlNode* a : todas) {
+    xmlNode* si = FilhoDSig(a, "SignedInfo");
+    xmlNode* ref = FilhoDSig(si, "Reference");
+    xmlNode* dv = FilhoDSig(ref, "DigestValue");
+    xmlNode* sv = FilhoDSig(a, "SignatureValue");
+    xmlNode* x509 = AcharDSig(a, "X509Certificate");
+    // Only the signatures of this certificate with the one reference this
+    // signer writes; any other stays as it came.
+    if (!dv || !sv || !x509 || ContarDSig(si, "Reference") != 1 || SemEspacos(Conteudo(x509)) != der) continue;
+    const std::string uri = Atributo(ref, "URI");
+    const xmlNode* apice = nullptr;
+    if (!uri.empty()) {
+      std::vector<xmlNode*> alvos;
+      if (uri[0] == '#') ComValor(raiz, uri.substr(1), false, alvos);
+      if (alvos.empty() && uri[0] == '#') ComValor(raiz, uri.substr(1), true, alvos);
+      // A reference that names no single element is left as it came.
+      if (alvos.size() != 1) continue;
+      apice = alvos.front() == raiz ? nullptr : alvos.front();
+    }
+    nossas.push_back({a, si, dv, sv, apice, apice ? Profundidade(apice) : 0});
+  }
+  // An element holding another signed element is digested after it.
+  std::stable_sort(nossas.begin(), nossas.end(),
+                   [](const auto& a, const auto& b) { return a.profundidade > b.profundidade; });
+
+  std::vector<std::pair<xmlNode*, std::string>> trocas;
+  for (const TAssinaturaNoLugar& a : nossas) {
+    xmlBufferPtr buf = xmlBufferCreate();
+    xmlNodeDump(buf, doc.get(), a.signedInfo, 0, 0);
+    const std::string textoSignedInfo(reinterpret_cast<const char*>(xmlBufferContent(buf)),
+                                      size_t(xmlBufferLength(buf)));
+    xmlBufferFree(buf);
+    const TSSLDgst digest = DigestDaAssinatura(textoSignedInfo);
+    RecusarDigestNaoXml(digest);
+    const std::string valorDigest = FpDFeSSL.CalcHash(Canonico(doc.get(), a.apice, a.assinatura), digest,
+                                                      TSSLHashOutput::outBase64, false);
+    if (valorDigest == SemEspacos(Conteudo(a.digestValue))) continue;  // it stands where it was signed
+    // A reference to the whole document made over a document that is now a
+    // part of another: made again it would sign the whole message, over
+    // every other signature of it.
+    if (!a.apice)
+      throw EZAVaDFeException("A assinatura em \"" +
+                              std::string(reinterpret_cast<const char*>(a.assinatura->parent->name)) +
+                              "\" nomeia o documento inteiro (URI vazio), mas foi feita sobre uma parte dele: não "
+                              "seria verificável na mensagem enviada");
+    xmlNodeSetContent(a.digestValue, reinterpret_cast<const xmlChar*>(valorDigest.c_str()));
+    const std::string valor = FpDFeSSL.CalcHash(Canonico(doc.get(), a.signedInfo, nullptr), digest,
+                                                TSSLHashOutput::outBase64, true);
+    xmlNodeSetContent(a.signatureValue, reinterpret_cast<const xmlChar*>(valor.c_str()));
+    trocas.emplace_back(a.digestValue, valorDigest);
+    trocas.emplace_back(a.signatureValue, valor);
+  }
+  if (trocas.empty()) return conteudoXML;
+
+  // The new values go into the text where the old ones stand, so that
+  // nothing else of it changes.
+  std::string texto = conteudoXML;
+  for (const char* nome : {"DigestValue", "SignatureValue"}) {
+    std::vector<xmlNode*> elementos;
+    SemPrefixo(raiz, nome, elementos);
+    size_t noTexto = 0;
+    for (size_t p = texto.find(std::string("<") + nome + ">"); p != std::string::npos;
+         p = texto.find(std::string("<") + nome + ">", p + 1))
+      ++noTexto;
+    for (const auto& [no, valor] : trocas) {
+      if (!NomeIgual(no, nome)) continue;
+      const auto i = std::find(elementos.begin(), elementos.end(), no);
+      if (i == elementos.end() || noTexto != elementos.size())
+        throw EZAVaDFeException(std::string("Erro ao refazer a assinatura no lugar: ") + nome +
+                                " escrito de outra forma");
+      TrocarConteudo(texto, nome, size_t(i - elementos.begin()), valor);
+    }
+  }
+  return texto;
 }
 
 std::string TDFeSSLXmlSignLibXml2::MensagemFalhaLeitura(int, int, int, const std::string&) const {
@@ -493,6 +744,14 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const std::string& conteudoXML, 
       return falha(TFalhaVerificacao::Conteudo, "Referência da assinatura (URI \"" + uri +
                                                     "\") não corresponde ao elemento \"" + infElement + "\"");
     apice = porNome == raiz ? nullptr : porNome;
+  }
+  // The readers must read what the signature covers.
+  {
+    const xmlNode* assinado = apice ? apice : raiz;
+    const std::string nome = infElement.empty() || !apice ? std::string(reinterpret_cast<const char*>(assinado->name))
+                                                          : NomeLocal(infElement);
+    if (const std::string motivo = ForaDoAssinado(raiz, assinado, nome); !motivo.empty())
+      return falha(TFalhaVerificacao::Conteudo, motivo);
   }
   const std::string dados = Canonico(doc.get(), apice, assinatura);
 

@@ -16,6 +16,7 @@ class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass {
                       const std::string& infElement, const std::string& signatureNode,
                       const std::string& selectionNamespaces, const std::string& idSignature,
                       const std::string& idAttr) override;
+  std::string AssinarNoLugar(const std::string& conteudoXML) override;
   bool Validar(const std::string& conteudoXML, const std::string& arqSchema,
                std::string& msgErro) override;
   bool VerificarAssinatura(const std::string& conteudoXML, std::string& msgErro,

@@ -3,7 +3,9 @@
 // provider, validated against the schema the provider publishes: by libxml2
 // and, independently, by xmllint. A row that does not validate yet carries
 // its cause in the table and is skipped with it; once such a row validates
-// the test fails, so that the list of what is left never goes stale. A signed
+// the test fails, so that the list of what is left never goes stale. Every
+// signature of every data part a row's call sends is checked by xmlsec1 as
+// it was sent, the company certificate trusted through the test CA. A signed
 // batch of RPS texts that begin with their XML declaration goes out whole.
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -152,6 +154,89 @@ bool ValidoXmllint(const fs::path& xsd, const std::string& xml) {
   opcoes.SemConsole = true;
   return tv::process::ExecutarEEsperar(
              {"xmllint", "--noout", "--nonet", "--schema", xsd.string(), (pasta / "dados.xml").string()}, opcoes) == 0;
+}
+
+// ---- Signatures ---------------------------------------------------------------------
+
+constexpr const char* kNsDSig = "http://www.w3.org/2000/09/xmldsig#";
+
+bool EhAssinatura(const xmlNode* n) {
+  return n->type == XML_ELEMENT_NODE && n->ns && n->ns->href &&
+         std::string(reinterpret_cast<const char*>(n->name)) == "Signature" &&
+         std::string(reinterpret_cast<const char*>(n->ns->href)) == kNsDSig;
+}
+
+// The signatures of a document, in document order.
+void Assinaturas(xmlNode* n, std::vector<xmlNode*>& assinaturas) {
+  for (; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (EhAssinatura(n)) assinaturas.push_back(n);
+    Assinaturas(n->children, assinaturas);
+  }
+}
+
+// The URIs of the references below `n`.
+void Uris(const xmlNode* n, std::vector<std::string>& uris) {
+  for (; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (std::string(reinterpret_cast<const char*>(n->name)) == "Reference")
+      if (xmlChar* u = xmlGetProp(n, reinterpret_cast<const xmlChar*>("URI"))) {
+        uris.push_back(reinterpret_cast<const char*>(u));
+        xmlFree(u);
+      }
+    Uris(n->children, uris);
+  }
+}
+
+// The "--id-attr" arguments that name, for xmlsec1, every attribute of the
+// value `id` (the attribute's name, on its element's namespace and name).
+void AtributosId(const xmlNode* n, const std::string& id, std::vector<std::string>& args) {
+  for (; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    for (const xmlAttr* a = n->properties; a; a = a->next) {
+      xmlChar* v = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a));
+      const bool igual = v && id == reinterpret_cast<const char*>(v);
+      xmlFree(v);
+      if (!igual) continue;
+      const std::string ns = n->ns && n->ns->href ? reinterpret_cast<const char*>(n->ns->href) : "";
+      args.push_back("--id-attr:" + std::string(reinterpret_cast<const char*>(a->name)));
+      args.push_back((ns.empty() ? "" : ns + ":") + reinterpret_cast<const char*>(n->name));
+    }
+    AtributosId(n->children, id, args);
+  }
+}
+
+// xmlsec1's verdict on each signature of a data part as it was sent, the
+// company certificate trusted through the test CA: empty when every one
+// verifies, else what it said of those that do not.
+std::string AssinaturasQueNaoConferem(const std::string& xml) {
+  xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "dados.xml", nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (!doc) return {};
+  std::vector<xmlNode*> assinaturas;
+  Assinaturas(xmlDocGetRootElement(doc), assinaturas);
+  std::vector<std::string> idAttrs;
+  std::vector<std::string> uris;
+  for (xmlNode* a : assinaturas) Uris(a->children, uris);
+  for (const std::string& u : uris)
+    if (u.size() > 1 && u[0] == '#') AtributosId(xmlDocGetRootElement(doc), u.substr(1), idAttrs);
+  xmlFreeDoc(doc);
+  if (assinaturas.empty()) return {};
+  tv::testing::TTempFolder pasta("xmlsec");
+  tv::testing::WriteFile(pasta / "dados.xml", xml);
+  std::string falhas;
+  for (size_t i = 1; i <= assinaturas.size(); ++i) {
+    std::vector<std::string> args = {"xmlsec1", "--verify", "--trusted-pem", NFSeTeste::Icp().Ca.string()};
+    args.insert(args.end(), idAttrs.begin(), idAttrs.end());
+    args.insert(args.end(), {"--node-xpath",
+                             "(//*[local-name()='Signature' and namespace-uri()='" + std::string(kNsDSig) + "'])[" +
+                                 std::to_string(i) + "]",
+                             (pasta / "dados.xml").string()});
+    std::string saida;
+    if (tv::testing::ExecutarPrograma(args, saida) != 0)
+      falhas += "assinatura " + std::to_string(i) + " de " + std::to_string(assinaturas.size()) + ": " + saida + "\n";
+  }
+  return falhas;
 }
 
 // ---- The data parts a call sends ----------------------------------------------------
@@ -383,6 +468,9 @@ TEST_P(TEsquemaDoProvedor, MensagemValidaNoEsquemaDoProvedor) {
       raiz = r;
     }
   }
+  // Every signature of every data part the call sent verifies where it stands.
+  for (const std::string& dados : host.DadosEnviados())
+    EXPECT_EQ(AssinaturasQueNaoConferem(dados), "") << dados;
   std::string erros;
   if (xml.empty()) {
     erros = "nenhuma mensagem " + m.Raiz + " enviada; retorno: " + retorno + "; enviadas:" + enviados;
@@ -408,6 +496,24 @@ TEST(LoteAssinado, RpsEmbutidosSemDeclaracaoNoLoteAssinado) {
   EXPECT_EQ(Raiz(dados[0]), "EnviaLoteRps") << dados[0];
   EXPECT_NE(dados[0].find("<Signature"), std::string::npos) << dados[0];
   EXPECT_EQ(dados[0].find("<?xml", 1), std::string::npos) << dados[0];
+}
+
+// Each element is signed where it stands in the message: the RPS signed on
+// its own goes into a batch whose root declares namespaces the RPS did not
+// (a provider without a schema here), and the batch is signed over the RPS
+// signatures; both verify as sent.
+TEST(AssinaturaNoLugar, RpsNoLoteComOutrasDeclaracoesVerifica) {
+  THostEsquemas host("Tiplanv2", {{"Assinar", "RPS=1\nLote=1\n"}});
+  const std::string retorno = host.Chamar("EnviarSincrono");
+  const std::vector<std::string> dados = host.DadosEnviados();
+  ASSERT_EQ(dados.size(), 1u) << retorno;
+  EXPECT_EQ(dados[0].find("<EnviarLoteRpsSincronoEnvio xmlns=\"http://www.abrasf.org.br/nfse.xsd\" xmlns:xsd="), 0u)
+      << dados[0];
+  size_t assinaturas = 0;
+  for (size_t p = dados[0].find("<Signature "); p != std::string::npos; p = dados[0].find("<Signature ", p + 1))
+    ++assinaturas;
+  EXPECT_EQ(assinaturas, 2u) << dados[0];
+  EXPECT_EQ(AssinaturasQueNaoConferem(dados[0]), "") << dados[0];
 }
 
 // Publica's batch and NFS-e queries carry the protocol and the number range

@@ -6,6 +6,7 @@
 
 #include "dfe/base/zava_dfe_exception.h"
 #include "dfe/ssl/dfe_ssl.h"
+#include "helpers/zava_util.h"
 #include "testing/certs/certificados_teste.h"
 #include "testing/esquemas.h"
 
@@ -27,12 +28,12 @@ const std::string kRps =
 
 struct TAssinador {
   TDFeSSL ssl;
-  explicit TAssinador(TSSLDgst d = TSSLDgst::dgstSHA256, TSSLXmlSignLib lib = TSSLXmlSignLib::xsLibXml2) {
-    const auto& icp = TCertificadosIcp::Obter();
+  explicit TAssinador(TSSLDgst d = TSSLDgst::dgstSHA256, TSSLXmlSignLib lib = TSSLXmlSignLib::xsLibXml2,
+                      const tv::testing::TCertificadoTeste& cert = TCertificadosIcp::Obter().Empresa) {
     ssl.SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
     ssl.SetSSLXmlSignLib(lib);
-    ssl.SetArquivoPFX(icp.Empresa.Pfx.string());
-    ssl.SetSenha(icp.Empresa.Senha);
+    ssl.SetArquivoPFX(cert.Pfx.string());
+    ssl.SetSenha(cert.Senha);
     ssl.SSLDgst = d;
   }
 };
@@ -98,6 +99,41 @@ TEST(XmlSignLibXml2, SemElementoNomeadoAssinaOElementoDoId) {
   EXPECT_EQ(Xmlsec(pasta, assinado, "InfPedidoCancelamento", saida), 0) << saida << assinado;
   std::string msg;
   EXPECT_TRUE(a.ssl.VerificarAssinatura(assinado, msg, "InfPedidoCancelamento")) << msg;
+}
+
+// A part is named by its Id, never by the reference to the whole document
+// (""), which names another text once the part stands in a message: an
+// empty Id is given one; a document signed whole and then put into another
+// is refused when its signature would be made again; a document sent as it
+// was signed keeps its signature over the whole of it.
+TEST(XmlSignLibXml2, ParteSemIdNaoEAssinadaComoDocumentoInteiro) {
+  TPasta pasta;
+  TAssinador a(TSSLDgst::dgstSHA1);
+  std::string saida;
+  // Named, or the first element of the group with the attribute.
+  for (const char* inf : {"InfPedidoCancelamento", ""}) {
+    const std::string assinado = a.ssl.Assinar(
+        "<Pedido><InfPedidoCancelamento id=\"\"><Numero>45</Numero></InfPedidoCancelamento></Pedido>", "Pedido", inf);
+    EXPECT_NE(assinado.find("<InfPedidoCancelamento id=\"InfPedidoCancelamento\">"), std::string::npos) << assinado;
+    EXPECT_NE(assinado.find("URI=\"#InfPedidoCancelamento\""), std::string::npos) << assinado;
+    // Inside the root the message puts around it, made again where it stands.
+    const std::string mensagem = a.ssl.AssinarNoLugar("<p1:CancelarNfseEnvio xmlns:p1=\"urn:p1\">" + assinado +
+                                                      "</p1:CancelarNfseEnvio>");
+    tv::testing::WriteFile(pasta / "pedido.xml", mensagem);
+    EXPECT_EQ(tv::testing::ExecutarPrograma({"xmlsec1", "--verify", "--trusted-pem", TCertificadosIcp::Obter().Ca.string(),
+                                             "--id-attr:id", "InfPedidoCancelamento", (pasta / "pedido.xml").string()},
+                                            saida),
+              0)
+        << inf << ": " << saida << mensagem;
+  }
+
+  const std::string semId = a.ssl.Assinar("<Rps xmlns=\"urn:x\"><Inf><Numero>1</Numero></Inf></Rps>", "Rps", "Inf");
+  EXPECT_NE(semId.find("URI=\"\""), std::string::npos) << semId;
+  EXPECT_EQ(a.ssl.AssinarNoLugar(semId), semId);
+  EXPECT_EQ(Xmlsec(pasta, semId, "Inf", saida), 0) << saida << semId;
+  EXPECT_EQ(MensagemDaExcecao([&] { a.ssl.AssinarNoLugar("<Lote xmlns=\"urn:x\"><Lista>" + semId + "</Lista></Lote>"); }),
+            "A assinatura em \"Rps\" nomeia o documento inteiro (URI vazio), mas foi feita sobre uma parte dele: não "
+            "seria verificável na mensagem enviada");
 }
 
 TEST(XmlSignLibXml2, NamespacePadraoDeclaracaoEAssinaturaSubstituida) {
@@ -175,12 +211,29 @@ TEST(XmlSignLibXml2, AssinaturaEnvolvidaERecusada) {
   };
   std::string semId = infAlterado;
   semId = trocar(semId, " Id=\"R1\"", "");
+  // Before the list's first RPS, after its last one.
+  auto antes = [&](const std::string& rps) {
+    return trocar(assinado, "<ListaRps xmlns:tc=\"urn:tipos\">", "<ListaRps xmlns:tc=\"urn:tipos\">" + rps);
+  };
+  auto depois = [&](const std::string& rps) { return trocar(assinado, "</ListaRps>", rps + "</ListaRps>"); };
   const struct {
     const char* nome;
     std::string xml;
     bool xmlsecAceita;
   } casos[] = {
       {"intocado", assinado, true},
+      // What the readers take first is the altered copy.
+      {"alterado sem Id antes do assinado", antes("<Rps>" + semId + "</Rps>"), true},
+      {"alterado com outro Id antes do assinado", antes("<Rps>" + trocar(infAlterado, "R1", "R9") + "</Rps>"), true},
+      {"alterado com ID antes do assinado", antes("<Rps>" + trocar(infAlterado, " Id=", " ID=") + "</Rps>"), true},
+      {"alterado em volta do assinado",
+       trocar(assinado, infOriginal, "<InfRps><tc:Numero>99</tc:Numero>" + infOriginal + "</InfRps>"), true},
+      {"alterado depois do assinado", depois("<Rps>" + semId + "</Rps>"), true},
+      // Markup the digest does not see, the text readers do.
+      {"alterado num comentário antes", antes("<!--" + infAlterado + "-->"), true},
+      {"campo num comentário do assinado",
+       trocar(assinado, "<InfRps Id=\"R1\">", "<InfRps Id=\"R1\"><!--<tc:Numero>99</tc:Numero>-->"), true},
+      {"alterado num CDATA antes", antes("<Rps><![CDATA[" + infAlterado + "]]></Rps>"), true},
       {"Reference sem assinatura antes do SignedInfo",
        trocar(trocar(assinado, infOriginal, infAlterado), "<SignedInfo>",
               "<Reference URI=\"#R1\">" + digestAlterado + "</Reference><SignedInfo>"),
@@ -200,6 +253,22 @@ TEST(XmlSignLibXml2, AssinaturaEnvolvidaERecusada) {
     EXPECT_EQ(a.ssl.VerificarAssinatura(c.xml, msg, "InfRps"), intocado) << c.nome << ": " << msg;
     EXPECT_EQ(Xmlsec(pasta, c.xml, "InfRps", saida) == 0, c.xmlsecAceita) << c.nome << ": " << saida;
   }
+  // A comment without markup is no element.
+  std::string msg;
+  EXPECT_TRUE(a.ssl.VerificarAssinatura(antes("<!-- lote de teste -->"), msg, "InfRps")) << msg;
+  // The reasons.
+  const std::pair<std::string, std::string> motivos[] = {
+      {trocar(assinado, infOriginal, "<InfRps><tc:Numero>99</tc:Numero>" + infOriginal + "</InfRps>"),
+       "O elemento \"InfRps\" assinado não é o primeiro do seu nome no documento"},
+      {depois("<Rps>" + semId + "</Rps>"), "Outro elemento \"InfRps\" fora do elemento assinado"},
+      {antes("<!--" + infAlterado + "-->"), "Comentário com marcação de elemento no documento assinado"},
+      {antes("<Rps><![CDATA[" + infAlterado + "]]></Rps>"),
+       "Elemento \"InfRps\" em CDATA ou instrução fora do elemento assinado"},
+  };
+  for (const auto& [xml, motivo] : motivos) {
+    EXPECT_FALSE(a.ssl.VerificarAssinatura(xml, msg, "InfRps"));
+    EXPECT_EQ(msg, motivo);
+  }
 }
 
 // The group's first Id belongs to an enclosing element: the signer refuses
@@ -213,7 +282,8 @@ TEST(XmlSignLibXml2, IdDeOutroElementoERecusado) {
 
 // The element to sign shares its name with an outer element that carries
 // no Id (an RPS inside an RPS): the one the reference names is digested, and
-// the signature goes into the outer one.
+// the signature goes into the outer one. The verifier refuses it by that
+// name: the readers take the outer one first, which holds unsigned values.
 TEST(XmlSignLibXml2, ElementoDeMesmoNomeComOIdEAssinado) {
   TPasta pasta;
   TAssinador a(TSSLDgst::dgstSHA1);
@@ -224,9 +294,12 @@ TEST(XmlSignLibXml2, ElementoDeMesmoNomeComOIdEAssinado) {
   std::string saida;
   EXPECT_EQ(Xmlsec(pasta, assinado, "Rps", saida), 0) << saida << assinado;
   std::string msg;
-  EXPECT_TRUE(a.ssl.VerificarAssinatura(assinado, msg, "Rps")) << msg;
+  EXPECT_FALSE(a.ssl.VerificarAssinatura(assinado, msg, "Rps"));
+  EXPECT_EQ(msg, "O elemento \"Rps\" assinado não é o primeiro do seu nome no documento");
 }
 
+// The signature goes into the first group of the name; the verifier does
+// not vouch for a document whose second RPS nobody signed.
 TEST(XmlSignLibXml2, DocElementRepetidoRecebeNoPrimeiro) {
   TAssinador a;
   const std::string doc =
@@ -235,7 +308,63 @@ TEST(XmlSignLibXml2, DocElementRepetidoRecebeNoPrimeiro) {
   EXPECT_LT(assinado.find("</Signature>"), assinado.find("Id=\"R2\""));
   EXPECT_NE(assinado.find("URI=\"#R1\""), std::string::npos);
   std::string msg;
-  EXPECT_TRUE(a.ssl.VerificarAssinatura(assinado, msg, "InfRps")) << msg;
+  EXPECT_FALSE(a.ssl.VerificarAssinatura(assinado, msg, "InfRps"));
+  EXPECT_EQ(msg, "Outro elemento \"InfRps\" fora do elemento assinado");
+}
+
+// A signed RPS moved into a batch whose root declares further namespaces:
+// they enter its canonical form, so its signature no longer verifies until
+// it is made again where the RPS stands; the batch's own signature, over
+// the RPS signature, after it. Only the two values of each signature change,
+// a signature that still holds is left byte for byte, and one of another
+// certificate is left alone.
+TEST(XmlSignLibXml2, AssinarNoLugarRefazAsAssinaturasOndeOsElementosEstao) {
+  TPasta pasta;
+  TAssinador a;
+  const std::string avulso = "<Rps xmlns=\"urn:nfse\"><Inf Id=\"R1\"><Numero>1</Numero></Inf></Rps>";
+  // The RPS signed on its own, cut from its root into the batch's.
+  auto noLote = [](const std::string& rps) {
+    const std::string corpo = rps.substr(rps.find("<Inf "), rps.find("</Rps>") - rps.find("<Inf "));
+    return "<Lote xmlns=\"urn:nfse\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+           "<Lista Id=\"L1\"><Rps>" + corpo + "</Rps></Lista></Lote>";
+  };
+  const std::string lote = noLote(a.ssl.Assinar(avulso, "Rps", "Inf"));
+  std::string saida;
+  EXPECT_NE(Xmlsec(pasta, lote, "urn:nfse:Inf", saida), 0) << "the moved signature holds already";
+  const std::string refeito = a.ssl.AssinarNoLugar(lote);
+  EXPECT_EQ(Xmlsec(pasta, refeito, "urn:nfse:Inf", saida), 0) << saida << refeito;
+  auto semValores = [](std::string s) {
+    for (const char* nome : {"DigestValue", "SignatureValue"})
+      for (size_t p = s.find(std::string("<") + nome + ">"); p != std::string::npos;
+           p = s.find(std::string("<") + nome + ">", p + 1)) {
+        const size_t i = s.find('>', p) + 1;
+        s.erase(i, s.find('<', i) - i);
+      }
+    return s;
+  };
+  EXPECT_EQ(semValores(refeito), semValores(lote));
+  EXPECT_EQ(a.ssl.AssinarNoLugar(refeito), refeito);
+
+  // The batch signed over the RPS signature, then both moved again.
+  const std::string assinado = a.ssl.Assinar(refeito, "Lote", "Lista");
+  const std::string movido = ZAVaUtil::SubstituirTodas(assinado, "<Lote xmlns=\"urn:nfse\" ",
+                                                        "<Lote xmlns=\"urn:nfse\" xmlns:tc=\"urn:tc\" ");
+  const std::string ambas = a.ssl.AssinarNoLugar(movido);
+  const std::string ids[] = {"urn:nfse:Inf", "urn:nfse:Lista"};
+  for (const char* xpath : {"//*[local-name()='Rps']/*[local-name()='Signature']",
+                                   "/*/*[local-name()='Signature']"}) {
+    std::vector<std::string> args = {"xmlsec1", "--verify", "--trusted-pem", TCertificadosIcp::Obter().Ca.string()};
+    for (const std::string& id : ids) args.insert(args.end(), {"--id-attr:Id", id});
+    tv::testing::WriteFile(pasta / "ambas.xml", ambas);
+    args.insert(args.end(), {"--node-xpath", xpath, (pasta / "ambas.xml").string()});
+    EXPECT_EQ(tv::testing::ExecutarPrograma(args, saida), 0) << xpath << ": " << saida << ambas;
+  }
+
+  // Another certificate's signature is not this signer's to make again.
+  TAssinador outro(TSSLDgst::dgstSHA256, TSSLXmlSignLib::xsLibXml2, TCertificadosIcp::Obter().Pessoa);
+  const std::string alheio = noLote(outro.ssl.Assinar(avulso, "Rps", "Inf"));
+  a.ssl.DadosCertificado();
+  EXPECT_EQ(a.ssl.AssinarNoLugar(alheio), alheio);
 }
 
 TEST(XmlSignLibXml2, TextosDaVerificacaoNaEscolhaMsXml) {
