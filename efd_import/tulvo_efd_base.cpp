@@ -506,7 +506,7 @@ void TTulvoSpedFiscalImportar_Base::ConferirRegistroGeral(bool conhecido) const 
   const std::string_view reg = LerRegistro();
   if (!conhecido) {
     if (RegistroSemEntidade(reg)) return;
-    throw Exception("Registro " + TextoUtf8(reg, Delimitador->Ansi()) +
+    throw Exception("Registro " + TextoUtf8Curto(reg, Delimitador->Ansi(), 20) +
                     " desconhecido: não faz parte do leiaute EFD ICMS/IPI.");
   }
   // Fields beyond the file's layout would be lost in the rewritten file.

@@ -218,7 +218,7 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
           case 'K':
             break;  // written anew by the program
           default:
-            throw Exception("Registro " + TextoUtf8(reg, leitor.Ansi()) +
+            throw Exception("Registro " + TextoUtf8Curto(reg, leitor.Ansi(), 20) +
                             " desconhecido: não faz parte do leiaute EFD ICMS/IPI.");
         }
       } catch (const std::exception& e) {
@@ -239,7 +239,7 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
       throw Exception("O arquivo não é um arquivo EFD ICMS/IPI: nenhuma linha é um registro EFD.");
     if (arquivoInteiro && ultimo != "9999")
       throw Exception("O arquivo está incompleto: o último registro deve ser o 9999, e é o " +
-                      TextoUtf8(ultimo, leitor.Ansi()) + ".");
+                      TextoUtf8Curto(ultimo, leitor.Ansi(), 20) + ".");
     // A signature after the 9999 line covers the file as it was: the rewrite
     // cannot carry it (the file is signed again after it).
     bool assinatura = false;
