@@ -143,6 +143,17 @@ std::string CodigoItem(std::string_view matricula) {
 }
 
 void GerarBlocoK(Tsped_fiscal& sped_fiscal, TDMCalvex& dm) {
+  // The connection first: its failure names the server tried and where it was read from.
+  if (dm.Connection.HasParams() && !dm.Connection.Connected()) {
+    try {
+      dm.Connection.Open();
+    } catch (const tv::db::EDatabaseError& e) {
+      const auto servidorIni = TTabelasGeraisXML::PastaErp() / TDMCalvex::kServidorIni;
+      throw Exception("Não foi possível conectar ao banco de dados do ERP: servidor " + dm.Connection.Param("Server") +
+                      ", porta " + dm.Connection.Param("Port") + ", base " + dm.Connection.Param("Database") +
+                      " (lidos de " + servidorIni.string() + "): " + e.what());
+    }
+  }
   TTulvoSpedFiscalImportarBloco_K builder(dm);
   builder.sped_fiscal = &sped_fiscal;
   TDelimitador vazio;
@@ -203,6 +214,18 @@ void TTulvoSpedFiscalImportarBloco_K::GerarRegistroK100() {
   if (!k001->spedf_regk100List.empty()) return;
   TFechar fechar(FDM.qyCadFil);
   FDM.BuscarCadFil(true, raiz.filial);
+  // A branch the ERP does not have would give a block K of "no data" as if
+  // the branch had no production (an inactive one keeps no block K, as before).
+  if (FDM.qyCadFil.RecordCount() == 0) {
+    TQry qy(FDM.Connection);
+    qy->SQL = "select filial from cadfil where filial = :filial";
+    qy->Params.Set("filial", raiz.filial);
+    qy->Open();
+    if (qy->IsEmpty())
+      throw Exception("A filial " + std::to_string(raiz.filial) +
+                      " não existe no cadastro de filiais do ERP: o bloco K não pode ser gerado para ela.");
+    return;
+  }
   if (FDM.qyCadFil.RecordCount() != 1 || FDM.qyCadFil.Field("escriturar_k200").AsString() != "S") return;
   Tspedf_reg0000* r0000 = Ultimo(raiz.spedf_reg0000List);
   Tspedf_regk100* k100 = raiz.Append<Tspedf_regk100>(k001);

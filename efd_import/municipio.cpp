@@ -50,7 +50,7 @@ std::filesystem::path TTabelasGeraisXML::PastaErp() {
   std::lock_guard<std::mutex> lock(gPastaMutex);
   if (!gPasta.empty()) return gPasta;
   const char* env = std::getenv("CALVEX_PROGRAMS_DIR");
-  return std::filesystem::path((env && *env) ? std::string(env) : std::string("/opt/VOR7/Calvex/PROGRAMS/"));
+  return std::filesystem::path((env && *env) ? std::string(env) : std::string(kPastaPadrao));
 }
 
 void TTabelasGeraisXML::DefinirPastaErp(std::filesystem::path pasta) {
@@ -67,6 +67,14 @@ constexpr std::string_view kSigla = "SIGLA=\"";
 constexpr std::string_view kNome = "NOME=\"";
 
 std::string LerArquivo(const std::filesystem::path& arquivo) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(arquivo, ec)) {
+    // Where it was looked for, and why there.
+    const char* env = std::getenv("CALVEX_PROGRAMS_DIR");
+    const bool padrao = !(env && *env) && arquivo.string().starts_with(TTabelasGeraisXML::kPastaPadrao);
+    throw Exception(std::string(TTabelasGeraisXML::kMsgFalha) + ": o arquivo " + arquivo.string() + " não existe" +
+                    (padrao ? " (CALVEX_PROGRAMS_DIR não está definida: usada a pasta padrão do ERP)." : "."));
+  }
   std::ifstream in(arquivo, std::ios::binary);
   if (!in) throw Exception(TTabelasGeraisXML::kMsgFalha);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

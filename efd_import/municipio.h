@@ -16,6 +16,8 @@ class TTabelasGeraisXML {
 
   static constexpr const char* kArquivo = "TabelasGerais.xml";
   static constexpr const char* kMsgFalha = "Não foi possível encontrar CIDADE em Tabelas Gerais.xml";
+  // The ERP's folder when CALVEX_PROGRAMS_DIR is not set.
+  static constexpr const char* kPastaPadrao = "/opt/VOR7/Calvex/PROGRAMS/";
 
   // Filled by a search that matches (exact, case-sensitive: state, then name;
   // the first matching line wins); a search without a match leaves them as

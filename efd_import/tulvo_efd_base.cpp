@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -244,9 +245,29 @@ std::string TextoUtf8(std::string_view bytes, bool ansi) {
   return out;
 }
 
+std::string TextoUtf8Curto(std::string_view bytes, bool ansi, size_t limite) {
+  if (bytes.size() <= limite) return TextoUtf8(bytes, ansi);
+  // A character is at most four bytes: the cut is made on the text.
+  std::string u = TextoUtf8(bytes.substr(0, limite * 4), ansi);
+  size_t pos = 0, n = 0;
+  while (pos < u.size() && n < limite) {
+    tv::NextCodePoint(u, pos);
+    ++n;
+  }
+  if (pos >= u.size() && bytes.size() <= limite * 4) return u;
+  u.resize(pos);
+  return u + "...";
+}
+
+namespace {
+// What of a line and of a reason a failure text holds, in characters.
+constexpr size_t kLimiteLinha = 200, kLimiteMotivo = 400;
+}  // namespace
+
 Exception FalhaLinha(int64_t indice, std::string_view linha, bool ansi, const char* motivo) {
-  return Exception("Falha ao importar a linha numero: " + std::to_string(indice) + ", texto: " +
-                   TextoUtf8(linha, ansi) + ", retorno: " + motivo);
+  return Exception("Falha ao importar a linha numero: " + std::to_string(indice + 1) + ", texto: " +
+                   TextoUtf8Curto(linha, ansi, kLimiteLinha) + ", retorno: " +
+                   TextoUtf8Curto(motivo, false, kLimiteMotivo));
 }
 
 bool TDelimitador::Dividir(std::string_view linha, bool ansi) {
@@ -320,13 +341,48 @@ std::string TDelimitador::Texto() const {
   return out;
 }
 
-void TTulvoSpedFiscalImportar_Base::FalhaSemRegistro() { throw Exception("List index out of bounds (1)"); }
+void TTulvoSpedFiscalImportar_Base::FalhaSemRegistro() { throw Exception(kSemCodigo); }
 
-void TTulvoSpedFiscalImportar_Base::FalhaListaVazia() { throw Exception("Argument out of range"); }
+namespace {
+// A record whose parent's list is empty: no line of the record it belongs under came before it.
+class ESemPai : public Exception {
+ public:
+  using Exception::Exception;
+};
 
-void TTulvoSpedFiscalImportar_Base::FalhaIndice() const {
-  throw Exception("Error no Indice (" + std::to_string(Indice) + ") Dados: " + Delimitador->Texto() + "\r\n" +
-                  "List index out of bounds (" + std::to_string(Indice) + ")");
+// "'x' is not a valid ... value" of the conversions: the kind, or nothing for another text.
+const char* FormaRecusada(std::string_view msg) {
+  static const std::pair<std::string_view, const char*> formas[] = {
+      {"' is not a valid integer value", "não é um número inteiro válido"},
+      {"' is not a valid floating point value", "não é um número válido"},
+      {"' is not a valid currency value", "não é um valor que o programa possa guardar"},
+      {"' is not a valid date", "não é uma data válida (a forma é ddmmaaaa)"},
+      {"Invalid argument to date encode", "não é uma data que exista (a forma é ddmmaaaa)"},
+  };
+  for (const auto& [fim, texto] : formas)
+    if (msg.size() >= fim.size() && msg.substr(msg.size() - fim.size()) == fim) return texto;
+  return nullptr;
+}
+}  // namespace
+
+void TTulvoSpedFiscalImportar_Base::FalhaListaVazia() { throw ESemPai("Argument out of range"); }
+
+void TTulvoSpedFiscalImportar_Base::FalhaRegistro(const std::exception& e, const TCampoRegistro* campo,
+                                                  std::string_view pai) const {
+  const std::string reg = TextoUtf8Curto(LerRegistro(), Delimitador->Ansi(), 8);
+  if (dynamic_cast<const ESemPai*>(&e)) {
+    if (pai.empty()) throw Exception("Registro " + reg + ": o registro a que ele pertence não veio antes dele.");
+    throw Exception("Registro " + reg + ": nenhum registro " + std::string(pai) +
+                    " veio antes dele, e ele pertence a um registro " + std::string(pai) + ".");
+  }
+  // A field being read: the conversion's text said in the layout's terms.
+  const bool lendo = Indice >= 2 && Indice < Delimitador->Count();
+  if (!lendo || !dynamic_cast<const EConvertError*>(&e)) throw;  // already says what (called from its handler)
+  const std::string nome = campo ? std::string(campo->nome) : "além dos do leiaute";
+  const std::string valor = TextoUtf8Curto(Delimitador->ItemApos(Indice), Delimitador->Ansi(), 60);
+  const char* forma = FormaRecusada(e.what());
+  throw Exception("Registro " + reg + ", campo " + std::to_string(Indice - 1) + " (" + nome + "): o valor \"" + valor +
+                  "\" " + (forma ? forma : e.what()) + ".");
 }
 
 std::string_view TTulvoSpedFiscalImportar_Base::LerTexto(bool opcional) { return Proximo(opcional); }
@@ -337,12 +393,15 @@ TDateTime TTulvoSpedFiscalImportar_Base::LerData(bool opcional) {
   uint32_t d;
   if (s.size() == 8 && OitoDigitos(s.data(), d)) [[likely]]  // the pieces without converting each one
     return tv::EncodeDate(static_cast<int>(d % 10000), static_cast<int>(d / 10000 % 100), static_cast<int>(d / 1000000));
-  // "ddmmyyyy": each piece on its own, characters after the eighth ignored.
+  // "ddmmyyyy": each piece on its own, characters after the eighth ignored;
+  // a piece that is no number makes the field no date.
   auto peca = [&](size_t ini, size_t n) {
     const std::string_view p = ini < s.size() ? s.substr(ini, n) : std::string_view{};
     int64_t v;
     if (p.size() <= 4 && tv::ParseInt64(p, v)) return static_cast<int>(v);
-    return tv::StrToInt(TextoUtf8(p, Delimitador->Ansi()));
+    int i;
+    if (tv::TryStrToInt(TextoUtf8(p, Delimitador->Ansi()), i)) return i;
+    throw EConvertError("'" + TextoUtf8Curto(s, Delimitador->Ansi(), 60) + "' is not a valid date");
   };
   const int dia = peca(0, 2), mes = peca(2, 2), ano = peca(4, 4);
   return tv::EncodeDate(ano, mes, dia);
@@ -424,8 +483,8 @@ void TTulvoSpedFiscalImportar_Base::TextoGuardado(TText& campo, std::string_view
   // A file that announces UTF-8 must hold UTF-8: anything else would be
   // written back as different characters.
   if (!Delimitador->Ansi() && !tv::IsValidUtf8(s))
-    throw Exception("O campo " + std::to_string(Indice) +
-                    " tem bytes que não são UTF-8 válido, embora o arquivo comece com a marca de UTF-8.");
+    throw Exception("Registro " + TextoUtf8Curto(LerRegistro(), false, 8) + ", campo " + std::to_string(Indice - 1) +
+                    ": tem bytes que não são UTF-8 válido, embora o arquivo comece com a marca de UTF-8.");
   if (SoConferir) return;
   FTexto.clear();
   AnexarUtf8(FTexto, s, Delimitador->Ansi());
@@ -447,7 +506,7 @@ void TTulvoSpedFiscalImportar_Base::ConferirRegistroGeral(bool conhecido) const 
   const std::string_view reg = LerRegistro();
   if (!conhecido) {
     if (RegistroSemEntidade(reg)) return;
-    throw Exception("Registro " + TextoUtf8(reg, Delimitador->Ansi()) +
+    throw Exception("Registro " + TextoUtf8Curto(reg, Delimitador->Ansi(), 20) +
                     " desconhecido: não faz parte do leiaute EFD ICMS/IPI.");
   }
   // Fields beyond the file's layout would be lost in the rewritten file.

@@ -53,8 +53,20 @@ class TDelimitador {
 
 // UTF-8 text of bytes of the file's encoding.
 std::string TextoUtf8(std::string_view bytes, bool ansi);
-// The failure of the file's `indice`-th line (counting from 0), with its text and the reason.
+// The same, cut after `limite` characters (then ending with "..."): a failure
+// text never carries a whole long line or field.
+std::string TextoUtf8Curto(std::string_view bytes, bool ansi, size_t limite);
+// The failure of the file's `indice`-th line (counting from 0; the text names
+// it as an editor counts, from 1), with its text and the reason, both cut.
 Exception FalhaLinha(int64_t indice, std::string_view linha, bool ansi, const char* motivo);
+
+// The failure of a line of "|" alone: no record code to read.
+inline constexpr const char* kSemCodigo = "a linha não tem o código do registro depois do primeiro \"|\".";
+
+// A field of a record, as the failure texts name it: its name in the layout.
+struct TCampoRegistro {
+  const char* nome;
+};
 
 class TTulvoSpedFiscalImportar_Base {
  public:
@@ -71,8 +83,9 @@ class TTulvoSpedFiscalImportar_Base {
     if (Delimitador->Count() <= 1) [[unlikely]] FalhaSemRegistro();
     return Delimitador->ItemApos(1);
   }
-  // The next item, unchanged (bytes of the file's encoding). With `opcional`
-  // a missing item reads as empty instead of failing.
+  // The next item, unchanged (bytes of the file's encoding). A line that ends
+  // before the field reads it as empty, whatever the layout (`opcional` is
+  // kept for the callers that say so).
   std::string_view LerTexto(bool opcional = false);
   TDateTime LerData(bool opcional = false);
   // The value times 10000, rounded half to even.
@@ -126,6 +139,12 @@ class TTulvoSpedFiscalImportar_Base {
     ConferirRegistroGeral(conhecido);
   }
 
+  // The failure of the record routine being run, in Portuguese: the record,
+  // and the field being read (`campo`, when one was) with what is wrong with
+  // its value; `pai` the record the line's record stands under. Called from
+  // the handler of `e`, which it throws on when it has nothing to add.
+  [[noreturn]] void FalhaRegistro(const std::exception& e, const TCampoRegistro* campo, std::string_view pai) const;
+
   int32_t Indice = 1;
   const TDelimitador* Delimitador = nullptr;
   Tsped_fiscal* sped_fiscal = nullptr;
@@ -139,13 +158,12 @@ class TTulvoSpedFiscalImportar_Base {
   [[noreturn]] static void FalhaListaVazia();
   [[noreturn]] static void FalhaSemRegistro();
   void ConferirRegistroGeral(bool conhecido) const;
-  [[noreturn]] void FalhaIndice() const;
-  std::string_view Proximo(bool opcional) {
+  // Trailing fields a line leaves out (older layouts end records earlier
+  // than the field lists) read as empty.
+  std::string_view Proximo([[maybe_unused]] bool opcional) {
     ++Indice;
-    if (Indice >= Delimitador->Count()) [[unlikely]] {
-      if (opcional) return {};
-      FalhaIndice();
-    }
+    if (Indice >= Delimitador->Count()) [[unlikely]]
+      return {};
     return Delimitador->ItemApos(Indice);  // Indice counts from 1: past the code
   }
   // The forms the short-number paths leave (blanks, signs, long numbers...).

@@ -3,6 +3,8 @@
 // line into one entity under the last entity of the level above; the record
 // routines are generated from the record table efd_writer/data/registros.tsv
 // (efd_writer/tools/gen_importadores.py).
+#include <exception>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,15 +22,30 @@ bool BlocoG(TTulvoSpedFiscalImportar_Base& r, std::string_view reg);
 bool BlocoH(TTulvoSpedFiscalImportar_Base& r, std::string_view reg);
 // Every record code read from the file, in table order.
 const std::vector<std::string_view>& Codigos();
+// The field that item `item` of a line of `reg` is read into, for the
+// record's shape the importer reads (nullptr past its fields or for an
+// unknown code).
+const TCampoRegistro* Campo(const TTulvoSpedFiscalImportar_Base& r, std::string_view reg, int item);
+// The record a record of `reg` stands under (empty at the root or for an unknown code).
+std::string_view Pai(std::string_view reg);
+// A layout the program reads ("001" to "016"), and the refusal of another.
+bool LeiauteConhecido(std::string_view versao);
+std::string LeiauteDesconhecido(std::string_view versao);
+// The routine's failure in the layout's terms (TTulvoSpedFiscalImportar_Base::FalhaRegistro).
+[[noreturn]] void Falha(const TTulvoSpedFiscalImportar_Base& r, const std::exception& e);
 }  // namespace TulvoEFDRegistros
 
-#define TV_EFD_BLOCO(classe, funcao)                                   \
-  class classe : public TTulvoSpedFiscalImportar_Base {                \
-   public:                                                             \
-    void AnalisaRegistro(const TDelimitador& inDelimitador) override { \
-      TTulvoSpedFiscalImportar_Base::AnalisaRegistro(inDelimitador);   \
-      ConferirRegistro(TulvoEFDRegistros::funcao(*this, LerRegistro())); \
-    }                                                                  \
+#define TV_EFD_BLOCO(classe, funcao)                                     \
+  class classe : public TTulvoSpedFiscalImportar_Base {                  \
+   public:                                                               \
+    void AnalisaRegistro(const TDelimitador& inDelimitador) override {   \
+      TTulvoSpedFiscalImportar_Base::AnalisaRegistro(inDelimitador);     \
+      try {                                                              \
+        ConferirRegistro(TulvoEFDRegistros::funcao(*this, LerRegistro())); \
+      } catch (const std::exception& e) {                                \
+        TulvoEFDRegistros::Falha(*this, e);                              \
+      }                                                                  \
+    }                                                                    \
   };
 
 TV_EFD_BLOCO(TTulvoSpedFiscalImportarBloco_0, Bloco0)

@@ -49,6 +49,44 @@ bool CodigoDeRegistro(std::string_view reg) {
   return true;
 }
 
+bool OitoDigitos(std::string_view s) {
+  if (s.size() != 8) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Before a 0000 is read: a file of another bookkeeping, or of a layout the
+// program does not read, is refused at once, before any work is done on it.
+void Conferir0000(const TDelimitador& campos) {
+  const auto item = [&](int i) { return i < campos.Count() ? campos.Item(i) : std::string_view{}; };
+  // The contributions' 0000 holds its period in its 6th and 7th items, where
+  // this one's holds NOME and CNPJ (and its own period in the 4th and 5th).
+  if (!OitoDigitos(item(4)) && OitoDigitos(item(6)) && OitoDigitos(item(7)))
+    throw Exception(
+        "O arquivo é uma EFD-Contribuições (PIS/Pasep e Cofins), não uma EFD ICMS/IPI: o programa lê "
+        "somente a EFD ICMS/IPI.");
+  const std::string_view versao = item(2);
+  if (!TulvoEFDRegistros::LeiauteConhecido(versao))
+    throw Exception(TulvoEFDRegistros::LeiauteDesconhecido(TextoUtf8Curto(versao, campos.Ansi(), 20)));
+}
+
+// What follows the 9999 line holds something (a signature), not only line ends and padding.
+bool ConteudoAposFim(TLeitorLinhasEFD& leitor, bool& assinatura) {
+  try {
+    for (std::string_view l; leitor.Proxima(l);) {
+      for (char c : l) {
+        if (c == ' ' || c == '\t' || c == '\0' || c == '\x1A') continue;
+        assinatura = l.find("SBRCAAEPDR") != std::string_view::npos;
+        return true;
+      }
+    }
+  } catch (const std::exception&) {
+    return true;  // bytes that are no text in the file's encoding
+  }
+  return false;
+}
+
 }  // namespace
 
 void TTulvoSpedFiscalImportar::Importar(int filial, TDateTime data) {
@@ -101,6 +139,8 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
     std::string ultimo;
     // The block whose text is shown (the text changes with the block only).
     char blocoMostrado = 0;
+    // The file's last record was read: what follows is no EFD.
+    bool fim = false;
     auto MostrarBloco = [&](char bloco, const char* texto) {
       if (bloco == blocoMostrado) return;
       // A document line read before fails before the text changes.
@@ -116,7 +156,7 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
           reg = TConferenciaC100::CodigoDe(linha);
         if (!TC100Adiados::DoDocumento(reg)) {
           if (!campos.Dividir(linha, leitor.Ansi())) continue;
-          if (campos.Count() <= 1) throw Exception("List index out of bounds (1)");
+          if (campos.Count() <= 1) throw Exception(kSemCodigo);
           reg = campos.Item(1);
           if (reg.empty()) continue;  // no block to hand it to
           if (primeiro.empty()) {
@@ -126,7 +166,8 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
             if (arquivoInteiro && !CodigoDeRegistro(reg)) continue;
             primeiro.assign(reg);
             if (arquivoInteiro && primeiro != "0000")
-              throw Exception("O arquivo não é um arquivo EFD ICMS/IPI: o primeiro registro deve ser o 0000.");
+              throw Exception("O arquivo não é um arquivo EFD ICMS/IPI: o primeiro registro deve ser o 0000, e é o " +
+                              TextoUtf8Curto(reg, leitor.Ansi(), 20) + ".");
           }
         }
         if (reg.size() == 4 && ultimo.size() == 4)
@@ -151,6 +192,8 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
           }
           adiados->Interromper();
         }
+        if (reg[0] == '0' && reg == "0000") [[unlikely]]
+          Conferir0000(campos);
         switch (reg[0]) {
 #define TV_BLOCO(letra, classe)                                          \
   case letra[0]: {                                                       \
@@ -169,11 +212,13 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
           TV_BLOCO("H", TTulvoSpedFiscalImportarBloco_H)
 #undef TV_BLOCO
           case '9':
+            fim = reg == "9999";
+            break;  // written anew from the counts
           case 'B':
           case 'K':
-            break;  // written anew: block 9 from the counts, B and K by the program
+            break;  // written anew by the program
           default:
-            throw Exception("Registro " + TextoUtf8(reg, leitor.Ansi()) +
+            throw Exception("Registro " + TextoUtf8Curto(reg, leitor.Ansi(), 20) +
                             " desconhecido: não faz parte do leiaute EFD ICMS/IPI.");
         }
       } catch (const std::exception& e) {
@@ -182,6 +227,8 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
         if (conferencia) conferencia->Concluir();  // an earlier document line fails first
         throw falha;
       }
+      if (fim) [[unlikely]]
+        break;
     }
     campos.Limpar();
     if (conferencia) {
@@ -192,7 +239,14 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
       throw Exception("O arquivo não é um arquivo EFD ICMS/IPI: nenhuma linha é um registro EFD.");
     if (arquivoInteiro && ultimo != "9999")
       throw Exception("O arquivo está incompleto: o último registro deve ser o 9999, e é o " +
-                      TextoUtf8(ultimo, leitor.Ansi()) + ".");
+                      TextoUtf8Curto(ultimo, leitor.Ansi(), 20) + ".");
+    // A signature after the 9999 line covers the file as it was: the rewrite
+    // cannot carry it (the file is signed again after it).
+    bool assinatura = false;
+    if (fim && ConteudoAposFim(leitor, assinatura))
+      Mostrar(assinatura ? "A assinatura digital após o registro 9999 foi retirada: o arquivo gravado deve ser "
+                           "assinado de novo"
+                         : "O conteúdo após o registro 9999 não é EFD e não foi levado ao arquivo gravado");
     if (adiados && adiados->Documentos() > 0) FSped->Adiados = std::move(adiados);
     Mostrar("Processando Bloco K para o banco de dados");
     if (BlocoK) BlocoK(*FSped);

@@ -6,6 +6,7 @@
 #include "efd_writer/zava_spedfiscal.h"
 #include "frame/manipular_arquivos.h"
 #include "frame/tela_aguarde.h"
+#include "frame/tulvo_config.h"
 #include "frame/tulvo_util.h"
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
@@ -60,7 +61,8 @@ int TFrmPrincipal::Executar() {
     FormCreate();
   } catch (const std::exception& e) {
     // The result file itself could not be written.
-    std::cerr << "Erro: " << e.what() << std::endl;
+    const std::string nota = TulvoConfig::NotaPastaErp();
+    std::cerr << "Erro: " << e.what() << (nota.empty() ? "" : " ") << nota << std::endl;
     sped_fiscal.reset();
     TTelaAguarde::ReleaseInstance();
     return kSaidaSemResultado;

@@ -71,6 +71,13 @@ std::string ChaveCriptografia() {
 
 std::optional<bool> RespostaPadrao() { return LerSimNao("Interface", "RespostaPadrao"); }
 
+std::string NotaPastaErp() {
+  const char* env = std::getenv("CALVEX_PROGRAMS_DIR");
+  if (env && *env) return {};
+  return "(A variável de ambiente CALVEX_PROGRAMS_DIR não está definida: usada a pasta padrão do ERP, " +
+         PastaProgramasErp().string() + ".)";
+}
+
 fs::path PastaProgramasErp() {
   const char* env = std::getenv("CALVEX_PROGRAMS_DIR");
   std::string pasta = (env && *env) ? std::string(env) : std::string("/opt/VOR7/Calvex/PROGRAMS/");

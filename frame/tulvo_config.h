@@ -34,5 +34,8 @@ std::optional<bool> RespostaPadrao();
 // The ERP's program folder with a final '/': CALVEX_PROGRAMS_DIR, or
 // "/opt/VOR7/Calvex/PROGRAMS/".
 std::filesystem::path PastaProgramasErp();
+// When CALVEX_PROGRAMS_DIR is not set, a sentence saying so and which folder
+// was used, for the messages of files not found there; empty otherwise.
+std::string NotaPastaErp();
 
 }  // namespace TulvoConfig

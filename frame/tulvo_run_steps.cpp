@@ -11,6 +11,7 @@
 #include "frame/atualizacao_versao.h"
 #include "frame/mensagem.h"
 #include "frame/tela_aguarde.h"
+#include "frame/tulvo_config.h"
 #include "frame/tulvo_run_steps.h"
 #include "frame/tulvo_util.h"
 #include "sped_model/dm_calvex.h"
@@ -26,10 +27,25 @@ TTulvoRunSteps PassosPadrao() {
   p.CriarModuloDados = [](const std::filesystem::path& pastaErp) -> std::shared_ptr<void> {
     TTabelasGeraisXML::DefinirPastaErp(pastaErp);
     try {
-      auto dm = std::make_shared<TDMCalvex>(
-          pastaErp, [](std::string_view cifrado) { return TTulvoUtil::Criptografia("D", cifrado); });
-      TulvoBlocoK::DefinirModuloDados(dm);
-      return dm;
+      try {
+        auto dm = std::make_shared<TDMCalvex>(pastaErp, [pastaErp](std::string_view cifrado) {
+          std::string texto = TTulvoUtil::Criptografia("D", cifrado);
+          // Another key than the one that enciphered the file gives scrambled
+          // text, which would be tried as the database user.
+          if (!TTulvoUtil::TextoDecifrado(texto))
+            throw Exception("A chave de criptografia de " + TulvoConfig::Arquivo().string() + " não corresponde à de " +
+                            (pastaErp / TDMCalvex::kServidorIni).string() +
+                            ": o usuário e a senha do banco de dados não podem ser decifrados com ela.");
+          return texto;
+        });
+        TulvoBlocoK::DefinirModuloDados(dm);
+        return dm;
+      } catch (const std::exception& e) {
+        // Where the ERP's folder came from, when the installation did not say.
+        const std::string nota = TulvoConfig::NotaPastaErp();
+        if (nota.empty()) throw;
+        throw Exception(e.what() + (" " + nota));
+      }
     } catch (const std::exception& e) {
       TMensagem::MsgTulvoErro(e.what(), "");
       throw;

@@ -213,6 +213,14 @@ std::string TTulvoUtil::Criptografia(std::string_view Acao, std::string_view Sen
   return DeCodigos(out);
 }
 
+bool TTulvoUtil::TextoDecifrado(std::string_view texto) {
+  for (size_t pos = 0; pos < texto.size();) {
+    const char32_t c = tv::NextCodePoint(texto, pos);
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;
+  }
+  return true;
+}
+
 // ---- the rest -----------------------------------------------------------------
 
 int TTulvoUtil::LerIntegerIni(const std::string& pArq, std::string_view pSecao,

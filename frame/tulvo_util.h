@@ -69,6 +69,9 @@ class TTulvoUtil {
   // or an empty Senha, gives "". Non-hex pairs read as 0. The key comes from
   // the installation settings (TulvoConfig::ChaveCriptografia, which raises
   // when the key is missing or its file is readable by group or others).
+  // Whether a deciphered text can be one that was enciphered: no control
+  // character (a key other than the enciphering one scrambles the text).
+  static bool TextoDecifrado(std::string_view texto);
   static std::string Criptografia(std::string_view Acao, std::string_view Senha);
   // The same with an explicit key (the installation's key is read by the overload above).
   static std::string Criptografia(std::string_view Acao, std::string_view Senha,

@@ -5,7 +5,11 @@
 // Whatever the outcome, the input is checked byte for byte: after a failure
 // it is still the only file under its own name; after a completed run it is
 // the ".old" file beside the new one.
+#include <algorithm>
 #include <regex>
+
+#include "frame/tulvo_util.h"
+#include "platform/ini/ini_file.h"
 
 #include "acceptance/tests/aceitacao.h"
 
@@ -40,7 +44,9 @@ struct TCaso {
 void PrintTo(const TCaso& c, std::ostream* os) { *os << c.nome; }
 
 const TCaso kCasos[] = {
-    {"TruncadoNoMeioDeUmaLinha", [] { return Base().substr(0, Base().size() * 6 / 10 + 7); }, "Falha ao importar a linha numero: "},
+    // The cut line reads its missing fields as empty; the file still lacks its end.
+    {"TruncadoNoMeioDeUmaLinha", [] { return Base().substr(0, Base().size() * 6 / 10 + 7); },
+     "o ultimo registro deve ser o 9999"},
     {"TruncadoNumaQuebraDeLinhaNoBlocoC",
      [] { return Base().substr(0, Base().find("\r\n", Base().size() / 2) + 2); }, "o ultimo registro deve ser o 9999"},
     {"TruncadoNumaQuebraDeLinhaFilialSemBlocoK",
@@ -53,11 +59,6 @@ const TCaso kCasos[] = {
        const std::string c190 = PrimeiraLinha(Base(), "|C190|");
        return TrocarPrimeira(Base(), c190, c190 + "99,99|");
      }, "campos, mais do que os"},
-    {"CamposAMenos",
-     [] {
-       const std::string c170 = PrimeiraLinha(Base(), "|C170|");
-       return TrocarPrimeira(Base(), c170, c170.substr(0, 30) + "|");
-     }, "Falha ao importar a linha numero: "},
     {"RegistroDesconhecidoNumBlocoLido",
      [] {
        const std::string c190 = PrimeiraLinha(Base(), "|C190|");
@@ -80,6 +81,27 @@ const TCaso kCasos[] = {
      }, "nao e um arquivo EFD ICMS/IPI: nenhuma linha e um registro EFD"},
     {"ArquivoVazio", [] { return std::string(); }, "nao e um arquivo EFD ICMS/IPI"},
     {"ArquivoVazioFilialSemBlocoK", [] { return std::string(); }, "nao e um arquivo EFD ICMS/IPI", 2},
+    // Refused at the 0000 line, before the database is asked anything.
+    {"LeiauteDepoisDo016", [] { return TrocarPrimeira(Base(), "|0000|016|", "|0000|018|"); },
+     "Falha ao importar a linha numero: 1, texto: |0000|018|"},
+    {"EfdContribuicoes",
+     [] {
+       return "|0000|006|0|||01012024|31012024|EMPRESA|11222333000181|SP|3550308||00|1|\r\n" +
+              Base().substr(Base().find("\r\n") + 2);
+     }, "e uma EFD-Contribuicoes (PIS/Pasep e Cofins), nao uma EFD ICMS/IPI"},
+    {"Sem0000Primeiro", [] { return Base().substr(Base().find("\r\n") + 2); },
+     "o primeiro registro deve ser o 0000, e e o 0001"},
+    {"FilialQueOErpNaoTem", [] { return Base(); }, "A filial 9 nao existe no cadastro de filiais do ERP", 9},
+    {"DataQueNaoEData",
+     [] {
+       const std::string c100 = PrimeiraLinha(Base(), "|C100|");
+       std::string outra = c100;
+       // DT_DOC, the ninth field, holds "1".
+       size_t p = 0;
+       for (int i = 0; i < 10; ++i) p = outra.find('|', p) + 1;
+       outra.replace(p, outra.find('|', p) - p, "1");
+       return TrocarPrimeira(Base(), c100, outra);
+     }, "Registro C100, campo 9 (DT_DOC): o valor \"1\" nao e uma data valida"},
 };
 
 // The reason after the progress text, when it is an untranslated message of
@@ -126,6 +148,61 @@ INSTANTIATE_TEST_SUITE_P(Casos, EntradaRuim, ::testing::ValuesIn(kCasos),
                          [](const auto& info) { return std::string(info.param.nome); });
 
 class Ambiente : public TInstalacao {};
+
+// The signature appended after |9999| (binary, with "|" and line breaks in
+// it) is left out of the rewrite, and the progress says so.
+TEST_F(Ambiente, ArquivoAssinadoEReescritoSemAAssinatura) {
+  std::string assinatura = "SBRCAAEPDR";
+  for (int i = 0; i < 600; ++i) assinatura += static_cast<char>((i * 37) % 256);
+  assinatura += "|0000|016|\r\n|C100|\x01\x02|\n\xFF\xFE";
+  const std::string entrada = Base() + assinatura;
+  const auto r = Rodar(entrada);
+  ASSERT_EQ(r.Saida, 0) << r.Erro;
+  EXPECT_EQ(FAmb->Motivo(), "");
+  EXPECT_EQ(ReadFile(FPastaEfd / "SPED.old"), entrada);
+  const std::string novo = ReadFile(Entrada());
+  EXPECT_EQ(novo.find("SBRCAAEPDR"), std::string::npos);
+  EXPECT_EQ(novo.substr(novo.size() - 2), "\r\n");
+  EXPECT_EQ(Linhas(novo).back().rfind("|9999|", 0), 0u);
+  bool dito = false;
+  for (const auto& s : r.Status) dito = dito || s.Texto.find("assinatura digital") != std::string::npos;
+  EXPECT_TRUE(dito) << r.Erro;
+}
+
+// A key that did not encipher "SERVIDOR.INI" says so, before the input is read.
+TEST_F(Ambiente, ChaveQueNaoDecifraOServidorIni) {
+  // Another key, one that surely scrambles the user enciphered there.
+  const std::string usuario = TIniFile(FAmb->PastaErp() / "SERVIDOR.INI").ReadString("PGSQL", "User", "");
+  std::string chave;
+  for (char c = 'a'; c <= 'z' && chave.empty(); ++c)
+    if (!TTulvoUtil::TextoDecifrado(TTulvoUtil::Criptografia("D", usuario, std::string(68, c))))
+      chave.assign(68, c);
+  ASSERT_FALSE(chave.empty());
+  WriteFile(FAmb->Configuracao(), "[Seguranca]\r\nChaveCriptografia=" + chave + "\r\n");
+  fs::permissions(FAmb->Configuracao(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  const auto r = Rodar(Base());
+  EXPECT_EQ(r.Saida, 3) << r.Erro;
+  EXPECT_NE(FAmb->Motivo().find("nao corresponde a de " + (FAmb->PastaErp() / "SERVIDOR.INI").string()),
+            std::string::npos)
+      << FAmb->Motivo();
+  EXPECT_EQ(ReadFile(Entrada()), Base());
+  EXPECT_EQ(ArquivosEfd(), std::set<std::string>{"SPED.txt"});
+}
+
+// A line that ends before its last fields (as older layouts' lines do) reads
+// them as empty and is written with the layout's whole field list.
+TEST_F(Ambiente, LinhaCurtaLeOsCamposQueFaltamComoVazios) {
+  const std::string c170 = PrimeiraLinha(Base(), "|C170|");
+  const std::string curta = c170.substr(0, c170.find('|', 20) + 1);
+  const auto r = Rodar(TrocarPrimeira(Base(), c170, curta));
+  ASSERT_EQ(r.Saida, 0) << r.Erro;
+  EXPECT_EQ(FAmb->Motivo(), "");
+  const std::string novo = ReadFile(Entrada());
+  const size_t p = novo.find("\r\n" + curta);
+  ASSERT_NE(p, std::string::npos);
+  const std::string escrita = novo.substr(p + 2, novo.find("\r\n", p + 2) - p - 2);
+  EXPECT_EQ(std::count(escrita.begin(), escrita.end(), '|'), std::count(c170.begin(), c170.end(), '|')) << escrita;
+}
 
 // Neither the temporary file nor the backup can be made: the run stops before touching the input.
 TEST_F(Ambiente, PastaSomenteLeitura) {

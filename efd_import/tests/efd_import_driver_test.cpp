@@ -55,7 +55,7 @@ TEST(EfdImportDriver, ProgressAndBlockK) {
 
 TEST(EfdImportDriver, FailuresFreeTheTree) {
   TTulvoSpedFiscalImportar imp;
-  EXPECT_THROW(imp.ImportarTexto("|0001|0|\r\n|0150|x|", 1, 45322), Exception);
+  EXPECT_THROW(imp.ImportarTexto("|0001|0|\r\n|0150|x|\r\n|0001|A|", 1, 45322), Exception);
   EXPECT_EQ(imp.sped_fiscal(), nullptr);
   // A failure of the block K builder keeps its own message.
   imp.BlocoK = [](Tsped_fiscal&) { throw Exception("Matrícula Não Encontrada 0000000099999"); };

@@ -304,28 +304,75 @@ TEST(EfdImportRules, OlderLayoutsEndBeforeTheirLastFields) {
   EXPECT_EQ(g125->spedf_regg130List[0]->spedf_regg140List[0]->cod_item.view(), "A");
 }
 
+TEST(EfdImportRules, AnyLineEndingBeforeItsLastFieldsReadsThemEmpty) {
+  // Not only fields gated on a layout: 1210 before CHV_DOCe (files before 2017),
+  // C120 and C190 of layout "001", and a record cut right after its code.
+  auto r = Importar(
+      "|0000|001|0|01012008|31012008|X|1||SP|1|3550308|||A|0|\r\n"
+      "|C001|0|\r\n|C100|0|1|P|55|00|1|10||01012008|01012008|1|0|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|\r\n"
+      "|C120|0|1234567890|||\r\n|C190|000|5102|0|10|0|0|0|0|0|0|\r\n"
+      "|1001|0|\r\n|1200|01|1|2|3|4|5|\r\n|1210|MG01|a|1|\r\n|1010|\r\n");
+  const auto* c100 = r->spedf_regc001List[0]->spedf_regc100List[0];
+  EXPECT_EQ(c100->spedf_regc120List[0]->num_doc__imp.view(), "1234567890");
+  EXPECT_TRUE(c100->spedf_regc120List[0]->num_acdraw.empty());
+  EXPECT_EQ(c100->spedf_regc190List[0]->vl_opr, 10);
+  EXPECT_TRUE(c100->spedf_regc190List[0]->cod_obs.empty());
+  const auto* r1001 = r->spedf_reg1001List[0];
+  const auto* r1210 = r1001->spedf_reg1200List[0]->spedf_reg1210List[0];
+  EXPECT_EQ(r1210->nr_doc.view(), "a");
+  EXPECT_EQ(r1210->vl_cred_util, 1);
+  EXPECT_TRUE(r1210->chv_doce.empty());
+  EXPECT_TRUE(r1001->spedf_reg1010List[0]->ind_exp.empty());
+  // Longer than the field list is still refused.
+  EXPECT_NE(Falha("|0001|0|1|").find("tem 2 campos, mais do que os 1 do leiaute"), std::string::npos);
+}
+
 TEST(EfdImportRules, FailingLines) {
+  // The line as an editor counts it, the record and the field, in Portuguese.
   struct Caso {
     std::string texto;
     std::string mensagem;
   };
   const std::string pre = "Falha ao importar a linha numero: ";
+  const std::string c100 = "|C100|0|1|P|55|00|1|10||1|01012024|1|0|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|";
   const Caso casos[] = {
-      {"|0001|0|\r\n|0150|P1|NOME|\r\n",
-       pre + "1, texto: |0150|P1|NOME|, retorno: Error no Indice (4) Dados: \r\n0150\r\nP1\r\nNOME\r\n\r\n"
-             "List index out of bounds (4)"},
-      {"|0000|016|0|31022024|", pre + "0, texto: |0000|016|0|31022024|, retorno: Invalid argument to date encode"},
-      {"x\r\n\r\n|0001|1A|", pre + "2, texto: |0001|1A|, retorno: '1A' is not a valid integer value"},
-      {"|0001|99999999999|", pre + "0, texto: |0001|99999999999|, retorno: '99999999999' is not a valid integer value"},
-      {"|H001|0|\r\n|H005|31122023|1,2,3|01|", pre + "1, texto: |H005|31122023|1,2,3|01|, retorno: '1,2,3' is not a valid floating point value"},
+      {"|0000|016|0|31022024|", pre + "1, texto: |0000|016|0|31022024|, retorno: Registro 0000, campo 3 (DT_INI): "
+                                      "o valor \"31022024\" não é uma data que exista (a forma é ddmmaaaa)."},
+      {"x\r\n\r\n|0001|1A|", pre + "3, texto: |0001|1A|, retorno: Registro 0001, campo 1 (IND_MOV): o valor \"1A\" "
+                                  "não é um número inteiro válido."},
+      {"|0001|99999999999|", pre + "1, texto: |0001|99999999999|, retorno: Registro 0001, campo 1 (IND_MOV): o valor "
+                                   "\"99999999999\" não é um número inteiro válido."},
+      {"|H001|0|\r\n|H005|31122023|1,2,3|01|", pre + "2, texto: |H005|31122023|1,2,3|01|, retorno: Registro H005, "
+                                                   "campo 2 (VL_INV): o valor \"1,2,3\" não é um número válido."},
       // A number kept as the file wrote it is refused in the same words.
-      {"|1001|0|\r\n|1800|1|2|3|1,2,3|", pre + "1, texto: |1800|1|2|3|1,2,3|, retorno: '1,2,3' is not a valid floating point value"},
-      {"|H001|0|\r\n|H010|A|UN|1|2|3|0||||0|", pre + "1, texto: |H010|A|UN|1|2|3|0||||0|, retorno: Argument out of range"},
-      {"|0005|F|", pre + "0, texto: |0005|F|, retorno: Argument out of range"},
-      {"|\r\n", pre + "0, texto: |, retorno: List index out of bounds (1)"},
-      {"|0001|\xC7|", pre + "0, texto: |0001|\xC3\x87|, retorno: '\xC3\x87' is not a valid integer value"},
+      {"|1001|0|\r\n|1800|1|2|3|1,2,3|", pre + "2, texto: |1800|1|2|3|1,2,3|, retorno: Registro 1800, campo 4 (IND_RAT): "
+                                             "o valor \"1,2,3\" não é um número válido."},
+      {"|C001|0|\r\n" + c100, pre + "2, texto: " + c100 + ", retorno: Registro C100, campo 9 (DT_DOC): o valor \"1\" "
+                                                         "não é uma data válida (a forma é ddmmaaaa)."},
+      {c100, pre + "1, texto: " + c100 + ", retorno: Registro C100: nenhum registro C001 veio antes dele, e ele "
+                                         "pertence a um registro C001."},
+      {"|H001|0|\r\n|H010|A|UN|1|2|3|0||||0|", pre + "2, texto: |H010|A|UN|1|2|3|0||||0|, retorno: Registro H010: "
+                                                     "nenhum registro H005 veio antes dele, e ele pertence a um registro H005."},
+      {"|\r\n", pre + "1, texto: |, retorno: a linha não tem o código do registro depois do primeiro \"|\"."},
+      {"|0001|\xC7|", pre + "1, texto: |0001|\xC3\x87|, retorno: Registro 0001, campo 1 (IND_MOV): o valor \"\xC3\x87\" "
+                            "não é um número inteiro válido."},
+      // Refused when 0000 is read: a later layout, another bookkeeping.
+      {"|0000|018|0|01012024|31012024|X|1||SP|1|3550308|||A|0|",
+       pre + "1, texto: |0000|018|0|01012024|31012024|X|1||SP|1|3550308|||A|0|, retorno: Versão desconhecida. Versao "
+             "\"018\" não é um valor válido. O programa lê os leiautes de \"001\" a \"016\"."},
+      {"|0000|006|0|||01012024|31012024|EMPRESA|11222333000181|SP|3550308||00|1|",
+       pre + "1, texto: |0000|006|0|||01012024|31012024|EMPRESA|11222333000181|SP|3550308||00|1|, retorno: O arquivo "
+             "é uma EFD-Contribuições (PIS/Pasep e Cofins), não uma EFD ICMS/IPI: o programa lê somente a EFD ICMS/IPI."},
   };
   for (const Caso& c : casos) EXPECT_EQ(Falha(c.texto), c.mensagem) << c.texto;
+
+  // A huge field: the failure holds a few hundred characters of it, in the text and in the reason.
+  const std::string grande = "|H001|0|\r\n|H005|31122023|" + std::string(1 << 20, '9') + "x|01|";
+  const std::string m = Falha(grande);
+  EXPECT_LT(m.size(), 1000u);
+  EXPECT_NE(m.find(pre + "2, texto: |H005|31122023|999"), std::string::npos) << m;
+  EXPECT_NE(m.find("...") , std::string::npos) << m;
+  EXPECT_NE(m.find("Registro H005, campo 2 (VL_INV)"), std::string::npos) << m;
 }
 
 TEST(EfdImportRules, SkippedLines) {

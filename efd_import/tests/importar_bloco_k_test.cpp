@@ -231,7 +231,7 @@ TEST_F(BlocoKTest, BranchThatKeepsBlockK) {
 }
 
 TEST_F(BlocoKTest, BranchWithoutBlockKGetsOnlyK001) {
-  for (int filial : {2, 3, 9}) {  // set to "N", inactive, unknown
+  for (int filial : {2, 3}) {  // set to "N", inactive
     SCOPED_TRACE(filial);
     auto sf = Importar(filial);
     ASSERT_EQ(sf->spedf_regk001List.Count(), 1u);
@@ -242,6 +242,15 @@ TEST_F(BlocoKTest, BranchWithoutBlockKGetsOnlyK001) {
     EXPECT_EQ(r0001->spedf_reg0190List.Count(), 1u);
     EXPECT_EQ(r0001->spedf_reg0200List.Count(), 1u);
     EXPECT_EQ(sf->spedf_regh001List[0]->spedf_regh005List[0]->spedf_regh010List.Count(), 3u);
+  }
+}
+
+TEST_F(BlocoKTest, UnknownBranchIsRefusedNamingIt) {
+  try {
+    Importar(9);
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "A filial 9 não existe no cadastro de filiais do ERP: o bloco K não pode ser gerado para ela.");
   }
 }
 

@@ -94,7 +94,9 @@ TEST_F(MunicipioTest, UnreadableFileOrCodeWithoutDigitsFails) {
     ausente.ConsultaCidade("NOVA CIDADE", "SP");
     FAIL() << "no failure";
   } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "Não foi possível encontrar CIDADE em Tabelas Gerais.xml");
+    // Where it was looked for.
+    EXPECT_EQ(std::string(e.what()), "Não foi possível encontrar CIDADE em Tabelas Gerais.xml: o arquivo " +
+                                         (FPasta / "nao_existe.xml").string() + " não existe.");
   }
   TTabelasGeraisXML t(Gravar("t.xml", kTabela));
   EXPECT_THROW(t.ConsultaCidade("SEM CODIGO", "PR"), Exception);

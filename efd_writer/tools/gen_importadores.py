@@ -78,9 +78,11 @@ def shape_condition(code, cond):
 
 
 class Field:
-    def __init__(self, name, reader, gate=0, optional=False):
+    def __init__(self, name, reader, gate=0, optional=False, label=None):
         self.name, self.reader, self.gate, self.optional = name, reader, gate, optional
         self.written_from = gate
+        # The field's name in the layout, for the failure texts.
+        self.label = label or name.upper()
 
 
 def parse_fields(text):
@@ -125,7 +127,7 @@ def read_fields(model, rows, code, columns, shape):
                 from_layout = int(layout)
             else:
                 from_layout = 0 if optional else layout_gate(gate)
-            field = Field(entity, reader, from_layout, optional)
+            field = Field(entity, reader, from_layout, optional, name)
             # The first layout the writer writes the field in, for the fixtures.
             field.written_from = int(m.group(1)) if (m := re.search(r"ver[>=]=(\d{3})", gate)) else 0
             out.append(field)
@@ -348,6 +350,75 @@ def main(table, cat, mem, out):
         w("  }")
         w("}")
         w("")
+    def names(fields):
+        return "{" + ", ".join(f'{{"{f.label}"}}' for f in fields) + "}"
+
+    w("namespace {")
+    w("")
+    w("template <size_t n>")
+    w("const TCampoRegistro* Item(const TCampoRegistro (&campos)[n], int item) {")
+    w("  return item >= 2 && static_cast<size_t>(item - 2) < n ? &campos[item - 2] : nullptr;")
+    w("}")
+    w("")
+    w("}  // namespace")
+    w("")
+    w("const TCampoRegistro* TulvoEFDRegistros::Campo(const TTulvoSpedFiscalImportar_Base& r, std::string_view reg,")
+    w("                                               int item) {")
+    w("  if (reg.size() != 4) return nullptr;")
+    w("  switch (Codigo(reg.data())) {")
+    for code in order:
+        rec = records[code]
+        if not rec["fields"] and not rec.get("shape_fields"):
+            continue
+        w(f'    case Codigo("{code}"): {{')
+        if rec["shape"]:
+            w(f"      static const TCampoRegistro forma[] = {names(rec['shape_fields'])};")
+            w(f"      if ({rec['shape']}) return Item(forma, item);")
+        w(f"      static const TCampoRegistro campos[] = {names(rec['fields'])};")
+        w("      return Item(campos, item);")
+        w("    }")
+    w("    default: return nullptr;")
+    w("  }")
+    w("}")
+    w("")
+    w("std::string_view TulvoEFDRegistros::Pai(std::string_view reg) {")
+    w("  if (reg.size() != 4) return {};")
+    w("  switch (Codigo(reg.data())) {")
+    for code in order:
+        if records[code]["parent"] != "root":
+            w(f'    case Codigo("{code}"): return "{records[code]["parent"]}";')
+    w("    default: return {};")
+    w("  }")
+    w("}")
+    w("")
+    w("void TulvoEFDRegistros::Falha(const TTulvoSpedFiscalImportar_Base& r, const std::exception& e) {")
+    w("  const std::string_view reg = r.LerRegistro();")
+    w("  r.FalhaRegistro(e, Campo(r, reg, r.Indice), Pai(reg));")
+    w("}")
+    w("")
+    # The layouts the program reads: those the writer's version converter knows.
+    conversoes = read_tsv(os.path.join(os.path.dirname(os.path.abspath(table)), "conversoes_texto.tsv"))
+    versoes = next(r for r in conversoes if r[0] == "StrToVersaoLeiauteSPEDFiscal")
+    codigos = [par.split("=")[0] for par in versoes[2].split(";")]
+    mensagem = versoes[7]
+    if "%s" not in mensagem or any(not re.fullmatch(r"\d{3}", c) for c in codigos):
+        raise SystemExit("StrToVersaoLeiauteSPEDFiscal: a message with %s and codes of three digits expected")
+    antes, _, depois = mensagem.partition("%s")
+    w("bool TulvoEFDRegistros::LeiauteConhecido(std::string_view versao) {")
+    w("  static constexpr std::string_view versoes[] = {" + ", ".join(f'"{c}"' for c in codigos) + "};")
+    w("  for (std::string_view v : versoes)")
+    w("    if (v == versao) return true;")
+    w("  return false;")
+    w("}")
+    w("")
+    w("std::string TulvoEFDRegistros::LeiauteDesconhecido(std::string_view versao) {")
+    def cstr(t):
+        return '"' + t.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+    fim = f'{depois} O programa lê os leiautes de "{codigos[0]}" a "{codigos[-1]}".'
+    w(f"  return {cstr(antes)} + std::string(versao) + {cstr(fim)};")
+    w("}")
+    w("")
     w("const std::vector<std::string_view>& TulvoEFDRegistros::Codigos() {")
     w("  static const std::vector<std::string_view> codigos{")
     for i in range(0, len(order), 10):
