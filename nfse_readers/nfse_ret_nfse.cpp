@@ -150,6 +150,7 @@ void Copiar(TNFSe& de, TNFSe& para) {
 }  // namespace
 
 bool TRetornoNFSe::LerXml() {
+  const NFSeRetorno::TSemMensagensVazias semVazias(ListaNFSe.MsgRetorno);
   bool resultado = true;
   try {
     NFSeRetorno::PrepararLeitor(Leitor, Provedor);
@@ -159,7 +160,8 @@ bool TRetornoNFSe::LerXml() {
     Leitor.Grupo = Leitor.Arquivo;
     LerMensagens();
     LerBlocosDosProvedores(resultado);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (FalhaLeitura.empty()) FalhaLeitura = e.what();
     return false;
   }
   return resultado;
@@ -238,8 +240,9 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
       try {
         PreencherAntes(grupo, nfse);
         resultado = leitor.LerXml();
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
         resultado = false;
+        if (FalhaLeitura.empty()) FalhaLeitura = e.what();
       }
     }
     if (!resultado) continue;

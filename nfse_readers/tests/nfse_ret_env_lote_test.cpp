@@ -58,7 +58,7 @@ TEST(TretEnvLote, LayoutsDaoSeusRecibos) {
       {"ISSDSF: refused batch reads no number", P::proIssDSF,
        R"(<RetornoEnvioLoteRPS><Cabecalho><Sucesso>false</Sucesso><NumeroLote>44</NumeroLote></Cabecalho></RetornoEnvioLoteRPS>)",
        true, "", "", "false", {}, {}},
-      {"Siat: no receipt gives one empty message", P::proSiat, "<outro/>", true, "", "", "", {"||"}, {}},
+      {"Siat: no receipt gives no message that says nothing", P::proSiat, "<outro/>", true, "", "", "", {}, {}},
       {"CTA: neither receipt group", P::proCTA, "<nada></nada>", true, "", "", "", {}, {}},
       {"CTA: keys and an error without Descricao", P::proCTA,
        R"(<ns1:RetornoEnvioLoteRPS><Cabecalho><Sucesso>true</Sucesso><NumeroLote>9</NumeroLote></Cabecalho>
