@@ -127,7 +127,7 @@ void TRetornoNFSeMensagens::LerBlocoWebFisco() {
                         size_t& conteudo) {
     for (size_t p = t.find(nome, de); p != std::string::npos; p = t.find(nome, p + 1)) {
       const char depois = p + nome.size() < t.size() ? t[p + nome.size()] : '\0';
-      if (depois != ' ' && depois != '>') continue;
+      if (depois != '>' && std::string_view(" \t\r\n").find(depois) == std::string_view::npos) continue;
       const size_t fim = t.find('>', p);
       if (fim == std::string::npos) return false;
       if (t.substr(p, fim - p).find(atributo) == std::string::npos) continue;
