@@ -22,6 +22,7 @@
 #include "nfse/nfse_webservices.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
+#include "nfse_readers/nfse_ret_canc.h"
 #include "nfse_readers/nfse_ret_nfse.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +96,14 @@ std::string PorQue(const TNFSeServicoWS* servico, std::string falha) {
              std::string(tv::Trim(servico->RetornoNFSe->FalhaLeitura));
   }
   return falha;
+}
+
+// Why the cancellation's answer could not be read; empty when it was.
+std::string FalhaDaLeituraCancelamento(TZAVaNFSe& c) {
+  const auto* servico = dynamic_cast<const TNFSeCancelarNFSe*>(&c.WebServices().CancNFSe());
+  const TretCancNFSe* r = servico ? servico->RetCancNFSe() : nullptr;
+  if (!r || tv::Trim(r->FalhaLeitura).empty()) return {};
+  return "A resposta do provedor ao cancelamento não pôde ser lida: " + std::string(tv::Trim(r->FalhaLeitura));
 }
 
 // The invoice list cleared whatever way the call ends.
@@ -347,7 +356,8 @@ TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
       s.Resultado = 1;
     } else {
       const TNFSeServicoWS& servico = c.WebServices().CancNFSe();
-      s.Textos[3] = PorQue(&servico, "O provedor não cancelou a NFS-e " + numero);
+      const std::string ilegivel = FalhaDaLeituraCancelamento(c);
+      s.Textos[3] = PorQue(&servico, ilegivel.empty() ? "O provedor não cancelou a NFS-e " + numero : ilegivel);
     }
   } catch (...) {
     std::string mensagem = Mensagem(std::current_exception());
@@ -360,8 +370,9 @@ TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
       }
     } catch (...) {
     }
-    // An answer with neither date nor messages fails without words: the
-    // service's summary says what it found.
+    // An answer with neither date nor messages fails without words: why it
+    // could not be read, else the service's summary of what it found.
+    if (tv::Trim(mensagem).empty() && componente) mensagem = FalhaDaLeituraCancelamento(*componente);
     if (tv::Trim(mensagem).empty() && componente) mensagem = componente->WebServices().CancNFSe().aMsg;
     if (tv::Trim(mensagem).empty()) mensagem = "O cancelamento da NFS-e falhou sem mensagem do provedor";
     s = TSaidas(4);

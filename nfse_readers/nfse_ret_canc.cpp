@@ -36,7 +36,8 @@ bool TretCancNFSe::LerXml() {
   if (!protegido) return (this->*leitor)();
   try {
     return (this->*leitor)();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    FalhaLeitura = e.what();
     return false;
   }
 }

@@ -519,6 +519,9 @@ TEST(PomerixServicos, TodaFalhaDizPorQue) {
       if (c.de == "150.00") continue;  // the cancellation reads no amount: it is accepted
       EXPECT_EQ(r[0], "0");
       EXPECT_NE(tv::Trim(Mensagem(r, 4)), "");
+      if (!c.de.empty()) {
+        EXPECT_NE(Mensagem(r, 4).find("não pôde ser lida"), std::string::npos) << Mensagem(r, 4);
+      }
     }
   }
 }
