@@ -23,6 +23,8 @@
 #include "nfse/nfse_webservices.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
+#include "nfse_readers/nfse_ret_canc.h"
+#include "nfse_readers/nfse_ret_nfse.h"
 
 namespace fs = std::filesystem;
 
@@ -99,6 +101,27 @@ std::unique_ptr<TZAVaNFSe> ComponenteDaChamada(const std::string& pasta) {
     throw EZAVaNFSeException("Arquivo de configuração sem o código do município ([Geral] CodigoMunicipio): " + arquivo);
   throw EZAVaNFSeException("Arquivo de configuração com código do município inválido ([Geral] CodigoMunicipio): " +
                            municipio + ": " + arquivo);
+}
+
+// Why a call that returns 0 failed, never in no words: the provider's
+// messages as the service summed them up, else why the answer's NFS-e could
+// not be read, else `falha`, what the call itself knows.
+std::string PorQue(const TNFSeServicoWS* servico, std::string falha) {
+  if (servico) {
+    if (!tv::Trim(servico->Msg).empty()) return std::string(tv::Trim(servico->Msg));
+    if (servico->RetornoNFSe && !tv::Trim(servico->RetornoNFSe->FalhaLeitura).empty())
+      return "A NFS-e da resposta do provedor não pôde ser lida: " +
+             std::string(tv::Trim(servico->RetornoNFSe->FalhaLeitura));
+  }
+  return falha;
+}
+
+// Why the cancellation's answer could not be read; empty when it was.
+std::string FalhaDaLeituraCancelamento(TZAVaNFSe& c) {
+  const auto* servico = dynamic_cast<const TNFSeCancelarNFSe*>(&c.WebServices().CancNFSe());
+  const TretCancNFSe* r = servico ? servico->RetCancNFSe() : nullptr;
+  if (!r || tv::Trim(r->FalhaLeitura).empty()) return {};
+  return "A resposta do provedor ao cancelamento não pôde ser lida: " + std::string(tv::Trim(r->FalhaLeitura));
 }
 
 // The invoice list cleared whatever way the call ends.
@@ -215,8 +238,11 @@ std::string DesfechoSincrono(TSaidas& s, bool aceito, NotaFiscal& nota, const TN
     return {};
   }
   s.Resultado = 0;
-  const std::string falha = servico.NotaRetornada ? "A resposta do provedor não traz a NFS-e do RPS " + rps
-                                                  : "O provedor não emitiu a NFS-e do RPS " + rps;
+  std::string falha = servico.NotaRetornada ? "A resposta do provedor não traz a NFS-e do RPS " + rps
+                                            : "O provedor não emitiu a NFS-e do RPS " + rps;
+  // An NFS-e the answer holds but that could not be read says why.
+  if (servico.RetornoNFSe && !tv::Trim(servico.RetornoNFSe->FalhaLeitura).empty())
+    falha += " (NFS-e da resposta não lida: " + std::string(tv::Trim(servico.RetornoNFSe->FalhaLeitura)) + ")";
   s.Textos = {"", "", "", "", std::string(tv::Trim(resposta.ComMensagens(falha)))};
   return falha;
 }
@@ -300,7 +326,9 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
       s.Resultado = 1;
     }
     std::string mensagens;
-    if (!Existe(nota.NomeArq)) mensagens = resposta().ComMensagens("");
+    if (!Existe(nota.NomeArq)) mensagens = std::string(tv::Trim(resposta().ComMensagens("")));
+    if (s.Resultado == 0 && mensagens.empty())
+      mensagens = PorQue(servico, "A consulta do lote " + lote + " não trouxe a NFS-e do RPS " + lote);
     s.Textos = {nota.NomeArq, nfse.InfID.ID, NFSeBiblioteca::DataHoraDoLog(nfse.DataEmissao), nfse.Numero, mensagens};
   } catch (...) {
     std::string mensagem = Mensagem(std::current_exception());
@@ -357,6 +385,10 @@ TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
         s.Textos[3] = "NFS-e cancelada pelo provedor, mas a cópia local da resposta falhou: " +
                       std::string(tv::Trim(cancelar->FalhaCopiaLocal));
       s.Resultado = 1;
+    } else {
+      const TNFSeServicoWS& servico = c.WebServices().CancNFSe();
+      const std::string ilegivel = FalhaDaLeituraCancelamento(c);
+      s.Textos[3] = PorQue(&servico, ilegivel.empty() ? "O provedor não cancelou a NFS-e " + numero : ilegivel);
     }
   } catch (...) {
     std::string mensagem = Mensagem(std::current_exception());
@@ -369,9 +401,11 @@ TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
       }
     } catch (...) {
     }
-    // An answer with neither date nor messages fails without words: the
-    // service's summary says what it found.
+    // An answer with neither date nor messages fails without words: why it
+    // could not be read, else the service's summary of what it found.
+    if (tv::Trim(mensagem).empty() && componente) mensagem = FalhaDaLeituraCancelamento(*componente);
     if (tv::Trim(mensagem).empty() && componente) mensagem = componente->WebServices().CancNFSe().aMsg;
+    if (tv::Trim(mensagem).empty()) mensagem = "O cancelamento da NFS-e falhou sem mensagem do provedor";
     s = TSaidas(4);
     s.Textos[3] = mensagem;
   }
@@ -384,8 +418,9 @@ TSaidas ConsultarNFSePorRPS(const std::string& arquivoRps, const std::string& pa
     s.Textos[4] = *falta;
     return s;
   }
+  std::unique_ptr<TZAVaNFSe> componente;
   try {
-    auto componente = ComponenteDaChamada(pasta);
+    componente = ComponenteDaChamada(pasta);
     TZAVaNFSe& c = *componente;
     TLimparLista limpar{c};
     CarregarArquivo(c, arquivoRps);
@@ -397,17 +432,29 @@ TSaidas ConsultarNFSePorRPS(const std::string& arquivoRps, const std::string& pa
       // Only the loaded RPS's own invoice answers the query: an NFS-e of
       // another RPS was added beside it and is not this one.
       const std::vector<int>& atualizadas = c.WebServices().ConsNFSeRps().NotasAtualizadas;
-      if (std::find(atualizadas.begin(), atualizadas.end(), 0) == atualizadas.end())
+      if (std::find(atualizadas.begin(), atualizadas.end(), 0) == atualizadas.end()) {
+        const TNFSeServicoWS& servico = c.WebServices().ConsNFSeRps();
+        const std::string ilegivel = servico.RetornoNFSe ? std::string(tv::Trim(servico.RetornoNFSe->FalhaLeitura)) : "";
         throw EZAVaNFSeException("A resposta do provedor não trouxe a NFS-e do RPS " + rps.IdentificacaoRps.Numero +
-                                 (rps.IdentificacaoRps.Serie.empty() ? "" : " série " + rps.IdentificacaoRps.Serie));
+                                 (rps.IdentificacaoRps.Serie.empty() ? "" : " série " + rps.IdentificacaoRps.Serie) +
+                                 (ilegivel.empty() ? "" : " (NFS-e da resposta não lida: " + ilegivel + ")"));
+      }
       NotaFiscal& nota = c.NotasFiscais().Items(0);
       const TNFSe& n = nota.NFSe();
       s.Textos = {n.InfID.ID, NFSeBiblioteca::DataHoraDoLog(n.DataEmissao), n.Numero, nota.NomeArq, ""};
       s.Resultado = 1;
+    } else {
+      s.Textos[4] = PorQue(&c.WebServices().ConsNFSeRps(),
+                           "O provedor não retornou a NFS-e do RPS " + rps.IdentificacaoRps.Numero);
     }
   } catch (...) {
+    std::string mensagem = Mensagem(std::current_exception());
+    // A failure without words: what the service knows of it.
+    if (tv::Trim(mensagem).empty())
+      mensagem = PorQue(componente ? &componente->WebServices().ConsNFSeRps() : nullptr,
+                        "A consulta da NFS-e por RPS falhou sem mensagem do provedor");
     s = TSaidas(5);
-    s.Textos[4] = Mensagem(std::current_exception());
+    s.Textos[4] = mensagem;
   }
   return s;
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "dfe/base/leitor.h"
 #include "helpers/core_types.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
@@ -18,60 +19,71 @@ std::string LerTexto(const std::filesystem::path& arquivo) {
   return tv::Win1252ToUtf8(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
-void RemoverTodos(std::string& texto, const std::string& parte) {
-  for (size_t p = texto.find(parte); p != std::string::npos; p = texto.find(parte, p)) texto.erase(p, parte.size());
+bool LetraDeNome(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.' || static_cast<unsigned char>(c) >= 0x80;
 }
 
-// The entries between one occurrence of the marker and the next, pairwise.
-std::vector<std::string> Entradas(const std::string& grupo, const std::string& marcador) {
-  std::vector<std::string> lista;
-  size_t p = grupo.find(marcador);
-  while (p != std::string::npos) {
-    const size_t q = grupo.find(marcador, p + 1);
-    if (q == std::string::npos) break;
-    std::string entrada = grupo.substr(p, q - p);
-    for (const std::string& parte : {marcador, std::string("</"), std::string("ns2:")}) RemoverTodos(entrada, parte);
-    lista.push_back(std::move(entrada));
-    p = grupo.find(marcador, q + 1);
+// The text with the namespace prefix of every tag removed ("<p:Codigo>" and
+// "</p:Codigo>" become "<Codigo>" and "</Codigo>"), whatever the prefix:
+// the names are read as the provider's schema gives them.
+std::string SemPrefixos(std::string_view t) {
+  std::string s;
+  s.reserve(t.size());
+  size_t de = 0;
+  for (size_t p = t.find('<'); p != std::string_view::npos; p = t.find('<', p + 1)) {
+    size_t nome = p + 1;
+    if (nome < t.size() && t[nome] == '/') ++nome;
+    size_t q = nome;
+    while (q < t.size() && LetraDeNome(t[q])) ++q;
+    if (q == nome || q >= t.size() || t[q] != ':') continue;
+    s.append(t.substr(de, nome - de));
+    de = q + 1;
   }
+  s.append(t.substr(de));
+  return s;
+}
+
+// The decoded content of each element `nome` of level 1, in order.
+std::vector<std::string> Conteudos(TLeitor& l, std::string_view nome) {
+  std::vector<std::string> lista;
+  for (int k = 1; !l.rExtrai(2, nome, {}, k).empty(); ++k)
+    lista.push_back(l.rCampo(TDFeTipoCampo::tcStr, nome).AsString());
   return lista;
 }
 
 }  // namespace
 
 std::string MensagensDoTexto(const std::string& texto, const std::string& grupo) {
-  std::string trecho;
-  const size_t inicio = texto.find(grupo);
-  if (inicio != std::string::npos) {
-    const size_t fim = texto.find(grupo, inicio + 1);
-    if (fim != std::string::npos) trecho = texto.substr(inicio, fim - inicio);
-  }
-  const std::vector<std::string> codigos = Entradas(trecho, "Codigo>");
-  std::vector<std::string> mensagens = Entradas(trecho, "Mensagem>");
-  std::vector<std::string> correcoes = Entradas(trecho, "Correcao>");
+  // Read as the answer readers read it: prefixes, attributes and namespace
+  // declarations of the tags do not matter, and every text is decoded.
+  TLeitor l;
+  l.Arquivo = SemPrefixos(texto);
+  if (tv::Trim(grupo).empty() || l.rExtrai(1, grupo).empty()) return {};
+  const std::vector<std::string> codigos = Conteudos(l, "Codigo");
+  std::vector<std::string> mensagens = Conteudos(l, "Mensagem");
+  std::vector<std::string> correcoes = Conteudos(l, "Correcao");
   if (mensagens.size() < codigos.size()) mensagens.resize(codigos.size());
   if (correcoes.size() < codigos.size()) correcoes.resize(codigos.size());
   std::string resultado;
   for (size_t i = 0; i < codigos.size(); ++i) {
+    // An entry that says nothing is not given.
+    if (codigos[i].empty() && mensagens[i].empty() && correcoes[i].empty()) continue;
     resultado += "Codigo: ";
-    resultado += tv::Trim(codigos[i]);
+    resultado += codigos[i];
     resultado += '\r';
-    resultado += tv::Trim(mensagens[i]);
+    resultado += mensagens[i];
     resultado += "\rCorrecao: ";
-    resultado += tv::Trim(correcoes[i]);
+    resultado += correcoes[i];
   }
   return resultado;
 }
 
 std::string ValorDoTexto(const std::string& texto, const std::string& nome) {
-  const std::string abre = nome + ">";
-  const size_t inicio = texto.find(abre);
-  if (inicio == std::string::npos) return {};
-  const size_t fim = texto.find("</" + nome, inicio + 1);
-  if (fim == std::string::npos) return {};
-  std::string valor = texto.substr(inicio, fim - inicio);
-  RemoverTodos(valor, abre);
-  return valor;
+  TLeitor l;
+  l.Arquivo = SemPrefixos(texto);
+  if (tv::Trim(nome).empty() || l.rExtrai(1, nome).empty()) return {};
+  return l.rCampo(TDFeTipoCampo::tcStr, nome).AsString();
 }
 
 std::string ExtrairMensagensRetorno(const std::filesystem::path& arquivo, const std::string& grupo) {

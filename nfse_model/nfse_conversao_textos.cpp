@@ -52,19 +52,27 @@ bool EhNameSpaceDoCaminho(std::string_view valor, std::string_view caminho) {
   return false;
 }
 
-constexpr std::string_view kDeclaracao = " xmlns=\"";
+constexpr std::string_view kDeclaracao = "xmlns=\"";
 
-// Each ' xmlns="valor"' of the text in turn: `f` gets where it begins, where
-// its value begins and where its closing quote stands.
+// XML's white space, any of which may stand before an attribute.
+bool Branco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Each ' xmlns="valor"' of the text in turn, the blank before it being any
+// white space: `f` gets where it begins (at that white space), where its
+// value begins and where its closing quote stands.
 template <class F>
 void ParaCadaDeclaracao(std::string_view texto, F f) {
-  for (size_t pos = 0;;) {
+  for (size_t pos = 1;;) {
     const size_t achou = tv::BuscarTexto(texto, kDeclaracao, pos);
     if (achou == std::string_view::npos) break;
     const size_t valorIni = achou + kDeclaracao.size();
+    if (!Branco(texto[achou - 1])) {
+      pos = achou + 1;
+      continue;
+    }
     const size_t fim = texto.find('"', valorIni);
     if (fim == std::string_view::npos) break;
-    f(achou, valorIni, fim);
+    f(achou - 1, valorIni, fim);
     pos = fim + 1;
   }
 }
@@ -229,7 +237,23 @@ std::string RetirarNameSpacesRetorno(std::string_view texto) {
   return s;
 }
 
-void RetirarXmlLangDe(std::string& texto) { RetirarTrechos(texto, " xml:lang=\"pt-BR\""); }
+void RetirarXmlLangDe(std::string& texto) {
+  // The attribute with the white space before it, whichever of the four, in
+  // one pass; what is kept moves towards the start, behind the place read.
+  constexpr std::string_view kLang = "xml:lang=\"pt-BR\"";
+  char* const d = texto.data();
+  size_t escrito = 0, lido = 0;
+  for (size_t p = tv::BuscarTexto(texto, kLang, 1); p != std::string::npos;
+       p = tv::BuscarTexto(texto, kLang, p + 1)) {
+    if (!Branco(d[p - 1]) || p - 1 < lido) continue;
+    std::memmove(d + escrito, d + lido, p - 1 - lido);
+    escrito += p - 1 - lido;
+    lido = p + kLang.size();
+  }
+  if (lido == 0) return;
+  std::memmove(d + escrito, d + lido, texto.size() - lido);
+  texto.resize(escrito + texto.size() - lido);
+}
 
 std::string RetirarXmlLang(std::string_view texto, TnfseProvedor) {
   std::string s(texto);

@@ -9,6 +9,7 @@ using NFSeLeitura::Texto;
 using NFSeRetorno::ParaCada;
 
 bool TretCancNFSe::LerXml() {
+  const NFSeRetorno::TSemMensagensVazias semVazias(InfCanc.MsgRetorno);
   NFSeRetorno::PrepararLeitor(Leitor, Provedor);
   using F = Forma::TRetornoCancelamento;
   bool (TretCancNFSe::*leitor)() = &TretCancNFSe::LerXml_ABRASF;
@@ -35,7 +36,8 @@ bool TretCancNFSe::LerXml() {
   if (!protegido) return (this->*leitor)();
   try {
     return (this->*leitor)();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    FalhaLeitura = e.what();
     return false;
   }
 }
@@ -153,20 +155,19 @@ void TretCancNFSe::LerABRASFElotech() {
     InfCanc.DataHora = Leitor.rCampo(TDFeTipoCampo::tcDatHorCFe, "DataHora").AsDateTime();
     if (InfCanc.DataHora > 0) InfCanc.Sucesso = "S";
   }
-  int nivel = 1;
-  if (!Leitor.rExtrai(2, "ListaMensagemRetorno").empty() ||
-      !Leitor.rExtrai(2, "ListaMensagemRetornoLote").empty()) {
-    nivel = 3;
-  } else if (!Leitor.rExtrai(1, "ListaMensagemRetorno").empty() ||
-             !Leitor.rExtrai(1, "ListaMensagemRetornoLote").empty()) {
-    nivel = 2;
-  }
-  ParaCada(Leitor, nivel, "MensagemRetorno", [this] {
+  auto mensagem = [this] {
     auto* m = NovaMsg();
     m->IdentificacaoRps.Numero = Texto(Leitor, "Numero");
     m->IdentificacaoRps.Serie = Texto(Leitor, "Serie");
     NFSeRetorno::LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
-  });
+  };
+  // The lists of the answer group, else those of the whole answer, each in
+  // the order they stand; without a list, every message.
+  auto listas = [&](int nivel) {
+    return NFSeRetorno::ParaCadaGrupo(Leitor, nivel, {"ListaMensagemRetorno", "ListaMensagemRetornoLote"},
+                                      [&] { ParaCada(Leitor, nivel + 1, "MensagemRetorno", mensagem); });
+  };
+  if (!listas(2) && !listas(1)) ParaCada(Leitor, 1, "MensagemRetorno", mensagem);
 }
 
 void TretCancNFSe::LerABRASFDSFSJC() {

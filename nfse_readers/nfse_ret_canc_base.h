@@ -33,6 +33,8 @@ class TretCancNFSeBase {
   TInfCanc InfCanc;
   TnfseProvedor Provedor = kSemProvedor;
   std::string VersaoXML;  // carried for the caller; no reading step uses it
+  // Why the answer could not be read (the failure's message); empty when it was.
+  std::string FalhaLeitura;
 
  protected:
   TMsgRetornoCancCollectionItem* NovaMsg() { return InfCanc.MsgRetorno.New(); }

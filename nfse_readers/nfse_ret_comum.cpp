@@ -1,5 +1,7 @@
 #include "nfse_readers/nfse_ret_comum.h"
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "helpers/date_time.h"
@@ -59,6 +61,46 @@ void ParaCada(TLeitor& l, int nivel, std::string_view tag, const std::function<v
   for (int k = 1; !l.rExtrai(nivel, tag, {}, k).empty(); ++k) ler();
 }
 
+bool ParaCadaGrupo(TLeitor& l, int nivel, std::initializer_list<std::string_view> nomes,
+                   const std::function<void()>& ler) {
+  // Where each group starts in the text they share: the order they are read in.
+  std::vector<std::pair<const char*, std::string_view>> achados;
+  for (std::string_view nome : nomes) {
+    const TLeitorTexto g = l.rExtrai(nivel, nome);
+    if (g.empty()) continue;
+    bool repetido = false;
+    for (const auto& a : achados) repetido = repetido || a.first == g.data();
+    if (!repetido) achados.emplace_back(g.data(), nome);
+  }
+  std::stable_sort(achados.begin(), achados.end(), [](const auto& a, const auto& b) {
+    return std::less<const char*>()(a.first, b.first);
+  });
+  for (const auto& a : achados) {
+    l.rExtrai(nivel, a.second);
+    ler();
+  }
+  return !achados.empty();
+}
+
+namespace {
+bool Branco(const std::string& s) { return tv::Trim(s).empty(); }
+}  // namespace
+
+bool MensagemVazia(const TMsgRetornoItem& m) {
+  return Branco(m.Codigo) && Branco(m.Mensagem) && Branco(m.Correcao);
+}
+
+bool MensagemVazia(const TMsgRetornoComChaves& m) {
+  const TChaveNFeRPS& k = m.ChaveNFeRPS;
+  return MensagemVazia(static_cast<const TMsgRetornoItem&>(m)) && Branco(m.IdentificacaoRps.Numero) &&
+         Branco(k.Numero) && Branco(k.NumeroRPS) && Branco(k.CodigoVerificacao) && Branco(k.InscricaoPrestador) &&
+         Branco(k.SerieRPS) && Branco(k.Link);
+}
+
+bool MensagemVazia(const TMsgRetornoSitCollectionItem& m) {
+  return MensagemVazia(static_cast<const TMsgRetornoComChaves&>(m)) && Branco(m.chvAcessoNFSe) && Branco(m.sit);
+}
+
 void LerMensagensEL(TLeitor& l, const std::function<TMsgRetornoItem*()>& nova) {
   for (int k = 1; !l.rExtrai(1, "mensagens", {}, k).empty(); ++k) {
     std::string codigo, texto;
@@ -95,10 +137,11 @@ void LerChavesSP(TLeitor& l, int nivel, TChaveNFeRPS& chave, std::string_view ca
   }
 }
 
-void LerAlertasErrosSP(TLeitor& l, const std::function<TMsgRetornoComChaves*()>& nova) {
+void LerAlertasErrosSP(TLeitor& l, const std::function<TMsgRetornoComChaves*()>& nova,
+                       std::string_view correcao) {
   auto mensagem = [&] {
     TMsgRetornoComChaves* m = nova();
-    LerTextos(l, *m, "Codigo", "Descricao");
+    LerTextos(l, *m, "Codigo", "Descricao", correcao);
     LerChavesSP(l, 2, m->ChaveNFeRPS, "Numero");
   };
   ParaCada(l, 2, "Alerta", mensagem);

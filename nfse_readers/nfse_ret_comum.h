@@ -9,6 +9,7 @@
 // field is no error; a malformed date or number raises out of TLeitor and
 // the readers catch it where their layout says so.
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -94,6 +95,32 @@ void LerFaultsSimples(TLeitor& l, const std::function<TMsgRetornoItem*()>& nova)
 // Each `tag` item k = 1, 2, ... at `nivel`, while it exists; `ler` is called
 // with the item as the current group.
 void ParaCada(TLeitor& l, int nivel, std::string_view tag, const std::function<void()>& ler);
+// The first group of each name cut at `nivel`, in the order the groups stand
+// in the text (a name not found is passed over); `ler` is called with each
+// as the current group and the text of level `nivel`. Whether any was found.
+bool ParaCadaGrupo(TLeitor& l, int nivel, std::initializer_list<std::string_view> nomes,
+                   const std::function<void()>& ler);
+
+// A message that says nothing: its code, text and correction blank, and, for
+// one that may name an RPS or an NFS-e, no key of either.
+bool MensagemVazia(const TMsgRetornoItem& m);
+bool MensagemVazia(const TMsgRetornoComChaves& m);
+bool MensagemVazia(const TMsgRetornoSitCollectionItem& m);
+// The messages that say nothing taken out of the list; the others keep their order.
+template <class C>
+void RetirarMensagensVazias(C& lista);
+// The same when a reading ends, however it ends.
+template <class C>
+class TSemMensagensVazias {
+ public:
+  explicit TSemMensagensVazias(C& lista) : FLista(lista) {}
+  TSemMensagensVazias(const TSemMensagensVazias&) = delete;
+  TSemMensagensVazias& operator=(const TSemMensagensVazias&) = delete;
+  ~TSemMensagensVazias() { RetirarMensagensVazias(FLista); }
+
+ private:
+  C& FLista;
+};
 
 // Fills the three texts from fields of the current group ("" skips a field).
 template <class M>
@@ -109,9 +136,11 @@ void LerIdentificacaoRps(TLeitor& l, TMsgRetornoIdentificacaoRps& id);
 // SerieRPS, NumeroRPS).
 void LerChavesSP(TLeitor& l, int nivel, TChaveNFeRPS& chave, std::string_view campoNumero,
                  std::string_view senaoNumero = {});
-// SP's "Alerta" items, then its "Erro" items, at level 2 (Codigo, Descricao),
-// each with the keys of its "ChaveNFe" (Numero) and "ChaveRPS".
-void LerAlertasErrosSP(TLeitor& l, const std::function<TMsgRetornoComChaves*()>& nova);
+// SP's "Alerta" items, then its "Erro" items, at level 2 (Codigo, Descricao,
+// and the correction from `correcao` when given), each with the keys of its
+// "ChaveNFe" (Numero) and "ChaveRPS".
+void LerAlertasErrosSP(TLeitor& l, const std::function<TMsgRetornoComChaves*()>& nova,
+                       std::string_view correcao = {});
 // CONAM's "Messages" at level 2: each "Message" (Id, Description).
 void LerMessagesCONAM(TLeitor& l, const std::function<TMsgRetornoItem*()>& nova);
 // Infisc's refusal (sit 200): the code of its "mot", and the "mot" followed
@@ -136,6 +165,18 @@ void LerMensagemRetornoEquiplano(TLeitor& l, const std::function<TMsgRetornoItem
 void LerMensagensGiap(const std::string& grupo, const std::function<TMsgRetornoItem*()>& nova);
 
 }  // namespace NFSeRetorno
+
+template <class C>
+void NFSeRetorno::RetirarMensagensVazias(C& lista) {
+  bool alguma = false;
+  for (int i = 0; i < lista.Count() && !alguma; ++i) alguma = MensagemVazia(*lista[i]);
+  if (!alguma) return;
+  // Rebuilt in one pass: a list of many messages costs no more than its length.
+  C mantidas;
+  for (int i = 0; i < lista.Count(); ++i)
+    if (!MensagemVazia(*lista[i])) *mantidas.New() = std::move(*lista[i]);
+  lista = std::move(mantidas);
+}
 
 template <class M>
 void NFSeRetorno::LerTextos(TLeitor& l, M& msg, std::string_view codigo,

@@ -8,6 +8,7 @@ using NFSeLeitura::Texto;
 using NFSeRetorno::ParaCada;
 
 bool TretEnvLote::LerXml() {
+  const NFSeRetorno::TSemMensagensVazias semVazias(InfRec.MsgRetorno);
   NFSeRetorno::PrepararLeitor(Leitor, Provedor);
   using F = Forma::TRetornoEnvio;
   bool (TretEnvLote::*leitor)() = &TretEnvLote::LerXml_ABRASF;
@@ -64,17 +65,20 @@ bool TretEnvLote::LerXml_ABRASF() {
                                ? NFSeLeitura::DataHora(Leitor, "DataRecebimento")
                                : NFSeLeitura::Data(Leitor, "DataRecebimento");
 
-  int nivel = 1;
-  if (!Leitor.rExtrai(1, "ListaMensagemRetorno").empty() ||
-      !Leitor.rExtrai(1, "ListaMensagemRetornoLote").empty())
-    nivel = 2;
-
   auto mensagemComRps = [this] {
     auto* m = NovaMsg();
     NFSeRetorno::LerIdentificacaoRps(Leitor, m->IdentificacaoRps);
     NFSeRetorno::LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
   };
-  ParaCada(Leitor, nivel, "MensagemRetorno", mensagemComRps);
+  // The messages of every list, in the order the lists stand; without a
+  // list, those of the whole answer.
+  const bool listas = NFSeRetorno::ParaCadaGrupo(Leitor, 1, {"ListaMensagemRetorno", "ListaMensagemRetornoLote"},
+                                                 [&] { ParaCada(Leitor, 2, "MensagemRetorno", mensagemComRps); });
+  const int nivel = listas ? 2 : 1;
+  if (!listas)
+    ParaCada(Leitor, 1, "MensagemRetorno", mensagemComRps);
+  else if (Leitor.rExtrai(1, "ListaMensagemRetorno").empty())
+    Leitor.rExtrai(1, "ListaMensagemRetornoLote");  // the list the errors below are read in
 
   if (Traco::LerEnvioListasDeMensagens.Contem(Provedor)) {
     for (int k = 1;; ++k) {

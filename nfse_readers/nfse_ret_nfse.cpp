@@ -45,6 +45,7 @@ std::string AposMarca(std::string_view texto, std::string_view marca) {
 }  // namespace
 
 bool TRetornoNFSe::LerXml() {
+  const NFSeRetorno::TSemMensagensVazias semVazias(ListaNFSe.MsgRetorno);
   bool resultado = true;
   try {
     NFSeRetorno::PrepararLeitor(Leitor, Provedor);
@@ -54,7 +55,8 @@ bool TRetornoNFSe::LerXml() {
     Leitor.Grupo = Leitor.Arquivo;
     LerMensagens();
     LerBlocosDosProvedores(resultado);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (FalhaLeitura.empty()) FalhaLeitura = e.what();
     return false;
   }
   return resultado;
@@ -148,8 +150,9 @@ void TRetornoNFSe::LerLista(const std::string& versao, bool& resultado) {
       try {
         PreencherAntes(grupo, nfse);
         resultado = leitor.LerXml();
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
         resultado = false;
+        if (FalhaLeitura.empty()) FalhaLeitura = e.what();
       }
     }
     if (!resultado) continue;

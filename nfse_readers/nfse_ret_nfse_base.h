@@ -32,6 +32,9 @@ class TRetornoNFSeBase {
   std::string Protocolo;        // empty until a list group is found
   std::string Situacao;
   std::string PathIniCidades;  // passed on to the NFS-e reader
+  // Why the answer, or an NFS-e of it, could not be read: the first failure's
+  // message; empty when everything was read.
+  std::string FalhaLeitura;
 
  protected:
   TMsgRetornoNFSeCollectionItem* NovaMsg() { return ListaNFSe.MsgRetorno.New(); }

@@ -14,9 +14,10 @@ using NFSeRetorno::ParaCada;
 
 void TRetornoNFSeMensagens::LerMensagens() {
   auto padrao = [this] { LerTextos(Leitor, *NovaMsg(), "Codigo", "Mensagem", "Correcao"); };
-  if (!Leitor.rExtrai(1, "ListaMensagemRetorno").empty() ||
-      !Leitor.rExtrai(1, "Listamensagemretorno").empty() ||
-      !Leitor.rExtrai(1, "ListaMensagemRetornoLote").empty()) {
+  // Every list of the answer, in the order they stand (a batch's list beside
+  // the RPS's list is read too).
+  NFSeRetorno::ParaCadaGrupo(Leitor, 1, {"ListaMensagemRetorno", "Listamensagemretorno", "ListaMensagemRetornoLote"},
+                             [&] {
     ParaCada(Leitor, 2, "MensagemRetorno", [this] {
       auto* m = NovaMsg();
       LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
@@ -25,9 +26,10 @@ void TRetornoNFSeMensagens::LerMensagens() {
     });
     ParaCada(Leitor, 2, "MensagemRetornoLote", padrao);
     ParaCada(Leitor, 2, "tcMensagemRetorno", padrao);
-  }
+  });
   NFSeRetorno::LerFaultsSimples(Leitor, [this] { return NovaMsg(); });
   NFSeRetorno::LerMensagemRetornoEquiplano(Leitor, [this] { return NovaMsg(); });
+  if (AlertasErrosDoBloco()) return;
   if (!Leitor.rExtrai(2, "Alertas").empty())
     ParaCada(Leitor, 3, "Alerta", [this] { LerTextos(Leitor, *NovaMsg(), "Codigo", "Descricao"); });
   if (!Leitor.rExtrai(2, "Erro").empty())
@@ -49,14 +51,27 @@ void TRetornoNFSeMensagens::LerMensagens() {
     ParaCada(Leitor, 3, "erro", [this] { NovaMsg()->Mensagem = Texto(Leitor, "erro"); });
 }
 
+namespace {
+
+bool RaizDSFSP(TLeitor& l) {
+  return !l.rExtrai(1, "RetornoConsulta").empty() || !l.rExtrai(1, "RetornoConsultaLote").empty() ||
+         !l.rExtrai(1, "RetornoEnvioRPS").empty() || !l.rExtrai(1, "EnvioRPSResult").empty();
+}
+
+}  // namespace
+
+bool TRetornoNFSeMensagens::AlertasErrosDoBloco() {
+  using F = Forma::TBlocoRetornoNFSe;
+  const F forma = Forma::BlocoRetornoNFSeDe(Provedor);
+  return (forma == F::DSFSP || forma == F::NotaBlu) && RaizDSFSP(Leitor);
+}
+
 void TRetornoNFSeMensagens::LerBlocoDSFSP(bool& resultado) {
-  if (Leitor.rExtrai(1, "RetornoConsulta").empty() && Leitor.rExtrai(1, "RetornoConsultaLote").empty() &&
-      Leitor.rExtrai(1, "RetornoEnvioRPS").empty() && Leitor.rExtrai(1, "EnvioRPSResult").empty())
-    return;
+  if (!RaizDSFSP(Leitor)) return;
   ListaNFSe.Sucesso = Texto(Leitor, "Sucesso");
   ParaCada(Leitor, 2, "ChaveNFeRPS",
            [this] { NFSeRetorno::LerChavesSP(Leitor, 2, NovaMsg()->ChaveNFeRPS, "Numero", "NumeroNFe"); });
-  NFSeRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); });
+  NFSeRetorno::LerAlertasErrosSP(Leitor, [this] { return NovaMsg(); }, "AvisoTecnico");
   resultado = true;
 }
 
@@ -112,7 +127,7 @@ void TRetornoNFSeMensagens::LerBlocoWebFisco() {
                         size_t& conteudo) {
     for (size_t p = t.find(nome, de); p != std::string::npos; p = t.find(nome, p + 1)) {
       const char depois = p + nome.size() < t.size() ? t[p + nome.size()] : '\0';
-      if (depois != ' ' && depois != '>') continue;
+      if (depois != '>' && std::string_view(" \t\r\n").find(depois) == std::string_view::npos) continue;
       const size_t fim = t.find('>', p);
       if (fim == std::string::npos) return false;
       if (t.substr(p, fim - p).find(atributo) == std::string::npos) continue;

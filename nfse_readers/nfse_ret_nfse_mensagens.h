@@ -8,6 +8,9 @@ class TRetornoNFSeMensagens : public TRetornoNFSeBase {
   void LerMensagens();
   void LerBlocosDosProvedores(bool& resultado);
   void LerBlocoDSFSP(bool& resultado);
+  // Whether the answer is one whose alerts and errors the provider's own
+  // block (SP's and DSF's shape) reads: the common steps then leave them.
+  bool AlertasErrosDoBloco();
   void LerBlocoIPM(bool& resultado);
   void LerBlocoWebFisco();
 };

@@ -8,6 +8,7 @@ using NFSeLeitura::Texto;
 using NFSeRetorno::ParaCada;
 
 bool TretSitLote::LerXml() {
+  const NFSeRetorno::TSemMensagensVazias semVazias(InfSit.MsgRetorno);
   NFSeRetorno::PrepararLeitor(Leitor, Provedor);
   using F = Forma::TRetornoSituacao;
   bool (TretSitLote::*leitor)() = &TretSitLote::LerXml_ABRASF;
@@ -37,19 +38,23 @@ bool TretSitLote::LerXml_ABRASF() {
   if (grupo) {
     InfSit.NumeroLote = Texto(Leitor, "NumeroLote");
     InfSit.Situacao = Texto(Leitor, "Situacao");
-    if (!Leitor.rExtrai(2, "ListaMensagemRetorno").empty()) {
-      ParaCada(Leitor, 3, "MensagemRetorno", [this] {
-        auto* m = NovaMsg();
-        NFSeRetorno::LerIdentificacaoRps(Leitor, m->IdentificacaoRps);
-        NFSeRetorno::LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
-        const std::string_view codigo = tv::Trim(m->Codigo);
-        if (codigo == "E92") {
-          InfSit.Situacao = "2";
-        } else if (!codigo.empty()) {
-          InfSit.Situacao = "Erro";
-        }
-      });
-    }
+    auto mensagem = [this] {
+      auto* m = NovaMsg();
+      NFSeRetorno::LerIdentificacaoRps(Leitor, m->IdentificacaoRps);
+      NFSeRetorno::LerTextos(Leitor, *m, "Codigo", "Mensagem", "Correcao");
+      const std::string_view codigo = tv::Trim(m->Codigo);
+      if (codigo == "E92") {
+        InfSit.Situacao = "2";
+      } else if (!codigo.empty()) {
+        InfSit.Situacao = "Erro";
+      }
+    };
+    // The list's messages; without a list, those standing directly in the
+    // answer group, as the NFS-e list answers are read.
+    if (!Leitor.rExtrai(2, "ListaMensagemRetorno").empty())
+      ParaCada(Leitor, 3, "MensagemRetorno", mensagem);
+    else
+      ParaCada(Leitor, 2, "MensagemRetorno", mensagem);
   }
   ParaCada(Leitor, 1, "Fault", [this] {
     NFSeRetorno::LerTextos(Leitor, *NovaMsg(), "faultcode", "faultstring");

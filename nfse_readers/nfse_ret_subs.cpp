@@ -4,6 +4,7 @@
 #include "nfse_readers/nfser_comum.h"
 
 bool TretSubsNFSe::LerXml() {
+  const NFSeRetorno::TSemMensagensVazias semVazias(MsgRetorno);
   NFSeRetorno::PrepararLeitor(Leitor, Provedor, false);
   // Providers whose substitution answer has a form of its own: not read.
   if (Traco::LerSemSubstituicao.Contem(Provedor)) return false;

@@ -44,7 +44,7 @@ std::string TagDeAbertura(std::string_view texto, std::string_view tag) {
   const std::string abre = "<" + std::string(tag);
   for (size_t p = texto.find(abre); p != std::string_view::npos; p = texto.find(abre, p + 1)) {
     const size_t depois = p + abre.size();
-    if (depois < texto.size() && (texto[depois] == ' ' || texto[depois] == '>')) {
+    if (depois < texto.size() && std::string_view("> \t\r\n").find(texto[depois]) != std::string_view::npos) {
       const size_t fim = texto.find('>', depois);
       return fim == std::string_view::npos ? std::string() : std::string(texto.substr(p, fim + 1 - p));
     }

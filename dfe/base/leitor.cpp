@@ -242,29 +242,62 @@ TCurto Juntar(std::string_view a, std::string_view b, std::string_view c = {}) {
   return t;
 }
 
-// The first "</" + name + ">" in `texto` from `de` on, else the first
-// "</" + name + ":" (a closing tag of that prefix); `fecha` is "</" + name.
-size_t Fechamento(std::string_view texto, std::string_view fecha, size_t de) {
-  size_t prefixo = npos;
+// XML's white space: what may follow a tag's name before its attributes,
+// '>' or "/>".
+inline bool Branco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// After a name ending at `q`: the '>' that closes its tag, past any white
+// space; npos when another character comes first.
+size_t MaiorApos(std::string_view texto, size_t q) {
+  while (q < texto.size() && Branco(texto[q])) ++q;
+  return q < texto.size() && texto[q] == '>' ? q : npos;
+}
+
+// A closing tag: where it starts and one past its end ('>', or the ':' of
+// a prefix).
+struct TFecho {
+  size_t Inicio = npos;
+  size_t Fim = npos;
+};
+
+// The first "</" + name + ">" in `texto` from `de` on (white space may stand
+// before the '>'), else the first "</" + name + ":" (a closing tag of that
+// prefix); `fecha` is "</" + name.
+TFecho Fechamento(std::string_view texto, std::string_view fecha, size_t de) {
+  TFecho prefixo;
   for (size_t p = Achar(texto, fecha, de); p != npos; p = Achar(texto, fecha, p + 1)) {
     const size_t q = p + fecha.size();
     if (q >= texto.size()) break;
-    if (texto[q] == '>') return p;
-    if (texto[q] == ':' && prefixo == npos) prefixo = p;
+    if (texto[q] == '>') return {p, q + 1};
+    if (Branco(texto[q])) {
+      const size_t gt = MaiorApos(texto, q);
+      if (gt != npos) return {p, gt + 1};
+    }
+    if (texto[q] == ':' && prefixo.Inicio == npos) prefixo = {p, q + 1};
   }
   return prefixo;
 }
 
-// The first "<" + name + ">" in `texto`, else the first followed by a blank
-// (with attributes), else the first followed by ':' (a prefix); `abre` is
-// "<" + name.
+// One past the first "</" + name + ">" (white space allowed before '>') in
+// `texto` from `de` on; npos when there is none. `fecha` is "</" + name.
+size_t AposFechamento(std::string_view texto, std::string_view fecha, size_t de) {
+  for (size_t p = Achar(texto, fecha, de); p != npos; p = Achar(texto, fecha, p + 1)) {
+    const size_t gt = MaiorApos(texto, p + fecha.size());
+    if (gt != npos) return gt + 1;
+  }
+  return npos;
+}
+
+// The first "<" + name + ">" in `texto`, else the first followed by white
+// space (with attributes), else the first followed by ':' (a prefix);
+// `abre` is "<" + name.
 size_t Abertura(std::string_view texto, std::string_view abre) {
   size_t branco = npos, prefixo = npos;
   for (size_t p = Achar(texto, abre); p != npos; p = Achar(texto, abre, p + 1)) {
     const size_t q = p + abre.size();
     if (q >= texto.size()) break;
     if (texto[q] == '>') return p;
-    if (texto[q] == ' ' && branco == npos) branco = p;
+    if (Branco(texto[q]) && branco == npos) branco = p;
     if (texto[q] == ':' && prefixo == npos) prefixo = p;
   }
   return branco != npos ? branco : prefixo;
@@ -274,6 +307,7 @@ size_t Abertura(std::string_view texto, std::string_view abre) {
 struct TLimites {
   size_t Abre = npos;
   size_t Fecha = npos;
+  size_t FimFecha = npos;  // one past the closing tag
 };
 
 // Both searches at once for a group whose start and end tags are one `nome`
@@ -282,30 +316,31 @@ struct TLimites {
 // followed by Abertura over the text up to that closing tag.
 TLimites LimitesDoGrupo(std::string_view texto, std::string_view nome) {
   const size_t m = nome.size();
-  size_t fecha = npos, fechaPrefixo = npos;
-  size_t maior = npos, branco = npos, prefixo = npos;  // openings followed by '>', ' ', ':'
+  TFecho fecha, fechaPrefixo;
+  size_t maior = npos, branco = npos, prefixo = npos;  // openings followed by '>', white space, ':'
   for (size_t q = Achar(texto, nome, 1); q != npos; q = Achar(texto, nome, q + 1)) {
     const size_t depois = q + m;
     if (depois >= texto.size()) break;
     const char c = texto[depois];
     if (texto[q - 1] == '<') {
       if (c == '>' && maior == npos) maior = q - 1;
-      if (c == ' ' && branco == npos) branco = q - 1;
+      if (Branco(c) && branco == npos) branco = q - 1;
       if (c == ':' && prefixo == npos) prefixo = q - 1;
     } else if (q >= 2 && texto[q - 1] == '/' && texto[q - 2] == '<') {
-      if (c == '>') {
-        fecha = q - 2;
+      const size_t gt = c == '>' ? depois : Branco(c) ? MaiorApos(texto, depois) : npos;
+      if (gt != npos) {
+        fecha = {q - 2, gt + 1};
         break;
       }
-      if (c == ':' && fechaPrefixo == npos) fechaPrefixo = q - 2;
+      if (c == ':' && fechaPrefixo.Inicio == npos) fechaPrefixo = {q - 2, depois + 1};
     }
   }
-  if (fecha == npos) fecha = fechaPrefixo;
-  if (fecha == npos) return {};
+  if (fecha.Inicio == npos) fecha = fechaPrefixo;
+  if (fecha.Inicio == npos) return {};
   // Only openings before the closing tag count.
   for (const size_t p : {maior, branco, prefixo})
-    if (p < fecha) return {p, fecha};
-  return {npos, fecha};
+    if (p < fecha.Inicio) return {p, fecha.Inicio, fecha.Fim};
+  return {npos, fecha.Inicio, fecha.Fim};
 }
 
 // The filter's hash of a name. Every byte counts with its 0x20 bit set, so
@@ -364,9 +399,9 @@ bool TLeitor::PodeFechar(const std::shared_ptr<const std::string>& dono, std::st
       // A '<' ends the name unmarked: the next tag begins there.
       for (++p; p < fim && *p != '<'; ++p) {
         const char c = *p;
-        if (c == '>' || c == ':') {
+        if (c == '>' || c == ':' || Branco(c)) {
           MarcarNome(nomes->Bits, h);
-          if (c == '>') break;
+          if (c != ':') break;
         }
         h = HashDoNome(h, c);
       }
@@ -410,10 +445,8 @@ size_t TLeitor::InicioDoItem(int32_t nivel, std::string_view pai, uint64_t versa
     cursor->Item = 1;
     cursor->De = 0;
   }
-  for (; cursor->Item < item && cursor->De != npos; ++cursor->Item) {
-    const size_t p = Achar(pai, fecha, cursor->De);
-    cursor->De = p == npos ? npos : p + fecha.size();
-  }
+  for (; cursor->Item < item && cursor->De != npos; ++cursor->Item)
+    cursor->De = AposFechamento(pai, fecha, cursor->De);
   cursor->Item = std::max(cursor->Item, item);
   return cursor->De;
 }
@@ -425,8 +458,7 @@ TLeitorTexto TLeitor::rExtrai(int32_t nivel, std::string_view TagInicio, std::st
   std::string_view fim = tv::Trim(TagFim);
   if (fim.empty()) fim = inicio;
   Grupo.clear();
-  const TCurto fecha = Juntar("</", fim, ">");
-  const std::string_view fechaSemFim = fecha.Texto().substr(0, fecha.Texto().size() - 1);
+  const TCurto fecha = Juntar("</", fim);
 
   const TLeitorTexto& nivelPai = FNivel[static_cast<size_t>(nivel - 1)];
   const std::string_view pai = nivel == 1 ? Arquivo.Vista() : nivelPai.Texto();
@@ -438,14 +470,15 @@ TLeitorTexto TLeitor::rExtrai(int32_t nivel, std::string_view TagInicio, std::st
   if (inicio == fim && !inicio.empty() && inicio[0] != '<' && inicio[0] != '/') {
     g = LimitesDoGrupo(texto, inicio);
   } else {
-    g.Fecha = Fechamento(texto, fechaSemFim, 0);
+    const TFecho f = Fechamento(texto, fecha, 0);
+    g.Fecha = f.Inicio;
+    g.FimFecha = f.Fim;
     // The opening tag is searched up to the end of the first closing tag;
     // standing there, it stands before that tag.
-    if (g.Fecha != npos) g.Abre = Abertura(texto.substr(0, g.Fecha + fecha.Texto().size()), Juntar("<", inicio));
+    if (g.Fecha != npos) g.Abre = Abertura(texto.substr(0, g.FimFecha), Juntar("<", inicio));
   }
   if (g.Fecha == npos || g.Abre == npos) return {};  // no closing or no opening tag: no group
-  // Both closing forms are as long as TagFim plus three.
-  const std::string_view grupo = tv::TrimRight(texto.substr(g.Abre, g.Fecha + fecha.Texto().size() - g.Abre));
+  const std::string_view grupo = tv::TrimRight(texto.substr(g.Abre, g.FimFecha - g.Abre));
   // The level is a place in the parent's text: a new place, even of the same
   // text, starts its cursors over.
   TLeitorTexto& nivelTexto = FNivel[static_cast<size_t>(nivel)];
@@ -463,6 +496,26 @@ size_t BuscarSemCaixa(std::string_view g, std::string_view agulha, size_t de = 0
   return tv::BuscarTextoSemCaixa(g, agulha, de);
 }
 
+// The first "<" + t followed by white space (an opening tag with
+// attributes) in `g`; `t` in upper case.
+size_t AberturaComAtributos(std::string_view g, std::string_view t) {
+  const TCurto abre = Juntar("<", t);
+  for (size_t p = BuscarSemCaixa(g, abre); p != npos; p = BuscarSemCaixa(g, abre, p + 1)) {
+    const size_t q = p + abre.Texto().size();
+    if (q < g.size() && Branco(g[q])) return p;
+  }
+  return npos;
+}
+
+// The first closing tag "</T>" (white space allowed before '>') in `g` from
+// `de` on; `t` in upper case.
+size_t FechamentoSemCaixa(std::string_view g, std::string_view t, size_t de) {
+  const TCurto fecha = Juntar("</", t);
+  for (size_t p = BuscarSemCaixa(g, fecha, de); p != npos; p = BuscarSemCaixa(g, fecha, p + 1))
+    if (MaiorApos(g, p + fecha.Texto().size()) != npos) return p;
+  return npos;
+}
+
 // Where the content of element `t` (in upper case, neither empty nor starting
 // with '<' or '/') begins and ends in `g`, letters matched without regard to
 // case: after the first opening tag "<T>" that stands before the first
@@ -470,8 +523,10 @@ size_t BuscarSemCaixa(std::string_view g, std::string_view agulha, size_t de = 0
 // "<T />") before that opening tag is the element, the closing tag found
 // belonging to a later one of the same name. One search for the name finds
 // both tags: an opening tag is the name after '<', a closing one after "</".
-// Without a closing tag the content is empty whatever else `g` holds. With a
-// stop tag `parada`, an element standing after "<PARADA>" is not read.
+// Wherever a tag may hold white space, any of XML's four white-space
+// characters does. Without a closing tag the content is empty whatever else
+// `g` holds. With a stop tag `parada`, an element standing after "<PARADA>"
+// is not read.
 std::string_view Conteudo(std::string_view g, std::string_view t, std::string_view parada) {
   const size_t m = t.size();
   size_t abre = npos, vazio = npos, fecha = npos;
@@ -479,12 +534,14 @@ std::string_view Conteudo(std::string_view g, std::string_view t, std::string_vi
     const size_t depois = q + m;
     if (g[q - 1] == '<') {
       if (abre != npos) continue;
-      const std::string_view resto = g.substr(depois);
-      if (!resto.empty() && resto[0] == '>')
+      if (depois < g.size() && g[depois] == '>') {
         abre = q - 1;
-      else if (resto.substr(0, 2) == "/>" || resto.substr(0, 3) == " />")
-        vazio = q - 1;
-    } else if (q >= 2 && g[q - 1] == '/' && g[q - 2] == '<' && depois < g.size() && g[depois] == '>') {
+      } else {
+        size_t r = depois;
+        while (r < g.size() && Branco(g[r])) ++r;
+        if (g.substr(r, 2) == "/>") vazio = q - 1;
+      }
+    } else if (q >= 2 && g[q - 1] == '/' && g[q - 2] == '<' && MaiorApos(g, depois) != npos) {
       fecha = q - 2;
       break;
     }
@@ -496,7 +553,7 @@ std::string_view Conteudo(std::string_view g, std::string_view t, std::string_vi
     de = abre + m + 2;
   } else if (pararEm != npos) {
     // An opening tag with attributes, read only when it stands before the stop tag.
-    const size_t comAtributos = BuscarSemCaixa(g, Juntar("<", t, " "));
+    const size_t comAtributos = AberturaComAtributos(g, t);
     if (comAtributos != npos && comAtributos < pararEm) {
       const size_t gt = g.find('>', comAtributos);
       if (gt != npos) de = gt + 1;
@@ -509,7 +566,7 @@ std::string_view Conteudo(std::string_view g, std::string_view t, std::string_vi
   if (de == npos) return {};
   // Only an opening tag with attributes read before the stop tag can stand
   // after the first closing tag: its element ends at the next one.
-  const size_t ate = de <= fecha ? fecha : BuscarSemCaixa(g, Juntar("</", t, ">"), de);
+  const size_t ate = de <= fecha ? fecha : FechamentoSemCaixa(g, t, de);
   return ate == npos ? std::string_view() : tv::Trim(g.substr(de, ate - de));
 }
 
@@ -569,7 +626,9 @@ std::string TLeitor::rAtributo(std::string_view Atributo, std::string_view Tag) 
   auto posicao = [&](size_t de) {
     if (atributo.back() == '=') return Grupo.find(atributo, de);
     size_t p = Grupo.find(atributo + "=", de);
-    if (p == npos) p = Grupo.find(atributo + " ", de);
+    if (p != npos) return p;
+    for (p = Grupo.find(atributo, de); p != npos; p = Grupo.find(atributo, p + 1))
+      if (p + atributo.size() < Grupo.size() && Branco(Grupo.data()[p + atributo.size()])) return p;
     return p;
   };
   size_t p = posicao(0);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "dfe/base/dfe_auxiliar.h"
 #include "dfe/base/zava_dfe_exception.h"
 #include "dfe/base/zava_dfe_util.h"
 #include "dfe/doc/zava_validador.h"
@@ -75,7 +76,9 @@ std::string MensagemFalhaSoap(std::string_view corpo) {
   auto texto = ElementoLocal(resto, "faultstring");
   if (!texto) texto = ElementoLocal(resto, "Text");
   if (!codigo && !texto) return {};
-  return "Falha SOAP: " + codigo.value_or("") + " - " + texto.value_or("");
+  // The host reads the texts, not their XML: references, entities and CDATA decoded.
+  return "Falha SOAP: " + DFeAuxiliar::DecodificarTextoXml(codigo.value_or("")) + " - " +
+         DFeAuxiliar::DecodificarTextoXml(texto.value_or(""));
 }
 
 // UseCertificateHTTP off for the duration, restored also after a failure.

@@ -14,14 +14,27 @@ TEST(RetornoTexto, MensagensDoGrupo) {
       "<Mensagem>Inválido</Mensagem></MensagemRetorno></ListaMensagemRetorno>";
   EXPECT_EQ(MensagensDoTexto(dois, "ListaMensagemRetorno"),
             "Codigo: E4\rRPS já informado.\rCorrecao: Informe outro.Codigo: E10\rInválido\rCorrecao: ");
-  // Prefixed tags; the name found inside a longer one.
-  EXPECT_EQ(MensagensDoTexto("<ns2:ListaMensagemRetornoLote><ns2:Codigo>E4</ns2:Codigo>"
-                             "</ns2:ListaMensagemRetornoLote>",
-                             "ListaMensagemRetorno"),
-            "Codigo: E4\r\rCorrecao: ");
-  // A group named once, a single Codigo marker, no group: nothing.
+  // Read as the readers read the answer: decoded texts, any prefix, a
+  // namespace of the element's own, tags over several lines.
+  const std::string escritas =
+      "<ns4:ListaMensagemRetorno\r\n  xmlns:ns4=\"urn:t\"><ns4:MensagemRetorno><ns4:Codigo>V999</ns4:Codigo>"
+      "<ns4:Mensagem>C&#xF3;digo do munic&#xED;pio &lt;1&gt; inv&#xE1;lido &amp; ausente</ns4:Mensagem>"
+      "</ns4:MensagemRetorno><MensagemRetorno><Codigo xmlns=\"http://www.issnetonline.com.br/tipos\">E160</Codigo>"
+      "<Mensagem><![CDATA[Nota <b>j\xC3\xA1</b> cancelada]]></Mensagem><Correcao\n/></MensagemRetorno>"
+      "</ns4:ListaMensagemRetorno>";
+  EXPECT_EQ(MensagensDoTexto(escritas, "ListaMensagemRetorno"),
+            "Codigo: V999\rCódigo do município <1> inválido & ausente\rCorrecao: "
+            "Codigo: E160\rNota <b>já</b> cancelada\rCorrecao: ");
+  // Each group by its own name: the batch's list is not the RPS's.
+  const std::string lote = "<ListaMensagemRetornoLote><Codigo>L4</Codigo></ListaMensagemRetornoLote>";
+  EXPECT_EQ(MensagensDoTexto(lote, "ListaMensagemRetorno"), "");
+  EXPECT_EQ(MensagensDoTexto(lote, "ListaMensagemRetornoLote"), "Codigo: L4\r\rCorrecao: ");
+  // No group, a group never closed, codes that say nothing: nothing.
   EXPECT_EQ(MensagensDoTexto("<ListaMensagemRetorno><Codigo>E4</Codigo>", "ListaMensagemRetorno"), "");
-  EXPECT_EQ(MensagensDoTexto("<ListaMensagemRetorno><Codigo>E4</ListaMensagemRetorno>", "ListaMensagemRetorno"), "");
+  EXPECT_EQ(MensagensDoTexto("<ListaMensagemRetorno><MensagemRetorno><Codigo> </Codigo></MensagemRetorno>"
+                             "</ListaMensagemRetorno>",
+                             "ListaMensagemRetorno"),
+            "");
   EXPECT_EQ(MensagensDoTexto("<Outra/>", "ListaMensagemRetorno"), "");
 }
 
@@ -31,6 +44,7 @@ TEST(RetornoTexto, ValoresDeElementos) {
   EXPECT_EQ(ValorDoTexto(lista, "Numero"), "12");
   EXPECT_EQ(ValorDoTexto(lista, "Protocolo"), "");
   EXPECT_EQ(ValorDoTexto("<a>codrecibo>sem fim", "codrecibo"), "");
+  EXPECT_EQ(ValorDoTexto("<ns3:Nfse><ns3:Numero>1&#x32;</ns3:Numero></ns3:Nfse>", "Numero"), "12");
 }
 
 TEST(RetornoTexto, OArquivoInteiroEmWindows1252) {

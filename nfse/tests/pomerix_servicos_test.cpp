@@ -9,7 +9,9 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <vector>
 
+#include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "nfse/tests/nfse_servicos_teste.h"
 #include "nfse/tests/pomerix_host_teste.h"
@@ -398,4 +400,128 @@ TEST(PomerixServicos, GrupoAssinadoComIdDeOutroElementoNaoEnvia) {
   for (size_t i = 4; i < r.size(); ++i) saida += r[i];
   EXPECT_NE(saida.find("do elemento \"Pedido\" não é o"), std::string::npos) << saida;
   EXPECT_TRUE(provedor.servidor.Requisicoes().empty());
+}
+
+namespace {
+
+// All of a call's outputs from the sixth on, joined as the host read them
+// (a message's own line breaks split the host's output lines).
+std::string Mensagem(const std::vector<std::string>& r, size_t de) {
+  std::string m;
+  for (size_t i = de; i < r.size(); ++i) m += (i > de ? "\n" : "") + r[i];
+  return m;
+}
+
+}  // namespace
+
+// The provider's messages reach the host as text: references decoded,
+// whatever prefix the tags carry, a code element with its own namespace.
+TEST(PomerixServicos, MensagensDoProvedorChegamDecodificadas) {
+  const std::string lista =
+      "<ns4:ListaMensagemRetorno xmlns:ns4=\"urn:t\"><ns4:MensagemRetorno><ns4:Codigo>E160</ns4:Codigo>"
+      "<ns4:Mensagem>C&#xF3;digo do munic&#xED;pio inv&#xE1;lido</ns4:Mensagem></ns4:MensagemRetorno>"
+      "<MensagemRetorno><Codigo xmlns=\"http://www.issnetonline.com.br/tipos\">V999</Codigo>"
+      "<Mensagem>Servi&#xE7;o &amp; al&#xED;quota</Mensagem></MensagemRetorno></ns4:ListaMensagemRetorno>";
+  const std::string esperado =
+      "Codigo: E160\rCódigo do município inválido\rCorrecao: Codigo: V999\rServiço & alíquota\rCorrecao: ";
+  {
+    TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("CancelaNFSe"), RespostaCancelamento(lista)}});
+    THostComProvedor host(ProvedorCancelamento(provedor.Url()));
+    WriteFile(host.pasta / "45-nfse.xml", CompNfse());
+    const auto r = host.Chamar("CancelarNFSe", (host.pasta / "45-nfse.xml").string());
+    ASSERT_GE(r.size(), 5u);
+    EXPECT_EQ(r[0], "0");
+    EXPECT_EQ(Mensagem(r, 4), esperado);
+  }
+  {
+    TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("RecepcaoSincrono"),
+                                 RespostaSoap(Recibo("EnviarLoteRpsSincronoResposta", lista))}});
+    THostComProvedor host(provedor.Provedor().Texto());
+    const auto r = host.Chamar("EnviarSincrono", RpsDoHost(host).string());
+    ASSERT_GE(r.size(), 6u);
+    EXPECT_EQ(r[0], "0");
+    const std::string m = Mensagem(r, 5);
+    EXPECT_NE(m.find(esperado), std::string::npos) << m;
+    EXPECT_EQ(m.find("&#x"), std::string::npos) << m;
+    EXPECT_EQ(host.Log().find("&#x"), std::string::npos) << host.Log();
+  }
+  {
+    // A SOAP fault's text too.
+    TProvedorLoopback provedor(
+        {{TProvedorAbrasf2::Caminho("RecepcaoSincrono"),
+          {500, "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><soap:Fault>"
+                "<faultcode>soap:Server</faultcode><faultstring>Usu&#xE1;rio &lt;x&gt; sem acesso</faultstring>"
+                "</soap:Fault></soap:Body></soap:Envelope>",
+           "text/xml"}}});
+    THostComProvedor host(provedor.Provedor().Texto());
+    const auto r = host.Chamar("EnviarSincrono", RpsDoHost(host).string());
+    ASSERT_GE(r.size(), 6u);
+    EXPECT_EQ(r[0], "0");
+    EXPECT_NE(Mensagem(r, 5).find("Usuário <x> sem acesso"), std::string::npos) << Mensagem(r, 5);
+  }
+}
+
+// Whatever the provider's answer, a call that returns 0 says why.
+TEST(PomerixServicos, TodaFalhaDizPorQue) {
+  const std::string sincrono = ReadFile(kRespostas / "abrasf_v2_sincrono.xml");
+  const std::string consulta = ListaNFSe("ConsultarNfseRpsResposta");
+  struct TCaso {
+    const char* nome;
+    std::string de, para;  // the change made to the provider's usual answer; empty "de": `para` replaces it
+  };
+  const TCaso casos[] = {
+      {"amount outside the money range", "150.00", "100000000000000000000"},
+      {"unreadable date", "2024-05-17T10:30:15", "2024-13-45T10:30:15"},
+      {"empty answer", "", ""},
+      {"unknown root", "", "<Outra><Numero>45</Numero></Outra>"},
+  };
+  auto trocar = [](const std::string& t, const TCaso& c) {
+    return c.de.empty() ? c.para : ZAVaUtil::SubstituirTodas(t, c.de, c.para);
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    {
+      TProvedorLoopback provedor(
+          {{TProvedorAbrasf2::Caminho("ConsultaNFSeRPS"), RespostaSoap(trocar(consulta, c))}});
+      THostComProvedor host(provedor.Provedor().Texto());
+      WriteFile(host.pasta / "45-nfse.xml", CompNfse());
+      const auto r = host.Chamar("ConsultarNFSePorRPS", (host.pasta / "45-nfse.xml").string());
+      ASSERT_GE(r.size(), 6u);
+      EXPECT_EQ(r[0], "0");
+      EXPECT_NE(tv::Trim(Mensagem(r, 5)), "");
+      // An NFS-e that could not be read says why.
+      if (c.de == "150.00") {
+        EXPECT_NE(Mensagem(r, 5).find(c.para), std::string::npos) << Mensagem(r, 5);
+      }
+    }
+    {
+      TProvedorLoopback provedor(
+          {{TProvedorAbrasf2::Caminho("RecepcaoSincrono"), RespostaSoap(trocar(sincrono, c))}});
+      THostComProvedor host(provedor.Provedor().Texto());
+      const auto r = host.Chamar("EnviarSincrono", RpsDoHost(host).string());
+      ASSERT_GE(r.size(), 6u);
+      EXPECT_EQ(r[0], "0");
+      EXPECT_NE(tv::Trim(Mensagem(r, 5)), "");
+      if (c.de == "150.00") {
+        EXPECT_NE(Mensagem(r, 5).find(c.para), std::string::npos) << Mensagem(r, 5);
+      }
+    }
+    {
+      const std::string confirmacao =
+          "<RetCancelamento><NfseCancelamento><Confirmacao><DataHora>2024-05-17T10:30:15</DataHora>"
+          "<ValorServicos>150.00</ValorServicos></Confirmacao></NfseCancelamento></RetCancelamento>";
+      TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("CancelaNFSe"),
+                                   c.de.empty() ? RespostaSoap(c.para) : RespostaCancelamento(trocar(confirmacao, c))}});
+      THostComProvedor host(ProvedorCancelamento(provedor.Url()));
+      WriteFile(host.pasta / "45-nfse.xml", CompNfse());
+      const auto r = host.Chamar("CancelarNFSe", (host.pasta / "45-nfse.xml").string());
+      ASSERT_GE(r.size(), 5u);
+      if (c.de == "150.00") continue;  // the cancellation reads no amount: it is accepted
+      EXPECT_EQ(r[0], "0");
+      EXPECT_NE(tv::Trim(Mensagem(r, 4)), "");
+      if (!c.de.empty()) {
+        EXPECT_NE(Mensagem(r, 4).find("não pôde ser lida"), std::string::npos) << Mensagem(r, 4);
+      }
+    }
+  }
 }

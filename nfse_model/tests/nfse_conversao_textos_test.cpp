@@ -116,10 +116,19 @@ TEST(RetirarNameSpaces, KnownDeclarationsGoOthersStay) {
       {"<A xmlns=\"http://h/x/nfse.xsd\"/>", "<A xmlns=\"http://h/x/nfse.xsd\"/>"},
       {"<A xmlns=\"http://www.abrasf.org.br/nfse.xsd\"><B xmlns=\"\">1</B></A>", "<A><B>1</B></A>"},
       {"<A xmlns=\"", "<A xmlns=\""},
+      // Any white space before the declaration, the character before it going with it.
+      {"<A\txmlns=\"\"/>", "<A/>"},
+      {"<A\r\n  xmlns=\"http://www.abrasf.org.br/nfse.xsd\">1</A>", "<A\r\n >1</A>"},
+      {"<A\nxmlns=\"FISS-LEX\"/>", "<A/>"},
+      {"<A bxmlns=\"\"/>", "<A bxmlns=\"\"/>"},
   };
   for (const CasoTexto& c : casos) EXPECT_EQ(RetirarNameSpacesRetorno(c.entrada), c.esperado) << c.entrada;
   EXPECT_EQ(RetirarXmlLang("<T xml:lang=\"pt-BR\">x</T><U xml:lang=\"en\"/>", TnfseProvedor::proNenhum),
             "<T>x</T><U xml:lang=\"en\"/>");
+  EXPECT_EQ(RetirarXmlLang("<T\n  xml:lang=\"pt-BR\"\txml:lang=\"pt-BR\">x</T><U\rxml:lang=\"pt-BR\"/>"
+                           "<V axml:lang=\"pt-BR\"/>",
+                           TnfseProvedor::proNenhum),
+            "<T\n >x</T><U/><V axml:lang=\"pt-BR\"/>");
   EXPECT_EQ(VersaoXMLDoRetorno("<a><Cidade>1</Cidade></a>"), "1");
   EXPECT_EQ(VersaoXMLDoRetorno("<a><cidade>1</cidade></a>"), "2");
 }

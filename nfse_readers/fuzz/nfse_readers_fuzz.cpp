@@ -28,6 +28,9 @@ namespace {
 
 constexpr int kProvedores = TNFSeEnumInfo<TnfseProvedor>::Count;
 
+// XML's white space.
+bool Branco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 // One provider of each layout and version, so that every layout reader
 // sees every input.
 const std::vector<TnfseProvedor>& UmPorLayout() {
@@ -74,7 +77,7 @@ std::vector<std::string> Nomes(std::string_view t) {
   std::vector<std::string> nomes;
   for (size_t p = t.find('<'); p != std::string_view::npos && nomes.size() < 4; p = t.find('<', p + 1)) {
     size_t q = p + 1;
-    while (q < t.size() && q - p < 24 && t[q] != '>' && t[q] != ' ' && t[q] != '/' && t[q] != '<') ++q;
+    while (q < t.size() && q - p < 24 && t[q] != '>' && !Branco(t[q]) && t[q] != '/' && t[q] != '<') ++q;
     if (q > p + 1) nomes.emplace_back(t.substr(p + 1, q - p - 1));
   }
   return nomes;
@@ -85,24 +88,38 @@ std::vector<std::string> Nomes(std::string_view t) {
 // group of a name (see TLeitor::rCampo and rExtrai).
 constexpr size_t npos = std::string::npos;
 
+// Whether a closing tag's name ending at `q` is closed there: white space,
+// then '>'.
+bool FechaEm(const std::string& t, size_t q) {
+  while (q < t.size() && Branco(t[q])) ++q;
+  return q < t.size() && t[q] == '>';
+}
+
 std::string ConteudoSimples(const std::string& grupo, const std::string& tag, const std::string& tagParada) {
   const std::string g = tv::UpperAscii(grupo);
   const std::string t = tv::UpperAscii(tv::Trim(tag));
   const std::string parada = tv::UpperAscii(tv::Trim(tagParada));
   if (t.empty() || t[0] == '<' || t[0] == '/') return {};
-  const std::string abertura = "<" + t + ">", fechamento = "</" + t + ">";
-  const size_t fecha = g.find(fechamento);
+  const std::string abertura = "<" + t + ">";
+  auto fechamento = [&](size_t de) {
+    for (size_t p = g.find("</" + t, de); p != npos; p = g.find("</" + t, p + 1))
+      if (FechaEm(g, p + t.size() + 2)) return p;
+    return npos;
+  };
+  const size_t fecha = fechamento(0);
   if (fecha == npos) return {};
   const std::string janela = g.substr(0, fecha + abertura.size());
   size_t abre = npos;
   bool vazio = false;
   for (size_t p = janela.find("<" + t); p != npos; p = janela.find("<" + t, p + 1)) {
-    const std::string depois = janela.substr(p + t.size() + 1);
+    const std::string depois = g.substr(p + t.size() + 1);
     if (!depois.empty() && depois[0] == '>') {
       abre = p;
       break;
     }
-    if (p < fecha && (depois.substr(0, 2) == "/>" || depois.substr(0, 3) == " />")) vazio = true;
+    size_t r = 0;
+    while (r < depois.size() && Branco(depois[r])) ++r;
+    if (p < fecha && depois.substr(r, 2) == "/>") vazio = true;
   }
   const size_t pararEm = parada.empty() ? npos : g.find("<" + parada + ">");
   size_t de = npos;
@@ -110,7 +127,9 @@ std::string ConteudoSimples(const std::string& grupo, const std::string& tag, co
   } else if (abre != npos && (pararEm == npos || abre <= pararEm)) {
     de = abre + abertura.size();
   } else if (pararEm != npos) {
-    const size_t comAtributos = g.find("<" + t + " ");
+    size_t comAtributos = npos;
+    for (size_t p = g.find("<" + t); p != npos && comAtributos == npos; p = g.find("<" + t, p + 1))
+      if (p + t.size() + 1 < g.size() && Branco(g[p + t.size() + 1])) comAtributos = p;
     if (comAtributos != npos && comAtributos < pararEm) {
       const size_t gt = g.find('>', comAtributos);
       if (gt != npos) de = gt + 1;
@@ -119,25 +138,33 @@ std::string ConteudoSimples(const std::string& grupo, const std::string& tag, co
     const size_t gt = fecha == 0 ? npos : g.rfind('>', fecha - 1);
     de = gt == npos ? 0 : gt + 1;
   }
-  const size_t ate = de == npos ? npos : de <= fecha ? fecha : g.find(fechamento, de);
+  const size_t ate = de == npos ? npos : de <= fecha ? fecha : fechamento(de);
   return ate != npos && ate > de ? std::string(tv::Trim(std::string_view(grupo).substr(de, ate - de))) : "";
 }
 
 std::string GrupoSimples(const std::string& texto, const std::string& tag) {
   const std::string nome(tv::Trim(tag));
-  auto fechamento = [&](size_t de) {
+  // Where the first closing tag starts and one past its end.
+  auto fechamento = [&](size_t de, size_t& fim) {
     size_t prefixo = npos;
     for (size_t p = texto.find("</" + nome, de); p != npos; p = texto.find("</" + nome, p + 1)) {
-      const size_t q = p + nome.size() + 2;
+      size_t q = p + nome.size() + 2;
       if (q >= texto.size()) break;
-      if (texto[q] == '>') return p;
-      if (texto[q] == ':' && prefixo == npos) prefixo = p;
+      if (texto[q] == ':' && prefixo == npos) {
+        prefixo = p;
+        fim = q + 1;
+      }
+      if (!FechaEm(texto, q)) continue;
+      while (texto[q] != '>') ++q;
+      fim = q + 1;
+      return p;
     }
     return prefixo;
   };
-  const size_t primeiro = fechamento(0);
+  size_t fim = npos;
+  const size_t primeiro = fechamento(0, fim);
   if (primeiro == npos) return {};
-  const std::string corte = texto.substr(0, primeiro + nome.size() + 3);
+  const std::string corte = texto.substr(0, fim);
   size_t abre = npos, branco = npos, prefixo = npos;
   for (size_t p = corte.find("<" + nome); p != npos; p = corte.find("<" + nome, p + 1)) {
     const size_t q = p + nome.size() + 1;
@@ -146,12 +173,12 @@ std::string GrupoSimples(const std::string& texto, const std::string& tag) {
       abre = p;
       break;
     }
-    if (corte[q] == ' ' && branco == npos) branco = p;
+    if (Branco(corte[q]) && branco == npos) branco = p;
     if (corte[q] == ':' && prefixo == npos) prefixo = p;
   }
   if (abre == npos) abre = branco != npos ? branco : prefixo;
   if (abre == npos) return {};
-  return std::string(tv::TrimRight(std::string_view(texto).substr(abre, primeiro + nome.size() + 3 - abre)));
+  return std::string(tv::TrimRight(std::string_view(texto).substr(abre, fim - abre)));
 }
 
 // The answer cleanings as they were made first, one whole copy per step.
@@ -175,17 +202,20 @@ std::string LimpezaSimples(std::string_view texto) {
   }
   std::string semLang;
   for (size_t de = 0;;) {
-    const size_t p = s.find(" xml:lang=\"pt-BR\"", de);
-    semLang.append(s, de, p == npos ? npos : p - de);
+    size_t p = s.find("xml:lang=\"pt-BR\"", de == 0 ? 1 : de + 1);
+    while (p != npos && !Branco(s[p - 1])) p = s.find("xml:lang=\"pt-BR\"", p + 1);
+    semLang.append(s, de, p == npos ? npos : p - 1 - de);
     if (p == npos) break;
-    de = p + 17;
+    de = p + 16;
   }
   auto declaracoes = [](const std::string& t, auto aceita) {
     std::string saida;
     size_t pos = 0;
     for (;;) {
-      const size_t achou = t.find(" xmlns=\"", pos);
+      size_t achou = t.find("xmlns=\"", pos + 1);
+      while (achou != npos && !Branco(t[achou - 1])) achou = t.find("xmlns=\"", achou + 1);
       if (achou == npos) break;
+      --achou;
       const size_t fim = t.find('"', achou + 8);
       if (fim == npos) break;
       saida.append(t, pos, achou - pos);
@@ -216,7 +246,7 @@ void ConferirContraOSimples(const std::string& texto) {
   const std::string longo = texto + std::string(600, ' ');
   std::vector<std::string> nomes = Nomes(texto);
   for (size_t p = texto.find("</"); p != npos && nomes.size() < 8; p = texto.find("</", p + 2)) {
-    const size_t q = texto.find_first_of(">: ", p + 2);
+    const size_t q = texto.find_first_of(">: \t\r\n", p + 2);
     if (q != npos && q > p + 2 && q - p < 26) nomes.push_back(texto.substr(p + 2, q - p - 2));
   }
   for (const std::string& nome : nomes) {

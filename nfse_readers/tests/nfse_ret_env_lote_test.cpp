@@ -65,7 +65,7 @@ TEST(TretEnvLote, LayoutsDaoSeusRecibos) {
 <ChaveNFSeRPS><ChaveNFe><NumeroNFe>701</NumeroNFe><CodigoVerificacao>CD34</CodigoVerificacao></ChaveNFe><ChaveRPS><NumeroRPS>11</NumeroRPS></ChaveRPS></ChaveNFSeRPS>
 </RetornoEnvioLoteRPS>)",
        true, "45", "45", "true", {}, {"|700|AB12|||10", "|701|CD34|||11"}},
-      {"Siat: no receipt gives one empty message", P::proSiat, "<outro/>", true, "", "", "", {"||"}, {}},
+      {"Siat: no receipt gives no message that says nothing", P::proSiat, "<outro/>", true, "", "", "", {}, {}},
       {"CTA: neither receipt group", P::proCTA, "<nada></nada>", true, "", "", "", {}, {}},
       {"CTA: keys and an error without Descricao", P::proCTA,
        R"(<ns1:RetornoEnvioLoteRPS><Cabecalho><Sucesso>true</Sucesso><NumeroLote>9</NumeroLote></Cabecalho>

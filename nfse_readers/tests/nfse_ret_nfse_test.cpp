@@ -203,11 +203,11 @@ TEST(TRetornoNFSe, MensagensEBlocosDosProvedores) {
       {"a SOAP fault", P::proNenhum,
        "<soap:Envelope><soap:Body><soap:Fault><faultcode>c</faultcode><faultstring>s</faultstring></soap:Fault></soap:Body></soap:Envelope>",
        true, 0, "", {"c|s|"}},
-      // The "Erro" step searches the list group last cut at level 1 and
-      // meets the DSF error without its own fields.
+      // The provider's block reads its errors, each once, with the
+      // technical advice as the correction.
       {"DSF errors with the RPS key", P::proIssDSF,
        "<RetornoConsultaLote><Cabecalho><Sucesso>false</Sucesso></Cabecalho><Erros><Erro><Codigo>1</Codigo><Descricao>d</Descricao><AvisoTecnico>t</AvisoTecnico><ChaveRPS><InscricaoPrestador>9</InscricaoPrestador><SerieRPS>A</SerieRPS><NumeroRPS>3</NumeroRPS></ChaveRPS></Erro></Erros></RetornoConsultaLote>",
-       true, 0, "false", {"||", "1|d|t", "1|d|"}},
+       true, 0, "false", {"1|d|t"}},
       {"Governa: statuses and dates in order after the DesOco texts", P::proGoverna,
        "<tcRetornoConsultaNotCan><tsDesOco>Falha tcx</tsDesOco><tcInfRetConsultaNotCan><tsSitCan>N</tsSitCan><tsDatCan>01/02/2020</tsDatCan></tcInfRetConsultaNotCan>"
        "<tcInfRetConsultaNotCan><tsSitCan>S</tsSitCan><tsDatCan>03/04/2020</tsDatCan></tcInfRetConsultaNotCan></tcRetornoConsultaNotCan>",

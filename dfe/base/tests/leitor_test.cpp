@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <string>
 
 #include "dfe/base/leitor.h"
 #include "helpers/date_time.h"
@@ -36,6 +37,27 @@ TEST(LeitorTest, CuttingGroups) {
   l.Arquivo = "<Outro/>";
   EXPECT_EQ(l.rExtrai(1, "R"), "");
   EXPECT_EQ(l.rExtrai(2, "ns2:Nfse"), "<ns2:Nfse><ns2:N>1</ns2:N></ns2:Nfse>");
+
+  // A name followed by any of XML's white space: blank, tab, CR or LF, the
+  // attributes on the following lines, before '>' of a closing tag too.
+  for (const std::string espaco : {" ", "\t", "\r", "\n", "\r\n  "}) {
+    SCOPED_TRACE(testing::PrintToString(espaco));
+    const std::string a = "<A" + espaco + "xmlns=\"urn:a\"><B" + espaco + "/><B>1</B" + espaco + "></A" + espaco + ">";
+    l.Arquivo = "<R>" + a + "<A>2</A></R>";
+    EXPECT_EQ(l.rExtrai(1, "A"), a);
+    EXPECT_EQ(l.rExtrai(1, "A", "", 2), "<A>2</A>");
+    l.Arquivo = "<R>" + a + "</R" + espaco + ">";
+    EXPECT_EQ(l.rExtrai(1, "A", "R"), a + "</R" + espaco + ">");  // the separate searches of both tags
+    l.Grupo = a;
+    EXPECT_EQ(l.rCampo(tcStr, "b").AsString(), "");  // the empty element stands first
+    l.Grupo = "<V" + espaco + "moeda=\"BRL\">10</V" + espaco + "><P>1</P>";
+    EXPECT_EQ(l.rCampo(tcStr, "V").AsString(), "10");
+    EXPECT_EQ(l.rCampo(tcStr, "V", "P").AsString(), "10");
+    EXPECT_EQ(l.rAtributo("moeda"), "BRL");
+  }
+  // A name that only begins a longer one is no tag of it.
+  l.Arquivo = "<Ab>1</Ab><A\n>2</A>";
+  EXPECT_EQ(l.rExtrai(1, "A"), "<A\n>2</A>");
 
   l.Arquivo = "<Lista><Item>1</Item><Item>2";  // the second group is never closed
   EXPECT_EQ(l.rExtrai(1, "Item", "", 2), "");
