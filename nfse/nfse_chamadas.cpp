@@ -16,6 +16,7 @@
 #include "helpers/zava_util_arquivos.h"
 #include "nfse/frm_certificado.h"
 #include "nfse/nfse_notas_fiscais.h"
+#include "nfse/pomerix.h"
 #include "nfse/nfse_retorno_texto.h"
 #include "nfse/nfse_rps_ini.h"
 #include "nfse/servicos/nfse_servico_cancelar.h"
@@ -82,6 +83,20 @@ TResposta RespostaDaChamada(TZAVaNFSe& c, const TNFSeServicoWS& servico) {
   r.texto = &servico.RetWS;
   return r;
 }
+
+// The component's credentials taken when the call's work ends, whatever way
+// it ends: a session opened on the way has its token by then.
+struct TLerCredenciais {
+  TZAVaNFSe& c;
+  std::vector<std::string>& destino;
+  ~TLerCredenciais() {
+    try {
+      destino = c.CredenciaisConfiguradas();
+    } catch (...) {
+      // the ones taken before stay
+    }
+  }
+};
 
 // The invoice list cleared whatever way the call ends.
 struct TLimparLista {
@@ -205,7 +220,12 @@ std::string Md5Hex(const std::string& texto) {
   return r;
 }
 
-TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) {
+namespace {
+
+// The bodies of the three provider calls; each leaves in `credenciais` the
+// credentials its component was configured with, for the outputs' masking.
+TSaidas EnviarSincronoSemMascara(const std::string& arquivoRps, const std::string& pasta,
+                                 std::vector<std::string>& credenciais) {
   TSaidas s(5);
   if (auto falta = NFSeBiblioteca::ConfiguracaoAusente(pasta)) {
     s.Textos = {"", "", "", "", *falta};
@@ -218,6 +238,7 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
   try {
     componente = NFSeBiblioteca::CriarComponenteNFSe(pasta);
     TZAVaNFSe& c = *componente;
+    TLerCredenciais lerCredenciais{c, credenciais};
     TLimparLista limpar{c};
     RecusarArquivoDaBiblioteca(c, pasta, arquivoRps);
     TMemIniFile ini;
@@ -250,7 +271,7 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
       const bool aceito = gerar ? c.Gerar(tv::StrToIntDef(lote, 0), tv::StrToIntDef(lote, 0), false)
                                 : c.EnviarSincrono(lote, true);
       const std::string falha = DesfechoSincrono(s, aceito, nota, *servico, lote, resposta());
-      if (!falha.empty()) NFSeBiblioteca::EscreverLogDll(falha, pasta, NFSeBiblioteca::CredenciaisConfiguradas(c));
+      if (!falha.empty()) NFSeBiblioteca::EscreverLogDll(falha, pasta, c.CredenciaisConfiguradas());
       return s;
     }
     servico = &c.WebServices().EnviarLoteRPS();
@@ -277,9 +298,7 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
       // A failure without words: the service's summary says what it got.
       if (tv::Trim(mensagem).empty() && servico) mensagem = servico->aMsg;
       if (tv::Trim(mensagem).empty()) mensagem = "O provedor não retornou mensagens nem a NFS-e";
-      NFSeBiblioteca::EscreverLogDll(mensagem, pasta,
-                                     componente ? NFSeBiblioteca::CredenciaisConfiguradas(*componente)
-                                                : std::vector<std::string>{});
+      NFSeBiblioteca::EscreverLogDll(mensagem, pasta, credenciais);
       if (servico) {
         const TResposta r = resposta();
         if (r.Recebida()) mensagem = r.ComMensagens(mensagem);
@@ -293,7 +312,8 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
   return s;
 }
 
-TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
+TSaidas CancelarNFSeSemMascara(const std::string& arquivoNFSe, const std::string& pasta,
+                               std::vector<std::string>& credenciais) {
   TSaidas s(4);
   if (auto falta = NFSeBiblioteca::ConfiguracaoAusente(pasta)) {
     s.Textos[3] = *falta;
@@ -304,6 +324,7 @@ TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
   try {
     componente = NFSeBiblioteca::CriarComponenteNFSe(pasta);
     TZAVaNFSe& c = *componente;
+    TLerCredenciais lerCredenciais{c, credenciais};
     TLimparLista limpar{c};
     CarregarArquivo(c, arquivoNFSe);
     if (c.NotasFiscais().Count() == 0) throw EZAVaNFSeException("Arquivo da NFS-e sem NFS-e: " + arquivoNFSe);
@@ -347,7 +368,8 @@ TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
   return s;
 }
 
-TSaidas ConsultarNFSePorRPS(const std::string& arquivoRps, const std::string& pasta) {
+TSaidas ConsultarNFSePorRPSSemMascara(const std::string& arquivoRps, const std::string& pasta,
+                                      std::vector<std::string>& credenciais) {
   TSaidas s(5);
   if (auto falta = NFSeBiblioteca::ConfiguracaoAusente(pasta)) {
     s.Textos[4] = *falta;
@@ -356,6 +378,7 @@ TSaidas ConsultarNFSePorRPS(const std::string& arquivoRps, const std::string& pa
   try {
     auto componente = NFSeBiblioteca::CriarComponenteNFSe(pasta);
     TZAVaNFSe& c = *componente;
+    TLerCredenciais lerCredenciais{c, credenciais};
     TLimparLista limpar{c};
     CarregarArquivo(c, arquivoRps);
     if (c.NotasFiscais().Count() == 0) throw EZAVaNFSeException("ERRO: Nenhuma NFS-e carregada ao componente");
@@ -378,6 +401,45 @@ TSaidas ConsultarNFSePorRPS(const std::string& arquivoRps, const std::string& pa
     s.Textos[4] = Mensagem(std::current_exception());
   }
   return s;
+}
+
+// Every output masked, as the host's buffers will hold it: the message's
+// size for the last output, the text size for the others.
+TSaidas Mascarar(TSaidas s, const std::vector<std::string>& credenciais) noexcept {
+  try {
+    const DFeArquivos::TMascaraCredenciais mascara(credenciais);
+    for (size_t i = 0; i < s.Textos.size(); ++i) {
+      if (!s.Textos[i]) continue;
+      const size_t maximo = i + 1 == s.Textos.size() ? POMERIX_TAM_MENSAGEM : POMERIX_TAM_TEXTO;
+      s.Textos[i] = mascara.Aplicar(*s.Textos[i], maximo);
+    }
+    return s;
+  } catch (...) {
+    // Nothing that could hold a credential goes out unmasked.
+    TSaidas vazia(s.Textos.size());
+    for (auto& t : vazia.Textos) t = std::string();
+    return vazia;
+  }
+}
+
+}  // namespace
+
+TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) {
+  std::vector<std::string> credenciais;
+  TSaidas s = EnviarSincronoSemMascara(arquivoRps, pasta, credenciais);
+  return Mascarar(std::move(s), credenciais);
+}
+
+TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
+  std::vector<std::string> credenciais;
+  TSaidas s = CancelarNFSeSemMascara(arquivoNFSe, pasta, credenciais);
+  return Mascarar(std::move(s), credenciais);
+}
+
+TSaidas ConsultarNFSePorRPS(const std::string& arquivoRps, const std::string& pasta) {
+  std::vector<std::string> credenciais;
+  TSaidas s = ConsultarNFSePorRPSSemMascara(arquivoRps, pasta, credenciais);
+  return Mascarar(std::move(s), credenciais);
 }
 
 TSaidas SelecionarCertificado(const std::string& pasta) {

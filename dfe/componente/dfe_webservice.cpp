@@ -97,7 +97,9 @@ void TDFeWebService::RegistrarLog(const std::string& Msg, bool Exibir) {
   if (!tratado && Exibir && FPConfiguracoes->WebServices().Visualizar) {
     tv::ui::TDialogo d;
     d.Tipo = "Aviso :";
-    d.Mensagem = Msg;
+    // The notice leaves the library (a window or standard error); the
+    // provider's answer in it may echo a credential.
+    d.Mensagem = DFeArquivos::TMascaraCredenciais(FPOwner->CredenciaisConfiguradas()).Aplicar(Msg);
     d.Botoes = {"OK"};
     d.Foco = "OK";
     d.Imagem = "alerta";
