@@ -299,7 +299,8 @@ TSaidas EnviarSincronoSemMascara(const std::string& arquivoRps, const std::strin
       if (tv::Trim(mensagem).empty() && servico) mensagem = servico->aMsg;
       if (tv::Trim(mensagem).empty()) mensagem = "O provedor não retornou mensagens nem a NFS-e";
       NFSeBiblioteca::EscreverLogDll(mensagem, pasta, credenciais);
-      if (servico) {
+      // A SOAP fault's code and text are the provider's message already.
+      if (servico && !servico->FalhaSoap) {
         const TResposta r = resposta();
         if (r.Recebida()) mensagem = r.ComMensagens(mensagem);
       }

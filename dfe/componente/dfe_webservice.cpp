@@ -34,6 +34,7 @@ void TDFeWebService::Clear() {
   RetWS.clear();
   Msg.clear();
   ArqRespGravado.clear();
+  FalhaSoap = false;
   if (FPOwner && FPOwner->Integrador) FPOwner->Integrador->Clear();
 }
 
@@ -69,6 +70,7 @@ bool TDFeWebService::Executar() {
       // The server's own fault is the message, and its answer is kept.
       RetornoWS = f.Resposta;
       RetWS = f.Resposta;
+      FalhaSoap = true;
       try {
         GravarArquivosResposta();
       } catch (const std::exception&) {

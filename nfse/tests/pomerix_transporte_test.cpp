@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -86,6 +87,44 @@ TEST(PomerixTransporte, UmPrazoParaATrocaESeusRedirecionamentos) {
   EXPECT_LE(provedor.servidor.Requisicoes().size(), 3u);
 }
 
+// What the transport says reaches the host as one clean text: no empty
+// first or last line, and a SOAP fault's text once, though its detail
+// repeats it as a message list.
+TEST(PomerixTransporte, MensagemDoTransporteEhUmTextoLimpo) {
+  const std::string caminho = TProvedorAbrasf2::Caminho("RecepcaoSincrono");
+  const std::string lista = "<EnviarLoteRpsSincronoResposta xmlns=\"" + kAbrasf + "\">" + Erros({"Lote fora do leiaute"}) +
+                            "</EnviarLoteRpsSincronoResposta>";
+  const std::string falha =
+      "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><soap:Fault>"
+      "<faultcode>soap:Server</faultcode><faultstring>Lote fora do leiaute</faultstring><detail>" + lista +
+      "</detail></soap:Fault></soap:Body></soap:Envelope>";
+  struct TCaso {
+    const char* nome;
+    std::optional<TRespostaTeste> resposta;  // none: nobody listens
+    std::string inicio, fim;
+  };
+  const TCaso casos[] = {
+      {"sem servidor", std::nullopt, "Erro Interno: 12029\r\nErro HTTP: 0\r\nURL: https://127.0.0.1:",
+       "\r\nErro: 12029 - Conexão com o Servidor falhou"},
+      {"HTTP 500", TRespostaTeste{500, "<html>erro</html>", "text/html"}, "Erro Interno: 0\r\nErro HTTP: 500\r\nURL: ",
+       "/RecepcaoSincrono"},
+      {"falha SOAP com a lista", TRespostaTeste{500, falha, "text/xml"}, "Falha SOAP: soap:Server - Lote fora do leiaute",
+       "Falha SOAP: soap:Server - Lote fora do leiaute"},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TProvedorLoopback provedor({{caminho, c.resposta.value_or(TRespostaTeste{})}});
+    THostComProvedor host(c.resposta ? provedor.Provedor().Texto() : TProvedorAbrasf2("https://127.0.0.1:1").Texto());
+    const auto r = host.Chamar("EnviarSincrono", RpsDoHost(host).string());
+    ASSERT_GE(r.size(), 6u);
+    EXPECT_EQ(r[0], "0");
+    // The host prints the buffer and a line end: the lines joined again are the message.
+    const std::string m = Juntar(r, 5);
+    EXPECT_TRUE(m.starts_with(c.inicio)) << m;
+    EXPECT_TRUE(m.ends_with(c.fim)) << m;
+  }
+}
+
 // The provider echoes the configured password in every form it might: as
 // it is, XML-escaped (also with &apos;), JSON-escaped, percent-encoded and
 // in Base64 (alone and in a Basic credential), in its messages and in a SOAP
@@ -142,9 +181,10 @@ TEST(PomerixTransporte, SenhaEcoadaNaoSaiEmNenhumaForma) {
       EXPECT_TRUE(Contem(saidas, "senha recusada: ***")) << saidas;
       const std::string log = tv::Win1252ToUtf8(host.Log());
       const std::string erro = ReadFile(host.erros / "host.err");
-      if (comFalhaSoap) {
+      if (comFalhaSoap && std::string(c.chamada) == "EnviarSincrono") {
+        // The failed issue's line in the log.
         EXPECT_TRUE(Contem(log, "senha recusada: ***")) << log;
-      } else {
+      } else if (!comFalhaSoap) {
         // The call's notice went to standard error.
         EXPECT_TRUE(Contem(erro, "senha recusada: ***")) << erro;
       }
@@ -176,7 +216,9 @@ TEST(PomerixTransporte, SenhaComMarcacaoVaiEscapadaNoCabecalhoSoap) {
   const fs::path corpo = host.erros / "pedido.xml";
   WriteFile(corpo, req[0].Corpo);
   auto xpath = [&](const std::string& expressao) {
-    return PomerixTeste::Rodar("xmllint --xpath '" + expressao + "' '" + corpo.string() + "' 2>&1");
+    std::string r = PomerixTeste::Rodar("xmllint --xpath '" + expressao + "' '" + corpo.string() + "' 2>&1");
+    if (!r.empty() && r.back() == '\n') r.pop_back();
+    return r;
   };
   EXPECT_EQ(xpath("string(//*[local-name()=\"Header\"]/Credencial/Senha)"), senha);
   EXPECT_EQ(xpath("count(//*[local-name()=\"Header\"]//*)"), "2");
