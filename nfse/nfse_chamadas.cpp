@@ -404,15 +404,22 @@ TSaidas ConsultarNFSePorRPSSemMascara(const std::string& arquivoRps, const std::
   return s;
 }
 
-// Every output masked, as the host's buffers will hold it: the message's
-// size for the last output, the text size for the others.
+// Every output masked. The message (the last output, free text that may
+// quote the provider) has each credential inside it masked, up to the size
+// the host's buffer holds. The others are data the host keeps (a path, an
+// ID, a date, a number, a digest): one that is a credential as a whole
+// becomes "***", but a value that merely holds a short credential's
+// characters (a number holding a four-digit password) stays as read.
 TSaidas Mascarar(TSaidas s, const std::vector<std::string>& credenciais) noexcept {
   try {
     const DFeArquivos::TMascaraCredenciais mascara(credenciais);
     for (size_t i = 0; i < s.Textos.size(); ++i) {
       if (!s.Textos[i]) continue;
-      const size_t maximo = i + 1 == s.Textos.size() ? POMERIX_TAM_MENSAGEM : POMERIX_TAM_TEXTO;
-      s.Textos[i] = mascara.Aplicar(*s.Textos[i], maximo);
+      if (i + 1 == s.Textos.size()) {
+        s.Textos[i] = mascara.Aplicar(*s.Textos[i], POMERIX_TAM_MENSAGEM);
+      } else if (mascara.EhCredencial(*s.Textos[i])) {
+        s.Textos[i] = "***";
+      }
     }
     return s;
   } catch (...) {

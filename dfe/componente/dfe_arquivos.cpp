@@ -345,6 +345,13 @@ std::string TMascaraCredenciais::Aplicar(std::string_view texto, size_t maximo) 
   return out;
 }
 
+bool TMascaraCredenciais::EhCredencial(std::string_view texto) const {
+  const std::string_view t = tv::Trim(texto);
+  return std::binary_search(FFormas.begin(), FFormas.end(), t, [](std::string_view a, std::string_view b) {
+    return a.size() != b.size() ? a.size() > b.size() : a < b;
+  });
+}
+
 std::string MascararCredenciais(std::string_view texto, const std::vector<std::string>& elementos) {
   if (elementos.empty()) return std::string(texto);
   std::vector<std::string> nomes;

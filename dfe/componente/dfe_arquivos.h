@@ -43,6 +43,8 @@ class TMascaraCredenciais {
   // characters long), and no more of the text is read than that needs: a
   // credential that begins before the cut is still masked whole.
   std::string Aplicar(std::string_view texto, size_t maximo = 0) const;
+  // Whether the text, trimmed, is one of the forms as a whole.
+  bool EhCredencial(std::string_view texto) const;
   // The forms looked for, the longest first.
   const std::vector<std::string>& Formas() const { return FFormas; }
 

@@ -299,4 +299,8 @@ TEST(DFeArquivos, CredentialValuesAreMaskedInEveryForm) {
   EXPECT_EQ(mascara.Aplicar("abc frase-4 frase-42x"), "abc frase-4 ***x");
   EXPECT_EQ(mascara.Aplicar("0123456789frase-42 resto", 12), "0123456789***");
   EXPECT_EQ(DFeArquivos::TMascaraCredenciais().Aplicar("frase-42"), "frase-42");
+  // A data value is a credential only as a whole.
+  EXPECT_TRUE(mascara.EhCredencial(" " + ZAVaUtil::CodificarBase64(senha) + " "));
+  EXPECT_TRUE(mascara.EhCredencial("frase-42"));
+  EXPECT_FALSE(mascara.EhCredencial("frase-421"));
 }
