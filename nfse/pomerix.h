@@ -9,8 +9,9 @@
    a 32-bit result.
 
    Outputs a call does not write keep what the caller put in them.
-   No output of the three provider calls holds a configured credential of
-   four characters or more, in any form a provider may echo it: each is
+   The message output of the three provider calls shows each configured
+   credential of four characters or more, in any form a provider may echo
+   it, as "***"; another output that is such a credential as a whole is
    written as "***".
 
    Every call first looks for "Pomerix.ini" beside the host's executable;
