@@ -424,9 +424,9 @@ TSaidas Mascarar(TSaidas s, const std::vector<std::string>& credenciais) noexcep
     return s;
   } catch (...) {
     // Nothing that could hold a credential goes out unmasked.
-    TSaidas vazia(s.Textos.size());
-    for (auto& t : vazia.Textos) t = std::string();
-    return vazia;
+    for (auto& t : s.Textos)
+      if (t) t->clear();
+    return s;
   }
 }
 
