@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "dfe/componente/dfe_arquivos.h"
 #include "helpers/date_time.h"
 #include "helpers/format_settings.h"
 #include "helpers/utf8.h"
@@ -101,38 +102,15 @@ std::string DataHoraDoLog(TDateTime agora) {
   return texto;
 }
 
-std::vector<std::string> CredenciaisConfiguradas(TZAVaNFSe& componente) {
-  TConfiguracoesNFSe& c = componente.Configuracoes();
-  TEmitenteConfNFSe& e = c.Geral().Emitente();
-  std::vector<std::string> r = {std::string(c.Geral().SenhaWeb()),
-                                e.WebSenha,
-                                e.WebFraseSecr,
-                                e.WebChaveAcesso,
-                                std::string(c.Certificados().Senha()),
-                                c.WebServices().ProxyPass(),
-                                componente.WebServices().AbrirSessao().HashIdent};
-  for (int i = 0; i < e.DadosSenhaParams().Count(); ++i) r.push_back(e.DadosSenhaParams().Items(i).Conteudo);
-  return r;
-}
+std::vector<std::string> CredenciaisConfiguradas(TZAVaNFSe& componente) { return componente.CredenciaisConfiguradas(); }
 
 void EscreverLogDll(const std::string& mensagem, const std::string& pasta,
                     const std::vector<std::string>& credenciais) {
   try {
-    // The longer forms first, so a shorter credential never leaves part of one.
-    std::vector<std::string> formas;
-    for (const std::string& c : credenciais) {
-      const std::string aparada(tv::Trim(c));
-      for (const std::string& f : {c, aparada, ZAVaUtil::ConverterEntidadesXml(std::string_view(aparada), false)})
-        if (tv::Utf8Length(f) >= 4) formas.push_back(f);
-    }
-    std::sort(formas.begin(), formas.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    // Masked whole before the cut, so the cut can never leave part of a credential.
-    std::string mascarada = mensagem;
-    for (const std::string& f : formas) mascarada = ZAVaUtil::SubstituirTodas(mascarada, f, "***");
     // A message of several lines stays one log line: each line break is a
     // blank. Line breaks only shorten the text, so twice the maximum is
-    // enough to look at.
-    const std::string_view inicio = tv::Utf8Left(mascarada, 2 * kMaximoMensagemLog);
+    // enough to look at; a credential that begins before that is masked whole.
+    const std::string inicio = DFeArquivos::TMascaraCredenciais(credenciais).Aplicar(mensagem, 2 * kMaximoMensagemLog);
     std::string texto;
     for (size_t i = 0; i < inicio.size(); ++i) {
       const char ch = inicio[i];

@@ -38,14 +38,15 @@ inline constexpr size_t kMaximoMensagemLog = 8192;
 // "Pomerix.log" in the folder in one append write, so that concurrent calls
 // never mix their lines. A line that cannot be written is dropped. The file
 // is owner-only, and every occurrence of one of `credenciais` of at least
-// four characters (or of its XML-escaped form) becomes "***": a provider
-// may echo a password in its message.
+// four characters, in any of its encoded forms (DFeArquivos::TMascaraCredenciais),
+// becomes "***": a provider may echo a password in its message.
 void EscreverLogDll(const std::string& mensagem, const std::string& pasta = PastaDoHost(),
                     const std::vector<std::string>& credenciais = {});
 
 // The credentials the component is configured with: the web password, the
 // secret phrase, the access key and the credentials template's values, the
-// certificate password, the proxy password and the session token.
+// certificate password, the proxy password and the session token
+// (TZAVaNFSe::CredenciaisConfiguradas).
 std::vector<std::string> CredenciaisConfiguradas(TZAVaNFSe& componente);
 
 }  // namespace NFSeBiblioteca

@@ -17,6 +17,7 @@
 #include "nfse/frm_certificado.h"
 #include "nfse/nfse_ini.h"
 #include "nfse/nfse_notas_fiscais.h"
+#include "nfse/pomerix.h"
 #include "nfse/nfse_retorno_texto.h"
 #include "nfse/nfse_rps_ini.h"
 #include "nfse/servicos/nfse_servico_cancelar.h"
@@ -123,6 +124,20 @@ std::string FalhaDaLeituraCancelamento(TZAVaNFSe& c) {
   if (!r || tv::Trim(r->FalhaLeitura).empty()) return {};
   return "A resposta do provedor ao cancelamento não pôde ser lida: " + std::string(tv::Trim(r->FalhaLeitura));
 }
+
+// The component's credentials taken when the call's work ends, whatever way
+// it ends: a session opened on the way has its token by then.
+struct TLerCredenciais {
+  TZAVaNFSe& c;
+  std::vector<std::string>& destino;
+  ~TLerCredenciais() {
+    try {
+      destino = c.CredenciaisConfiguradas();
+    } catch (...) {
+      // the ones taken before stay
+    }
+  }
+};
 
 // The invoice list cleared whatever way the call ends.
 struct TLimparLista {
@@ -262,7 +277,12 @@ std::string Md5Hex(const std::string& texto) {
   return r;
 }
 
-TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) {
+namespace {
+
+// The bodies of the three provider calls; each leaves in `credenciais` the
+// credentials its component was configured with, for the outputs' masking.
+TSaidas EnviarSincronoSemMascara(const std::string& arquivoRps, const std::string& pasta,
+                                 std::vector<std::string>& credenciais) {
   TSaidas s(5);
   if (auto falta = NFSeBiblioteca::ConfiguracaoAusente(pasta)) {
     s.Textos = {"", "", "", "", *falta};
@@ -275,6 +295,7 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
   try {
     componente = ComponenteDaChamada(pasta);
     TZAVaNFSe& c = *componente;
+    TLerCredenciais lerCredenciais{c, credenciais};
     TLimparLista limpar{c};
     RecusarArquivoDaBiblioteca(c, pasta, arquivoRps);
     TMemIniFile ini;
@@ -307,7 +328,7 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
       const bool aceito = gerar ? c.Gerar(lote, lote, false)
                                 : c.EnviarSincrono(lote, true);
       const std::string falha = DesfechoSincrono(s, aceito, nota, *servico, lote, resposta());
-      if (!falha.empty()) NFSeBiblioteca::EscreverLogDll(falha, pasta, NFSeBiblioteca::CredenciaisConfiguradas(c));
+      if (!falha.empty()) NFSeBiblioteca::EscreverLogDll(falha, pasta, c.CredenciaisConfiguradas());
       return s;
     }
     servico = &c.WebServices().EnviarLoteRPS();
@@ -336,10 +357,9 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
       // A failure without words: the service's summary says what it got.
       if (tv::Trim(mensagem).empty() && servico) mensagem = servico->aMsg;
       if (tv::Trim(mensagem).empty()) mensagem = "O provedor não retornou mensagens nem a NFS-e";
-      NFSeBiblioteca::EscreverLogDll(mensagem, pasta,
-                                     componente ? NFSeBiblioteca::CredenciaisConfiguradas(*componente)
-                                                : std::vector<std::string>{});
-      if (servico) {
+      NFSeBiblioteca::EscreverLogDll(mensagem, pasta, credenciais);
+      // A SOAP fault's code and text are the provider's message already.
+      if (servico && !servico->FalhaSoap) {
         const TResposta r = resposta();
         if (r.Recebida()) mensagem = r.ComMensagens(mensagem);
       }
@@ -352,7 +372,8 @@ TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) 
   return s;
 }
 
-TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
+TSaidas CancelarNFSeSemMascara(const std::string& arquivoNFSe, const std::string& pasta,
+                               std::vector<std::string>& credenciais) {
   TSaidas s(4);
   if (auto falta = NFSeBiblioteca::ConfiguracaoAusente(pasta)) {
     s.Textos[3] = *falta;
@@ -363,6 +384,7 @@ TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
   try {
     componente = ComponenteDaChamada(pasta);
     TZAVaNFSe& c = *componente;
+    TLerCredenciais lerCredenciais{c, credenciais};
     TLimparLista limpar{c};
     CarregarArquivo(c, arquivoNFSe);
     if (c.NotasFiscais().Count() == 0) throw EZAVaNFSeException("Arquivo da NFS-e sem NFS-e: " + arquivoNFSe);
@@ -412,7 +434,8 @@ TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
   return s;
 }
 
-TSaidas ConsultarNFSePorRPS(const std::string& arquivoRps, const std::string& pasta) {
+TSaidas ConsultarNFSePorRPSSemMascara(const std::string& arquivoRps, const std::string& pasta,
+                                      std::vector<std::string>& credenciais) {
   TSaidas s(5);
   if (auto falta = NFSeBiblioteca::ConfiguracaoAusente(pasta)) {
     s.Textos[4] = *falta;
@@ -422,6 +445,7 @@ TSaidas ConsultarNFSePorRPS(const std::string& arquivoRps, const std::string& pa
   try {
     componente = ComponenteDaChamada(pasta);
     TZAVaNFSe& c = *componente;
+    TLerCredenciais lerCredenciais{c, credenciais};
     TLimparLista limpar{c};
     CarregarArquivo(c, arquivoRps);
     if (c.NotasFiscais().Count() == 0) throw EZAVaNFSeException("ERRO: Nenhuma NFS-e carregada ao componente");
@@ -457,6 +481,52 @@ TSaidas ConsultarNFSePorRPS(const std::string& arquivoRps, const std::string& pa
     s.Textos[4] = mensagem;
   }
   return s;
+}
+
+// Every output masked. The message (the last output, free text that may
+// quote the provider) has each credential inside it masked, up to the size
+// the host's buffer holds. The others are data the host keeps (a path, an
+// ID, a date, a number, a digest): one that is a credential as a whole
+// becomes "***", but a value that merely holds a short credential's
+// characters (a number holding a four-digit password) stays as read.
+TSaidas Mascarar(TSaidas s, const std::vector<std::string>& credenciais) noexcept {
+  try {
+    const DFeArquivos::TMascaraCredenciais mascara(credenciais);
+    for (size_t i = 0; i < s.Textos.size(); ++i) {
+      if (!s.Textos[i]) continue;
+      if (i + 1 == s.Textos.size()) {
+        s.Textos[i] = mascara.Aplicar(*s.Textos[i], POMERIX_TAM_MENSAGEM);
+      } else if (mascara.EhCredencial(*s.Textos[i])) {
+        s.Textos[i] = "***";
+      }
+    }
+    return s;
+  } catch (...) {
+    // Nothing that could hold a credential goes out unmasked.
+    for (auto& t : s.Textos)
+      if (t) t->clear();
+    return s;
+  }
+}
+
+}  // namespace
+
+TSaidas EnviarSincrono(const std::string& arquivoRps, const std::string& pasta) {
+  std::vector<std::string> credenciais;
+  TSaidas s = EnviarSincronoSemMascara(arquivoRps, pasta, credenciais);
+  return Mascarar(std::move(s), credenciais);
+}
+
+TSaidas CancelarNFSe(const std::string& arquivoNFSe, const std::string& pasta) {
+  std::vector<std::string> credenciais;
+  TSaidas s = CancelarNFSeSemMascara(arquivoNFSe, pasta, credenciais);
+  return Mascarar(std::move(s), credenciais);
+}
+
+TSaidas ConsultarNFSePorRPS(const std::string& arquivoRps, const std::string& pasta) {
+  std::vector<std::string> credenciais;
+  TSaidas s = ConsultarNFSePorRPSSemMascara(arquivoRps, pasta, credenciais);
+  return Mascarar(std::move(s), credenciais);
 }
 
 TSaidas SelecionarCertificado(const std::string& pasta) {

@@ -18,6 +18,28 @@ namespace {
 namespace NP = NFSePreparacao;
 
 std::string Q(std::string_view uri) { return "\"" + std::string(uri) + "\""; }
+
+// Every `marca` of the credentials template replaced by `valor` as XML
+// text: escaped, or, inside a CDATA section, as it is with any "]]>" of it
+// split across two sections. A value holding markup characters then neither
+// breaks the request nor adds elements to it.
+std::string SubstituirComoTextoXml(const std::string& modelo, std::string_view marca, std::string_view valor) {
+  static constexpr std::string_view kAbreCdata = "<![CDATA[", kFechaCdata = "]]>";
+  const std::string escapado = ZAVaUtil::ConverterEntidadesXml(valor, false);
+  const std::string emCdata = ZAVaUtil::SubstituirTodas(valor, kFechaCdata, "]]]]><![CDATA[>");
+  std::string r;
+  size_t p = 0;
+  for (size_t i = modelo.find(marca); i != std::string::npos; i = modelo.find(marca, p)) {
+    const size_t abre = modelo.rfind(kAbreCdata, i);
+    const size_t fecha = modelo.rfind(kFechaCdata, i);
+    const bool dentroDeCdata = abre != std::string::npos && (fecha == std::string::npos || fecha < abre);
+    r.append(modelo, p, i - p);
+    r += dentroDeCdata ? emCdata : escapado;
+    p = i + marca.size();
+  }
+  r.append(modelo, p);
+  return r;
+}
 std::string U(std::string_view nome) { return std::string(NP::Uri(nome)); }
 
 // "xmlns:" + the prefix without its first ":" + "=" and a quote, or
@@ -124,21 +146,20 @@ std::string TNFSeWebServicePreparar::PreencherDadosSenha(const std::string& Mode
   TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
   const std::string usuario = UsuarioWeb(), senha = SenhaWeb();
   if (usuario.empty() && NP::Nomeado("Credencial", "DadosSenha.WebUser", Provedor)) FaltaPropriedade("WebUser");
-  std::string r = ZAVaUtil::SubstituirTodas(Modelo, "%Usuario%", usuario);
+  // The template is XML: every value goes in as XML text.
+  std::string r = SubstituirComoTextoXml(Modelo, "%Usuario%", usuario);
   if (senha.empty() && NP::Nomeado("Credencial", "DadosSenha.WebSenha", Provedor)) FaltaPropriedade("WebSenha");
   std::string textoSenha = senha;
-  if (Traco::SenhaEntidadesXml.Contem(Provedor))
-    textoSenha = ZAVaUtil::ConverterEntidadesXml(std::string_view(senha), false);
-  else if (Traco::SenhaHashSHA1.Contem(Provedor))
+  if (Traco::SenhaHashSHA1.Contem(Provedor))
     textoSenha = FPOwner->SSL().CalcHash(tv::ToAnsi(senha).bytes, TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64);
-  r = ZAVaUtil::SubstituirTodas(r, "%Senha%", textoSenha);
+  r = SubstituirComoTextoXml(r, "%Senha%", textoSenha);
   const std::string municipio = Traco::MunicipioBanco.Contem(Provedor) ? (Producao() ? g.Banco_P() : g.Banco_H())
                                                              : std::to_string(g.CodigoMunicipio());
-  r = ZAVaUtil::SubstituirTodas(r, "%Municipio%", municipio);
-  r = ZAVaUtil::SubstituirTodas(r, "%WebChaveAcesso%", g.Emitente().WebChaveAcesso);
+  r = SubstituirComoTextoXml(r, "%Municipio%", municipio);
+  r = SubstituirComoTextoXml(r, "%WebChaveAcesso%", g.Emitente().WebChaveAcesso);
   TDadosSenhaParamsCollection& params = g.Emitente().DadosSenhaParams();
   for (int i = 0; i < params.Count(); ++i)
-    r = ZAVaUtil::SubstituirTodas(r, "%" + params.Items(i).Param + "%", params.Items(i).Conteudo);
+    r = SubstituirComoTextoXml(r, "%" + params.Items(i).Param + "%", params.Items(i).Conteudo);
   return r;
 }
 

@@ -9,6 +9,10 @@
    a 32-bit result.
 
    Outputs a call does not write keep what the caller put in them.
+   The message output of the three provider calls shows each configured
+   credential of four characters or more, in any form a provider may echo
+   it, as "***"; another output that is such a credential as a whole is
+   written as "***".
 
    Every call first looks for "Pomerix.ini" beside the host's executable;
    when it is missing the call writes only its message ("Arquivo de
@@ -25,7 +29,8 @@
        host), CodigoMunicipio = 0, GerarLog = 0
      [WebService] WebSenha = "", Ambiente = 0 (1: homologation), UF = "",
        TimeOut = 0 (ms for connecting and for a wait without a byte,
-       twice that for the whole exchange; 0: 60 s, 30 s, 120 s)
+       twice that for the whole exchange, redirects included; 0: 60 s,
+       30 s, 120 s)
      [Arquivos] PathGer = "" (saving folder; "": Docs beside the host),
        PathSchemas = ""
 

@@ -29,10 +29,6 @@ std::string Montar(std::string_view modelo, std::initializer_list<std::string> v
   return out;
 }
 
-// The transport's own time-out when the settings give 0 (which would wait
-// for ever on a provider that never answers).
-constexpr int kTimeOutTransporte = 5000;
-
 }  // namespace
 
 TZAVaNFSeDANFSeClass::~TZAVaNFSeDANFSeClass() {
@@ -77,10 +73,16 @@ void TZAVaNFSe::Inicializar() {
 
 void TZAVaNFSe::Esperar(uint32_t ms) { FWebServices->Esperar(ms); }
 
-void TZAVaNFSe::CopiarParaSSL(TPropriedadeSSL propriedade) {
-  TZAVaDFe::CopiarParaSSL(propriedade);
-  if (propriedade == TPropriedadeSSL::TimeOut && TZAVaDFe::Configuracoes().WebServices().TimeOut() == 0)
-    SSL().TimeOut = kTimeOutTransporte;
+
+std::vector<std::string> TZAVaNFSe::CredenciaisConfiguradas() {
+  std::vector<std::string> r = TZAVaDFe::CredenciaisConfiguradas();
+  TConfiguracoesNFSe& c = Configuracoes();
+  TEmitenteConfNFSe& e = c.Geral().Emitente();
+  for (std::string valor : {std::string(c.Geral().SenhaWeb()), e.WebSenha, e.WebFraseSecr, e.WebChaveAcesso})
+    r.push_back(std::move(valor));
+  if (FWebServices) r.push_back(FWebServices->AbrirSessao().HashIdent);
+  for (int i = 0; i < e.DadosSenhaParams().Count(); ++i) r.push_back(e.DadosSenhaParams().Items(i).Conteudo);
+  return r;
 }
 
 void TZAVaNFSe::SetStatus(TStatusZAVaNFSe valor) {

@@ -60,6 +60,10 @@ class TZAVaNFSe : public TZAVaDFe, public INFSeDono {
   [[noreturn]] void GerarException(const std::string& Msg, const std::exception* E = nullptr) override {
     TZAVaDFe::GerarException(Msg, E);
   }
+  // The web password, the secret phrase, the access key, the credentials
+  // template's values and the session token, beside the certificate's and
+  // the proxy's passwords.
+  std::vector<std::string> CredenciaisConfiguradas() override;
   // Through the facade's wait (which tests replace).
   void Esperar(uint32_t ms) override;
   // The printing component (not owned); nullptr when none is assigned.
@@ -133,9 +137,6 @@ class TZAVaNFSe : public TZAVaDFe, public INFSeDono {
                    const std::vector<std::string>* sMensagem, const std::vector<std::string>& sCC,
                    const std::vector<std::string>& Anexos, const std::string* StreamNFe,
                    const std::string& NomeArq, const std::vector<std::string>& sReplyTo) override;
-
-  // A configured time-out of 0 leaves the transport its own finite one.
-  void CopiarParaSSL(TPropriedadeSSL propriedade) override;
 
  protected:
   friend class TZAVaDFe;  // Criar runs the creation steps

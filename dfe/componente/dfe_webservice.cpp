@@ -34,6 +34,7 @@ void TDFeWebService::Clear() {
   RetWS.clear();
   Msg.clear();
   ArqRespGravado.clear();
+  FalhaSoap = false;
   if (FPOwner && FPOwner->Integrador) FPOwner->Integrador->Clear();
 }
 
@@ -69,6 +70,7 @@ bool TDFeWebService::Executar() {
       // The server's own fault is the message, and its answer is kept.
       RetornoWS = f.Resposta;
       RetWS = f.Resposta;
+      FalhaSoap = true;
       try {
         GravarArquivosResposta();
       } catch (const std::exception&) {
@@ -97,7 +99,9 @@ void TDFeWebService::RegistrarLog(const std::string& Msg, bool Exibir) {
   if (!tratado && Exibir && FPConfiguracoes->WebServices().Visualizar) {
     tv::ui::TDialogo d;
     d.Tipo = "Aviso :";
-    d.Mensagem = Msg;
+    // The notice leaves the library (a window or standard error); the
+    // provider's answer in it may echo a credential.
+    d.Mensagem = DFeArquivos::TMascaraCredenciais(FPOwner->CredenciaisConfiguradas()).Aplicar(Msg);
     d.Botoes = {"OK"};
     d.Foco = "OK";
     d.Imagem = "alerta";

@@ -35,6 +35,9 @@ class TDFeWebService {
   // none): callers read back the file that was written, whatever prefix the
   // answer led the service to take.
   std::string ArqRespGravado;
+  // The last run ended on a SOAP fault: its code and text are the whole
+  // message, and the answer kept for its copy adds nothing to it.
+  bool FalhaSoap = false;
 
   // Runs the call; true when the service's answer step reported success. A
   // failure that a log handler marked handled gives false without raising.

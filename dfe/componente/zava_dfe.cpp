@@ -147,9 +147,14 @@ void TZAVaDFe::FazerLog(const std::string& Msg, bool& Tratado) {
   if (!Msg.empty() && OnGerarLog) OnGerarLog(Msg, Tratado);
 }
 
+std::vector<std::string> TZAVaDFe::CredenciaisConfiguradas() {
+  return {std::string(FConfiguracoes->Certificados().Senha()), FConfiguracoes->WebServices().ProxyPass()};
+}
+
 void TZAVaDFe::GerarException(const std::string& Msg, const std::exception* E) {
+  // The cause on a line of its own after the text; alone when there is no text.
   std::string texto = Msg;
-  if (E) texto += std::string("\r\n") + E->what();
+  if (E) texto = tv::Trim(Msg).empty() ? std::string(E->what()) : Msg + "\r\n" + E->what();
   bool tratado = false;
   FazerLog("ERRO: " + texto, tratado);
   if (tratado) throw EZAVaDFeTratada(texto);

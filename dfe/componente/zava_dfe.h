@@ -113,6 +113,10 @@ class TZAVaDFe {
                    std::string& Servico);
 
   void FazerLog(const std::string& Msg, bool& Tratado);
+  // The values of the credentials the component is configured with (the
+  // certificate's and the proxy's passwords here; a document component adds
+  // its own): every text that leaves the library is masked with them.
+  virtual std::vector<std::string> CredenciaisConfiguradas();
   // Logs "ERRO: " and the text, then raises EZAVaDFeException with the text
   // (EZAVaDFeTratada when the log handler marked it handled).
   [[noreturn]] void GerarException(const std::string& Msg, const std::exception* E = nullptr);

@@ -11,6 +11,7 @@
 
 #include "dfe/base/zava_dfe_exception.h"
 #include "dfe/doc/zava_validador.h"
+#include "dfe/ssl/zava_win_req_resp.h"
 #include "dfe/ssl/dfe_send_thread.h"
 #include "dfe/ssl/dfe_ssl_http_curl.h"
 #include "dfe/ssl/dfe_ssl_openssl.h"
@@ -400,8 +401,10 @@ std::string TDFeSSL::Enviar(tv::http::TRequisicao req, const std::string& soapAc
     std::lock_guard trava(*FHttpSendCriticalSection);
     return FSSLHttpClass->Enviar(std::move(req), soapAction, mime);
   }
-  // The deadline counts milliseconds, so a time-out under a second still waits.
-  const auto prazo = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(TimeOut, 0));
+  // The deadline counts milliseconds, so a time-out under a second still
+  // waits; 0 waits as long as the exchange's own bounds allow.
+  const long espera = TimeOut > 0 ? TimeOut : ZAVaWinReqResp::Prazos(TimeOut).Total;
+  const auto prazo = std::chrono::steady_clock::now() + std::chrono::milliseconds(espera);
   std::shared_ptr<TDFeSendThread> envio =
       TDFeSendThread::Create(this, std::move(req), soapAction, mime);
   while (!envio->Done() && std::chrono::steady_clock::now() <= prazo)

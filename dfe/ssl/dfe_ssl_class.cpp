@@ -400,9 +400,10 @@ std::string TDFeSSLHttpClass::Enviar(tv::http::TRequisicao requisicao, const std
     std::string desc = LastErrorDesc();
     // Without a transport text the caught failure says what went wrong.
     if (desc.empty()) desc = causa;
+    // One line per fact, and no empty last line when nothing more is known.
     throw EZAVaDFeException::CreateDef("Erro Interno: " + std::to_string(InternalErrorCode) +
-                                       "\r\nErro HTTP: " + std::to_string(HTTPResultCode) +
-                                       "\r\nURL: " + url + "\r\n" + desc);
+                                       "\r\nErro HTTP: " + std::to_string(HTTPResultCode) + "\r\nURL: " + url +
+                                       (tv::Trim(desc).empty() ? std::string() : "\r\n" + desc));
   }
   // Handed over, not copied: an answer may be tens of megabytes.
   return std::move(DataResp);

@@ -125,6 +125,14 @@ uint32_t ZAVaWinReqResp::CodigoDaFalha(tv::http::TFalha falha) {
   }
 }
 
+ZAVaWinReqResp::TPrazos ZAVaWinReqResp::Prazos(int timeOutMs) {
+  TPrazos p;
+  p.Conexao = timeOutMs > 0 ? timeOutMs : MsConexaoPadrao;
+  p.Parado = timeOutMs > 0 ? timeOutMs : MsParadoPadrao;
+  p.Total = 2 * std::max(p.Conexao, p.Parado);
+  return p;
+}
+
 TZAVaWinReqResp::TZAVaWinReqResp() : FTransporte(tv::http::Executar) { Clear(); }
 
 TZAVaWinReqResp::~TZAVaWinReqResp() { Abortar(); }
@@ -296,11 +304,14 @@ void TZAVaWinReqResp::CompletarRequisicao() {
   r.SomenteHttps = false;
   r.AgenteUsuario = UserAgent;
   r.CaExtra = CaFile;
-  // The time-out bounds each stage, and twice the longer stage the whole
-  // exchange, so that a peer trickling bytes cannot hold the call.
-  r.MsConexao = TimeOut > 0 ? TimeOut : 60000;
-  r.MsParado = TimeOut > 0 ? TimeOut : 30000;
-  r.MsTotal = 2 * std::max(r.MsConexao, r.MsParado);
+  // The time-out bounds each stage, and the exchange's one deadline the
+  // hop, so that a peer trickling bytes or redirecting to itself cannot
+  // hold the call longer than that.
+  const ZAVaWinReqResp::TPrazos prazos = ZAVaWinReqResp::Prazos(TimeOut);
+  const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(FPrazo - std::chrono::steady_clock::now());
+  r.MsTotal = std::max<long>(1, long(resta.count()));
+  r.MsConexao = std::min(prazos.Conexao, r.MsTotal);
+  r.MsParado = prazos.Parado;
   r.LimiteCorpo = ZAVaWinReqResp::LimiteResposta;
   r.Abortar = &FAbortado;
   r.Cliente = UseSSL() ? CertContext : tv::http::TCertificadoCliente{};
@@ -362,6 +373,11 @@ void TZAVaWinReqResp::Send(std::string& Resp) {
   }
   Log("  SendData: " + std::to_string(FRequisicao.Corpo.size()) + " bytes");
   CheckNotAborted();
+  // A redirect that comes when the exchange's time is spent is not followed.
+  if (std::chrono::steady_clock::now() >= FPrazo) {
+    FInternalErrorCode = ZAVaWinReqResp::ErroTimeOut;
+    throw EZAVaWinReqResp("Falha ao Receber Resposta. %s", GetWinInetError(FInternalErrorCode));
+  }
   CompletarRequisicao();
   FHeaderReq.Clear();
   tv::http::TResposta resp;
@@ -435,6 +451,7 @@ void TZAVaWinReqResp::Execute(std::string& Resp) {
     ~TRearmar() { f = false; }
   } rearmar{FAbortado};
   // BeginExecute
+  FPrazo = std::chrono::steady_clock::now() + std::chrono::milliseconds(ZAVaWinReqResp::Prazos(TimeOut).Total);
   FHeaderResp.Clear();
   FRedirections = 0;
   Resp.clear();

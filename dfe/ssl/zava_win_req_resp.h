@@ -10,12 +10,18 @@
 // repeat the method and the body. The request log never holds a body or the
 // value of a credential header.
 //
+// Time: TimeOut bounds connecting and any wait without a byte moving (0 or
+// less: 60 s to connect, 30 s without a byte), and twice the longer of the
+// two bounds the whole of Execute, every redirect included: each hop gets
+// what is left of that one deadline.
+//
 // The engine holds one request value of the request layer: its address,
 // method and body are those of the next exchange, and the settings below
 // (proxy, TLS, time-outs, client certificate, trust anchors) are written into
 // it when it is sent. The transport reads it in place, so a body of many
 // megabytes is never copied on its way to libcurl.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -46,6 +52,13 @@ constexpr uint32_t ErroTimeOut = 12002, ErroOperacaoCancelada = 12017, ErroInter
                    ErroCertificadoCliente = 12185;
 // The largest answer body taken; a longer one fails the exchange.
 constexpr size_t LimiteResposta = size_t(32) << 20;
+// The bounds a TimeOut of 0 or less stands for, in milliseconds.
+constexpr long MsConexaoPadrao = 60000, MsParadoPadrao = 30000;
+// The bounds of one exchange for a TimeOut, in milliseconds.
+struct TPrazos {
+  long Conexao, Parado, Total;
+};
+TPrazos Prazos(int timeOutMs);
 // The code of a failure of the request layer.
 uint32_t CodigoDaFalha(tv::http::TFalha falha);
 }  // namespace ZAVaWinReqResp
@@ -110,7 +123,7 @@ class TZAVaWinReqResp {
   std::string Charsets = "utf-8";
   std::string ProxyHost, ProxyPort, ProxyUser, ProxyPass;
   TSSLType SSLType = TSSLType::LT_all;
-  int TimeOut = 10000;  // milliseconds: connecting, and no byte moving; twice the exchange
+  int TimeOut = 10000;  // milliseconds: connecting, and no byte moving; twice the exchange (ZAVaWinReqResp::Prazos)
   std::string UserAgent;
   std::filesystem::path CaFile;  // trust anchors added to the system's
 
@@ -127,7 +140,8 @@ class TZAVaWinReqResp {
   [[noreturn]] void FalhaDoTransporte(const tv::http::EFalhaHttp& f);
   bool CheckRedirection();
   void AdjustForRedirection();
-  // Writes the settings and the header block into the request value.
+  // Writes the settings and the header block into the request value; the
+  // hop's bounds are what is left before the exchange's deadline.
   void CompletarRequisicao();
 
   THttpHeader FHeaderReq, FHeaderResp;
@@ -138,6 +152,7 @@ class TZAVaWinReqResp {
   tv::http::TRequisicao FRequisicao;
   std::string FURI, FProt, FHost, FPort;
   std::atomic<bool> FAbortado{false};
+  std::chrono::steady_clock::time_point FPrazo;  // the end of the whole exchange, redirects included
   bool FProxyDoAmbiente = false;  // ProxyHost came from the environment, for one exchange
   TTransporte FTransporte;
 };

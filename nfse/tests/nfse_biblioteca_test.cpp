@@ -38,7 +38,7 @@ TEST(CriarComponenteNFSe, SemPomerixIniTudoNoPadrao) {
   EXPECT_EQ(cfg.Geral().SSLXmlSignLib(), TSSLXmlSignLib::xsMsXml);
   EXPECT_EQ(cfg.WebServices().Ambiente, TDFeTipoAmbiente::taProducao);
   EXPECT_EQ(cfg.WebServices().TimeOut(), 0);
-  EXPECT_EQ(c->SSL().TimeOut, 5000);
+  EXPECT_EQ(c->SSL().TimeOut, 0);
   EXPECT_FALSE(cfg.WebServices().Visualizar);
   EXPECT_FALSE(cfg.WebServices().Salvar);
   EXPECT_EQ(cfg.Geral().CodigoMunicipio(), 0);

@@ -150,14 +150,16 @@ TEST(NFSeWebService, EnvelopePostadoComCertificadoECopiasSemSegredo) {
               std::string::npos)
         << req.Corpo;
     EXPECT_NE(req.Corpo.find("<im>123</im>"), std::string::npos);
-    EXPECT_NE(req.Corpo.find(kSenha), std::string::npos);  // the request keeps its credentials
+    // The request keeps its credentials, as XML text.
+    EXPECT_NE(req.Corpo.find("<Senha>s3nh@&lt;Secreta&gt;</Senha>"), std::string::npos) << req.Corpo;
 
     for (const char* nome : {"lote1-env-lotS.xml", "lote1-env-lotS-soap.xml"}) {
       const fs::path f = k.pasta / "salvar" / nome;
       ASSERT_TRUE(fs::exists(f)) << nome;
       const std::string salvo = ReadFile(f);
       for (const std::string& segredo :
-         {kSenha, kFrase, kChave, NFSeTeste::kParamSecreto, NFSeTeste::kSenhaPrestador})
+         {kSenha, std::string("s3nh@&lt;Secreta&gt;"), kFrase, kChave, NFSeTeste::kParamSecreto,
+          NFSeTeste::kSenhaPrestador})
         EXPECT_EQ(Contar(salvo, segredo), 0) << nome << " " << segredo;
     }
     EXPECT_NE(ReadFile(k.pasta / "salvar" / "lote1-env-lotS.xml").find("<Chave>***</Chave>"), std::string::npos);

@@ -212,11 +212,13 @@ TEST(ZAVaNFSe, StatusAvisaSoQuandoMuda) {
   EXPECT_EQ(c->Status(), TStatusZAVaNFSe::stNFSeIdle);
 }
 
-TEST(ZAVaNFSe, TempoLimiteZeroDeixaOTransporteComOSeu) {
+// 0 reaches the transport as it is: the request engine reads it as its
+// documented bounds (60 s, 30 s, 120 s in all).
+TEST(ZAVaNFSe, TempoLimiteZeroChegaAoTransporte) {
   auto c = Componente();
   c->Configuracoes().WebServices().SetTimeOut(0);
   EXPECT_EQ(c->Configuracoes().WebServices().TimeOut(), 0);
-  EXPECT_EQ(c->SSL().TimeOut, 5000);
+  EXPECT_EQ(c->SSL().TimeOut, 0);
   c->Configuracoes().WebServices().SetTimeOut(12000);
   EXPECT_EQ(c->SSL().TimeOut, 12000);
 }

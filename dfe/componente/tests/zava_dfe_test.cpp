@@ -8,6 +8,8 @@
 
 #include "dfe/componente/dfe_arquivos.h"
 #include "dfe/componente/dfe_recursos.h"
+#include "helpers/base64.h"
+#include "helpers/win1252.h"
 #include "helpers/zava_util.h"
 #include "testing/certs/certificados_teste.h"
 #include "testing/temp_folder.h"
@@ -252,4 +254,53 @@ TEST(DFeArquivos, CredentialElementsAreMaskedInSavedCopies) {
   EXPECT_TRUE(DFeArquivos::DentroDaPasta("/tmp/a/b/../c.xml", "/tmp/a/"));
   EXPECT_FALSE(DFeArquivos::DentroDaPasta("/tmp/a/../c.xml", "/tmp/a"));
   EXPECT_FALSE(DFeArquivos::DentroDaPasta("/tmp/ab/c.xml", "/tmp/a"));
+}
+
+// Every form a peer may echo a configured credential in, written out here
+// by hand (the Base64 ones by the standard coder), within a longer text.
+TEST(DFeArquivos, CredentialValuesAreMaskedInEveryForm) {
+  const std::string senha = "Se<&\"'/\xC3\xA7\xC3\xA3o 9";  // Se<&"'/ção 9
+  const std::string ansi = tv::Utf8ToWin1252(senha);
+  const DFeArquivos::TMascaraCredenciais mascara({"  " + senha + " ", "abc", "", "frase-42"});
+  const std::string formas[] = {
+      senha,
+      "Se&lt;&amp;&quot;&apos;/\xC3\xA7\xC3\xA3o 9",
+      "Se&lt;&amp;&quot;&#39;/\xC3\xA7\xC3\xA3o 9",
+      "Se&lt;&amp;\"'/\xC3\xA7\xC3\xA3o 9",
+      "Se<&\\\"'/\xC3\xA7\xC3\xA3o 9",
+      "Se<&\\\"'\\/\\u00e7\\u00e3o 9",
+      "Se<&\\\"'/\\u00E7\\u00E3o 9",
+      "Se%3C%26%22%27%2F%C3%A7%C3%A3o%209",
+      "Se%3c%26%22%27%2f%c3%a7%c3%a3o+9",
+      "Se%3C%26%22%27%2F%E7%E3o%209",
+      ZAVaUtil::CodificarBase64(senha),
+      ZAVaUtil::CodificarBase64(ansi),
+      // JSON-escaped, then carried in XML that was not decoded.
+      "Se&lt;&amp;\\&quot;&apos;/\xC3\xA7\xC3\xA3o 9",
+  };
+  for (const std::string& f : formas) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(mascara.Aplicar("Senha [" + f + "] recusada"), "Senha [***] recusada");
+  }
+  // Inside a longer Base64 text, at each of the three alignments: only the
+  // characters it shares with its neighbours may stay.
+  for (const std::string antes : {"abc", "x", "u:"}) {
+    SCOPED_TRACE(antes);
+    const std::string b64 = ZAVaUtil::CodificarBase64(antes + senha + "!fim");
+    const std::string mascarado = mascara.Aplicar(b64);
+    const size_t m = mascarado.find("***");
+    ASSERT_NE(m, std::string::npos) << mascarado;
+    const std::string inicio = mascarado.substr(0, m), fim = mascarado.substr(m + 3);
+    EXPECT_TRUE(b64.starts_with(inicio) && b64.ends_with(fim)) << mascarado;
+    EXPECT_GE(b64.size() - inicio.size() - fim.size(), senha.size() * 4 / 3 - 2) << mascarado;
+  }
+  // A credential of fewer than four characters and text that only looks
+  // like one stay; a credential across the cut is masked whole.
+  EXPECT_EQ(mascara.Aplicar("abc frase-4 frase-42x"), "abc frase-4 ***x");
+  EXPECT_EQ(mascara.Aplicar("0123456789frase-42 resto", 12), "0123456789***");
+  EXPECT_EQ(DFeArquivos::TMascaraCredenciais().Aplicar("frase-42"), "frase-42");
+  // A data value is a credential only as a whole.
+  EXPECT_TRUE(mascara.EhCredencial(" " + ZAVaUtil::CodificarBase64(senha) + " "));
+  EXPECT_TRUE(mascara.EhCredencial("frase-42"));
+  EXPECT_FALSE(mascara.EhCredencial("frase-421"));
 }

@@ -108,7 +108,7 @@ TEST(DFeSSLEnvio, StatusRulesAndFailureTexts) {
               "corpo /" + std::to_string(status));
   const std::string u203 = srv->Base() + "/203";
   EXPECT_EQ(Falha([&] { ssl->Enviar(xml, u203, ""); }),
-            "Erro Interno: 0\r\nErro HTTP: 203\r\nURL: " + u203 + "\r\n");
+            "Erro Interno: 0\r\nErro HTTP: 203\r\nURL: " + u203);
   EXPECT_EQ(ssl->SSLHttpClass().DataResp, "corpo /203");
 
   const std::string uMudo = mudo->Base() + "/", uTls = tls12->Base() + "/";

@@ -173,6 +173,49 @@ TEST(ReqResp, RedirectLimitsAndRefusals) {
   EXPECT_EQ(hops, 1);
 }
 
+// One deadline for the whole exchange: every redirect gets what is left of
+// twice the longer bound, and none is followed once it is spent; 0 stands
+// for the documented bounds.
+TEST(ReqResp, OneDeadlineForTheExchangeAndItsRedirects) {
+  std::vector<tv::http::TRequisicao> hops;
+  TZAVaWinReqResp e;
+  e.SetTransporte([&](const tv::http::TRequisicao& r) {
+    hops.push_back(r);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tv::http::TResposta resp;
+    resp.Status = 302;
+    resp.Cabecalhos = {"HTTP/1.1 302 X", "Location: /de-novo"};
+    return resp;
+  });
+  e.TimeOut = 250;
+  e.SetURL("https://h/a");
+  std::string resp;
+  const auto inicio = std::chrono::steady_clock::now();
+  EXPECT_EQ(Mensagem(e, resp), "Falha ao Receber Resposta. Erro: 12002 - TimeOut de Requisição");
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(900));
+  ASSERT_EQ(hops.size(), 2u);
+  EXPECT_LE(hops[0].MsTotal, 500);
+  EXPECT_GT(hops[0].MsTotal, 400);
+  EXPECT_LE(hops[1].MsTotal, 200);
+  EXPECT_LE(hops[1].MsConexao, hops[1].MsTotal);
+  EXPECT_EQ(hops[0].MsParado, 250);
+
+  hops.clear();
+  e.SetTransporte([&](const tv::http::TRequisicao& r) {
+    hops.push_back(r);
+    tv::http::TResposta ok;
+    ok.Status = 200;
+    return ok;
+  });
+  e.TimeOut = 0;
+  e.Execute(resp);
+  ASSERT_EQ(hops.size(), 1u);
+  EXPECT_EQ(hops[0].MsConexao, 60000);
+  EXPECT_EQ(hops[0].MsParado, 30000);
+  EXPECT_GT(hops[0].MsTotal, 119000);
+  EXPECT_LE(hops[0].MsTotal, 120000);
+}
+
 // The engine keeps its settings from one request to the next: Clear and
 // Preparar start a new request, and only a proxy found in the environment
 // is looked up again.
