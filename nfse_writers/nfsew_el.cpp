@@ -141,7 +141,6 @@ void TNFSeW_EL::GerarTomador() {
   g.wCampo(K::tcStr, "#34", "CpfCnpj", 11, 14, 1, Digitos(i.CpfCnpj));
   g.wCampo(K::tcStr, "#35", "IndicacaoCpfCnpj", 1, 1, 1, IndicacaoCpfCnpj(i.CpfCnpj));
   g.wCampo(K::tcStr, "#36", "InscricaoMunicipal", 1, 15, 0, i.InscricaoMunicipal);
-  g.wCampo(K::tcStr, "#37", "InscricaoEstadual", 1, 15, 0, i.InscricaoEstadual);
   g.wGrupo("/IdentificacaoTomador");
   g.wCampo(K::tcStr, "#38", "RazaoSocial", 1, 115, 0, t.RazaoSocial);
   g.wCampo(K::tcStr, "#39", "NomeFantasia", 1, 115, 0, t.RazaoSocial);
@@ -174,7 +173,9 @@ void TNFSeW_EL::GerarServicos() {
     g.wGrupo("Servico");
     g.wCampo(K::tcStr, "#59", "CodigoCnae", 1, 7, 0, s.CodigoCnae);
     g.wCampo(K::tcStr, "#60", "CodigoServico116", 1, 5, 1, it.CodLCServ);
-    g.wCampo(K::tcStr, "#61", "CodigoServicoMunicipal", 1, 20, 1, it.CodServ);
+    // The service's municipal code for an item that gives none (required).
+    g.wCampo(K::tcStr, "#61", "CodigoServicoMunicipal", 1, 20, 1,
+             it.CodServ.empty() ? s.CodigoTributacaoMunicipio : it.CodServ);
     g.wCampo(K::tcDe4, "#62", "Quantidade", 1, 5, 1, it.Quantidade);
     g.wCampo(K::tcStr, "#63", "Unidade", 1, 20, 1, it.Unidade);
     // The item's own description when it has no detailed one.
