@@ -26,6 +26,7 @@
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_canc.h"
 #include "nfse_readers/nfse_ret_nfse.h"
+#include "nfse_writers/nfsew.h"
 
 namespace fs = std::filesystem;
 
@@ -187,6 +188,16 @@ void ExigirConteudoRps(const TCustomIniFile& ini) {
     throw EZAVaNFSeException("Arquivo RPS sem o valor dos serviços ([Servico] ValorServicos)");
 }
 
+// An intermediary without its municipality for a provider whose schema
+// requires it (ABRASF 2.03 and 2.04): a request the provider must refuse,
+// refused here before it is sent.
+void ExigirMunicipioDoIntermediario(const TNFSe& nota, TnfseProvedor provedor, std::string_view versaoDados) {
+  const TIdentificacaoIntermediarioServico& i = nota.IntermediarioServico;
+  if (i.RazaoSocial.empty() && i.CpfCnpj.empty()) return;
+  if (!tv::Trim(i.CodigoMunicipio).empty() || !IntermediarioComCodigoMunicipio(provedor, versaoDados)) return;
+  throw EZAVaNFSeException("Arquivo RPS sem o município do intermediário ([Intermediario] CodigoMunicipio)");
+}
+
 // A folder the call will write in, made when missing and checked for
 // writing before anything is sent: afterwards the provider may have acted.
 void ExigirPastaGravavel(const std::string& pasta) {
@@ -317,6 +328,7 @@ TSaidas EnviarSincronoSemMascara(const std::string& arquivoRps, const std::strin
       ExigirConteudoRps(ini);
       if (Traco::RpsIniProprio.Contem(provedor)) c.Configuracoes().Geral().ConsultaLoteAposEnvio = false;
       NFSeRpsIni::Ler(ini, nota.NFSe(), provedor);
+      ExigirMunicipioDoIntermediario(nota.NFSe(), provedor, c.Configuracoes().Geral().ConfigXML().VersaoDados);
     }
     ExigirPastaGravavel(c.Configuracoes().Arquivos().PathSalvar());
     TNFSe& nfse = nota.NFSe();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "helpers/date_time.h"
 #include "helpers/format_settings.h"
@@ -68,6 +69,47 @@ int ItensDoArquivo(const TCustomIniFile& ini, int qtdItens) {
     if (!ini.SectionExists(SecaoItem(i)))
       throw EZAVaNFSeException("Arquivo RPS: [Servico] QtdItens " + qtd + ", mas sem a seção [" + SecaoItem(i) + "]");
   return qtdItens;
+}
+
+// An amount of four decimals rounded to cents, halves away from zero.
+__int128 EmCentavos(__int128 bruto) {
+  const __int128 metade = bruto < 0 ? -50 : 50;
+  return (bruto + metade) / 100 * 100;
+}
+
+Currency DeBruto(__int128 bruto) {
+  if (bruto > INT64_MAX || bruto < INT64_MIN) return Currency{};
+  return Currency::FromRaw(static_cast<int64_t>(bruto));
+}
+
+// The service's amount split over the items by their totals, in cents, the
+// last item taking what the rounding left, so that the items add up to the
+// service's amount; equal parts when the totals add up to nothing.
+std::vector<Currency> Partes(Currency total, const std::vector<Currency>& pesos) {
+  __int128 soma = 0;
+  for (const Currency& p : pesos) soma += p.raw;
+  std::vector<Currency> partes;
+  __int128 dado = 0;
+  for (size_t i = 0; i < pesos.size(); ++i) {
+    __int128 parte = 0;
+    if (i + 1 == pesos.size()) {
+      parte = total.raw - dado;
+    } else {
+      const __int128 peso = soma != 0 ? pesos[i].raw : 1;
+      const __int128 de = soma != 0 ? soma : static_cast<__int128>(pesos.size());
+      __int128 produto = static_cast<__int128>(total.raw) * peso;
+      const __int128 metade = (produto < 0) != (de < 0) ? -(de / 2) : de / 2;
+      parte = EmCentavos((produto + metade) / de);
+    }
+    dado += parte;
+    partes.push_back(DeBruto(parte));
+  }
+  return partes;
+}
+
+// A key the item's section gives with a value.
+bool Dado(const TCustomIniFile& ini, const std::string& secao, std::string_view chave) {
+  return !tv::Trim(ini.ReadString(secao, chave, "")).empty();
 }
 }  // namespace
 
@@ -146,17 +188,63 @@ void Ler(const TCustomIniFile& ini, TNFSe& nota, bool lerItens) {
   int qtdItens = 0;
   LerChaves(l, nota, qtdItens);
   if (!lerItens) return;
+  TDadosServico& s = nota.Servico;
+  const TValores& v = s.Valores;
+  // What each item gives of its own: its base, its rate, its ISS.
+  struct TProprio {
+    bool Base, Aliquota, Iss;
+  };
+  std::vector<TProprio> proprios;
+  std::vector<Currency> totais;
   for (int i = 1, n = ItensDoArquivo(ini, qtdItens); i <= n; ++i) {
-    TItemServicoCollectionItem& item = *nota.Servico.ItemServico.New();
-    LerItem(l, SecaoItem(i), item);
-    item.Aliquota = nota.Servico.Valores.Aliquota;
-    item.CodLCServ = nota.Servico.CodigoTributacaoMunicipio;
+    const std::string secao = SecaoItem(i);
+    TItemServicoCollectionItem& item = *s.ItemServico.New();
+    LerItem(l, secao, item);
+    proprios.push_back({Dado(ini, secao, "BaseCalculo"), Dado(ini, secao, "Aliquota"), Dado(ini, secao, "ValorIss")});
+    if (!proprios.back().Aliquota) item.Aliquota = v.Aliquota;
+    item.CodLCServ = s.CodigoTributacaoMunicipio;
     // The file has one service-list item and no item totals: an item's code
     // is the service's, its total what its quantity and unit value make.
-    item.ItemListaServico = nota.Servico.ItemListaServico;
+    item.ItemListaServico = s.ItemListaServico;
     item.ValorTotal = TotalDoItem(item.Quantidade, item.ValorUnitario);
     item.ValorServicos = item.ValorTotal;
+    // Every layout writes one description or the other: the item's other
+    // one when it gives only one, else the service's.
+    if (item.Descricao.empty()) item.Descricao = item.Discriminacao.empty() ? s.Discriminacao : item.Discriminacao;
+    if (item.Discriminacao.empty()) item.Discriminacao = item.Descricao;
+    totais.push_back(item.ValorTotal);
   }
+  // The base and the ISS an item does not give: its share, by its total, of
+  // what the items that give theirs leave of the service's; the ISS of an
+  // item with a base or rate of its own is its base at its rate. So the
+  // items add up to the service's amounts unless their own keys say otherwise.
+  const int n = s.ItemServico.Count();
+  auto repartir = [&](Currency servico, auto dado, auto valor) {
+    __int128 resto = servico.raw;
+    std::vector<Currency> pesos;
+    for (int i = 0; i < n; ++i) {
+      if (dado(i))
+        resto -= valor(i).raw;
+      else
+        pesos.push_back(totais[static_cast<size_t>(i)]);
+    }
+    const std::vector<Currency> partes = Partes(DeBruto(resto), pesos);
+    size_t k = 0;
+    for (int i = 0; i < n; ++i)
+      if (!dado(i)) valor(i) = partes[k++];
+  };
+  auto item = [&](int i) -> TItemServicoCollectionItem& { return *s.ItemServico.Items(i); };
+  auto proprio = [&](int i) -> const TProprio& { return proprios[static_cast<size_t>(i)]; };
+  repartir(v.BaseCalculo, [&](int i) { return proprio(i).Base; }, [&](int i) -> Currency& { return item(i).BaseCalculo; });
+  for (int i = 0; i < n; ++i) {
+    const TProprio& p = proprio(i);
+    if (p.Iss || !(p.Base || p.Aliquota)) continue;
+    const double valor = static_cast<double>(item(i).BaseCalculo.raw) * item(i).Aliquota / 100.0;
+    item(i).ValorIss = valor > -9e18 && valor < 9e18 ? DeBruto(EmCentavos(static_cast<__int128>(std::llround(valor))))
+                                                     : Currency{};
+  }
+  repartir(v.ValorIss, [&](int i) { return proprio(i).Iss || proprio(i).Base || proprio(i).Aliquota; },
+           [&](int i) -> Currency& { return item(i).ValorIss; });
 }
 
 void Ler(const TCustomIniFile& ini, TNFSe& nota, TnfseProvedor provedor) {

@@ -37,6 +37,12 @@ void LerValores(TLeitor& l, TValores& v) {
   v.DescontoIncondicionado = Dinheiro(l, "DescontoIncondicionado");
 }
 
+// The construction group under the name the provider writes it: the
+// ABRASF 1.00 schema's ContrucaoCivil, unless the provider's types mend it.
+const char* GrupoConstrucaoCivilDe(TnfseProvedor provedor) {
+  return Traco::V1GrupoConstrucaoCivil.Contem(provedor) ? "ConstrucaoCivil" : "ContrucaoCivil";
+}
+
 }  // namespace
 
 bool TNFSeRABRASFv1::LerRpsABRASFv1() {
@@ -120,7 +126,7 @@ bool TNFSeRABRASFv1::LerRpsABRASFv1() {
     n.IntermediarioServico.InscricaoMunicipal = Texto(l, "InscricaoMunicipal");
     if (Grupo(l, 4, "CpfCnpj")) n.IntermediarioServico.CpfCnpj = CpfOuCnpj(l);
   }
-  if (Grupo(l, 3, "ConstrucaoCivil")) {
+  if (Grupo(l, 3, GrupoConstrucaoCivilDe(Provedor))) {
     n.ConstrucaoCivil.CodigoObra = Texto(l, "CodigoObra");
     n.ConstrucaoCivil.Art = Texto(l, "Art");
   }
@@ -227,7 +233,7 @@ bool TNFSeRABRASFv1::LerNFSeABRASFv1() {
     n.OrgaoGerador.CodigoMunicipio = Texto(l, "CodigoMunicipio");
     n.OrgaoGerador.Uf = Texto(l, "Uf");
   }
-  if (Grupo(l, b + 1, "ConstrucaoCivil")) {
+  if (Grupo(l, b + 1, GrupoConstrucaoCivilDe(Provedor))) {
     n.ConstrucaoCivil.CodigoObra = Texto(l, "CodigoObra");
     n.ConstrucaoCivil.Art = Texto(l, "Art");
   }

@@ -30,6 +30,12 @@ void wCampoCredencial(TGerador& g, TDFeTipoCampo Tipo, std::string_view ID, std:
                       int16_t min, int16_t max, int16_t ocorrencias, const TDFeVariante& valor,
                       std::string_view Descricao = {}, std::string_view Atributo = {});
 
+// Whether the RPS of `provedor` carries the intermediary's CodigoMunicipio,
+// which every ABRASF 2.03 and 2.04 schema requires and no earlier one has: a
+// version 2 provider of that family in the catalogue, or one whose provider
+// file gives data version 2.03 or 2.04.
+bool IntermediarioComCodigoMunicipio(TnfseProvedor provedor, std::string_view versaoDados);
+
 class TNFSeWClass {
  public:
   // The writer's own options: carried with their defaults for the settings

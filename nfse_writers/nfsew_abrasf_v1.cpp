@@ -316,8 +316,9 @@ void TNFSeW_ABRASFv1::GerarConstrucaoCivil() {
   const TDadosConstrucaoCivil& c = NFSe->ConstrucaoCivil;
   if (c.CodigoObra.empty()) return;
   TGerador& g = Gerador;
+  // The ABRASF 1.00 schema's own spelling, unless the provider's types mend it.
   const std::string grupo =
-      Traco::V1GrupoContrucaoCivil.Contem(Provedor) ? "ContrucaoCivil" : "ConstrucaoCivil";
+      Traco::V1GrupoConstrucaoCivil.Contem(Provedor) ? "ConstrucaoCivil" : "ContrucaoCivil";
   g.wGrupo(grupo);
   g.wCampo(K::tcStr, "#51", "CodigoObra", 1, 15, 1, c.CodigoObra, "Código da Obra");
   g.wCampo(K::tcStr, "#52", "Art", 1, 15, 1, c.Art, "Arte");

@@ -21,6 +21,12 @@ std::string Digitos(std::string_view s) { return ZAVaUtil::SomenteDigitos(s); }
 
 }  // namespace
 
+bool IntermediarioComCodigoMunicipio(TnfseProvedor provedor, std::string_view versaoDados) {
+  if (Traco::V2FamiliaAbrasf203e204.Contem(provedor)) return true;
+  return NFSeConversao::ProvedorParaLayOutXML(provedor) == TLayOutXML::loABRASFv2 &&
+         (versaoDados == "2.03" || versaoDados == "2.04");
+}
+
 bool TNFSeW_ABRASFv2::ServicoEmLista() const {
   return Traco::V2ServicoEmLista.Contem(Provedor) &&
          NFSe->Servico.CodigoMunicipio != kMunicipioFintel;
@@ -445,7 +451,7 @@ void TNFSeW_ABRASFv2::GerarIntermediario() {
   g.wCampo(K::tcStr, "#48", "RazaoSocial", 1, 115,
            Traco::V2IntermediarioRazaoObrigatoria.Contem(Provedor) ? 1 : 0, i.RazaoSocial,
            "Razão Social ou Nome");
-  if (Traco::V2IntermediarioCodigoMunicipio.Contem(Provedor))
+  if (IntermediarioComCodigoMunicipio(Provedor, VersaoDados))
     g.wCampo(K::tcStr, "#33", "CodigoMunicipio", 7, 7, 1, Digitos(i.CodigoMunicipio),
              "Código do Município");
   g.wGrupo("/Intermediario");

@@ -30,6 +30,15 @@ std::string NomeMunicipio(const TEndereco& e) {
   return tv::UpperLatin(tv::Utf8Left(nome, n - 3));
 }
 
+// The state as given, else the one of the municipality table's "Name/UF"
+// (the schema requires it whenever the address is written).
+std::string Uf(const TEndereco& e) {
+  if (!tv::Trim(e.UF).empty()) return e.UF;
+  const std::string nome = NomeMunicipioDoTexto(e.CodigoMunicipio);
+  const size_t barra = nome.rfind('/');
+  return barra == std::string::npos ? std::string() : nome.substr(barra + 1);
+}
+
 }  // namespace
 
 bool TNFSeW_EL::GerarXml() {
@@ -88,7 +97,7 @@ void TNFSeW_EL::GerarEndereco(const TEndereco& e, int id) {
   g.wCampo(K::tcStr, Id(id + 4), "Bairro", 1, 60, 0, e.Bairro);
   g.wCampo(K::tcStr, Id(id + 5), "CodigoMunicipio", 7, 7, 0, Digitos(e.CodigoMunicipio));
   g.wCampo(K::tcStr, Id(id + 6), "Municipio", 1, 100, 0, NomeMunicipio(e));
-  g.wCampo(K::tcStr, Id(id + 7), "Uf", 2, 2, 0, e.UF);
+  g.wCampo(K::tcStr, Id(id + 7), "Uf", 2, 2, 0, Uf(e));
   g.wCampo(K::tcStr, Id(id + 8), "Cep", 8, 8, 0, Digitos(e.CEP));
   g.wGrupo("/Endereco");
 }
@@ -132,7 +141,6 @@ void TNFSeW_EL::GerarTomador() {
   g.wCampo(K::tcStr, "#34", "CpfCnpj", 11, 14, 1, Digitos(i.CpfCnpj));
   g.wCampo(K::tcStr, "#35", "IndicacaoCpfCnpj", 1, 1, 1, IndicacaoCpfCnpj(i.CpfCnpj));
   g.wCampo(K::tcStr, "#36", "InscricaoMunicipal", 1, 15, 0, i.InscricaoMunicipal);
-  g.wCampo(K::tcStr, "#37", "InscricaoEstadual", 1, 15, 0, i.InscricaoEstadual);
   g.wGrupo("/IdentificacaoTomador");
   g.wCampo(K::tcStr, "#38", "RazaoSocial", 1, 115, 0, t.RazaoSocial);
   g.wCampo(K::tcStr, "#39", "NomeFantasia", 1, 115, 0, t.RazaoSocial);
@@ -147,12 +155,13 @@ void TNFSeW_EL::GerarTomador() {
 void TNFSeW_EL::GerarIntermediarioServico() {
   TGerador& g = Gerador;
   const TIdentificacaoIntermediarioServico& i = NFSe->IntermediarioServico;
-  g.wGrupo("IntermediarioServico");
+  // The name the provider's schema gives the group.
+  g.wGrupo("IdentificacaoIntermediario");
   g.wCampo(K::tcStr, "#55", "RazaoSocial", 1, 115, 0, i.RazaoSocial);
   g.wCampo(K::tcStr, "#56", "CpfCnpj", 14, 14, 1, Digitos(i.CpfCnpj));
   g.wCampo(K::tcStr, "#57", "IndicacaoCpfCnpj", 1, 1, 1, IndicacaoCpfCnpj(i.CpfCnpj));
   g.wCampo(K::tcStr, "#58", "InscricaoMunicipal", 1, 15, 0, i.InscricaoMunicipal);
-  g.wGrupo("/IntermediarioServico");
+  g.wGrupo("/IdentificacaoIntermediario");
 }
 
 void TNFSeW_EL::GerarServicos() {
@@ -164,10 +173,13 @@ void TNFSeW_EL::GerarServicos() {
     g.wGrupo("Servico");
     g.wCampo(K::tcStr, "#59", "CodigoCnae", 1, 7, 0, s.CodigoCnae);
     g.wCampo(K::tcStr, "#60", "CodigoServico116", 1, 5, 1, it.CodLCServ);
-    g.wCampo(K::tcStr, "#61", "CodigoServicoMunicipal", 1, 20, 1, it.CodServ);
+    // The service's municipal code for an item that gives none (required).
+    g.wCampo(K::tcStr, "#61", "CodigoServicoMunicipal", 1, 20, 1,
+             it.CodServ.empty() ? s.CodigoTributacaoMunicipio : it.CodServ);
     g.wCampo(K::tcDe4, "#62", "Quantidade", 1, 5, 1, it.Quantidade);
     g.wCampo(K::tcStr, "#63", "Unidade", 1, 20, 1, it.Unidade);
-    g.wCampo(K::tcStr, "#64", "Descricao", 1, 255, 1, it.Discriminacao);
+    // The item's own description when it has no detailed one.
+    g.wCampo(K::tcStr, "#64", "Descricao", 1, 255, 1, it.Discriminacao.empty() ? it.Descricao : it.Discriminacao);
     g.wCampo(K::tcDe4, "#65", "Aliquota", 1, 5, 1, it.Aliquota / 100);
     g.wCampo(K::tcDe4, "#66", "ValorServico", 1, 15, 1, it.ValorServicos);
     g.wCampo(K::tcDe4, "#67", "ValorIssqn", 1, 15, 1, it.ValorIss);

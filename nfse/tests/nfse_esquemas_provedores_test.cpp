@@ -310,7 +310,7 @@ const char* const kRpsIni =
     "[Item_001]\r\nDescricao=Horas de suporte\r\nQuantidade=2\r\nValorUnitario=60,00\r\n"
     "[Item_002]\r\nDescricao=Visita tecnica\r\nQuantidade=1\r\nValorUnitario=30,00\r\n"
     "[Prestador]\r\nCNPJ=11222333000181\r\nInscricaoMunicipal=12345678\r\ncUF=31\r\nCodigoMunicipio=1111111\r\n"
-    "RazaoSocial=Empresa Teste Ltda\r\n"
+    "RazaoSocial=Empresa Teste Ltda\r\nEmail=empresa@example.com\r\n"
     "[Tomador]\r\nCpfCnpj=11144477735\r\nRazaoSocial=Cliente Um\r\nEndereco=Rua das Flores\r\nNumero=100\r\n"
     "Complemento=Sala 2\r\nBairro=Centro\r\nCodigoMunicipio=1111111\r\nUF=MG\r\nCEP=30100000\r\n"
     "InscricaoEstadual=0620000000\r\nTelefone=(31) 3333-4444\r\nEmail=cliente@example.com\r\n"
@@ -448,7 +448,7 @@ class TEsquemaDoProvedor : public ::testing::TestWithParam<TMensagem> {};
 
 TEST(TabelaDeMensagens, TemUmaLinhaPorMensagemDoProvedor) {
   const std::vector<TMensagem> linhas = Tabela();
-  EXPECT_EQ(linhas.size(), 162u);
+  EXPECT_EQ(linhas.size(), 165u);
   for (const TMensagem& m : linhas) {
     EXPECT_FALSE(m.Esquema(m.Raiz).empty()) << m.Provedor << " " << m.Raiz;
     EXPECT_TRUE(fs::is_regular_file(kEsquemas / m.Pasta / m.Esquema(m.Raiz))) << m.Pasta << "/" << m.Esquema(m.Raiz);

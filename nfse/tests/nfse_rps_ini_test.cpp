@@ -7,6 +7,8 @@
 #include "helpers/date_time.h"
 #include "nfse/nfse_rps_ini.h"
 #include "nfse/zava_nfse.h"
+#include "nfse_model/nfse_conversao.h"
+#include "nfse_writers/nfsew.h"
 #include "testing/temp_folder.h"
 
 using namespace std::string_literals;
@@ -223,4 +225,72 @@ TEST(RpsIni, ArquivoAusenteFalhaComCaminho) {
   WriteFile(pasta.Path() / "r.ini", "\xFF\xFE[\0R\0P\0S\0]\0\r\0\n\0N\0u\0m\0e\0r\0o\0=\0\x37\0"s);
   NFSeRpsIni::Abrir(pasta.Path() / "r.ini", ini);
   EXPECT_EQ(ini.ReadString("RPS", "Numero", ""), "7");
+}
+
+// The item's values: its own keys where it gives them, else the service's
+// rate and its share, by its total, of what the other items leave of the
+// service's base and ISS, the last such item taking what the rounding left.
+const std::vector<std::string> kItens = {"[Servico]", "QtdItens=3", "ItemListaServico=01.07", "CodigoTributacaoMunicipio=0107", "ValorServicos=150,00", "BaseCalculo=140,00", "Aliquota=5",
+                               "ValorIss=7,00", "Discriminacao=Servicos do mes", "[Item_001]", "Descricao=Horas",
+                               "Quantidade=2", "ValorUnitario=40", "[Item_002]", "Quantidade=1", "ValorUnitario=40",
+                               "[Item_003]", "Descricao=Visita", "Discriminacao=Visita tecnica ao cliente",
+                               "Quantidade=1", "ValorUnitario=30", "BaseCalculo=30", "Aliquota=2"};
+
+TEST(RpsIni, ItensComOsValoresDoServicoOuOsSeus) {
+  TNFSe n;
+  NFSeRpsIni::Ler(Ini(kItens), n, true);
+  ASSERT_EQ(n.Servico.ItemServico.Count(), 3);
+  struct TEsperado {
+    const char *descricao, *discriminacao;
+    int64_t base, iss;
+    double aliquota;
+  };
+  const TEsperado esperados[] = {{"Horas", "Horas", 733300, 42700, 5},
+                                 {"Servicos do mes", "Servicos do mes", 366700, 21300, 5},
+                                 {"Visita", "Visita tecnica ao cliente", 300000, 6000, 2}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const auto& it = *n.Servico.ItemServico.Items(i);
+    const TEsperado& e = esperados[i];
+    EXPECT_EQ(it.Descricao, e.descricao);
+    EXPECT_EQ(it.Discriminacao, e.discriminacao);
+    EXPECT_EQ(it.BaseCalculo.raw, e.base);
+    EXPECT_EQ(it.ValorIss.raw, e.iss);
+    EXPECT_DOUBLE_EQ(it.Aliquota, e.aliquota);
+  }
+}
+
+// What each layout that writes items writes of them, from the same file:
+// the descriptions and the amounts that used to go out empty or as 0.00.
+TEST(RpsIni, ItensNoRpsDeCadaLayout) {
+  using P = TnfseProvedor;
+  struct TCaso {
+    P provedor;
+    std::vector<std::string> trechos;
+  };
+  const TCaso casos[] = {
+      {P::proAgili, {"<Discriminacao>Horas</Discriminacao>", "<Discriminacao>Servicos do mes</Discriminacao>",
+                     "<Discriminacao>Visita tecnica ao cliente</Discriminacao>"}},
+      {P::proEL, {"<Descricao>Horas</Descricao>", "<Descricao>Visita tecnica ao cliente</Descricao>",
+                  "<ValorIssqn>4.2700</ValorIssqn>", "<ValorIssqn>0.6000</ValorIssqn>", "<Aliquota>0.0200</Aliquota>"}},
+      {P::profintelISS, {"<Discriminacao>Servicos do mes</Discriminacao>", "<BaseCalculo>73.33</BaseCalculo>",
+                         "<ValorIss>2.13</ValorIss>", "<Aliquota>2.00</Aliquota>"}},
+      {P::proInfisc, {"<vBCISS>73.33</vBCISS>", "<vISS>4.27</vISS>", "<vBCISS>30.00</vBCISS>", "<vISS>0.60</vISS>",
+                      "<vBCISS>140.00</vBCISS>", "<vISS>7.00</vISS>"}},
+      {P::proEquiplano, {"<vlBaseCalculo>36.67</vlBaseCalculo>", "<vlIssServico>2.13</vlIssServico>",
+                         "<dsDiscriminacaoServico>Horas</dsDiscriminacaoServico>",
+                         "<dsDiscriminacaoServico>Visita tecnica ao cliente</dsDiscriminacaoServico>"}},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(static_cast<int>(c.provedor));
+    TNFSe n;
+    NFSeRpsIni::Ler(Ini(kItens), n, c.provedor);
+    TNFSeW w(&n);
+    w.SetLayOutXML(NFSeConversao::ProvedorParaLayOutXML(c.provedor));
+    w.NFSeWClass().Provedor = c.provedor;
+    w.NFSeWClass().VersaoDados = "2.02";
+    w.GerarXml();
+    const std::string& xml = w.NFSeWClass().Gerador.ArquivoFormatoXML;
+    for (const std::string& t : c.trechos) EXPECT_NE(xml.find(t), std::string::npos) << t << "\n" << xml;
+  }
 }

@@ -171,3 +171,26 @@ TEST(PomerixEntradasRuins, CadaUmaTemResultadoEMensagemClaros) {
               c.certificado == TCertificado::Ausente ? 0 : 1);
   }
 }
+
+// An intermediary without its municipality: refused before sending where
+// the provider's data version is 2.03 or 2.04, whose schemas require it;
+// sent as before elsewhere.
+TEST(PomerixEntradasRuins, IntermediarioSemMunicipioNaVersao204) {
+  const std::string rps = ReadFile(kRpsExemplo) + "[Intermediario]\r\nRazaoSocial=Inter Ltda\r\nCpfCnpj=11444777000161\r\n";
+  for (const auto& [versao, enviado] : {std::pair{"2.04", false}, {"2.02", true}}) {
+    SCOPED_TRACE(versao);
+    NFSeTeste::TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("RecepcaoSincrono"), kRecusa}});
+    TProvedorAbrasf2 p(provedor.Url());
+    p.Linhas["XML"] = std::string("VersaoDados=") + versao + "\n";
+    PomerixTeste::THostComProvedor host(p.Texto(), "WebISSv2");
+    WriteFile(host.pasta / "rps.ini", rps);
+    const auto r = host.Chamar("EnviarSincrono", (host.pasta / "rps.ini").string());
+    ASSERT_GE(r.size(), 6u);
+    EXPECT_EQ(r[0], "0");
+    EXPECT_EQ(r[5].find("Arquivo RPS sem o município do intermediário ([Intermediario] CodigoMunicipio)") !=
+                  std::string::npos,
+              !enviado)
+        << r[5];
+    EXPECT_EQ(provedor.servidor.Requisicoes().empty(), !enviado);
+  }
+}

@@ -219,20 +219,28 @@ TEST(ABRASFv1Test, ProviderAndTakerDocuments) {
   EXPECT_TRUE(v.ok);
 }
 
-// FISSLex's schema: no taker InscricaoEstadual, the construction group
-// spelled ContrucaoCivil; Betha keeps both as they were.
+// The construction group as the ABRASF 1.00 schema spells it,
+// ContrucaoCivil, for its whole family, a provider with no schema here
+// (Thema) included; ConstrucaoCivil only where the provider's own types mend
+// the name (Betha). FISSLex's schema has no taker InscricaoEstadual.
 TEST(ABRASFv1Test, ConstructionAndTakerStateRegistrationByProvider) {
-  for (P p : {P::proFISSLex, P::proBetha}) {
-    TGeracao g(p, "id");
+  struct TCaso {
+    P provedor;
+    const char* grupo;
+    int inscricaoEstadual;  // -1: not looked at
+  };
+  for (const TCaso& c : {TCaso{P::proFISSLex, "ContrucaoCivil", 0}, TCaso{P::proThema, "ContrucaoCivil", -1},
+                         TCaso{P::proBetha, "ConstrucaoCivil", 1}}) {
+    TGeracao g(c.provedor, "id");
     g.nfse.Tomador.IdentificacaoTomador.InscricaoEstadual = "0620000000";
     g.nfse.ConstrucaoCivil.CodigoObra = "OBRA1";
     g.nfse.ConstrucaoCivil.Art = "ART1";
     g.Gerar();
     TDoc d = g.Doc();
-    const bool fisslex = p == P::proFISSLex;
-    EXPECT_EQ(d.Contar("//IdentificacaoTomador/InscricaoEstadual"), fisslex ? 0 : 1);
-    EXPECT_EQ(d.Texto("//ContrucaoCivil/CodigoObra"), fisslex ? "OBRA1" : "");
-    EXPECT_EQ(d.Texto("//ConstrucaoCivil/Art"), fisslex ? "" : "ART1");
+    if (c.inscricaoEstadual >= 0) {
+      EXPECT_EQ(d.Contar("//IdentificacaoTomador/InscricaoEstadual"), c.inscricaoEstadual) << c.grupo;
+    }
+    EXPECT_EQ(d.Texto("//" + std::string(c.grupo) + "/Art"), "ART1") << static_cast<int>(c.provedor);
   }
 }
 
@@ -329,18 +337,14 @@ TEST(ABRASFv1Test, BatchValidatesAgainstTheSchema) {
   std::string saida;
   EXPECT_TRUE(NFSeWTeste::ValidaXsd("abrasf-1.00/nfse.xsd", Lote(g.xml), saida)) << g.xml;
 
-  // The schema spells the construction group "ContrucaoCivil"; the writer
-  // writes the name the providers read, "ConstrucaoCivil".
+  // The schema's own spelling of the construction group, valid as written.
   TGeracao h(P::proABRASFv1, "id");
   h.cfg.URL = kNs;
   h.nfse.ConstrucaoCivil.CodigoObra = "OB1";
   h.nfse.ConstrucaoCivil.Art = "ART1";
   h.Gerar();
-  ASSERT_NE(h.xml.find("<ConstrucaoCivil><CodigoObra>OB1</CodigoObra>"), std::string::npos);
-  EXPECT_FALSE(NFSeWTeste::ValidaXsd("abrasf-1.00/nfse.xsd", Lote(h.xml), saida));
-  EXPECT_TRUE(NFSeWTeste::ValidaXsd(
-      "abrasf-1.00/nfse.xsd",
-      Lote(ZAVaUtil::SubstituirTodas(h.xml, "ConstrucaoCivil>", "ContrucaoCivil>")), saida));
+  ASSERT_NE(h.xml.find("<ContrucaoCivil><CodigoObra>OB1</CodigoObra>"), std::string::npos);
+  EXPECT_TRUE(NFSeWTeste::ValidaXsd("abrasf-1.00/nfse.xsd", Lote(h.xml), saida)) << saida;
 }
 
 }  // namespace

@@ -359,6 +359,25 @@ TEST(ABRASFv2Test, DeclaracaoComoNoEsquemaDoProvedor) {
     g.Gerar();
     EXPECT_EQ(g.Doc().Contar(inf + "/Intermediario/CodigoMunicipio"), 0);
   }
+  // The municipality for the whole 2.03/2.04 family: its providers with no
+  // schema here, and any version 2 provider whose file gives data version
+  // 2.03 or 2.04.
+  struct TCaso {
+    P provedor;
+    const char* versao;
+    int municipio;
+  };
+  for (const TCaso& c : {TCaso{P::proGiss, "2.02", 1}, TCaso{P::proTcheInfov2, "2.02", 1},
+                         TCaso{P::proActconv204, "2.02", 1}, TCaso{P::proVirtual, "2.03", 1},
+                         TCaso{P::proVirtual, "2.04", 1}, TCaso{P::proVirtual, "2.02", 0},
+                         TCaso{P::proVirtual, "2.01", 0}}) {
+    TGeracao g(c.provedor);
+    preencher(g);
+    g.cfg.VersaoDados = c.versao;
+    g.Gerar();
+    EXPECT_EQ(g.Doc().Contar(inf + "/Intermediario/CodigoMunicipio[.='4106902']"), c.municipio)
+        << static_cast<int>(c.provedor) << " " << c.versao;
+  }
 }
 
 TEST(ABRASFv2Test, FintelISSOutside3136702WritesTheServiceList) {

@@ -103,10 +103,22 @@ TEST(ELTest, OptionalGroupsAndNames) {
   h.nfse.Servico.Valores.IssRetido = TnfseSituacaoTributaria::stRetencao;
   h.Gerar();
   TDoc e = h.Doc();
-  EXPECT_EQ(e.Contar("/Rps/IntermediarioServico/CpfCnpj[.='']"), 1);
+  EXPECT_EQ(e.Contar("/Rps/IdentificacaoIntermediario/CpfCnpj[.='']"), 1);
   EXPECT_TRUE(NFSeWTeste::TemAlertaCom(h.e(), "CpfCnpj() - Nenhum valor informado"));
   EXPECT_EQ(e.Texto("/Rps/IssRetido"), "2");
   EXPECT_FALSE(h.ok);
+
+  // The provider's state from the municipality table when its address has
+  // none; an item without a detailed description keeps its own.
+  TGeracao u(P::proEL);
+  u.nfse.PrestadorServico.Endereco.UF.clear();
+  u.nfse.PrestadorServico.Endereco.CodigoMunicipio = "3550308";
+  u.nfse.Servico.ItemServico.Items(0)->Discriminacao.clear();
+  u.nfse.Servico.ItemServico.Items(0)->Descricao = "Horas de suporte";
+  u.Gerar();
+  TDoc f = u.Doc();
+  EXPECT_EQ(f.Texto("//DadosPrestador/Endereco/Uf"), "SP");
+  EXPECT_EQ(f.Texto("/Rps/Servicos/Servico[1]/Descricao"), "Horas de suporte");
 }
 
 }  // namespace
