@@ -232,9 +232,12 @@ void ExigirNumeroComoNome(const std::string& numero) {
 }
 
 // The message of an accepted RPS whose NFS-e the answer did not bring.
-std::string MensagemRecebido(const std::string& rps, const std::string& protocolo) {
-  return "RPS " + rps + " recebido pelo provedor com o protocolo " + protocolo +
-         ", sem a NFS-e: consulte a NFS-e por RPS";
+// The saved RPS XML, when there is one, is the file that query takes.
+std::string MensagemRecebido(const std::string& rps, const std::string& protocolo, const std::string& arquivoRps) {
+  std::string m = "RPS " + rps + " recebido pelo provedor com o protocolo " + protocolo +
+                  ", sem a NFS-e: consulte a NFS-e por RPS";
+  if (!arquivoRps.empty() && Existe(arquivoRps)) m += " com o arquivo " + arquivoRps;
+  return m;
 }
 
 // A synchronous answer the provider gave without failing: the result and
@@ -260,7 +263,7 @@ std::string DesfechoSincrono(TSaidas& s, bool aceito, NotaFiscal& nota, const TN
   }
   if (!servico.NotaRetornada && aceito && !servico.Protocolo.empty()) {
     s.Resultado = 1;
-    s.Textos = {"", "", "", "", MensagemRecebido(rps, servico.Protocolo)};
+    s.Textos = {"", "", "", "", MensagemRecebido(rps, servico.Protocolo, nota.NomeArqRps)};
     return {};
   }
   s.Resultado = 0;

@@ -237,9 +237,17 @@ TEST(PomerixServicos, EnviarSincronoComReciboSemNFSe) {
   ASSERT_EQ(r.size(), 6u);
   EXPECT_EQ(r[0], "1") << r[5];
   EXPECT_EQ(r[4], "");
-  EXPECT_EQ(r[5], "RPS 12 recebido pelo provedor com o protocolo P99, sem a NFS-e: consulte a NFS-e por RPS");
+  // The message names the saved RPS XML, the file the query by RPS takes.
+  const std::string inicio = "RPS 12 recebido pelo provedor com o protocolo P99, sem a NFS-e: consulte a NFS-e por RPS"
+                             " com o arquivo ";
+  ASSERT_EQ(r[5].rfind(inicio, 0), 0u) << r[5];
+  const fs::path salvo = r[5].substr(inicio.size());
+  EXPECT_TRUE(fs::exists(salvo)) << salvo;
   EXPECT_FALSE(fs::exists(rps));
   EXPECT_EQ(host.Log(), "");
+  const auto q = host.Chamar("ConsultarNFSePorRPS", salvo.string());
+  ASSERT_FALSE(q.empty());
+  EXPECT_EQ(q.back().find("Nenhuma NFS-e carregada"), std::string::npos) << q.back();
 }
 
 // SMARAPD, FISSLex and MetropolisWeb issue in two steps: the batch send,
