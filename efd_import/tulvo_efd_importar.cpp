@@ -168,10 +168,16 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
           TV_BLOCO("G", TTulvoSpedFiscalImportarBloco_G)
           TV_BLOCO("H", TTulvoSpedFiscalImportarBloco_H)
 #undef TV_BLOCO
-          case '9':
           case 'B':
+            // Block B is written anew, with no data: its records would be lost.
+            if (reg != "B001" && reg != "B990")
+              throw Exception("O registro " + TextoUtf8(reg, leitor.Ansi()) +
+                              " do bloco B (ISS do Distrito Federal) não é lido pelo programa: o arquivo não " +
+                              "pode ser reescrito sem perdê-lo.");
+            break;
+          case '9':
           case 'K':
-            break;  // written anew: block 9 from the counts, B and K by the program
+            break;  // written anew: block 9 from the counts, K by the program
           default:
             throw Exception("Registro " + TextoUtf8(reg, leitor.Ansi()) +
                             " desconhecido: não faz parte do leiaute EFD ICMS/IPI.");
