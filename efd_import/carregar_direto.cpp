@@ -315,7 +315,8 @@ char* TEscritaDiretaC::MascaraGeral(char* o, std::string_view s, int casas, bool
 char* TEscritaDiretaC::FixoGeral(char* o, std::string_view s, int casas, bool nulo) {
   double d = 0;
   *o++ = '|';
-  if (!s.empty()) {
+  if (s.empty()) return o;  // an empty field of the file stays empty
+  {
     // Up to 15 significant digits a double gives back: then the text itself.
     if (FormaDoEscritor(s, casas) && s.size() - (s[0] == '-') - 1 <= 15) {
       bool zero = true;

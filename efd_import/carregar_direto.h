@@ -118,13 +118,14 @@ class TEscritaDiretaC : public TDiretoC100 {
   // "ddmmyyyy" of a day other than day 0, or empty.
   char* Data(char* o, std::string_view s);
   // An amount read as ten-thousandths, written under a mask of `casas`
-  // decimals (Moeda: the writer's "#0.00"); with `nulo` zero is empty.
+  // decimals (Moeda: the writer's "#0.00"); with `nulo` zero is empty, and
+  // an empty field stays empty.
   template <int casas>
   char* Mascara(char* o, std::string_view s, bool nulo) const;
   // Every other form Mascara takes, apart so that the usual case stays short.
   [[gnu::noinline]] char* MascaraGeral(char* o, std::string_view s, int casas, bool nulo) const;
   char* Moeda(char* o, std::string_view s, bool nulo) const { return Mascara<2>(o, s, nulo); }
-  // A number read with all its digits, written with `casas` decimals.
+  // A number read with all its digits, written with `casas` decimals (empty stays empty).
   template <int casas>
   char* Fixo(char* o, std::string_view s, bool nulo);
   [[gnu::noinline]] char* FixoGeral(char* o, std::string_view s, int casas, bool nulo);

@@ -174,12 +174,8 @@ inline char* TEscritaDiretaC::Mascara(char* o, std::string_view s, bool nulo) co
   }
   *o = '|';
   if (f == TulvoDireto::kZero) return o + 1;
-  if (s.empty()) {
-    // Empty reads as zero: the mask's zero, or nothing.
-    if (nulo) return o + 1;
-    std::memcpy(o + 1, "0,00000", 8);
-    return o + 3 + casas;
-  }
+  // An empty field of the file stays empty.
+  if (s.empty()) return o + 1;
   return MascaraGeral(o, s, casas, nulo);
 }
 

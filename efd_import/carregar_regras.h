@@ -87,19 +87,24 @@ inline void Copia(D& d, const S& s) {
       d = s.str();
     }
   } else if constexpr (std::is_same_v<S, int32_t>) {
+    // (kEmptyInteger: the file's empty field, read so for numbers only)
     if constexpr (std::is_same_v<D, std::string>)
       d = std::to_string(s);
     else if constexpr (std::is_same_v<D, Currency>)
-      d = Currency::FromInt(s);
+      d = s == kEmptyInteger ? Currency::Empty() : Currency::FromInt(s);
+    else if constexpr (std::is_floating_point_v<D>)
+      d = s == kEmptyInteger ? D(-0.0) : static_cast<D>(s);
     else if constexpr (std::is_enum_v<D> || std::is_arithmetic_v<D>)
       d = static_cast<D>(s);
     else
       static_assert(kSemRegra<D>, "no copy rule from an integer");
   } else if constexpr (std::is_same_v<S, double>) {
     if constexpr (std::is_same_v<D, Currency>)
-      d = MoedaDeDouble(s);
+      d = s == 0 && std::signbit(s) ? Currency::Empty() : MoedaDeDouble(s);  // -0.0: the file's empty field
     else if constexpr (std::is_same_v<D, std::optional<double>>)
       d = s;  // an optional of the writer that always receives the value
+    else if constexpr (std::is_integral_v<D> && sizeof(D) >= sizeof(int32_t))
+      d = s == 0 && std::signbit(s) ? D(kEmptyInteger) : static_cast<D>(s);  // truncated toward zero
     else if constexpr (std::is_arithmetic_v<D>)
       d = static_cast<D>(s);  // widened, or truncated toward zero into an integer
     else

@@ -1,6 +1,7 @@
 #include "efd_import/efd_dump.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "helpers/date_time.h"
 #include "sped_model/sped_entities.h"
@@ -28,11 +29,18 @@ void Campo(std::string& out, const void* e, const TSpedColumn& c) {
       out += '"';
       break;
     case TSpedKind::Integer:
-      out += std::to_string(IntegerAt(p, c));
+      // (an empty field of the file, kept to be written back empty)
+      if (IntegerAt(p, c) == kEmptyInteger)
+        out += "null";
+      else
+        out += std::to_string(IntegerAt(p, c));
       break;
     case TSpedKind::Float:
     case TSpedKind::Numeric:
-      Numero(out, FloatAt(p, c));
+      if (FloatAt(p, c) == 0 && std::signbit(FloatAt(p, c)))
+        out += "null";
+      else
+        Numero(out, FloatAt(p, c));
       break;
     case TSpedKind::DateTime:
       if (FloatAt(p, c) != 0) out += tv::FormatDateTime("dd/mm/yyyy", FloatAt(p, c), tv::BrazilianFormatSettings());

@@ -69,8 +69,9 @@ inline bool ValorSimples(std::string_view s, char sep, int64_t& out) {
   const char* const e = p + s.size();
   const bool neg = *p == '-';
   p += neg;
-  // Up to 15 digits before the separator: more is the general conversion's.
-  const char* const lim = e - p > 15 ? p + 15 : e;
+  // Up to 14 digits before the separator, whose ten-thousandths fit in 64
+  // bits: more is the general conversion's.
+  const char* const lim = e - p > 14 ? p + 14 : e;
   const char* q = p;
   int64_t v = 0;
   for (; q < lim; ++q) {
@@ -420,9 +421,31 @@ int64_t TTulvoSpedFiscalImportar_Base::LerValor(bool opcional) {
   if (SoConferir && ValorCurtoValido(s, SeparadorDecimal, Delimitador->Linha().data() + Delimitador->Linha().size()))
     return 0;
   int64_t v;
-  if (ValorSimples(s, SeparadorDecimal, v)) [[likely]]
-    return v;
-  return LerValorGeral(s);
+  if (!ValorSimples(s, SeparadorDecimal, v)) [[unlikely]]
+    v = LerValorGeral(s);
+  if (v >= kValorExato || v <= -kValorExato) [[unlikely]]
+    ConferirValorGrande(v, s);
+  return v;
+}
+
+void TTulvoSpedFiscalImportar_Base::ConferirValorGrande(int64_t v, std::string_view s) const {
+  // The loader's copy of the tree's double: ten-thousandths through an
+  // 80-bit product, which must give these very ones back.
+  const double d = ValorGrande(v);
+  const long double p = static_cast<long double>(d) * 10000.0L;
+  if (!(p > -9223372036854775808.0L && p < 9223372036854775808.0L) || llrintl(p) != v) FalhaValorLimite(s);
+}
+
+void TTulvoSpedFiscalImportar_Base::FalhaRepetido() const {
+  const std::string reg = TextoUtf8(LerRegistro(), Delimitador->Ansi());
+  throw Exception("O registro " + reg + " aparece mais de uma vez sob o mesmo registro pai, que só admite um: o " +
+                  "programa não reescreveria as duas linhas.");
+}
+
+void TTulvoSpedFiscalImportar_Base::FalhaValorLimite(std::string_view s) const {
+  throw Exception("O campo " + std::to_string(Indice) + " tem o valor \"" + TextoUtf8(s, Delimitador->Ansi()) +
+                  "\", que o programa não guarda sem alterá-lo (mais algarismos do que os 15 a 16 de um " +
+                  "valor, ou além de 922337203685477).");
 }
 
 int64_t TTulvoSpedFiscalImportar_Base::LerValorGeral(std::string_view s) const {
@@ -433,13 +456,24 @@ int64_t TTulvoSpedFiscalImportar_Base::LerValorGeral(std::string_view s) const {
   double d;
   TFormatSettings fs = tv::ProcessFormatSettings();
   fs.DecimalSeparator = SeparadorDecimal;
-  if (!tv::TryStrToFloat(texto, d, fs) || !(std::fabs(d) < 9.2e14)) tv::ThrowInvalidFloat(texto);
+  if (!tv::TryStrToFloat(texto, d, fs)) tv::ThrowInvalidFloat(texto);
+  if (!(std::fabs(d) < 9.2e14)) FalhaValorLimite(s);
   return static_cast<int64_t>(std::nearbyint(d * 10000.0));
 }
 
 void TTulvoSpedFiscalImportar_Base::ValorExato(double& campo, bool opcional) {
   const std::optional<double> v = LerVariant(opcional);
-  campo = v ? *v : 0;
+  // (a "-0" read is a zero: the sign marks an empty field)
+  campo = v ? *v + 0.0 : -0.0;
+}
+
+void TTulvoSpedFiscalImportar_Base::InteiroOuVazio(int32_t& campo, bool opcional) {
+  campo = LerInteiro(opcional);
+  if (campo == 0 && CampoVazio()) {
+    campo = kEmptyInteger;
+  } else if (campo == kEmptyInteger) [[unlikely]] {
+    FalhaValorLimite(Delimitador->ItemApos(Indice));
+  }
 }
 
 std::optional<double> TTulvoSpedFiscalImportar_Base::LerVariant(bool opcional) {

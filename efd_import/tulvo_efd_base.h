@@ -88,7 +88,11 @@ class TTulvoSpedFiscalImportar_Base {
   // kept for the callers that say so).
   std::string_view LerTexto(bool opcional = false);
   TDateTime LerData(bool opcional = false);
-  // The value times 10000, rounded half to even.
+  // The value times 10000, rounded half to even. The tree holds amounts as
+  // doubles, which give back exactly the ten-thousandths of one below 2^52
+  // of them; a larger one that would not come back the same (too many
+  // digits, or beyond the writer's fixed point) is refused with its field.
+  static constexpr int64_t kValorExato = int64_t{1} << 52;
   int64_t LerValor(bool opcional = false);
   std::optional<double> LerVariant(bool opcional = false);
   int32_t LerInteiro(bool opcional = false);
@@ -101,14 +105,24 @@ class TTulvoSpedFiscalImportar_Base {
     TextoGuardado(campo, s);
   }
   void Data(TDateTime& campo, bool opcional = false) { campo = LerData(opcional); }
-  // Rounded to four decimals.
-  void Valor(double& campo, bool opcional = false) { campo = static_cast<double>(LerValor(opcional)) / 10000.0; }
-  // The file's number with all its digits (values written with more than four decimals).
+  // Rounded to four decimals. An empty field (or one missing) is kept as
+  // -0.0, which no number read gives, so that it is written back empty.
+  void Valor(double& campo, bool opcional = false) {
+    const int64_t v = LerValor(opcional);
+    campo = v < kValorExato && v > -kValorExato ? static_cast<double>(v) / 10000.0 : ValorGrande(v);
+    if (v == 0 && CampoVazio()) campo = -0.0;
+  }
+  // The double nearest to the amount of `v` ten-thousandths (not exact as a double itself).
+  static double ValorGrande(int64_t v) { return static_cast<double>(static_cast<long double>(v) / 10000.0L); }
+  // The file's number with all its digits (values written with more than
+  // four decimals); empty as in Valor.
   void ValorExato(double& campo, bool opcional = false);
   void Variante(TNullableFloat& campo, bool opcional = false);
   // The number with its digits and decimals as the file wrote them; empty stays empty.
   void Decimal(TDecimal& campo, bool opcional = false);
   void Inteiro(int32_t& campo, bool opcional = false) { campo = LerInteiro(opcional); }
+  // An integer written back as a number: an empty field is kept as kEmptyInteger.
+  void InteiroOuVazio(int32_t& campo, bool opcional = false);
 
   // The last entity of a list; "Argument out of range" when it is empty.
   template <class T>
@@ -119,9 +133,17 @@ class TTulvoSpedFiscalImportar_Base {
   // A new entity appended to the list.
   template <class T>
   T* Novo(TSpedList<T>& lista);
-  // The list's only entity, appended while the list is empty.
+  // The list's only entity. A record its parent holds once that comes again
+  // is refused: the tree keeps one, and the other line would be lost.
   template <class T>
   T* Unico(TSpedList<T>& lista) {
+    if (!lista.empty()) [[unlikely]] FalhaRepetido();
+    return Novo(lista);
+  }
+  // A record of the tree's own (0000, C001...): the list's only entity,
+  // appended while the list is empty; a second line overwrites it.
+  template <class T>
+  T* UnicoDaRaiz(TSpedList<T>& lista) {
     return lista.empty() ? Novo(lista) : lista.Last();
   }
 
@@ -158,6 +180,11 @@ class TTulvoSpedFiscalImportar_Base {
   [[noreturn]] static void FalhaListaVazia();
   [[noreturn]] static void FalhaSemRegistro();
   void ConferirRegistroGeral(bool conhecido) const;
+  void ConferirValorGrande(int64_t v, std::string_view s) const;
+  [[noreturn]] void FalhaValorLimite(std::string_view s) const;
+  [[noreturn]] void FalhaRepetido() const;
+  // The field just read was empty or missing.
+  bool CampoVazio() const { return Indice >= Delimitador->Count() || Delimitador->ItemApos(Indice).empty(); }
   // Trailing fields a line leaves out (older layouts end records earlier
   // than the field lists) read as empty.
   std::string_view Proximo([[maybe_unused]] bool opcional) {

@@ -46,8 +46,9 @@ class TLinha {
   // file a valid line splits at "|" into valid fields.
   bool Textos() const { return FAnsi || SoAscii(Linha()) || tv::IsValidUtf8(Linha()); }
 
-  // An amount (LerValor): an optional "-", at most 15 digits, then at most
-  // one separator with at most four decimals; empty reads as zero.
+  // An amount (LerValor): an optional "-", at most 11 integer digits (larger
+  // ones the readers weigh against their limit), then at most one separator
+  // with at most four decimals; empty reads as zero.
   // `kLonge`: the field ends 8 bytes or more into the line (its item is the 8th or later).
   template <bool kLonge = false>
   [[gnu::always_inline]] bool Valor(std::string_view s) const {
@@ -68,7 +69,7 @@ class TLinha {
         if (outros == 0) return true;
       }
     }
-    return n == 0 || Curto<kLonge>(s, 4);
+    return n == 0 || Curto<kLonge>(s, 4, 11);
   }
   // A number with all its digits (LerVariant): at most 15 digits, 13 with a separator.
   template <bool kLonge = false>
@@ -135,7 +136,7 @@ class TLinha {
   // one separator after the first and at most `casas` decimals; anything
   // else as Numero decides.
   template <bool kLonge>
-  [[gnu::always_inline]] bool Curto(std::string_view s, unsigned casas) const {
+  [[gnu::always_inline]] bool Curto(std::string_view s, unsigned casas, unsigned maxInteiros = 15) const {
     const size_t n = s.size();
     const char* const e = s.data() + n;
     if constexpr (std::endian::native == std::endian::little) {
@@ -152,13 +153,14 @@ class TLinha {
         }
       }
     }
-    return Numero(s, casas > 15 ? 13 : casas, casas > 15 ? 14 : 16);
+    return Numero(s, casas > 15 ? 13 : casas, casas > 15 ? 14 : 16, maxInteiros);
   }
 
   // Digits with at most one separator after the first one and at most
   // `casas` decimals; after the sign, 15 bytes at most without a separator
-  // and `largura` (16 at most) with one.
-  [[gnu::always_inline]] bool Numero(std::string_view s, unsigned casas, unsigned largura) const {
+  // and `largura` (16 at most) with one, and `maxInteiros` digits before it.
+  [[gnu::always_inline]] bool Numero(std::string_view s, unsigned casas, unsigned largura,
+                                     unsigned maxInteiros = 15) const {
     size_t n = s.size();
     if (n == 0) return true;
     const bool menos = s[0] == '-';
@@ -170,8 +172,9 @@ class TLinha {
     const uint32_t m = Bits(n), outros = ~dig & m, s1 = sep & m;
     const size_t inteiros = n > casas + 1 ? n - casas - 1 : 0;  // a separator before them leaves too many decimals
     // Every byte a digit but one separator at most, not the first, and not too far from the end.
+    const unsigned antes = s1 ? static_cast<unsigned>(std::countr_zero(s1)) : static_cast<unsigned>(n);
     return (outros == s1) & ((s1 & (s1 - 1)) == 0) & ((s1 & (Bits(inteiros) | 1u)) == 0) &
-           (n <= (s1 ? largura : 15u));
+           (n <= (s1 ? largura : 15u)) & (antes <= maxInteiros);
   }
 
   std::string_view Linha() const { return {FIni, static_cast<size_t>(FFim - FIni)}; }

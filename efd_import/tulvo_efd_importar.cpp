@@ -211,10 +211,16 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
           TV_BLOCO("G", TTulvoSpedFiscalImportarBloco_G)
           TV_BLOCO("H", TTulvoSpedFiscalImportarBloco_H)
 #undef TV_BLOCO
+          case 'B':
+            // Block B is written anew, with no data: its records would be lost.
+            if (reg != "B001" && reg != "B990")
+              throw Exception("O registro " + TextoUtf8(reg, leitor.Ansi()) +
+                              " do bloco B (ISS do Distrito Federal) não é lido pelo programa: o arquivo não " +
+                              "pode ser reescrito sem perdê-lo.");
+            break;
           case '9':
             fim = reg == "9999";
             break;  // written anew from the counts
-          case 'B':
           case 'K':
             break;  // written anew by the program
           default:

@@ -8,6 +8,9 @@
 namespace {
 #include "efd_writer/bloco_0_mensagens.inc"
 
+// A municipality code for a message: a file's empty field as empty.
+std::string TextoMunicipio(int64_t ACodigo) { return ACodigo == kEmptyInteger ? std::string() : std::to_string(ACodigo); }
+
 size_t Caracteres(const std::string& ATexto) {
   size_t n = 0;
   for (unsigned char c : ATexto) n += (c & 0xC0) != 0x80;
@@ -109,7 +112,7 @@ void TBloco_0::WriteRegistro0000() {
   Check(ConferirCPF(r.CPF), kMsg0000_2, {r.CPF});
   Check(ConferirUF(r.UF), kMsg0000_3, {r.UF});
   Check(ConferirIE(r.IE, r.UF), kMsg0000_4, {r.IE});
-  Check(ConferirCodMunicipio(r.COD_MUN), kMsg0000_5, {std::to_string(r.COD_MUN)});
+  Check(ConferirCodMunicipio(r.COD_MUN), kMsg0000_5, {TextoMunicipio(r.COD_MUN)});
   EventoLinha(FEventos->OnBeforeWriteRegistro0000);
   Linha0000(r);
   GravaLinha(FEventos->OnWriteRegistro0000);
@@ -162,7 +165,7 @@ void TBloco_0::WriteRegistro0100() {
   using namespace ZAVaTXTUtils;
   Check(ConferirCPF(r.CPF), kMsg0100_1, {r.NOME, r.CPF});
   Check(ConferirCNPJ(r.CNPJ), kMsg0100_2, {r.NOME, r.CNPJ});
-  Check(ConferirCodMunicipio(r.COD_MUN), kMsg0100_3, {r.NOME, std::to_string(r.COD_MUN)});
+  Check(ConferirCodMunicipio(r.COD_MUN), kMsg0100_3, {r.NOME, TextoMunicipio(r.COD_MUN)});
   Check(!r.NOME.empty(), kMsg0100_4);
   Linha0100(r);
   GravaLinha();
@@ -176,9 +179,10 @@ void TBloco_0::WriteRegistro0150() {
     Check(r.CPF.empty() || ConferirCPF(r.CPF), kMsg0150_2, {r.COD_PART, r.NOME, r.CPF});
     Check(!r.NOME.empty(), kMsg0150_3, {doc});
     Check(!r.ENDERECO.empty(), kMsg0150_4, {r.COD_PART, r.NOME, doc});
-    // A participant abroad has no municipality of its own.
+    // A participant abroad has no municipality of its own; one carried over
+    // from a file keeps the file's code (or its empty field).
     const bool brasil = r.COD_PAIS == "01058" || r.COD_PAIS == "1058";
-    Linha0150(r, brasil ? r.COD_MUN : 9999999);
+    Linha0150(r, brasil || ManterForma ? r.COD_MUN : 9999999);
     GravaLinha();
     WriteRegistro0175(r);
   }

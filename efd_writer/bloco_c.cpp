@@ -362,7 +362,8 @@ bool TBloco_C::Antes_C800(TRegistroC800& r) {
   return true;
 }
 
-bool TBloco_C::Grava_C177() const { return FUF == "PE"; }
+// Records carried over from a file are written as it had them, whatever its state.
+bool TBloco_C::Grava_C177() const { return FUF == "PE" || ManterForma; }
 bool TBloco_C::Grava_C191() const { return FCtx.ver >= vlVersao112; }
 
 // ---------------------------------------------------------------- profile checks

@@ -313,6 +313,10 @@ TLinhaTXT& TLinhaTXT::T(std::string_view AValue, int ASize, bool /*ANulo*/) {
 
 TLinhaTXT& TLinhaTXT::N(int64_t AValue, int ASize, bool ANulo) {
   Delim();
+  if (AValue == kEmptyInteger) [[unlikely]] {
+    if (FDono.ManterForma) return *this;  // the file's empty field
+    AValue = 0;
+  }
   if (ANulo && AValue == 0) return *this;
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, AValue);
@@ -371,7 +375,22 @@ void TLinhaTXT::Mascarar(Currency AValue, std::string_view AMascara, bool ADelim
   ZAVaEFD::AcrescentarMascara(FTexto, AValue, AMascara);
 }
 
+// A file's empty field carried in a number: empty again in a record carried
+// over (ManterForma), zero otherwise.
+bool TLinhaTXT::VazioDoArquivo(Currency& AValue) {
+  if (!AValue.IsEmpty()) [[likely]]
+    return false;
+  if (FDono.ManterForma) return true;
+  AValue = Currency();
+  return false;
+}
+
+bool TLinhaTXT::VazioDoArquivo(double AValue) const {
+  return AValue == 0 && std::signbit(AValue) && FDono.ManterForma;
+}
+
 TLinhaTXT& TLinhaTXT::D(Currency AValue, int ADecimal, bool ANulo, int ASize) {
+  if (VazioDoArquivo(AValue)) return Vazio();
   if (ANulo && AValue.raw == 0) return Vazio();
   if (ADecimal > 2) return DF(AValue, ADecimal);
   const std::string& m = FDono.CurMascara;
@@ -400,7 +419,7 @@ TLinhaTXT& TLinhaTXT::D(Currency AValue, int ADecimal, bool ANulo, int ASize) {
 }
 
 TLinhaTXT& TLinhaTXT::D(double AValue, int ADecimal, bool ANulo, int ASize) {
-  if (ANulo && AValue == 0) return Vazio();
+  if ((ANulo && AValue == 0) || VazioDoArquivo(AValue)) return Vazio();
   if (ADecimal > 2) return DF(AValue, ADecimal);
   const std::string& m = FDono.CurMascara;
   if (m.empty() || m == "#") {
@@ -411,25 +430,27 @@ TLinhaTXT& TLinhaTXT::D(double AValue, int ADecimal, bool ANulo, int ASize) {
 }
 
 TLinhaTXT& TLinhaTXT::DM(Currency AValue, std::string_view AMascara, bool ANulo) {
+  if (VazioDoArquivo(AValue)) return Vazio();
   if (ANulo && AValue.raw == 0) return Vazio();
   Mascarar(AValue, AMascara, true);
   return *this;
 }
 
 TLinhaTXT& TLinhaTXT::DM(double AValue, std::string_view AMascara, bool ANulo) {
-  if (ANulo && AValue == 0) return Vazio();
+  if ((ANulo && AValue == 0) || VazioDoArquivo(AValue)) return Vazio();
   return DM(Currency::FromDouble(AValue), AMascara, false);
 }
 
 TLinhaTXT& TLinhaTXT::DF(double AValue, int ADecimal, bool ANulo) {
   Delim();
-  if (ANulo && AValue == 0) return *this;
+  if ((ANulo && AValue == 0) || VazioDoArquivo(AValue)) return *this;
   ZAVaEFD::AcrescentarFixoDireto(FTexto, AValue, ADecimal);
   return *this;
 }
 
 TLinhaTXT& TLinhaTXT::DF(Currency AValue, int ADecimal, bool ANulo) {
   Delim();
+  if (VazioDoArquivo(AValue)) return *this;
   if (ANulo && AValue.raw == 0) return *this;
   ZAVaEFD::AcrescentarFixoDireto(FTexto, AValue, ADecimal);
   return *this;

@@ -105,6 +105,9 @@ class TLinhaTXT {
   TLinhaTXT& DM(const TDecimal& AValue, std::string_view AMascara, bool ANulo = false);
   TLinhaTXT& DF(const TDecimal& AValue, int ADecimal, bool ANulo = false);
   TLinhaTXT& VL(const TDecimal& AValue, int ASize, int ADecimal);
+  // A file's empty field carried in a number (Currency::Empty(), -0.0 or
+  // kEmptyInteger) is written empty in records carried over (ManterForma),
+  // as zero otherwise.
   // A code as it is (C:<enum>); an empty code gives an empty field.
   TLinhaTXT& C(std::string_view ACodigo);
   template <class E, class = std::enable_if_t<std::is_enum_v<E>>>
@@ -124,6 +127,8 @@ class TLinhaTXT {
   void TextoCampo(std::string_view AValue, int ASize);
   void Excedeu(std::string_view AValor, int ASize);
   void SemMascara(Currency AValue, int ADecimal, bool ANulo, int ASize);
+  bool VazioDoArquivo(Currency& AValue);
+  bool VazioDoArquivo(double AValue) const;
   // True when the decimal was written (as read, or empty).
   bool ComoLido(const TDecimal& AValue);
   // The mask as read, from a few recently used ones (compared by content).

@@ -1,5 +1,7 @@
 #include "frame/frm_principal.h"
 
+#include <sys/stat.h>
+
 #include <iostream>
 #include <optional>
 
@@ -159,7 +161,20 @@ void TFrmPrincipal::ValidarArquivo(const std::string& caminho) {
   Farquivo = caminho;
 }
 
+namespace {
+TIdentidadeArquivo IdentidadeDe(const std::string& caminho) {
+  struct stat st {};
+  if (::stat(caminho.c_str(), &st) != 0) return {};
+  return {true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+          static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+}  // namespace
+
 void TFrmPrincipal::Importar() {
+  // What a killed run on this file left beside it goes; the input as it is
+  // now is what the new file must replace.
+  tv::files::RemoveStaleTemporaries(fs::absolute(Farquivo));
+  FIdentidade = IdentidadeDe(Farquivo);
   if (!FPassos.Importar) return;
   sped_fiscal = FPassos.Importar(Farquivo, Ffilial, tv::EndOfTheMonth(Fdata));
 }
@@ -196,6 +211,10 @@ void TFrmPrincipal::CarregarESalvar() {
   escritor.SetArquivo(novo->Temporary().filename().string());
   escritor.SaveFileTXT(*novo);
   if (FOpcoes.AposGravar) FOpcoes.AposGravar(novo->Temporary());
+  // A change to the input after it was read (a line appended, a byte
+  // changed, another file in its place) would survive only in the backup.
+  if (!(IdentidadeDe(Farquivo) == FIdentidade))
+    throw Exception("O arquivo " + Farquivo + " foi alterado ou removido durante a gravação do novo arquivo.");
   try {
     novo->CommitKeeping(old);
   } catch (const tv::files::EFileReplacement&) {

@@ -3,6 +3,7 @@
 // import, loading, the new file in place of the input, and the result file
 // "Tulvo_Sped.ini" (section "Geral", keys "Codigo" and "Motivo") in the
 // ERP's program folder.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,14 @@ struct TOpcoesExecucao {
   std::vector<std::string> Argumentos;  // the command line without the program's name
   // Tests: called with the complete new file before it takes the input's place.
   std::function<void(const std::filesystem::path& arquivoNovo)> AposGravar;
+};
+
+// The input as the run found it: device, inode, size and modification time.
+struct TIdentidadeArquivo {
+  bool existe = false;
+  uint64_t dispositivo = 0, inode = 0;
+  int64_t tamanho = 0, segundos = 0, nanossegundos = 0;
+  bool operator==(const TIdentidadeArquivo&) const = default;
 };
 
 class TFrmPrincipal {
@@ -54,6 +63,7 @@ class TFrmPrincipal {
   std::unique_ptr<TZAVaSPEDFiscal> ZAVaSPEDFiscal1;
   std::shared_ptr<void> FModuloDados;
   TArvoreSped sped_fiscal;
+  TIdentidadeArquivo FIdentidade;
 };
 
 // The result's reason as it is written: progress text in front, trimmed,

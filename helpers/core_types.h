@@ -37,6 +37,11 @@ struct Currency {
   // The same; raises EConvertError outside the range.
   static Currency FromDouble(double v);
   static constexpr Currency FromInt(int64_t v) { return FromRaw(v * 10000); }
+  // An empty field of a file carried through the fixed point: a raw value no
+  // amount read takes (the readers refuse amounts near the range's ends).
+  static constexpr int64_t kEmptyRaw = INT64_MIN;
+  static constexpr Currency Empty() { return FromRaw(kEmptyRaw); }
+  constexpr bool IsEmpty() const { return raw == kEmptyRaw; }
   constexpr double ToDouble() const { return static_cast<double>(raw) / 10000.0; }
   constexpr bool IsZero() const { return raw == 0; }
 
@@ -47,6 +52,10 @@ struct Currency {
   friend constexpr Currency operator+(Currency a, Currency b) { return a += b; }
   friend constexpr Currency operator-(Currency a, Currency b) { return a -= b; }
 };
+
+// An empty integer field of a file carried through an integer (the readers
+// take no integer this low from a file's field).
+inline constexpr int32_t kEmptyInteger = INT32_MIN;
 
 // A decimal number as an EFD file gave it: the integer of its digits and how
 // many of them are decimals, so that it is written back digit for digit

@@ -109,7 +109,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const uint64_t alvo = static_cast<uint64_t>(std::atof(argv[1]) * 1024 * 1024);
-  if (argc > 3) estado = std::strtoull(argv[3], nullptr, 10) | 1;
+  // Each seed its own sequence (the generator's state must not be zero: 0 keeps the default).
+  if (argc > 3)
+    if (const uint64_t semente = std::strtoull(argv[3], nullptr, 10); semente != 0) estado = semente;
   FILE* f = std::fopen(argv[2], "wb");
   if (!f) {
     std::perror(argv[2]);

@@ -396,3 +396,154 @@ TEST(CarregarDireto, LinesOfOtherShapesWriteTheGeneralPathsBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fixture of layout 016 with one field of the first line of `codigo` set
+// to `valor` (the field numbered as the layout does, the code being 1), its
+// C100 in a second document, which the direct path may write.
+std::string ComCampo(const TArquivo& a, const std::string& codigo, size_t campo, const std::string& valor) {
+  TArquivo b = a;
+  b.documentos = {a.documentos.at(0), a.documentos.at(0)};
+  auto mudar = [&](Linhas& linhas) {
+    for (std::string& l : linhas)
+      if (Codigo(l) == codigo) {
+        Linhas c = Campos(l);
+        c.at(campo - 1) = valor;
+        l = Juntar(c);
+        return true;
+      }
+    return false;
+  };
+  if (!mudar(b.documentos[1]) && !mudar(b.antes)) {
+    EXPECT_TRUE(mudar(b.depois)) << codigo;
+  }
+  return b.Texto(b.documentos);
+}
+
+// The output's first line of `codigo` after `n` of them.
+std::string LinhaDe(const std::string& saida, const std::string& codigo, int n = 0) {
+  for (size_t i = 0; (i = saida.find("|" + codigo + "|", i)) != std::string::npos; ++i)
+    if ((i == 0 || saida[i - 1] == '\n') && n-- == 0) return saida.substr(i, saida.find('\r', i) - i);
+  return "";
+}
+
+}  // namespace
+
+// An empty amount or number of a record carried over is written empty, on
+// both paths (the writer's own values keep its format: see the writer's tests).
+TEST(ValoresLidos, EmptyAmountsAndCodesStayEmpty) {
+  tv::testing::TTempFolder pasta;
+  const TArquivo a(LerBytes(tv::testing::SourcePath("efd_import/tests/fixtures/carregar_016.txt")));
+  struct {
+    const char* codigo;
+    size_t campo;
+  } casos[] = {{"C100", 15}, {"C100", 29}, {"C170", 24}, {"C190", 5}, {"0150", 8},
+               {"0100", 14}, {"D100", 21}, {"E110", 3},  {"H010", 4}, {"C140", 7}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.codigo) + " field " + std::to_string(c.campo));
+    const std::string entrada = ComCampo(a, c.codigo, c.campo, "");
+    // The line changed (the second document's, for block C's): the same
+    // line of the output has the field empty, the line before it not.
+    int n = 0;
+    while (!LinhaDe(entrada, c.codigo, n).empty() && !Campos(LinhaDe(entrada, c.codigo, n)).at(c.campo - 1).empty()) ++n;
+    ASSERT_FALSE(LinhaDe(entrada, c.codigo, n).empty());
+    for (bool direto : {false, true}) {
+      const TResultado r = Reescrever(pasta, entrada, a.data, direto, 0);
+      ASSERT_EQ(r.bytes.rfind("falha: ", 0), std::string::npos) << r.bytes;
+      const Linhas saida = Campos(LinhaDe(r.bytes, c.codigo, n));
+      ASSERT_GE(saida.size(), c.campo) << (direto ? "direct" : "general");
+      EXPECT_EQ(saida[c.campo - 1], "") << (direto ? "direct: " : "general: ") << LinhaDe(r.bytes, c.codigo, n);
+      if (n > 0) {
+        EXPECT_NE(Campos(LinhaDe(r.bytes, c.codigo, n - 1)).at(c.campo - 1), "");
+      }
+    }
+  }
+}
+
+// An amount beyond what the tree and the writer's fixed point give back
+// unchanged is refused with its field; one within is written as it stood.
+TEST(ValoresLidos, AmountsAtTheEdgesAreKeptOrRefusedNeverChanged) {
+  tv::testing::TTempFolder pasta;
+  const TArquivo a(LerBytes(tv::testing::SourcePath("efd_import/tests/fixtures/carregar_016.txt")));
+  struct {
+    const char* codigo;
+    size_t campo;
+  } campos[] = {{"C100", 12}, {"D100", 15}, {"E110", 2}, {"H010", 6}};
+  struct {
+    const char* valor;
+    bool mantido;
+  } valores[] = {{"999999999999999,99", false},  {"922337203685477,5807", false}, {"922337203685477,56", false},
+                 {"-922337203685477,5808", false}, {"922337203685478,00", false}, {"99999999999999999999", false},
+                 {"123456789012345,67", false},   {"922337203685477,00", true},    {"-922337203685477,00", true},
+                 {"123456789012345,00", true},    {"450359962737,04", true},       {"99999999999,99", true}};
+  for (const auto& c : campos) {
+    for (const auto& v : valores) {
+      SCOPED_TRACE(std::string(c.codigo) + " " + v.valor);
+      const std::string entrada = ComCampo(a, c.codigo, c.campo, v.valor);
+      for (bool direto : {false, true}) {
+        const TResultado r = Reescrever(pasta, entrada, a.data, direto, direto ? 2 : 0);
+        if (v.mantido) {
+          ASSERT_EQ(r.bytes.rfind("falha: ", 0), std::string::npos) << r.bytes;
+          const int n = c.codigo == std::string("C100") ? 1 : 0;
+          EXPECT_EQ(Campos(LinhaDe(r.bytes, c.codigo, n)).at(c.campo - 1), v.valor);
+        } else {
+          EXPECT_NE(r.bytes.find("O campo " + std::to_string(c.campo) + " tem o valor \"" + v.valor + "\""),
+                    std::string::npos)
+              << r.bytes.substr(0, 300);
+        }
+      }
+    }
+  }
+}
+
+// What the program does not carry is refused before anything is written,
+// naming the record; what it carries comes back as the file had it.
+TEST(ValoresLidos, RecordsNotCarriedAreRefusedAndC177IsCarriedInEveryState) {
+  tv::testing::TTempFolder pasta;
+  const TArquivo a(LerBytes(tv::testing::SourcePath("efd_import/tests/fixtures/carregar_016.txt")));
+  // A second C140 under one C100, and block B with a record.
+  {
+    TArquivo b = a;
+    Linhas& doc = b.documentos.at(0);
+    const auto c140 = std::find_if(doc.begin(), doc.end(), [](const std::string& l) { return Codigo(l) == "C140"; });
+    ASSERT_NE(c140, doc.end());
+    doc.insert(c140 + 1, *c140);
+    const TResultado r = Reescrever(pasta, b.Texto(b.documentos), a.data, true, 0);
+    EXPECT_NE(r.bytes.find("O registro C140 aparece mais de uma vez sob o mesmo registro pai"), std::string::npos)
+        << r.bytes.substr(0, 300);
+  }
+  {
+    TArquivo b = a;
+    auto b001 = std::find_if(b.antes.begin(), b.antes.end(), [](const std::string& l) { return Codigo(l) == "B001"; });
+    if (b001 == b.antes.end()) b001 = b.antes.insert(b.antes.end() - 1, "|B001|0|");  // before C001
+    b.antes.insert(b001 + 1, "|B020|0|0|F001|SE|00|1|1||19032022|5300108|1,00|0|0|0|0|1,00|0|0|0,05||");
+    const TResultado r = Reescrever(pasta, b.Texto(b.documentos), a.data, true, 0);
+    EXPECT_NE(r.bytes.find("O registro B020 do bloco B (ISS do Distrito Federal) não é lido pelo programa"),
+              std::string::npos)
+        << r.bytes.substr(0, 300);
+  }
+  // C177 of a company outside Pernambuco, one per item, in documents the
+  // first pass checks without keeping them (with and without workers).
+  {
+    TArquivo b = a;
+    Linhas r0000 = Campos(b.antes.at(0));
+    r0000.at(9) = "SP";
+    b.antes.at(0) = Juntar(r0000);
+    Linhas& doc = b.documentos.at(0);
+    const auto c170 = std::find_if(doc.begin(), doc.end(), [](const std::string& l) { return Codigo(l) == "C170"; });
+    const auto c177 = std::find_if(doc.begin(), doc.end(), [](const std::string& l) { return Codigo(l) == "C177"; });
+    ASSERT_TRUE(c170 != doc.end() && c177 != doc.end());
+    Linhas outro = Campos(*c170);
+    outro.at(1) = "2";  // NUM_ITEM
+    doc.insert(c177 + 1, {Juntar(outro), "|C177|INF2|"});
+    b.documentos.push_back(doc);
+    const std::string entrada = b.Texto(b.documentos);
+    for (int trabalhadores : {0, 2}) {
+      const TResultado r = Reescrever(pasta, entrada, a.data, true, trabalhadores);
+      EXPECT_EQ(LinhaDe(r.bytes, "C177", 0), "|C177|INFITEM1|") << r.bytes.substr(0, 300);
+      EXPECT_EQ(LinhaDe(r.bytes, "C177", 1), "|C177|INF2|");
+      EXPECT_EQ(LinhaDe(r.bytes, "C177", 3), "|C177|INF2|");
+    }
+  }
+}

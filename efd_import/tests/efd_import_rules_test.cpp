@@ -58,7 +58,7 @@ TEST(EfdImportRules, LastParentRule) {
       "|C170|2|B|||UN|0|0|0|||||||||||||||||||||||||||||0|\r\n"
       "|C100|0|1|P|55|00|1|11||01012024|01012024|1|0|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|\r\n"
       "|C170|1|C|||UN|0|0|0|||||||||||||||||||||||||||||0|\r\n"
-      "|C140|0|00|d|1|1|10|\r\n|C140|1|01|e|2|2|20|\r\n"
+      "|C140|0|00|d|1|1|10|\r\n"
       "|E001|0|\r\n|E100|01012024|15012024|\r\n|E100|16012024|31012024|\r\n"
       "|E110|1|2|3|4|5|6|7|8|9|10|11|12|13|14|\r\n");
   const auto& c100 = r->spedf_regc001List[0]->spedf_regc100List;
@@ -66,9 +66,9 @@ TEST(EfdImportRules, LastParentRule) {
   ASSERT_EQ(c100[0]->spedf_regc170List.Count(), 2u);
   EXPECT_EQ(c100[0]->spedf_regc170List[1]->cod_item.view(), "B");  // after the C190, still under the first C100
   EXPECT_EQ(c100[1]->spedf_regc170List[0]->cod_item.view(), "C");
-  ASSERT_EQ(c100[1]->spedf_regc140List.Count(), 1u);  // once: the second line overwrites
-  EXPECT_EQ(c100[1]->spedf_regc140List[0]->num_tit.view(), "2");
-  EXPECT_EQ(c100[1]->spedf_regc140List[0]->vl_tit, 20);
+  ASSERT_EQ(c100[1]->spedf_regc140List.Count(), 1u);
+  EXPECT_EQ(c100[1]->spedf_regc140List[0]->num_tit.view(), "1");
+  EXPECT_EQ(c100[1]->spedf_regc140List[0]->vl_tit, 10);
   const auto& e100 = r->spedf_rege001List[0]->spedf_rege100List;
   EXPECT_EQ(e100[0]->spedf_rege110List.Count(), 0u);
   EXPECT_EQ(e100[1]->spedf_rege110List.Count(), 1u);
@@ -85,6 +85,32 @@ TEST(EfdImportRules, OnceRecordsAndTheRoot) {
   EXPECT_EQ(r->spedf_reg0001List[0]->sped_fiscal_id.Get(), r.get());
   EXPECT_EQ(r->filial, 1);
   EXPECT_EQ(r->data, 45322);  // time of day dropped
+}
+
+// A second line of a record its parent holds once would be lost: refused,
+// whatever the record (the tree's own, 0000 to H001, take it as before).
+TEST(EfdImportRules, RecordsHeldOnceComeOnce) {
+  const std::string c100 = "|C001|0|\r\n|C100|0|1|P|55|00|1|10||01012024|01012024|1|0|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|\r\n";
+  const std::string c170 = "|C170|1|A|||UN|0|0|0|||||||||||||||||||||||||||||0|\r\n";
+  const struct {
+    std::string texto, registro;
+  } casos[] = {
+      {k0000_016 + c100 + "|C140|0|00|d|1|1|10|\r\n|C141|1|01012024|5|\r\n|C140|1|01|e|2|2|20|\r\n", "C140"},
+      {k0000_016 + c100 + c170 + "|C177|INF1|\r\n|C177|INF2|\r\n", "C177"},
+      {k0000_016 + c100 + "|C105|1|SP|\r\n|C105|2|RJ|\r\n", "C105"},
+      {std::string(k0000_016) + "|0001|0|\r\n|0100|N|1||||||||||||\r\n|0100|M|2||||||||||||\r\n", "0100"},
+  };
+  for (const auto& c : casos) {
+    const std::string f = Falha(c.texto);
+    EXPECT_NE(f.find("retorno: O registro " + c.registro + " aparece mais de uma vez sob o mesmo registro pai"),
+              std::string::npos)
+        << f;
+  }
+  // Under another parent it is a record of its own.
+  auto r = Importar(k0000_016 + c100 + "|C140|0|00|d|1|1|10|\r\n" + c100.substr(10) + "|C140|1|01|e|2|2|20|\r\n");
+  const auto& docs = r->spedf_regc001List[0]->spedf_regc100List;
+  ASSERT_EQ(docs.Count(), 2u);
+  EXPECT_EQ(docs[1]->spedf_regc140List[0]->num_tit.view(), "2");
 }
 
 TEST(EfdImportRules, Conversions) {

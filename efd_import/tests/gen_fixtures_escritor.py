@@ -10,8 +10,8 @@ writer's order and under the writer's parents.
 The company is an industry of Pernambuco (the writer writes C177 and 1960 to
 1980 only there). Two files per version: "zeros" fills every text field with a value that
 begins with "0" (fixed widths kept), "vazios" leaves every text field that the
-writer holds as text empty and every optional number (and every number kept as
-the file wrote it) without a value. From layout "012" on a third, "forma",
+writer holds as text empty and every number it holds as an amount or a whole
+number without a value. From layout "012" on a third, "forma",
 gives every text a short value without leading zeros (shorter than a fixed
 width) and every number kept as the file wrote it the decimals of its layout,
 the last one a zero: six where the writer's key has six (D(6), DF(6), VL(6,2),
@@ -194,8 +194,8 @@ def valor(reg, campo, chave, n, variante, enums, mes, ano):
                 dec = 5
             return str(1 + n % 97) + "," + ("1234567890" * 2)[: dec - 1] + "0"
     if tipo_chave in ("D", "DF", "VL"):
-        if tipo_chave == "VL" and variante == "vazios":
-            return ""  # no value
+        if variante == "vazios" and (tipo_chave == "VL" or tipo.lower() in ("currency", "double")):
+            return ""  # no value: an empty amount stays empty
         # The writer's decimals: D(d) and VL(n,d) at least two (its mask),
         # D(n,"#0.000") those of the mask, DF(d) exactly d.
         if b and b.startswith('"'):
@@ -214,6 +214,8 @@ def valor(reg, campo, chave, n, variante, enums, mes, ano):
         digitos = ("5" + "1234567890")[: min(dec, 4 if moeda else dec)]
         return inteiro + "," + digitos.ljust(dec, "0")
     if tipo_chave == "N":
+        if variante == "vazios" and tipo == "int":
+            return ""  # an empty number stays empty
         # A number even when the writer holds it as text (it fills it with zeros).
         if a:
             return str(1 + n % 9).zfill(a)

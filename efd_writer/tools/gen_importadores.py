@@ -35,14 +35,15 @@ import tabelas_tsv  # noqa: E402
 from gen_registros import Modelo, read_table  # noqa: E402
 
 READER_KINDS = {"T": {"text"}, "D": {"dt"}, "V": {"dbl", "num"}, "F": {"dbl", "num"},
-                "I": {"int"}, "X": {"dblnull"}, "P": {"dec"}}
+                "I": {"int"}, "N": {"int"}, "X": {"dblnull"}, "P": {"dec"}}
 KIND_READER = {"text": "T", "dt": "D", "dbl": "V", "num": "V", "int": "I", "dblnull": "X", "dec": "P"}
-CALL = {"T": "Texto", "D": "Data", "V": "Valor", "F": "ValorExato", "I": "Inteiro", "X": "Variante", "P": "Decimal"}
+CALL = {"T": "Texto", "D": "Data", "V": "Valor", "F": "ValorExato", "I": "Inteiro", "N": "InteiroOuVazio",
+        "X": "Variante", "P": "Decimal"}
 KEYWORDS = {"compl"}
 # Records that most of block C's lines are: a check-only reading of them
 # (SoConferir) first tries one straight-line routine that makes no entity.
 CHECK_ONLY = ("C170", "C190", "C100")  # (most frequent first)
-CHECK_CALL = {"V": "Valor", "F": "Exato", "I": "Inteiro", "D": "Data"}
+CHECK_CALL = {"V": "Valor", "F": "Exato", "I": "Inteiro", "N": "Inteiro", "D": "Data"}
 
 
 def read_tsv(path):
@@ -123,6 +124,12 @@ def read_fields(model, rows, code, columns, shape):
             entity = entity or name.lower()
             if not reader:
                 reader = KIND_READER.get(columns.get(entity), "T")
+                # An integer the writer writes back as a number (an amount, or N, or by hand
+                # through N) keeps an empty field empty.
+                tipo, chave = campos[name][3], campos[name][4]
+                if reader == "I" and (tipo in ("currency", "double") or
+                                      (tipo == "int" and re.match(r"N\b|N\(|hand$", chave))):
+                    reader = "N"
             if layout:
                 from_layout = int(layout)
             else:
@@ -299,11 +306,20 @@ def main(table, cat, mem, out):
                     if records[c]["parent"] == code:
                         w(f"    e->spedf_reg{c.lower()}List = {{}};")
             else:
-                w(f"    // Nothing kept: one entity stands for every {code} of its parent, for the records under it.")
-                w("    if (lista.empty()) r.Novo(lista);")
+                w(f"    // Nothing kept: one entity stands for every {code} of its parent, for the records under it")
+                w("    // (those it holds once emptied for the next one).")
+                once = [c for c in order if records[c]["parent"] == code and records[c]["once"]]
+                if once:
+                    w(f"    {rec['entity']}* e = lista.empty() ? r.Novo(lista) : lista.Last();")
+                    for c in once:
+                        w(f"    e->spedf_reg{c.lower()}List = {{}};")
+                else:
+                    w("    if (lista.empty()) r.Novo(lista);")
             w("    return;")
             w("  }")
-        w(f"  {ent}* e = r.{'Unico' if rec['once'] else 'Novo'}(lista);")
+        # (the tree's own records, once each, take a second line as the first's: a file of several parts)
+        criar = "Novo" if not rec["once"] else "UnicoDaRaiz" if rec["parent"] == "root" else "Unico"
+        w(f"  {ent}* e = r.{criar}(lista);")
         if code == "0001":
             w("  e->sped_fiscal_id.Set(&raiz);")
         if rec["shape"]:

@@ -225,3 +225,58 @@ TEST_F(Run, EarlierSuccessIsReplacedBeforeTheRunStarts) {
   EXPECT_EQ(duranteMotivo, "Execucao nao concluida");
   EXPECT_EQ(d.Motivo(), "");
 }
+
+// The input must still be the file that was read when the new one takes its
+// place: any change after the reading fails the run and leaves it as it is.
+TEST_F(Run, InputChangedAfterTheReadingIsNotReplaced) {
+  const fs::path entrada = d.efd / "SPED.txt";
+  struct Caso {
+    const char* nome;
+    std::function<void()> mudar;
+    std::string resultado;
+  };
+  const std::vector<Caso> casos = {
+      {"line appended", [&] { TPastaRun::Escrever(entrada, kEntrada + "|9999|2|\r\n"); }, kEntrada + "|9999|2|\r\n"},
+      {"byte changed, same size",
+       [&] {
+         std::string s = kEntrada;
+         s[2] = '1';
+         TPastaRun::Escrever(entrada, s);
+       },
+       "|0100|entrada original|\r\n"},
+      {"another file in its place",
+       [&] {
+         TPastaRun::Escrever(d.raiz / "outro.txt", kEntrada);
+         fs::rename(d.raiz / "outro.txt", entrada);
+       },
+       kEntrada},
+      {"removed", [&] { fs::remove(entrada); }, ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Preparar();
+    TPastaRun::Escrever(d.efd / "SPED.old", "backup anterior");
+    opcoes.AposGravar = [&](const fs::path&) { c.mudar(); };
+    EXPECT_EQ(Executar(), TFrmPrincipal::kSaidaFalha);
+    EXPECT_EQ(d.Motivo(), "Exportando arquivo: SPED.txt: O arquivo " + entrada.string() +
+                              " foi alterado ou removido durante a gravacao do novo arquivo.");
+    if (fs::exists(entrada)) {
+      EXPECT_EQ(TPastaRun::Ler(entrada), c.resultado);
+    }
+    EXPECT_EQ(TPastaRun::Ler(d.efd / "SPED.old"), "backup anterior");
+    std::set<std::string> esperados = {"SPED.old"};
+    if (!c.resultado.empty()) esperados.insert("SPED.txt");
+    EXPECT_EQ(d.ArquivosEfd(), esperados);
+  }
+}
+
+// Temporary files a killed run left beside the input go with the next run on
+// it; files of other names stay.
+TEST_F(Run, StaleTemporaryFilesOfTheInputAreRemoved) {
+  for (const char* n : {".SPED.txt.tulvo-a1B2c3", ".SPED.txt.tulvo-zzzzzz"}) TPastaRun::Escrever(d.efd / n, "resto");
+  for (const char* n : {".OUTRO.txt.tulvo-a1B2c3", ".SPED.txt.tulvo-abc", "SPED.txt.tulvo-a1B2c3"})
+    TPastaRun::Escrever(d.efd / n, "de outro");
+  EXPECT_EQ(Executar(), 0);
+  EXPECT_EQ(d.ArquivosEfd(), (std::set<std::string>{"SPED.old", "SPED.txt", ".OUTRO.txt.tulvo-a1B2c3",
+                                                    ".SPED.txt.tulvo-abc", "SPED.txt.tulvo-a1B2c3"}));
+}

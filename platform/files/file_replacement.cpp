@@ -1,7 +1,9 @@
 #include "platform/files/file_replacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -23,18 +25,31 @@ using TStep = EFileReplacement::TStep;
 
 [[noreturn]] void Fail(TStep step, int error, const fs::path& file) { throw EFileReplacement(step, error, file); }
 
+constexpr std::string_view kTemporaryMark = ".tulvo-";
+constexpr size_t kSuffixSize = 6;
+
 // Opens ".<name>.tulvo-XXXXXX" exclusively with `mode`, which the kernel
 // narrows by the umask as it does for any new file (reading the umask would
-// mean changing it, which other threads would see).
+// mean changing it, which other threads would see). The file is locked while
+// its replacement lives, so that RemoveStaleTemporaries tells it from one a
+// killed process left; one removed as stale before it was locked is made again.
 int CreateUnique(const fs::path& folder, const std::string& name, mode_t mode, std::string& path) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string suffix(6, 'x');
+    std::string suffix(kSuffixSize, 'x');
     for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
-    path = (folder / ("." + name + ".tulvo-" + suffix)).string();
+    path = (folder / ("." + name + std::string(kTemporaryMark) + suffix)).string();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fd < 0) {
+      if (errno != EEXIST) return fd;
+      continue;
+    }
+    struct stat mine {}, named {};
+    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &mine) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        mine.st_dev == named.st_dev && mine.st_ino == named.st_ino)
+      return fd;
+    ::close(fd);
   }
   errno = EEXIST;
   return -1;
@@ -67,6 +82,8 @@ TFileReplacement::TFileReplacement(const fs::path& target, const TReplacementOpt
   if (fd < 0) Fail(TStep::Create, errno, folder);
   FDescriptor = fd;
   FTemporary = name;
+  // The lock lasts until the temporary name is gone, past Sync's close.
+  FLock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (exact && ::fchmod(fd, keep ? (st.st_mode & 07777) : (options.Mode & 07777)) != 0) {
     const int error = errno;
     Discard();
@@ -144,7 +161,13 @@ void TFileReplacement::Commit() {
   Sync();
   if (::rename(FTemporary.c_str(), FTarget.c_str()) != 0) Fail(TStep::Commit, errno, FTarget);
   FTemporary.clear();
+  Unlock();
   SyncFolder(FTarget);
+}
+
+void TFileReplacement::Unlock() noexcept {
+  if (FLock >= 0) ::close(FLock);
+  FLock = -1;
 }
 
 void TFileReplacement::CommitKeeping(const fs::path& backup) {
@@ -161,10 +184,14 @@ void TFileReplacement::CommitKeeping(const fs::path& backup) {
   try {
     internal::ReplaceKeeping(FTemporary, FTarget, backup, true, removable);
   } catch (...) {
-    if (!removable) FTemporary.clear();
+    if (!removable) {
+      FTemporary.clear();
+      Unlock();
+    }
     throw;
   }
   FTemporary.clear();
+  Unlock();
   SyncFolder(FTarget);
 }
 
@@ -177,6 +204,26 @@ void TFileReplacement::Discard() noexcept {
     ::unlink(FTemporary.c_str());
     FTemporary.clear();
   }
+  Unlock();
+}
+
+void RemoveStaleTemporaries(const fs::path& target) noexcept {
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const std::string prefix = "." + target.filename().string() + std::string(kTemporaryMark);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view n = e->d_name;
+    if (n.size() != prefix.size() + kSuffixSize || n.substr(0, prefix.size()) != prefix) continue;
+    const std::string path = (folder / std::string(n)).string();
+    // Only a regular file no living replacement holds locked.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 void ReplaceFile(const fs::path& target, std::string_view content, const TReplacementOptions& options) {

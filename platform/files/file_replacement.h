@@ -73,12 +73,18 @@ class TFileReplacement {
 
  private:
   void WrittenUpTo(off_t end) noexcept;
+  void Unlock() noexcept;
   int FDescriptor = -1;
+  int FLock = -1;  // holds the temporary file's lock while its name stands
   off_t FWritten = 0;       // bytes written so far
   off_t FWritingBack = 0;   // bytes before this offset are on their way to the disk
   std::filesystem::path FTarget;
   std::filesystem::path FTemporary;
 };
+
+// Removes the temporary files of replacements of `target` that no living
+// replacement holds (what a killed process left beside it). Errors are ignored.
+void RemoveStaleTemporaries(const std::filesystem::path& target) noexcept;
 
 // The whole content at once: write, sync, rename.
 void ReplaceFile(const std::filesystem::path& target, std::string_view content,

@@ -180,3 +180,25 @@ TEST_F(Replacement, KeepingTheBackupWithAndWithoutSwappingNames) {
     fs::remove(novo);
   }
 }
+
+// What a killed process left goes; a replacement still at work, synced or
+// not, keeps its file, and so do links and other names.
+TEST_F(Replacement, StaleTemporariesGoAndLivingOnesStay) {
+  WriteFile(alvo, "antigo");
+  WriteFile(pasta / ".SPED.txt.tulvo-Morto1", "de um processo morto");
+  WriteFile(pasta / "outro", "x");
+  fs::create_symlink(pasta / "outro", pasta / ".SPED.txt.tulvo-Ligado");
+  TFileReplacement escrevendo(alvo), sincronizado(alvo);
+  escrevendo.Write("metade");
+  sincronizado.Write("completo");
+  sincronizado.Sync();
+  tv::files::RemoveStaleTemporaries(alvo);
+  EXPECT_EQ(Nomes(), (std::set<std::string>{"SPED.txt", "outro", ".SPED.txt.tulvo-Ligado",
+                                            escrevendo.Temporary().filename().string(),
+                                            sincronizado.Temporary().filename().string()}));
+  sincronizado.Commit();
+  EXPECT_EQ(ReadFile(alvo), "completo");
+  escrevendo.Discard();
+  tv::files::RemoveStaleTemporaries(alvo);
+  EXPECT_EQ(Nomes(), (std::set<std::string>{"SPED.txt", "outro", ".SPED.txt.tulvo-Ligado"}));
+}
