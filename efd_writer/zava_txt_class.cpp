@@ -889,7 +889,7 @@ void AcrescentarMascara(std::string& AOut, Currency AValue, std::string_view AMa
   if (div > 1 && (2 * resto > div || (2 * resto == div && (q & 1)))) ++q;  // halves to even
   uint64_t inteiro = q / static_cast<uint64_t>(kPot10[casas]);
   uint64_t frac = q % static_cast<uint64_t>(kPot10[casas]);
-  char fr[8];
+  char fr[8] = {};  // g++ -O3 cannot tell every read is of a digit written above
   int nf = 0;
   for (int i = casas - 1; i >= 0; --i) {
     fr[i] = static_cast<char>('0' + frac % 10);
@@ -1011,7 +1011,7 @@ char* EscreverMascara(char* AFim, Currency AValue, const TMascaraDecimal& m) {
     if (neg && !nulo) *--o = '-';
     return o;
   }
-  char fr[8];
+  char fr[8] = {};  // g++ -O3 cannot tell every read is of a digit written above
   for (int i = casas - 1; i >= 0; --i) {
     fr[i] = static_cast<char>('0' + frac % 10);
     frac /= 10;

@@ -93,6 +93,15 @@ TResposta RespostaDaChamada(TZAVaNFSe& c, const TNFSeServicoWS& servico) {
 // through what the missing provider fails with later.
 std::unique_ptr<TZAVaNFSe> ComponenteDaChamada(const std::string& pasta) {
   auto c = NFSeBiblioteca::CriarComponenteNFSe(pasta);
+  // A file the call saves is named in a 1,024-byte output: a saving folder
+  // that leaves no room for its month folder and a file name of the longest
+  // kind would have that path cut, so it is refused before anything is sent.
+  constexpr size_t kNomeDoArquivo = 255 + 16;
+  const std::string salvar = c->Configuracoes().Arquivos().PathSalvar();
+  if (salvar.size() + kNomeDoArquivo >= POMERIX_TAM_TEXTO)
+    throw EZAVaNFSeException("Pasta de gravação longa demais ([Arquivos] PathGer): o caminho de um arquivo salvo não "
+                             "caberia nas " + std::to_string(POMERIX_TAM_TEXTO) + " posições da saída: " +
+                             std::string(tv::Utf8Left(salvar, 200)) + "...");
   if (c->Configuracoes().Geral().CodigoMunicipio() > 0) return c;
   const std::string arquivo = pasta + "Pomerix.ini";
   const TPomerixIni ini(arquivo);

@@ -300,3 +300,27 @@ TEST(PomerixLimites, PastaDeCertificadosAlteravelPorOutrosERecusada) {
   EXPECT_TRUE(Contem(Desde(r, 5), "pode ser alterada por outros usuários")) << Desde(r, 5);
   EXPECT_TRUE(provedor.servidor.Requisicoes().empty());
 }
+
+// A saving folder so long that a saved file's path could not fit its
+// 1,024-byte output: refused by every call before anything is sent, rather
+// than a path output cut short.
+TEST(PomerixLimites, PastaDeGravacaoQueNaoCabeNaSaidaNadaEnvia) {
+  for (const char* chamada : {"EnviarSincrono", "CancelarNFSe", "ConsultarNFSePorRPS"}) {
+    SCOPED_TRACE(chamada);
+    TProvedorLoopback provedor({{TProvedorAbrasf2::Caminho("CancelaNFSe"), RespostaSoap(kCancelado)},
+                                {TProvedorAbrasf2::Caminho("RecepcaoSincrono"), RespostaSoap(kCancelado)}});
+    THostComProvedor host(ProvedorCancelamento(provedor.Url()));
+    const std::string longa = (host.pasta / std::string(200, 'a') / std::string(200, 'b') / std::string(200, 'c') /
+                               std::string(200, 'd')).string();
+    const std::string ini = ReadFile(host.pasta / "Pomerix.ini");
+    WriteFile(host.pasta / "Pomerix.ini", ini.substr(0, ini.find("PathGer=")) + "PathGer=" + longa + "\r\n");
+    fs::path arquivo = host.pasta / "45-nfse.xml";
+    if (std::string(chamada) == "EnviarSincrono") arquivo = RpsDoHost(host);
+    else WriteFile(arquivo, CompNfse());
+    const auto r = host.Chamar(chamada, arquivo.string());
+    ASSERT_GE(r.size(), 5u);
+    EXPECT_EQ(r[0], "0");
+    EXPECT_TRUE(Contem(Desde(r, 1), "Pasta de gravação longa demais ([Arquivos] PathGer)")) << Desde(r, 1);
+    EXPECT_TRUE(provedor.servidor.Requisicoes().empty());
+  }
+}
