@@ -13,6 +13,7 @@ those functions for tests of the other classes (answers, keys, batches).
 import os
 import sys
 
+from classes_nfse import ler_classes
 from tabelas_tsv import escrever, ler as ler_tsv
 
 
@@ -23,14 +24,7 @@ def main():
     enums = {}
     for campos in ler_tsv(os.path.join(dados, "nfse_enumeracoes.tsv")):
         enums.setdefault(campos[0], []).append(campos[1])
-    classes = {}
-    ordem = []
-    for campos in ler_tsv(os.path.join(dados, "nfse_classes.tsv")):
-        classe, prop, tipo = campos[0], campos[1], campos[2]
-        if classe not in classes:
-            classes[classe] = []
-            ordem.append(classe)
-        classes[classe].append((prop, tipo))
+    classes, ordem = ler_classes(dados)
     colecoes = {c[0]: c[1] for c in ler_tsv(os.path.join(dados, "nfse_colecoes.tsv"))}
 
     simples = {"text": "Texto", "money": "Dinheiro", "integer": "Inteiro", "real": "Real",

@@ -9,6 +9,7 @@ that the model gains later included."""
 import os
 import sys
 
+from classes_nfse import ler_classes
 from tabelas_tsv import escrever, ler as ler_tsv
 
 
@@ -16,14 +17,7 @@ def main():
     if len(sys.argv) != 3:
         sys.exit("usage: gen_transferencia.py <nfse_model/data> <output .cpp>")
     dados, destino = sys.argv[1:]
-    classes = {}
-    ordem = []
-    for campos in ler_tsv(os.path.join(dados, "nfse_classes.tsv")):
-        classe, prop, tipo = campos[0], campos[1], campos[2]
-        if classe not in classes:
-            classes[classe] = []
-            ordem.append(classe)
-        classes[classe].append((prop, tipo))
+    classes, ordem = ler_classes(dados)
     colecoes = {c[0] for c in ler_tsv(os.path.join(dados, "nfse_colecoes.tsv"))}
     # Only the classes reachable from the record through its parts.
     alcancadas = []
