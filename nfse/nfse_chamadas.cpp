@@ -114,15 +114,19 @@ std::unique_ptr<TZAVaNFSe> ComponenteDaChamada(const std::string& pasta) {
                            municipio + ": " + arquivo);
 }
 
+// Why the answer's NFS-e could not be read; empty when it was.
+std::string FalhaDaLeituraNFSe(const TNFSeServicoWS& servico) {
+  return servico.RetornoNFSe ? std::string(tv::Trim(servico.RetornoNFSe->FalhaLeitura)) : std::string();
+}
+
 // Why a call that returns 0 failed, never in no words: the provider's
 // messages as the service summed them up, else why the answer's NFS-e could
 // not be read, else `falha`, what the call itself knows.
 std::string PorQue(const TNFSeServicoWS* servico, std::string falha) {
   if (servico) {
     if (!tv::Trim(servico->Msg).empty()) return std::string(tv::Trim(servico->Msg));
-    if (servico->RetornoNFSe && !tv::Trim(servico->RetornoNFSe->FalhaLeitura).empty())
-      return "A NFS-e da resposta do provedor não pôde ser lida: " +
-             std::string(tv::Trim(servico->RetornoNFSe->FalhaLeitura));
+    const std::string ilegivel = FalhaDaLeituraNFSe(*servico);
+    if (!ilegivel.empty()) return "A NFS-e da resposta do provedor não pôde ser lida: " + ilegivel;
   }
   return falha;
 }
@@ -279,8 +283,8 @@ std::string DesfechoSincrono(TSaidas& s, bool aceito, NotaFiscal& nota, const TN
   std::string falha = servico.NotaRetornada ? "A resposta do provedor não traz a NFS-e do RPS " + rps
                                             : "O provedor não emitiu a NFS-e do RPS " + rps;
   // An NFS-e the answer holds but that could not be read says why.
-  if (servico.RetornoNFSe && !tv::Trim(servico.RetornoNFSe->FalhaLeitura).empty())
-    falha += " (NFS-e da resposta não lida: " + std::string(tv::Trim(servico.RetornoNFSe->FalhaLeitura)) + ")";
+  if (const std::string ilegivel = FalhaDaLeituraNFSe(servico); !ilegivel.empty())
+    falha += " (NFS-e da resposta não lida: " + ilegivel + ")";
   s.Textos = {"", "", "", "", std::string(tv::Trim(resposta.ComMensagens(falha)))};
   return falha;
 }
@@ -482,7 +486,7 @@ TSaidas ConsultarNFSePorRPSSemMascara(const std::string& arquivoRps, const std::
       const std::vector<int>& atualizadas = c.WebServices().ConsNFSeRps().NotasAtualizadas;
       if (std::find(atualizadas.begin(), atualizadas.end(), 0) == atualizadas.end()) {
         const TNFSeServicoWS& servico = c.WebServices().ConsNFSeRps();
-        const std::string ilegivel = servico.RetornoNFSe ? std::string(tv::Trim(servico.RetornoNFSe->FalhaLeitura)) : "";
+        const std::string ilegivel = FalhaDaLeituraNFSe(servico);
         throw EZAVaNFSeException("A resposta do provedor não trouxe a NFS-e do RPS " + rps.IdentificacaoRps.Numero +
                                  (rps.IdentificacaoRps.Serie.empty() ? "" : " série " + rps.IdentificacaoRps.Serie) +
                                  (ilegivel.empty() ? "" : " (NFS-e da resposta não lida: " + ilegivel + ")"));

@@ -29,35 +29,6 @@ Currency TotalDoItem(Currency quantidade, Currency unitario) {
   return Currency::FromRaw(static_cast<int64_t>(total));
 }
 
-// An optional sign, then decimal digits or "0x" and hexadecimal digits,
-// within 32 bits.
-bool InteiroDoTexto(std::string_view t, int& out) {
-  size_t i = 0;
-  const bool negativo = !t.empty() && t[0] == '-';
-  if (!t.empty() && (t[0] == '-' || t[0] == '+')) ++i;
-  int base = 10;
-  if (t.size() - i > 2 && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  if (i == t.size()) return false;
-  int64_t valor = 0;
-  for (; i < t.size(); ++i) {
-    const char c = t[i];
-    const int d = c >= '0' && c <= '9'                ? c - '0'
-                  : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                       : -1;
-    if (d < 0) return false;
-    valor = valor * base + d;
-    if (valor > int64_t{INT32_MAX} + 1) return false;
-  }
-  if (negativo) valor = -valor;
-  if (valor > INT32_MAX) return false;
-  out = static_cast<int>(valor);
-  return true;
-}
-
 // The item sections the file describes: QtdItens of them, each present.
 int ItensDoArquivo(const TCustomIniFile& ini, int qtdItens) {
   const std::string qtd = std::to_string(qtdItens);
@@ -125,9 +96,11 @@ void TLeitorRpsIni::Invalido(std::string_view secao, std::string_view chave, std
 int TLeitorRpsIni::Inteiro(std::string_view secao, std::string_view chave, int padrao) const {
   const std::string texto = Texto(secao, chave);
   if (texto.empty()) return padrao;
-  int valor = 0;
-  if (!InteiroDoTexto(texto, valor)) Invalido(secao, chave, texto);
-  return valor;
+  // The INI's own reading of a whole number, within 32 bits.
+  int64_t valor = 0;
+  if (!TCustomIniFile::TextoInteiro(texto, valor) || valor < INT32_MIN || valor > INT32_MAX)
+    Invalido(secao, chave, texto);
+  return static_cast<int>(valor);
 }
 
 std::string TLeitorRpsIni::Digitos(std::string_view secao, std::string_view chave) const {

@@ -170,10 +170,7 @@ struct TIniFile::TConteudo {
 
 // ---- TCustomIniFile
 
-int64_t TCustomIniFile::ReadInt64(std::string_view section, std::string_view key, int64_t def) const {
-  if (!ValueExists(section, key)) return def;
-  const std::string valor = ReadString(section, key, {});
-  std::string_view v = valor;
+bool TCustomIniFile::TextoInteiro(std::string_view v, int64_t& out) {
   bool negativo = false;
   std::string_view semSinal = v;
   if (!semSinal.empty() && (semSinal[0] == '-' || semSinal[0] == '+')) {
@@ -185,13 +182,19 @@ int64_t TCustomIniFile::ReadInt64(std::string_view section, std::string_view key
     for (char c : semSinal.substr(2)) {
       int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
               : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-      if (d < 0 || u >> 60) return def;
+      if (d < 0 || u >> 60) return false;
       u = u * 16 + static_cast<unsigned>(d);
     }
-    return negativo ? -static_cast<int64_t>(u) : static_cast<int64_t>(u);
+    out = negativo ? -static_cast<int64_t>(u) : static_cast<int64_t>(u);
+    return true;
   }
+  return tv::ParseInt64(v, out);
+}
+
+int64_t TCustomIniFile::ReadInt64(std::string_view section, std::string_view key, int64_t def) const {
+  if (!ValueExists(section, key)) return def;
   int64_t r;
-  return tv::ParseInt64(v, r) ? r : def;
+  return TextoInteiro(ReadString(section, key, {}), r) ? r : def;
 }
 
 int TCustomIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {

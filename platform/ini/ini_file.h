@@ -32,6 +32,8 @@ class TCustomIniFile {
   // (decimal, or hexadecimal with "0x").
   int ReadInteger(std::string_view section, std::string_view key, int def) const;
   int64_t ReadInt64(std::string_view section, std::string_view key, int64_t def) const;
+  // A value as those two read it; false when it is no whole number.
+  static bool TextoInteiro(std::string_view valor, int64_t& out);
   // "0" is false, any other whole number true; the default otherwise.
   bool ReadBool(std::string_view section, std::string_view key, bool def) const;
 
