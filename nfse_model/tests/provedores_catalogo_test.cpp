@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "nfse_model/nfse_conjunto_municipios.h"
 #include "platform/process/process.h"
 #include "testing/source_folder.h"
 #include "testing/temp_folder.h"
@@ -182,4 +183,14 @@ TEST(CatalogoProvedores, AProvidersProfileIsOneList) {
       << saida;
   EXPECT_NE(Executar({"--perfil", "proD", (pasta / "provedores.tsv").string()}, saida), 0);
   EXPECT_NE(saida.find("proD is no provider"), std::string::npos) << saida;
+}
+
+// A municipality set asked by the code as a number or as a record's decimal
+// text: only the code's own text matches.
+TEST(CatalogoProvedores, AMunicipalitySetTakesTheCodeOrItsOwnText) {
+  constexpr TConjuntoMunicipios kSet{3104007, 1302603};
+  static_assert(kSet.Contem(3104007) && kSet.Contem(1302603) && !kSet.Contem(3104008));
+  EXPECT_TRUE(kSet.Contem(std::string("1302603")));
+  for (const char* texto : {"", "03104007", "3104007 ", " 3104007", "+3104007", "31040070", "3104007\n", "310400"})
+    EXPECT_FALSE(kSet.Contem(std::string_view(texto))) << texto;
 }
