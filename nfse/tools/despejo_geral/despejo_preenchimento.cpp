@@ -24,10 +24,10 @@ void PreencherMinimo(TNFSe& n) {
 void AcrescentarItens(TNFSe& n) {
   for (int i = 0; i < 3; ++i) {
     TItemServicoCollectionItem* it = n.Servico.ItemServico.New();
-    it->Codigo = "C" + std::to_string(i + 1);
+    it->Codigo = std::to_string(101 + i);
     it->Descricao = "Item " + std::to_string(i + 1) + " & <outro>";
     it->ItemListaServico = i == 2 ? "14.01" : "1.07";
-    it->CodServ = "S" + std::to_string(i + 1);
+    it->CodServ = std::to_string(201 + i);
     it->CodLCServ = "0107";
     it->Unidade = "UN";
     it->TipoUnidade = i == 1 ? TUnidade::tuHora : TUnidade::tuQtde;
