@@ -80,8 +80,9 @@ void TNFSeWebServicePreparar::PrepararDadosMsg(bool IncluiEncodingCab) {
     if (!producao) {
       NameSpace = ZAVaUtil::SubstituirTodas(NameSpace, "%NomeURL_HP%", g.xNomeURL_H());
       if (Traco::NameSpaceHomologacao.Contem(Provedor))
-        NameSpace = g.CodigoMunicipio() == 3167202 ? ZAVaUtil::SubstituirTodas(NameSpace, "//nfse", "//homologacao")
-                                                   : ZAVaUtil::SubstituirTodas(NameSpace, "/nfseserv/", "/homologacao/");
+        NameSpace = Municipios::AmbienteNfse.Contem(g.CodigoMunicipio())
+                        ? ZAVaUtil::SubstituirTodas(NameSpace, "//nfse", "//homologacao")
+                        : ZAVaUtil::SubstituirTodas(NameSpace, "/nfseserv/", "/homologacao/");
     } else {
       NameSpace = ZAVaUtil::SubstituirTodas(NameSpace, "%NomeURL_HP%", g.xNomeURL_P());
     }
@@ -106,35 +107,45 @@ void TNFSeWebServicePreparar::PrepararDadosMsg(bool IncluiEncodingCab) {
   const std::string D3 = Declaracao(Prefixo3), D4 = Declaracao(Prefixo4);
   NameSpaceDad.clear();
   if (!xsdServico.empty()) {
-    const std::string_view forma = NP::Forma("NameSpaceDad", Provedor);
-    if (forma == "WebISS") {
-      NameSpaceDad = D3 + NameSpace + "\"";
-    } else if (forma == "IssDSF") {
-      NameSpaceDad = D3 + NameSpace + "\" xmlns:tipos=" + Q(U("DSFTipos")) + " xmlns:xsi=" + Q(U("XSI")) +
-                     " xsi:schemaLocation=\"" + U("DSFLote") + " " + U("DSFPastaSchemas") + xsdServico + "\"";
-    } else if (forma == "GovBR") {
-      NameSpaceDad = "xmlns:ns2=" + Q(U("XMLDSig")) + " xmlns:ns3=" + Q(U("ABRASFv1"));
-    } else if (forma == "EL") {
-      NameSpaceDad = "xmlns=\"" + NameSpace + Separador + xsdServico + "\" xmlns:xsi=" + Q(U("XSI")) +
-                     " xmlns:xsd=" + Q(U("XSD")) + " xsi:schemaLocation=\"" + NameSpace + Separador + xsdServico +
-                     " " + xsdServico + " \"";
-    } else if (forma == "NFSeBrasil") {
-      NameSpaceDad = " xmlns:xs=" + Q(U("NFSeBrasilRps")) + " xmlns:xsi=" + Q(U("XSI"));
-    } else if (forma == "Sigep") {
-      NameSpaceDad = "xsi:schemaLocation=\"" + U("ABRASFv2") + " nfse-v2.xsd\" xmlns:xsi=" + Q(U("XSI")) + " " + D3 +
-                     NameSpace + "\" xmlns:ds=" + Q(U("XMLDSig"));
-    } else if (forma == "Tiplanv2") {
-      NameSpaceDad = D3 + NameSpace + "\" xmlns:xsd=" + Q(U("XSD")) + " xmlns:xsi=" + Q(U("XSI"));
-    } else if (forma == "WebFisco") {
-      NameSpaceDad = D3 + NameSpace + "\" xmlns:enc=" + Q(U("SoapEncoding"));
-    } else {
-      if (Separador == "/") {
+    using F = Forma::TNameSpaceDad;
+    switch (Forma::NameSpaceDadDe(Provedor)) {
+      case F::WebISS:
         NameSpaceDad = D3 + NameSpace + "\"";
-      } else {
-        NameSpaceDad = D3 + NameSpace + xsdServico + "\"";
-        ssl.NameSpaceURI = NameSpace + xsdServico;
-      }
-      if (g.CodigoMunicipio() == 1302603) ssl.NameSpaceURI.clear();
+        break;
+      case F::IssDSF:
+        NameSpaceDad = D3 + NameSpace + "\" xmlns:tipos=" + Q(U("DSFTipos")) + " xmlns:xsi=" + Q(U("XSI")) +
+                       " xsi:schemaLocation=\"" + U("DSFLote") + " " + U("DSFPastaSchemas") + xsdServico + "\"";
+        break;
+      case F::GovBR:
+        NameSpaceDad = "xmlns:ns2=" + Q(U("XMLDSig")) + " xmlns:ns3=" + Q(U("ABRASFv1"));
+        break;
+      case F::EL:
+        NameSpaceDad = "xmlns=\"" + NameSpace + Separador + xsdServico + "\" xmlns:xsi=" + Q(U("XSI")) +
+                       " xmlns:xsd=" + Q(U("XSD")) + " xsi:schemaLocation=\"" + NameSpace + Separador + xsdServico +
+                       " " + xsdServico + " \"";
+        break;
+      case F::NFSeBrasil:
+        NameSpaceDad = " xmlns:xs=" + Q(U("NFSeBrasilRps")) + " xmlns:xsi=" + Q(U("XSI"));
+        break;
+      case F::Sigep:
+        NameSpaceDad = "xsi:schemaLocation=\"" + U("ABRASFv2") + " nfse-v2.xsd\" xmlns:xsi=" + Q(U("XSI")) + " " +
+                       D3 + NameSpace + "\" xmlns:ds=" + Q(U("XMLDSig"));
+        break;
+      case F::Tiplanv2:
+        NameSpaceDad = D3 + NameSpace + "\" xmlns:xsd=" + Q(U("XSD")) + " xmlns:xsi=" + Q(U("XSI"));
+        break;
+      case F::WebFisco:
+        NameSpaceDad = D3 + NameSpace + "\" xmlns:enc=" + Q(U("SoapEncoding"));
+        break;
+      case F::Padrao:
+        if (Separador == "/") {
+          NameSpaceDad = D3 + NameSpace + "\"";
+        } else {
+          NameSpaceDad = D3 + NameSpace + xsdServico + "\"";
+          ssl.NameSpaceURI = NameSpace + xsdServico;
+        }
+        if (Municipios::SemNameSpaceUriAssinatura.Contem(g.CodigoMunicipio())) ssl.NameSpaceURI.clear();
+        break;
     }
   }
   if (!DefTipos.empty()) NameSpaceDad += " " + D4 + NameSpace + Separador + DefTipos + "\"";
@@ -145,10 +156,10 @@ void TNFSeWebServicePreparar::PrepararDadosMsg(bool IncluiEncodingCab) {
 std::string TNFSeWebServicePreparar::PreencherDadosSenha(const std::string& Modelo) {
   TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
   const std::string usuario = UsuarioWeb(), senha = SenhaWeb();
-  if (usuario.empty() && NP::Nomeado("Credencial", "DadosSenha.WebUser", Provedor)) FaltaPropriedade("WebUser");
+  if (usuario.empty() && Traco::DadosSenhaExigeWebUser.Contem(Provedor)) FaltaPropriedade("WebUser");
   // The template is XML: every value goes in as XML text.
   std::string r = SubstituirComoTextoXml(Modelo, "%Usuario%", usuario);
-  if (senha.empty() && NP::Nomeado("Credencial", "DadosSenha.WebSenha", Provedor)) FaltaPropriedade("WebSenha");
+  if (senha.empty() && Traco::DadosSenhaExigeWebSenha.Contem(Provedor)) FaltaPropriedade("WebSenha");
   std::string textoSenha = senha;
   if (Traco::SenhaHashSHA1.Contem(Provedor))
     textoSenha = FPOwner->SSL().CalcHash(tv::ToAnsi(senha).bytes, TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64);
@@ -164,75 +175,256 @@ std::string TNFSeWebServicePreparar::PreencherDadosSenha(const std::string& Mode
 }
 
 void TNFSeWebServicePreparar::MontarTagIeTagF() {
+  using L = TLayOutNFSe;
   const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
   const std::string simples = "<" + TagGrupo + ">";
   const std::string comNS = "<" + TagGrupo + NameSpaceDad + ">";
   const std::string fechamento = "</" + TagGrupo + ">";
-  auto formaTagI = [&](std::string_view f) -> std::string {
-    if (f == "plain") return simples;
-    if (f == "with namespaces") return comNS;
-    if (f == "empty") return {};
-    if (f == "Abaco") return g.CodigoMunicipio() == 1302603 ? simples : comNS;
-    if (f == "Equiplano") {
-      const char* esquema = "esRecepcionarLoteRpsEnvio_v01.xsd";
-      switch (Layout) {
-        case TLayOutNFSe::LayNfseConsultaLote: esquema = "esConsultarLoteRpsEnvio_v01.xsd"; break;
-        case TLayOutNFSe::LayNfseConsultaNfseRps: esquema = "esConsultarNfsePorRpsEnvio_v01.xsd"; break;
-        case TLayOutNFSe::LayNfseConsultaSitLoteRps: esquema = "esConsultarSituacaoLoteRpsEnvio_v01.xsd"; break;
-        case TLayOutNFSe::LayNfseCancelaNfse: esquema = "esCancelarNfseEnvio_v01.xsd"; break;
-        default: break;
+  auto abaco = [&] { return Municipios::AbacoTagISimples.Contem(g.CodigoMunicipio()) ? simples : comNS; };
+  auto equiplano = [&] {
+    const char* esquema = "esRecepcionarLoteRpsEnvio_v01.xsd";
+    switch (Layout) {
+      case L::LayNfseConsultaLote: esquema = "esConsultarLoteRpsEnvio_v01.xsd"; break;
+      case L::LayNfseConsultaNfseRps: esquema = "esConsultarNfsePorRpsEnvio_v01.xsd"; break;
+      case L::LayNfseConsultaSitLoteRps: esquema = "esConsultarSituacaoLoteRpsEnvio_v01.xsd"; break;
+      case L::LayNfseCancelaNfse: esquema = "esCancelarNfseEnvio_v01.xsd"; break;
+      default: break;
+    }
+    return "<" + TagGrupo + " xmlns:es=" + Q(U("Equiplano")) + " xmlns:xsi=" + Q(U("XSI")) +
+           " xsi:schemaLocation=\"" + U("EquiplanoEnfs") + " " + esquema + "\">";
+  };
+  auto agili = [&] { return comNS + "<UnidadeGestora>" + ZAVaUtil::SomenteDigitos(g.CNPJPrefeitura) + "</UnidadeGestora>"; };
+  auto sjp = [&] { return "<" + TagGrupo + NameSpaceDad + " Id=\"consultar\">"; };
+  auto sp = [&] { return "<" + TagGrupo + " xmlns=" + Q(U("SP")) + ">"; };
+  auto notaBlu = [&] { return "<" + TagGrupo + " xmlns=" + Q(U("NotaBlu")) + " xmlns:xsi=" + Q(U("XSI")) + ">"; };
+  // Every request root of the provider's schema requires this fixed version.
+  auto infisc = [&] { return "<" + TagGrupo + " versao=\"1.0\">"; };
+  // The cancellation's namespaces are kept for the cancellation message.
+  auto cancelamento = [&](std::string ns, std::string_view prefixo = {}) {
+    NameSpaceCan = std::move(ns);
+    return "<" + std::string(prefixo) + TagGrupo + NameSpaceCan + ">";
+  };
+
+  auto tagI = [&]() -> std::string {
+    switch (Layout) {
+      case L::LayNfseRecepcaoLote: {
+        using F = Forma::TTagIRecepcaoLote;
+        switch (Forma::TagIRecepcaoLoteDe(Provedor)) {
+          case F::Padrao: return comNS;
+          case F::Abaco: return abaco();
+          case F::Equiplano: return equiplano();
+          case F::Simples: return simples;
+          case F::Saatri:
+            return "<" + TagGrupo + NameSpaceDad + " xmlns:xsi=" + Q(U("XSI")) + " xmlns:xsd=" + Q(U("XSD")) + ">";
+          case F::Vazio: return {};
+          case F::ABase: return "<" + TagGrupo + NameSpaceDad + " xmlns:xsi=" + Q(U("XSI")) + ">";
+          case F::CTA:
+            return "<" + TagGrupo + " xmlns:ns1=" + Q(U("DSFLote")) + " xmlns:tipos=" + Q(U("DSFTipos")) +
+                   " xmlns:xsi=" + Q(U("XSI")) + " xsi:schemaLocation=\"" + U("DSFLote") + " " +
+                   U("DSFPastaSchemas") + "ReqEnvioLoteRPS.xsd\">";
+        }
+        break;
       }
-      return "<" + TagGrupo + " xmlns:es=" + Q(U("Equiplano")) + " xmlns:xsi=" + Q(U("XSI")) +
-             " xsi:schemaLocation=\"" + U("EquiplanoEnfs") + " " + esquema + "\">";
-    }
-    if (f == "Agili")
-      return comNS + "<UnidadeGestora>" + ZAVaUtil::SomenteDigitos(g.CNPJPrefeitura) + "</UnidadeGestora>";
-    if (f == "SJP") return "<" + TagGrupo + NameSpaceDad + " Id=\"consultar\">";
-    if (f == "SP") return "<" + TagGrupo + " xmlns=" + Q(U("SP")) + ">";
-    if (f == "NotaBlu") return "<" + TagGrupo + " xmlns=" + Q(U("NotaBlu")) + " xmlns:xsi=" + Q(U("XSI")) + ">";
-    if (f == "Saatri") return "<" + TagGrupo + NameSpaceDad + " xmlns:xsi=" + Q(U("XSI")) + " xmlns:xsd=" + Q(U("XSD")) + ">";
-    if (f == "ABase") return "<" + TagGrupo + NameSpaceDad + " xmlns:xsi=" + Q(U("XSI")) + ">";
-    if (f == "CTA")
-      return "<" + TagGrupo + " xmlns:ns1=" + Q(U("DSFLote")) + " xmlns:tipos=" + Q(U("DSFTipos")) +
-             " xmlns:xsi=" + Q(U("XSI")) + " xsi:schemaLocation=\"" + U("DSFLote") + " " + U("DSFPastaSchemas") +
-             "ReqEnvioLoteRPS.xsd\">";
-    if (f == "DBSeller") return "<ConsultarNfsePorRps><" + TagGrupo + NameSpaceDad + ">";
-    // Every request root of the provider's schema requires this fixed version.
-    if (f == "Infisc") return "<" + TagGrupo + " versao=\"1.0\">";
-    if (f == "ISSNet") {
-      NameSpaceCan = " xmlns:p1=" + Q(U("ISSNetCancelamento")) + " xmlns:tc=" + Q(U("ISSNetTiposComplexos")) +
-                     " xmlns:ts=" + Q(U("ISSNetTiposSimples"));
-      return "<p1:" + TagGrupo + NameSpaceCan + ">";
-    }
-    if (f == "GINFES") {
-      NameSpaceCan = " xmlns=" + Q(U("GINFESCancelamento")) + " xmlns:ns4=" + Q(U("GINFESTipos"));
-      return "<" + TagGrupo + NameSpaceCan + ">";
-    }
-    if (f == "DSFSJC") {
-      const std::string u = Q(U("ABRASFv2UmaBarra"));
-      NameSpaceCan = " xmlns=" + u + " xmlns:ns3=" + u + " xmlns:ns4=" + u;
-      return "<" + TagGrupo + NameSpaceCan + ">";
-    }
-    if (f == "outros") {
-      if (Layout == TLayOutNFSe::LayNfseCancelaNfse) {
-        NameSpaceCan = NameSpaceDad;
-        return "<" + TagGrupo + NameSpaceCan + ">";
+      case L::LayNfseConsultaLote: {
+        using F = Forma::TTagIConsultaLote;
+        switch (Forma::TagIConsultaLoteDe(Provedor)) {
+          case F::Padrao: return comNS;
+          case F::Abaco: return abaco();
+          case F::Equiplano: return equiplano();
+          case F::Simples: return simples;
+          case F::Vazio: return {};
+          case F::Agili: return agili();
+          case F::SJP: return sjp();
+          case F::SP: return sp();
+          case F::NotaBlu: return notaBlu();
+        }
+        break;
       }
-      return comNS + "<" + Prefixo3 + "SubstituicaoNfse>";  // the substitution
+      case L::LayNfseConsultaNfseRps: {
+        using F = Forma::TTagIConsultaNfseRps;
+        switch (Forma::TagIConsultaNfseRpsDe(Provedor)) {
+          case F::Padrao: return comNS;
+          case F::Abaco: return abaco();
+          case F::Equiplano: return equiplano();
+          case F::Simples: return simples;
+          case F::Vazio: return {};
+          case F::DBSeller: return "<ConsultarNfsePorRps><" + TagGrupo + NameSpaceDad + ">";
+          case F::SJP: return sjp();
+          case F::SP: return sp();
+          case F::NotaBlu: return notaBlu();
+        }
+        break;
+      }
+      case L::LayNfseConsultaSitLoteRps: {
+        using F = Forma::TTagIConsultaSitLoteRps;
+        switch (Forma::TagIConsultaSitLoteRpsDe(Provedor)) {
+          case F::Padrao: return comNS;
+          case F::Abaco: return abaco();
+          case F::Equiplano: return equiplano();
+          case F::Simples: return simples;
+          case F::Infisc: return infisc();
+          case F::Vazio: return {};
+          case F::SJP: return sjp();
+          case F::SP: return sp();
+          case F::NotaBlu: return notaBlu();
+        }
+        break;
+      }
+      case L::LayNfseConsultaNfse: {
+        using F = Forma::TTagIConsultaNfse;
+        switch (Forma::TagIConsultaNfseDe(Provedor)) {
+          case F::Padrao: return comNS;
+          case F::Abaco: return abaco();
+          case F::Infisc: return infisc();
+          case F::Simples: return simples;
+          case F::Vazio: return {};
+          case F::SJP: return sjp();
+        }
+        break;
+      }
+      case L::LayNfseCancelaNfse: {
+        using F = Forma::TTagICancelaNfse;
+        switch (Forma::TagICancelaNfseDe(Provedor)) {
+          case F::Padrao: return cancelamento(NameSpaceDad);
+          case F::ISSNet:
+            return cancelamento(" xmlns:p1=" + Q(U("ISSNetCancelamento")) + " xmlns:tc=" +
+                                    Q(U("ISSNetTiposComplexos")) + " xmlns:ts=" + Q(U("ISSNetTiposSimples")),
+                                "p1:");
+          case F::GINFES:
+            return cancelamento(" xmlns=" + Q(U("GINFESCancelamento")) + " xmlns:ns4=" + Q(U("GINFESTipos")));
+          case F::Abaco: return abaco();
+          case F::Vazio: return {};
+          case F::Equiplano: return equiplano();
+          case F::Simples: return simples;
+          case F::Infisc: return infisc();
+          case F::Agili: return agili();
+          case F::SP: return sp();
+          case F::DSFSJC: {
+            const std::string u = Q(U("ABRASFv2UmaBarra"));
+            return cancelamento(" xmlns=" + u + " xmlns:ns3=" + u + " xmlns:ns4=" + u);
+          }
+        }
+        break;
+      }
+      case L::LayNfseGerar: {
+        using F = Forma::TTagIGerar;
+        switch (Forma::TagIGerarDe(Provedor)) {
+          case F::Padrao: return comNS;
+          case F::Simples: return simples;
+          case F::Vazio: return {};
+        }
+        break;
+      }
+      case L::LayNfseRecepcaoLoteSincrono: {
+        using F = Forma::TTagIRecepcaoLoteSincrono;
+        switch (Forma::TagIRecepcaoLoteSincronoDe(Provedor)) {
+          case F::Padrao: return comNS;
+          case F::Vazio: return {};
+        }
+        break;
+      }
+      case L::LayNfseSubstituiNfse: {
+        using F = Forma::TTagISubstituiNfse;
+        switch (Forma::TagISubstituiNfseDe(Provedor)) {
+          case F::Padrao: return comNS + "<" + Prefixo3 + "SubstituicaoNfse>";
+          case F::Agili: return agili();
+          case F::ComNameSpace: return comNS;
+          case F::Vazio: return {};
+          case F::Simples: return simples;
+        }
+        break;
+      }
+      case L::LayNfseAbrirSessao:
+      case L::LayNfseFecharSessao: return {};
     }
     return {};
   };
-  auto formaTagF = [&](std::string_view f) -> std::string {
-    if (f == "empty") return {};
-    if (f == "DBSeller") return fechamento + "</ConsultarNfsePorRps>";
-    if (f == "ISSNet") return "</p1:" + TagGrupo + ">";
-    if (f == "outros") return "</" + Prefixo3 + "SubstituicaoNfse>" + fechamento;
-    return fechamento;
+  auto tagF = [&]() -> std::string {
+    switch (Layout) {
+      case L::LayNfseRecepcaoLote: {
+        using F = Forma::TTagFRecepcaoLote;
+        switch (Forma::TagFRecepcaoLoteDe(Provedor)) {
+          case F::Padrao: return fechamento;
+          case F::Vazio: return {};
+        }
+        break;
+      }
+      case L::LayNfseConsultaLote: {
+        using F = Forma::TTagFConsultaLote;
+        switch (Forma::TagFConsultaLoteDe(Provedor)) {
+          case F::Padrao: return fechamento;
+          case F::Vazio: return {};
+        }
+        break;
+      }
+      case L::LayNfseConsultaNfseRps: {
+        using F = Forma::TTagFConsultaNfseRps;
+        switch (Forma::TagFConsultaNfseRpsDe(Provedor)) {
+          case F::Padrao: return fechamento;
+          case F::Vazio: return {};
+          case F::DBSeller: return fechamento + "</ConsultarNfsePorRps>";
+        }
+        break;
+      }
+      case L::LayNfseConsultaSitLoteRps: {
+        using F = Forma::TTagFConsultaSitLoteRps;
+        switch (Forma::TagFConsultaSitLoteRpsDe(Provedor)) {
+          case F::Padrao: return fechamento;
+          case F::Vazio: return {};
+        }
+        break;
+      }
+      case L::LayNfseConsultaNfse: {
+        using F = Forma::TTagFConsultaNfse;
+        switch (Forma::TagFConsultaNfseDe(Provedor)) {
+          case F::Padrao: return fechamento;
+          case F::Vazio: return {};
+        }
+        break;
+      }
+      case L::LayNfseCancelaNfse: {
+        using F = Forma::TTagFCancelaNfse;
+        switch (Forma::TagFCancelaNfseDe(Provedor)) {
+          case F::Padrao: return fechamento;
+          case F::ISSNet: return "</p1:" + TagGrupo + ">";
+          case F::Vazio: return {};
+        }
+        break;
+      }
+      case L::LayNfseGerar: {
+        using F = Forma::TTagFGerar;
+        switch (Forma::TagFGerarDe(Provedor)) {
+          case F::Padrao: return fechamento;
+          case F::Vazio: return {};
+        }
+        break;
+      }
+      case L::LayNfseRecepcaoLoteSincrono: {
+        using F = Forma::TTagFRecepcaoLoteSincrono;
+        switch (Forma::TagFRecepcaoLoteSincronoDe(Provedor)) {
+          case F::Padrao: return fechamento;
+          case F::Vazio: return {};
+        }
+        break;
+      }
+      case L::LayNfseSubstituiNfse: {
+        using F = Forma::TTagFSubstituiNfse;
+        switch (Forma::TagFSubstituiNfseDe(Provedor)) {
+          case F::Padrao: return "</" + Prefixo3 + "SubstituicaoNfse>" + fechamento;
+          case F::Fechamento: return fechamento;
+          case F::Vazio: return {};
+        }
+        break;
+      }
+      case L::LayNfseAbrirSessao:
+      case L::LayNfseFecharSessao: return {};
+    }
+    return {};
   };
-  if (Layout == TLayOutNFSe::LayNfseCancelaNfse) NameSpaceCan.clear();
-  TagI = formaTagI(NP::Forma("TagI", Provedor, Layout));
-  TagF = formaTagF(NP::Forma("TagF", Provedor, Layout));
-  if (Layout == TLayOutNFSe::LayNfseCancelaNfse && Traco::CancelamentoEmCancelarNfse.Contem(Provedor)) {
+  if (Layout == L::LayNfseCancelaNfse) NameSpaceCan.clear();
+  TagI = tagI();
+  TagF = tagF();
+  if (Layout == L::LayNfseCancelaNfse && Traco::CancelamentoEmCancelarNfse.Contem(Provedor)) {
     TagI = "<CancelarNfse>" + TagI;
     TagF += "</CancelarNfse>";
   }
@@ -246,42 +438,55 @@ void TNFSeWebServicePreparar::AcrescentarRpsAssinado(const std::string& S) {
     if (S.find(marca) == std::string::npos) GerarErro("Elemento não encontrado no RPS assinado: " + marca);
   };
   if (VersaoNFSe == TVersaoNFSe::ve200) {
-    const std::string_view f = NP::Forma("RpsAssinado.ve200", Provedor);
-    if (f == "fintelISS") {
-      exigir("<" + P4 + "Rps");
-      exigir(sig);
-      vNotas += "<" + P4 + "Rps" + Entre(S, "<" + P4 + "Rps", sig) + sig + "</" + P4 + "Rps>";
-    } else if (f == "Tecnos") {
-      const std::string t = P4 + "tcDeclaracaoPrestacaoServico";
-      exigir("<" + t);
-      exigir(sig);
-      vNotas += "<" + P4 + "Rps><" + t + Entre(S, "<" + t, sig) + sig + "</" + t + "></" + P4 + "Rps>";
-    } else if (f == "Friburgo") {
-      const std::string t = P4 + "InfDeclaracaoPrestacaoServico";
-      exigir("<" + t);
-      exigir(sig);
-      vNotas += "<" + P4 + "Rps><" + t + " Id=\"" + Entre(S, "<Numero>", "</Numero>") + "\"" +
-                Entre(S, "<" + t, sig) + sig + "</" + P4 + "Rps>";
-    } else {
-      const std::string t = P4 + "InfDeclaracaoPrestacaoServico";
-      exigir("<" + t);
-      exigir(sig);
-      vNotas += "<" + P4 + "Rps><" + t + Entre(S, "<" + t, sig) + sig + "</" + P4 + "Rps>";
+    using F = Forma::TRpsAssinadoV2;
+    switch (Forma::RpsAssinadoV2De(Provedor)) {
+      case F::fintelISS:
+        exigir("<" + P4 + "Rps");
+        exigir(sig);
+        vNotas += "<" + P4 + "Rps" + Entre(S, "<" + P4 + "Rps", sig) + sig + "</" + P4 + "Rps>";
+        break;
+      case F::Tecnos: {
+        const std::string t = P4 + "tcDeclaracaoPrestacaoServico";
+        exigir("<" + t);
+        exigir(sig);
+        vNotas += "<" + P4 + "Rps><" + t + Entre(S, "<" + t, sig) + sig + "</" + t + "></" + P4 + "Rps>";
+        break;
+      }
+      case F::Friburgo: {
+        const std::string t = P4 + "InfDeclaracaoPrestacaoServico";
+        exigir("<" + t);
+        exigir(sig);
+        vNotas += "<" + P4 + "Rps><" + t + " Id=\"" + Entre(S, "<Numero>", "</Numero>") + "\"" +
+                  Entre(S, "<" + t, sig) + sig + "</" + P4 + "Rps>";
+        break;
+      }
+      case F::Padrao: {
+        const std::string t = P4 + "InfDeclaracaoPrestacaoServico";
+        exigir("<" + t);
+        exigir(sig);
+        vNotas += "<" + P4 + "Rps><" + t + Entre(S, "<" + t, sig) + sig + "</" + P4 + "Rps>";
+        break;
+      }
     }
     return;
   }
-  const std::string_view f = NP::Forma("RpsAssinado.outras", Provedor);
-  if (f == "EgoverneISS") {
-    exigir("<rgm:NotaFiscal");
-    exigir(sig);
-    vNotas += "<rgm:NotaFiscal" + Entre(S, "<rgm:NotaFiscal", sig) + sig + "</rgm:NotaFiscal>";
-  } else if (f == "SMARAPD") {
-    vNotas = S;
-  } else {
-    const std::string t = P4 + "InfRps";
-    exigir("<" + t);
-    exigir(sig);
-    vNotas += "<" + P4 + "Rps><" + t + Entre(S, "<" + t, sig) + sig + "</" + P4 + "Rps>";
+  using F = Forma::TRpsAssinadoOutras;
+  switch (Forma::RpsAssinadoOutrasDe(Provedor)) {
+    case F::EgoverneISS:
+      exigir("<rgm:NotaFiscal");
+      exigir(sig);
+      vNotas += "<rgm:NotaFiscal" + Entre(S, "<rgm:NotaFiscal", sig) + sig + "</rgm:NotaFiscal>";
+      break;
+    case F::SMARAPD:
+      vNotas = S;
+      break;
+    case F::Padrao: {
+      const std::string t = P4 + "InfRps";
+      exigir("<" + t);
+      exigir(sig);
+      vNotas += "<" + P4 + "Rps><" + t + Entre(S, "<" + t, sig) + sig + "</" + P4 + "Rps>";
+      break;
+    }
   }
 }
 
@@ -293,68 +498,86 @@ void TNFSeWebServicePreparar::AcrescentarRpsOriginal(const std::string& S) {
     if (S.find(marca) == std::string::npos) GerarErro("Elemento não encontrado no RPS: " + marca);
   };
   if (VersaoNFSe == TVersaoNFSe::ve200) {
-    const std::string_view f = NP::Forma("RpsOriginal.ve200", Provedor);
     const std::string inf = P4 + "InfDeclaracaoPrestacaoServico";
-    if (f == "Tecnos") {
-      const std::string t = P4 + "tcDeclaracaoPrestacaoServico";
-      exigir("<" + t);
-      vNotas += "<" + P4 + "Rps><" + t + Entre(S, "<" + t, "</" + t + ">") + "</" + t + "></" + P4 + "Rps>";
-    } else if (f == "CONAM") {
-      vNotas += S;
-    } else if (f == "Agiliv2") {
-      exigir("<" + inf);
-      vNotas += "<" + P4 + "DeclaracaoPrestacaoServico" + Entre(S, "<" + inf, "</" + inf + ">") + "</" + P4 +
-                "DeclaracaoPrestacaoServico>";
-    } else if (f == "Sigep") {
-      exigir("<" + P4 + "credenciais>");
-      vNotas += "<" + P4 + "credenciais>" + Entre(S, "<" + P4 + "credenciais>", "</" + inf + ">") + "</" + inf +
-                "></" + P4 + "Rps>";
-    } else {
-      exigir("<" + inf);
-      vNotas += "<" + P4 + "Rps><" + inf + Entre(S, "<" + inf, "</" + inf + ">") + "</" + inf + "></" + P4 + "Rps>";
+    using F = Forma::TRpsOriginalV2;
+    switch (Forma::RpsOriginalV2De(Provedor)) {
+      case F::Tecnos: {
+        const std::string t = P4 + "tcDeclaracaoPrestacaoServico";
+        exigir("<" + t);
+        vNotas += "<" + P4 + "Rps><" + t + Entre(S, "<" + t, "</" + t + ">") + "</" + t + "></" + P4 + "Rps>";
+        break;
+      }
+      case F::CONAM:
+        vNotas += S;
+        break;
+      case F::Agiliv2:
+        exigir("<" + inf);
+        vNotas += "<" + P4 + "DeclaracaoPrestacaoServico" + Entre(S, "<" + inf, "</" + inf + ">") + "</" + P4 +
+                  "DeclaracaoPrestacaoServico>";
+        break;
+      case F::Sigep:
+        exigir("<" + P4 + "credenciais>");
+        vNotas += "<" + P4 + "credenciais>" + Entre(S, "<" + P4 + "credenciais>", "</" + inf + ">") + "</" +
+                  inf + "></" + P4 + "Rps>";
+        break;
+      case F::Padrao:
+        exigir("<" + inf);
+        vNotas +=
+            "<" + P4 + "Rps><" + inf + Entre(S, "<" + inf, "</" + inf + ">") + "</" + inf + "></" + P4 + "Rps>";
+        break;
     }
     return;
   }
-  const std::string_view f = NP::Forma("RpsOriginal.outras", Provedor);
-  if (f == "IssDSF") {
-    vNotas += ZAVaUtil::SubstituirTodas(S, kDeclaracao, "");
-  } else if (f == "Agili") {
-    const std::string inf = P4 + "InfDeclaracaoPrestacaoServico";
-    exigir("<" + inf);
-    vNotas += "<" + P4 + "DeclaracaoPrestacaoServico" + Entre(S, "<" + inf, "</" + inf + ">") + "</" + P4 +
-              "DeclaracaoPrestacaoServico>";
-  } else if (f == "EL") {
-    vNotas += S;
-  } else if (f == "EgoverneISS") {
-    exigir("<rgm:NotaFiscal>");
-    vNotas += "<rgm:NotaFiscal>" + Entre(S, "<rgm:NotaFiscal>", "</rgm:NotaFiscal>") + "</rgm:NotaFiscal>";
-  } else if (f == "Infisc") {
-    exigir("<NFS-e");
-    vNotas += "<NFS-e" + Entre(S, "<NFS-e", "</NFS-e>") + "</NFS-e>";
-  } else if (f == "NFSeBrasil") {
-    std::string t = ZAVaUtil::SubstituirTodas(S, "</Rps>", "");
-    t = ZAVaUtil::SubstituirTodas(t, "<Rps>", "");
-    t = ZAVaUtil::SubstituirTodas(t, "<InfRps>", "");
-    vNotas += "<Rps>" + t + "</Rps>";
-  } else if (f == "SP") {
-    exigir("<RPS");
-    vNotas += "<RPS xmlns=\"\"" + Entre(S, "<RPS", "</RPS>") + "</RPS>";
-  } else if (f == "SMARAPD") {
-    vNotas = S;
-  } else {
-    exigir("<" + P4 + "InfRps");
-    vNotas += "<" + P4 + "Rps><" + P4 + "InfRps" + Entre(S, "<" + P4 + "InfRps", "</Rps>") + "</" + P4 + "Rps>";
+  using F = Forma::TRpsOriginalOutras;
+  switch (Forma::RpsOriginalOutrasDe(Provedor)) {
+    case F::IssDSF:
+      vNotas += ZAVaUtil::SubstituirTodas(S, kDeclaracao, "");
+      break;
+    case F::Agili: {
+      const std::string inf = P4 + "InfDeclaracaoPrestacaoServico";
+      exigir("<" + inf);
+      vNotas += "<" + P4 + "DeclaracaoPrestacaoServico" + Entre(S, "<" + inf, "</" + inf + ">") + "</" + P4 +
+                "DeclaracaoPrestacaoServico>";
+      break;
+    }
+    case F::EL:
+      vNotas += S;
+      break;
+    case F::EgoverneISS:
+      exigir("<rgm:NotaFiscal>");
+      vNotas += "<rgm:NotaFiscal>" + Entre(S, "<rgm:NotaFiscal>", "</rgm:NotaFiscal>") + "</rgm:NotaFiscal>";
+      break;
+    case F::Infisc:
+      exigir("<NFS-e");
+      vNotas += "<NFS-e" + Entre(S, "<NFS-e", "</NFS-e>") + "</NFS-e>";
+      break;
+    case F::NFSeBrasil: {
+      std::string t = ZAVaUtil::SubstituirTodas(S, "</Rps>", "");
+      t = ZAVaUtil::SubstituirTodas(t, "<Rps>", "");
+      t = ZAVaUtil::SubstituirTodas(t, "<InfRps>", "");
+      vNotas += "<Rps>" + t + "</Rps>";
+      break;
+    }
+    case F::SP:
+      exigir("<RPS");
+      vNotas += "<RPS xmlns=\"\"" + Entre(S, "<RPS", "</RPS>") + "</RPS>";
+      break;
+    case F::SMARAPD:
+      vNotas = S;
+      break;
+    case F::Padrao:
+      exigir("<" + P4 + "InfRps");
+      vNotas += "<" + P4 + "Rps><" + P4 + "InfRps" + Entre(S, "<" + P4 + "InfRps", "</Rps>") + "</" + P4 + "Rps>";
+      break;
   }
 }
 
 void TNFSeWebServicePreparar::VerificarRpsUnico(int quantidade, bool assinados) {
-  const std::string_view f = assinados ? NP::Forma(VersaoNFSe == TVersaoNFSe::ve200 ? "RpsAssinado.ve200"
-                                                                                   : "RpsAssinado.outras",
-                                                   Provedor)
-                                       : NP::Forma(VersaoNFSe == TVersaoNFSe::ve200 ? "RpsOriginal.ve200"
-                                                                                   : "RpsOriginal.outras",
-                                                   Provedor);
-  if (f == "SMARAPD" && quantidade > 1)
+  // The one-RPS form is a form of the tables of versions other than 2.00.
+  const bool umRps = VersaoNFSe != TVersaoNFSe::ve200 &&
+                     (assinados ? Forma::RpsAssinadoOutrasDe(Provedor) == Forma::TRpsAssinadoOutras::SMARAPD
+                                : Forma::RpsOriginalOutrasDe(Provedor) == Forma::TRpsOriginalOutras::SMARAPD);
+  if (umRps && quantidade > 1)
     GerarErro("ERRO: Conjunto de RPS transmitidos (máximo de 1 RPS) excedido. Quantidade atual: " +
               std::to_string(quantidade));
 }

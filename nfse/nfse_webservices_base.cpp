@@ -101,13 +101,13 @@ void TNFSeWebService::DefinirServicoEAction() {
   };
   if (Traco::SoapActionHostTinus.Contem(Provedor)) {
     if (!producao) trocar(a.HostProducao, a.HostHomologacao);
-    else if (g.CodigoMunicipio() == 2407104) trocar(a.HostProducao, HostDaUri(g.ConfigNameSpace().Producao));
+    else if (Municipios::HostDoNameSpace.Contem(g.CodigoMunicipio())) trocar(a.HostProducao, HostDaUri(g.ConfigNameSpace().Producao));
   }
   if (Traco::SoapActionHostHomologacao.Contem(Provedor) && !producao) trocar(a.HostProducao, a.HostHomologacao);
   if (Traco::SoapActionAmbienteMunicipio.Contem(Provedor))
     SoapAction = ZAVaUtil::SubstituirTodas(
         SoapAction, "%Ambiente%",
-        !producao ? "homologacao" : g.CodigoMunicipio() == 3167202 ? "nfse" : "nfseserv");
+        !producao ? "homologacao" : Municipios::AmbienteNfse.Contem(g.CodigoMunicipio()) ? "nfse" : "nfseserv");
 }
 
 void TNFSeWebService::EncerrarExecucao() { FOwner.SetStatus(TStatusZAVaNFSe::stNFSeIdle); }
@@ -178,7 +178,7 @@ void TNFSeWebService::MontarEnvelopeSoap() {
     e = ZAVaUtil::SubstituirTodas(e, "dsf:enviar", "dsf:testeEnviar");
   EnvelopeSoap = e;
 
-  if (Traco::EnvioJson5218805.Contem(Provedor) && g.CodigoMunicipio() == 5218805) {
+  if (Traco::EnvioJsonPorMunicipio.Contem(Provedor) && Municipios::EnvioJson.Contem(g.CodigoMunicipio())) {
     std::string xml = DadosMsg;
     std::replace(xml.begin(), xml.end(), '"', '\'');
     MimeType = "application/json";
@@ -210,15 +210,13 @@ void TNFSeWebService::ConfigurarGeradorDadosMsg(TNFSeG& G) {
   G.RazaoSocial = em.RazSocial;
   if (em.RazSocial.empty()) GerarErro("A Razão Social não informada em: Configuracoes.Geral.Emitente.RazSocial");
   G.UserWeb = UsuarioWeb();
-  if (G.UserWeb.empty() && NFSePreparacao::Nomeado("Credencial", "WebUser", Provedor)) FaltaPropriedade("WebUser");
+  if (G.UserWeb.empty() && Traco::ExigeWebUser.Contem(Provedor)) FaltaPropriedade("WebUser");
   G.SenhaWeb = SenhaWeb();
-  if (G.SenhaWeb.empty() && NFSePreparacao::Nomeado("Credencial", "WebSenha", Provedor)) FaltaPropriedade("WebSenha");
+  if (G.SenhaWeb.empty() && Traco::ExigeWebSenha.Contem(Provedor)) FaltaPropriedade("WebSenha");
   G.FraseSecreta = Aparado(em.WebFraseSecr);
-  if (G.FraseSecreta.empty() && NFSePreparacao::Nomeado("Credencial", "WebFraseSecr", Provedor))
-    FaltaPropriedade("WebFraseSecr");
+  if (G.FraseSecreta.empty() && Traco::ExigeWebFraseSecr.Contem(Provedor)) FaltaPropriedade("WebFraseSecr");
   G.ChaveAcessoPrefeitura = em.WebChaveAcesso;
-  if (em.WebChaveAcesso.empty() && NFSePreparacao::Nomeado("Credencial", "WebChaveAcesso", Provedor))
-    FaltaPropriedade("WebChaveAcesso");
+  if (em.WebChaveAcesso.empty() && Traco::ExigeWebChaveAcesso.Contem(Provedor)) FaltaPropriedade("WebChaveAcesso");
 }
 
 void TNFSeWebService::PrepararNoAssinatura(const std::string& Grupo) {

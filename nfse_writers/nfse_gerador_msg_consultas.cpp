@@ -232,7 +232,7 @@ std::string TNFSeGConsultas::Gera_DadosMsgConsNFSeRPS() {
     case F::Vazio:
       break;
     case F::Governa: {
-      const bool araxa = CodMunicipio == 3104007;
+      const bool araxa = Municipios::GovernaVersao4.Contem(CodMunicipio);
       g.Prefixo = Prefixo4;
       g.wGrupo("ConsultaRps");
       g.Prefixo = Prefixo3;

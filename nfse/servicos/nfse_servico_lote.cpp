@@ -76,7 +76,7 @@ void TNFSeEnviarLoteRPS::MontarDadosLote(bool teste) {
   AjustarDeclaracaoDadosMsg(bloco.IncluiEncodingDados);
 
   if (!teste) {
-    if (Traco::LoteArg2407104.Contem(Provedor) && g.CodigoMunicipio() == 2407104) {
+    if (Traco::LoteRaizArgPorMunicipio.Contem(Provedor) && Municipios::LoteRaizArg.Contem(g.CodigoMunicipio())) {
       DadosMsg = Trocar(DadosMsg, "EnviarLoteRpsEnvio", "Arg");
       DadosMsg = Trocar(DadosMsg, " xmlns=\"" + NameSpace + "\"", "");
     } else {

@@ -183,7 +183,7 @@ std::string ReescreverDadosProvedor(TnfseProvedor provedor, std::string dados, s
                                     std::string_view hostHomologacao) {
   using NFSePreparacao::Uri;
   if (Traco::DadosRaizArg.Contem(provedor)) {
-    if (codigoMunicipio != 2403251) dados = ZAVaUtil::SubstituirTodas(dados, raiz, "Arg");
+    if (!Municipios::DadosRaizSemArg.Contem(codigoMunicipio)) dados = ZAVaUtil::SubstituirTodas(dados, raiz, "Arg");
     if (!producao && !hostProducao.empty()) dados = ZAVaUtil::SubstituirTodas(dados, hostProducao, hostHomologacao);
   } else if (Traco::DadosUriUmaBarra.Contem(provedor)) {
     dados = ZAVaUtil::SubstituirTodas(dados, Uri("ABRASFv2"), Uri("ABRASFv2UmaBarra"));

@@ -104,8 +104,8 @@ std::string IdSubstituicao(TnfseProvedor provedor, std::string_view numeroNFSe);
 std::string ElementoAposAssinatura(const std::string& dados, std::string_view elemento);
 
 // The rewrites of the query and cancellation data parts whose root element
-// is `raiz`: Traco::DadosRaizArg names the root "Arg" (except in
-// municipality 2403251) and, in homologation, swaps its production host for
+// is `raiz`: Traco::DadosRaizArg names the root "Arg" (except in the
+// municipalities of Municipios::DadosRaizSemArg) and, in homologation, swaps its production host for
 // the homologation host (the provider file's, none when the first is empty);
 // Traco::DadosUriUmaBarra writes the ABRASF version 2 namespace with a
 // single slash. Other providers' text is returned unchanged.
