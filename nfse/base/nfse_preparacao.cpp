@@ -1,6 +1,6 @@
 // The provider's form in a table of the request preparation, and the named
 // URIs, looked up in the generated tables (nfse_preparacao_gen.cpp).
-#include "nfse/nfse_preparacao.h"
+#include "nfse/base/nfse_preparacao.h"
 
 #include <stdexcept>
 
