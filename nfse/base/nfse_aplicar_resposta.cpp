@@ -2,7 +2,8 @@
 // finds the invoice of its RPS (or a new one), takes the answer's fields and
 // is saved as its NFS-e file; the call's protocol, receipt time, message
 // summaries and success follow from the answer.
-#include "nfse/nfse_aplicar_resposta.h"
+#include "dfe/componente/zava_dfe.h"
+#include "nfse/base/nfse_aplicar_resposta.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,11 +15,11 @@
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_copia_resposta.h"
-#include "nfse/nfse_notas_fiscais.h"
-#include "nfse/servicos/nfse_dono.h"
-#include "nfse/servicos/nfse_servicos_comum.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_copia_resposta.h"
+#include "nfse/base/nfse_dono.h"
+#include "nfse/base/nfse_notas_fiscais.h"
+#include "nfse/base/nfse_servicos_comum.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_nfse.h"

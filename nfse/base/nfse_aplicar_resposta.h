@@ -1,7 +1,7 @@
 #pragma once
 // TNFSeWebServiceAplicarResposta: an answer that carries NFS-e brought into
 // the invoice list; a part of TNFSeWebService (nfse_webservices_base.h).
-#include "nfse/nfse_extrair.h"
+#include "nfse/base/nfse_extrair.h"
 
 class TNFSeWebServiceAplicarResposta : public TNFSeWebServiceExtrair {
  public:

@@ -5,7 +5,7 @@
 // of TNFSeWebService (nfse_webservices_base.h).
 #include <string>
 
-#include "nfse/nfse_webservices_estado.h"
+#include "nfse/base/nfse_webservices_estado.h"
 
 class TNFSeWebServicePreparar : public TNFSeWebServiceEstado {
  public:

@@ -1,4 +1,4 @@
-#include "nfse/nfse_configuracoes.h"
+#include "nfse/base/nfse_configuracoes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,8 +11,8 @@
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_arquivos.h"
-#include "nfse/nfse_ini.h"
-#include "nfse/nfse_tabelas.h"
+#include "nfse/base/nfse_ini.h"
+#include "nfse/base/nfse_tabelas.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfsew.h"

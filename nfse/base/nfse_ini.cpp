@@ -1,4 +1,4 @@
-#include "nfse/nfse_ini.h"
+#include "nfse/base/nfse_ini.h"
 
 #include <fstream>
 #include <iterator>
@@ -6,7 +6,7 @@
 
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
-#include "nfse/nfse_tabelas.h"
+#include "nfse/base/nfse_tabelas.h"
 
 namespace NFSeIni {
 

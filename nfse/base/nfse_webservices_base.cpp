@@ -1,4 +1,4 @@
-#include "nfse/nfse_webservices_base.h"
+#include "nfse/base/nfse_webservices_base.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,14 +7,15 @@
 #include <random>
 
 #include "dfe/componente/dfe_arquivos.h"
+#include "dfe/componente/zava_dfe.h"
 #include "dfe/ssl/dfe_ssl.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_notas_fiscais.h"
-#include "nfse/nfse_preparacao.h"
-#include "nfse/servicos/nfse_dono.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_dono.h"
+#include "nfse/base/nfse_notas_fiscais.h"
+#include "nfse/base/nfse_preparacao.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfse_gerador_msg.h"

@@ -1,4 +1,4 @@
-#include "nfse/servicos/nfse_servicos_comum.h"
+#include "nfse/base/nfse_servicos_comum.h"
 
 #include <algorithm>
 
@@ -7,10 +7,10 @@
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_xml.h"
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_notas_fiscais.h"
-#include "nfse/nfse_preparacao.h"
-#include "nfse/nfse_webservices_base.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_notas_fiscais.h"
+#include "nfse/base/nfse_preparacao.h"
+#include "nfse/base/nfse_webservices_base.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_comum.h"

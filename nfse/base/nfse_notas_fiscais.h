@@ -13,7 +13,7 @@
 #include "nfse_readers/nfser.h"
 #include "nfse_writers/nfsew.h"
 
-class TZAVaNFSe;
+class INFSeDonoNotas;
 class TNotasFiscais;
 
 class NotaFiscal {
@@ -78,13 +78,13 @@ class NotaFiscal {
 
 class TNotasFiscais {
  public:
-  // The owner's type is the check: only the NFS-e component owns a list.
-  explicit TNotasFiscais(TZAVaNFSe& owner) : FOwner(owner) {}
+  // The owner is the NFS-e component, seen through the face the list needs.
+  explicit TNotasFiscais(INFSeDonoNotas& owner) : FOwner(owner) {}
   virtual ~TNotasFiscais() = default;
   TNotasFiscais(const TNotasFiscais&) = delete;
   TNotasFiscais& operator=(const TNotasFiscais&) = delete;
 
-  TZAVaNFSe& ZAVaNFSe() { return FOwner; }
+  INFSeDonoNotas& Dono() { return FOwner; }
   NotaFiscal& Add();
   NotaFiscal& Insert(int Index);
   int Count() const { return static_cast<int>(FItens.size()); }
@@ -124,7 +124,7 @@ class TNotasFiscais {
   [[noreturn]] void ImprimirPDF();
 
  protected:
-  TZAVaNFSe& FOwner;
+  INFSeDonoNotas& FOwner;
 
  private:
   // LoadFromString on a text of its own, cut into documents where it stands.

@@ -1,5 +1,5 @@
 // The named URIs, looked up in the generated table (nfse_preparacao_gen.cpp).
-#include "nfse/nfse_preparacao.h"
+#include "nfse/base/nfse_preparacao.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,10 +1,10 @@
 // The state that every part of an NFS-e web-service call shares, and the
 // settings it reads for the issuer's credentials.
-#include "nfse/nfse_webservices_estado.h"
+#include "nfse/base/nfse_webservices_estado.h"
 
 #include "helpers/utf8.h"
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/servicos/nfse_dono.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_dono.h"
 #include "nfse_readers/nfse_ret_nfse.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The provider's answer made into the XML text its reader understands, and
 // the NFS-e texts kept from an answer.
-#include "nfse/nfse_extrair.h"
+#include "nfse/base/nfse_extrair.h"
 
 #include <cstring>
 
@@ -8,9 +8,9 @@
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_xml.h"
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_preparacao.h"
-#include "nfse/servicos/nfse_dono.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_dono.h"
+#include "nfse/base/nfse_preparacao.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 

@@ -4,7 +4,7 @@
 // TNFSeWebService (nfse_webservices_base.h).
 #include <string>
 
-#include "nfse/nfse_preparar.h"
+#include "nfse/base/nfse_preparar.h"
 
 class TNFSeWebServiceExtrair : public TNFSeWebServicePreparar {
  public:

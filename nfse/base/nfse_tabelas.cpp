@@ -1,4 +1,4 @@
-#include "nfse/nfse_tabelas.h"
+#include "nfse/base/nfse_tabelas.h"
 
 #include "helpers/utf8.h"
 

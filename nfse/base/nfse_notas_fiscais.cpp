@@ -1,4 +1,4 @@
-#include "nfse/nfse_notas_fiscais.h"
+#include "nfse/base/nfse_notas_fiscais.h"
 
 #include <cstring>
 #include <filesystem>
@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "dfe/base/dfe_auxiliar.h"
+#include "dfe/componente/zava_dfe.h"
 #include "dfe/ssl/dfe_ssl.h"
 #include "helpers/busca_texto.h"
 #include "helpers/date_time.h"
@@ -15,7 +16,8 @@
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_datas.h"
 #include "helpers/zava_util_xml.h"
-#include "nfse/zava_nfse.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_dono.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfsew_sp.h"
@@ -55,7 +57,7 @@ void NotaFiscal::SetXMLOriginal(std::string valor) {
 }
 
 std::string NotaFiscal::GerarXML() {
-  TZAVaNFSe& c = FOwner.ZAVaNFSe();
+  INFSeDonoNotas& c = FOwner.Dono();
   TConfiguracoesNFSe& cfg = c.Configuracoes();
   const TGeralConfNFSe& g = cfg.Geral();
   FNFSeW.SetLayOutXML(NFSeConversao::ProvedorParaLayOutXML(g.Provedor()));
@@ -101,7 +103,7 @@ std::string NotaFiscal::GerarXML() {
 }
 
 bool NotaFiscal::LerXML(std::string AXML) {
-  TConfiguracoesNFSe& cfg = FOwner.ZAVaNFSe().Configuracoes();
+  TConfiguracoesNFSe& cfg = FOwner.Dono().Configuracoes();
   const TGeralConfNFSe& g = cfg.Geral();
   FNFSeR.Leitor.Arquivo = std::move(AXML);
   FNFSeR.Provedor = g.Provedor();
@@ -119,13 +121,13 @@ bool NotaFiscal::LerXML(std::string AXML) {
 }
 
 std::string NotaFiscal::NomeArquivoPadrao() {
-  const std::string id = FOwner.ZAVaNFSe().GetNumID(&FNFSe);
+  const std::string id = FOwner.Dono().GetNumID(&FNFSe);
   if (id.empty()) throw EZAVaNFSeException("ID Inválido. Impossível Salvar XML");
   return id + "-rps.xml";
 }
 
 std::string NotaFiscal::PastaPadrao() {
-  TArquivosConfNFSe& a = FOwner.ZAVaNFSe().Configuracoes().Arquivos();
+  TArquivosConfNFSe& a = FOwner.Dono().Configuracoes().Arquivos();
   const TDateTime data = a.EmissaoPathNFSe ? FNFSe.DataEmissaoRps : tv::Now();
   return ZAVaUtil::IncluiBarraFinal(a.GetPathRPS(data, FNFSe.Prestador.Cnpj, FNFSe.Prestador.InscricaoEstadual));
 }
@@ -138,9 +140,9 @@ std::string NotaFiscal::NomeArquivoCompleto(const std::string& NomeArquivo, cons
 
 namespace {
 
-bool GravarNoCaminho(TZAVaNFSe& c, const std::string& caminho, const std::string& conteudo) {
+bool GravarNoCaminho(INFSeDonoNotas& c, const std::string& caminho, const std::string& conteudo) {
   const std::filesystem::path p(caminho);
-  return c.Gravar(p.filename().string(), conteudo, p.parent_path().string());
+  return c.ComponenteDFe().Gravar(p.filename().string(), conteudo, p.parent_path().string());
 }
 
 }  // namespace
@@ -148,7 +150,7 @@ bool GravarNoCaminho(TZAVaNFSe& c, const std::string& caminho, const std::string
 bool NotaFiscal::GravarXML(const std::string& NomeArquivo, const std::string& PathArquivo) {
   if (FXMLOriginal.empty()) GerarXML();
   NomeArqRps = NomeArquivoCompleto(NomeArquivo, PathArquivo);
-  return GravarNoCaminho(FOwner.ZAVaNFSe(), NomeArqRps, FXMLOriginal);
+  return GravarNoCaminho(FOwner.Dono(), NomeArqRps, FXMLOriginal);
 }
 
 bool NotaFiscal::GravarStream(std::ostream& AStream) {
@@ -167,7 +169,7 @@ void NotaFiscal::EnviarEmail(const std::string&, const std::string&, const std::
 }
 
 std::string NotaFiscal::NormalizarTagsAssinatura(const std::string& Texto) const {
-  if (!FOwner.ZAVaNFSe().Configuracoes().Geral().ConfigRemover().TagTransform) return Texto;
+  if (!FOwner.Dono().Configuracoes().Geral().ConfigRemover().TagTransform) return Texto;
   const std::pair<const char*, const char*> elementos[] = {{"CanonicalizationMethod", kC14N},
                                                            {"SignatureMethod", kRsaSha1},
                                                            {"Transform", kEnveloped},
@@ -182,16 +184,16 @@ std::string NotaFiscal::NormalizarTagsAssinatura(const std::string& Texto) const
 }
 
 void NotaFiscal::CalcularAssinaturaRps() {
-  TDFeSSL& ssl = FOwner.ZAVaNFSe().SSL();
+  TDFeSSL& ssl = FOwner.Dono().ComponenteDFe().SSL();
   FNFSe.Assinatura = ssl.CalcHash(tv::ToAnsi(TNFSeW_SP::ResumoAssinatura(FNFSe)).bytes, TSSLDgst::dgstSHA1,
                                   TSSLHashOutput::outBase64, true);
 }
 
 void NotaFiscal::GerarAssinarRps(bool Assina) {
-  TZAVaNFSe& c = FOwner.ZAVaNFSe();
+  INFSeDonoNotas& c = FOwner.Dono();
   TConfiguracoesNFSe& cfg = c.Configuracoes();
   const TGeralConfNFSe& g = cfg.Geral();
-  TDFeSSL& ssl = c.SSL();
+  TDFeSSL& ssl = c.ComponenteDFe().SSL();
   // The issuer must be the certificate's company whatever the certificate's
   // source: the store by serial number or a PFX file.
   const bool certificadoConfigurado =
@@ -271,8 +273,8 @@ std::string TNotasFiscais::Assinatura(const std::string& texto, const std::strin
                                       const std::string& SelectionNamespaces, const std::string& IdSignature) {
   const TGeralConfNFSe& g = FOwner.Configuracoes().Geral();
   const std::string idAttr = g.ConfigAssinar().URI ? g.ConfigGeral().Identificador : std::string();
-  return FOwner.SSL().Assinar(texto, docElemento, infElemento, SignatureNode, SelectionNamespaces, IdSignature,
-                              idAttr);
+  return FOwner.ComponenteDFe().SSL().Assinar(texto, docElemento, infElemento, SignatureNode, SelectionNamespaces,
+                                              IdSignature, idAttr);
 }
 
 std::string TNotasFiscais::AssinarLote(const std::string& XMLLote, const std::string& docElemento,
@@ -303,7 +305,7 @@ std::string TNotasFiscais::AssinarXML(const std::string& AXML, const std::string
 
 void TNotasFiscais::ValidarLote(const std::string& XMLLote, const std::string& NomeArqSchema) {
   std::string erro;
-  if (FOwner.SSL().Validar(XMLLote, NomeArqSchema, erro)) return;
+  if (FOwner.ComponenteDFe().SSL().Validar(XMLLote, NomeArqSchema, erro)) return;
   FErroValidacao = "Falha na validação dos dados do lote: " + NumeroLote + "\r\n" + FAlertas;
   FErroValidacaoCompleto = FErroValidacao + "\r\n" + erro;
   throw EZAVaNFSeException(FOwner.Configuracoes().Geral().ExibirErroSchema ? FErroValidacaoCompleto

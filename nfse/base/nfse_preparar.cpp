@@ -1,15 +1,16 @@
 // The per-provider preparation of a request's data part: namespaces and
 // prefixes, the credentials text, the opening and closing tags around the
 // generated data and the RPS texts of a batch.
-#include "nfse/nfse_preparar.h"
+#include "nfse/base/nfse_preparar.h"
 
+#include "dfe/componente/zava_dfe.h"
 #include "dfe/ssl/dfe_ssl.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_xml.h"
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_preparacao.h"
-#include "nfse/servicos/nfse_dono.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_dono.h"
+#include "nfse/base/nfse_preparacao.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "nfse/nfse_aplicar_resposta.h"
+#include "nfse/base/nfse_aplicar_resposta.h"
 
 class TNFSeG;
 

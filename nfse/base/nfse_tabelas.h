@@ -4,8 +4,8 @@
 // from nfse/data into nfse_tabelas_gen.cpp).
 #include <cstddef>
 
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_mensagens_gen.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_mensagens_gen.h"
 
 namespace NFSeTabelas {
 
