@@ -23,31 +23,12 @@
 
 #include "nfse_readers/nfser_abrasf_v1.h"
 #include "nfse_readers/nfser_abrasf_v2.h"
-#include "nfse_readers/nfser_assessor_publico.h"
-#include "nfse_readers/nfser_el.h"
-#include "nfse_readers/nfser_equiplano.h"
-#include "nfse_readers/nfser_giap.h"
-#include "nfse_readers/nfser_governa.h"
+#include "nfse_readers/nfser_base.h"
 #include "nfse_readers/nfser_infisc.h"
-#include "nfse_readers/nfser_ipm.h"
-#include "nfse_readers/nfser_issdsf.h"
-#include "nfse_readers/nfser_sigiss.h"
-#include "nfse_readers/nfser_smarapd.h"
-#include "nfse_readers/nfser_sp.h"
 
 class TNFSeR : public TNFSeRABRASFv1,
                public TNFSeRABRASFv2,
-               public TNFSeRAssessorPublico,
-               public TNFSeREL,
-               public TNFSeREquiplano,
-               public TNFSeRGiap,
-               public TNFSeRGoverna,
-               public TNFSeRInfisc,
-               public TNFSeRIPM,
-               public TNFSeRISSDSF,
-               public TNFSeRSigIss,
-               public TNFSeRSMARAPD,
-               public TNFSeRSP {
+               public TNFSeRInfisc {
  public:
   // The record is the caller's: the reader fills it and never frees it.
   explicit TNFSeR(TNFSe* AOwner);

@@ -16,9 +16,46 @@ namespace NFSeRAgili {
 bool LerRps(TNFSeRBase& r);
 bool LerNFSe(TNFSeRBase& r);
 }  // namespace NFSeRAgili
+namespace NFSeRAssessorPublico {
+bool LerRps(TNFSeRBase& r);  // the note the service returns, carrying an RPS element
+}  // namespace NFSeRAssessorPublico
 namespace NFSeRCONAM {
 bool LerNFSe(TNFSeRBase& r);  // the RPS and the NFS-e share its form
 }  // namespace NFSeRCONAM
+namespace NFSeREL {
+bool LerRps(TNFSeRBase& r);
+bool LerNFSe(TNFSeRBase& r);
+}  // namespace NFSeREL
+namespace NFSeREquiplano {
+bool LerRps(TNFSeRBase& r);
+bool LerNFSe(TNFSeRBase& r);
+}  // namespace NFSeREquiplano
+namespace NFSeRGiap {
+bool LerNFSe(TNFSeRBase& r);  // "<notaFiscal", RPS and NFS-e alike
+}  // namespace NFSeRGiap
+namespace NFSeRGoverna {
+bool LerRps(TNFSeRBase& r);
+bool LerNFSe(TNFSeRBase& r);
+}  // namespace NFSeRGoverna
+namespace NFSeRIPM {
+bool LerNFSe(TNFSeRBase& r);
+}  // namespace NFSeRIPM
+namespace NFSeRISSDSF {
+bool LerRps(TNFSeRBase& r);
+bool LerNFSe(TNFSeRBase& r);
+bool LerRpsSiat(TNFSeRBase& r);
+bool LerNFSeSiat(TNFSeRBase& r);
+}  // namespace NFSeRISSDSF
+namespace NFSeRSigIss {
+bool LerNFSe(TNFSeRBase& r);
+}  // namespace NFSeRSigIss
+namespace NFSeRSMARAPD {
+bool LerNFSe(TNFSeRBase& r);  // "<nfdok", RPS and NFS-e alike
+}  // namespace NFSeRSMARAPD
+namespace NFSeRSP {
+bool LerRps(TNFSeRBase& r);
+bool LerNFSe(TNFSeRBase& r);
+}  // namespace NFSeRSP
 
 namespace {
 
@@ -38,14 +75,14 @@ TLeitorDoLayout LeitorRpsDoLayout(TLayOutXML layout) {
   switch (layout) {
     case TLayOutXML::loABRASFv1: return &Chamada<&TNFSeR::LerRpsABRASFv1>;
     case TLayOutXML::loABRASFv2: return &Chamada<&TNFSeR::LerRpsABRASFv2>;
-    case TLayOutXML::loEquiplano: return &Chamada<&TNFSeR::LerRpsEquiplano>;
-    case TLayOutXML::loISSDSF: return &Chamada<&TNFSeR::LerRpsISSDSF>;
-    case TLayOutXML::loSiat: return &Chamada<&TNFSeR::LerRpsSiat>;
-    case TLayOutXML::loSP: return &Chamada<&TNFSeR::LerRpsSP>;
-    case TLayOutXML::loEL: return &Chamada<&TNFSeR::LerRpsEL>;
-    case TLayOutXML::loGoverna: return &Chamada<&TNFSeR::LerRpsGoverna>;
-    case TLayOutXML::loSMARAPD: return &Chamada<&TNFSeR::LerNFSeSMARAPD>;
-    case TLayOutXML::loAssessorPublico: return &Chamada<&TNFSeR::LerRpsAssessorPublico>;
+    case TLayOutXML::loEquiplano: return &Chamada<NFSeREquiplano::LerRps>;
+    case TLayOutXML::loISSDSF: return &Chamada<NFSeRISSDSF::LerRps>;
+    case TLayOutXML::loSiat: return &Chamada<NFSeRISSDSF::LerRpsSiat>;
+    case TLayOutXML::loSP: return &Chamada<NFSeRSP::LerRps>;
+    case TLayOutXML::loEL: return &Chamada<NFSeREL::LerRps>;
+    case TLayOutXML::loGoverna: return &Chamada<NFSeRGoverna::LerRps>;
+    case TLayOutXML::loSMARAPD: return &Chamada<NFSeRSMARAPD::LerNFSe>;
+    case TLayOutXML::loAssessorPublico: return &Chamada<NFSeRAssessorPublico::LerRps>;
     case TLayOutXML::loAgili: return &Chamada<NFSeRAgili::LerRps>;
     default: return nullptr;
   }
@@ -56,22 +93,22 @@ TLeitorDoLayout LeitorNFSeDoLayout(TLayOutXML layout) {
     case TLayOutXML::loABRASFv1: return &Chamada<&TNFSeR::LerNFSeABRASFv1>;
     case TLayOutXML::loABRASFv2: return &Chamada<&TNFSeR::LerNFSeABRASFv2>;
     case TLayOutXML::loInfisc: return &Chamada<&TNFSeR::LerNFSeInfisc>;
-    case TLayOutXML::loEquiplano: return &Chamada<&TNFSeR::LerNFSeEquiplano>;
-    case TLayOutXML::loISSDSF: return &Chamada<&TNFSeR::LerNFSeISSDSF>;
-    case TLayOutXML::loSiat: return &Chamada<&TNFSeR::LerNFSeSiat>;
-    case TLayOutXML::loSP: return &Chamada<&TNFSeR::LerNFSeSP>;
-    case TLayOutXML::loEL: return &Chamada<&TNFSeR::LerNFSeEL>;
+    case TLayOutXML::loEquiplano: return &Chamada<NFSeREquiplano::LerNFSe>;
+    case TLayOutXML::loISSDSF: return &Chamada<NFSeRISSDSF::LerNFSe>;
+    case TLayOutXML::loSiat: return &Chamada<NFSeRISSDSF::LerNFSeSiat>;
+    case TLayOutXML::loSP: return &Chamada<NFSeRSP::LerNFSe>;
+    case TLayOutXML::loEL: return &Chamada<NFSeREL::LerNFSe>;
     case TLayOutXML::loCONAM: return &Chamada<NFSeRCONAM::LerNFSe>;
-    case TLayOutXML::loGoverna: return &Chamada<&TNFSeR::LerNFSeGoverna>;
-    case TLayOutXML::loSMARAPD: return &Chamada<&TNFSeR::LerNFSeSMARAPD>;
-    case TLayOutXML::loIPM: return &Chamada<&TNFSeR::LerNFSeIPM>;
-    case TLayOutXML::loSigIss: return &Chamada<&TNFSeR::LerNFSeSigIss>;
+    case TLayOutXML::loGoverna: return &Chamada<NFSeRGoverna::LerNFSe>;
+    case TLayOutXML::loSMARAPD: return &Chamada<NFSeRSMARAPD::LerNFSe>;
+    case TLayOutXML::loIPM: return &Chamada<NFSeRIPM::LerNFSe>;
+    case TLayOutXML::loSigIss: return &Chamada<NFSeRSigIss::LerNFSe>;
     case TLayOutXML::loAgili: return &Chamada<NFSeRAgili::LerNFSe>;
     default: return nullptr;
   }
 }
 
-TLeitorDoLayout LeitorNFSeSMARAPD() { return &Chamada<&TNFSeR::LerNFSeSMARAPD>; }
-TLeitorDoLayout LeitorNFSeGiap() { return &Chamada<&TNFSeR::LerNFSeGiap>; }
+TLeitorDoLayout LeitorNFSeSMARAPD() { return &Chamada<NFSeRSMARAPD::LerNFSe>; }
+TLeitorDoLayout LeitorNFSeGiap() { return &Chamada<NFSeRGiap::LerNFSe>; }
 TLeitorDoLayout LeitorNFSeInfiscV100() { return &Chamada<&TNFSeR::LerNFSeInfiscV100>; }
 TLeitorDoLayout LeitorNFSeInfiscV11() { return &Chamada<&TNFSeR::LerNFSeInfiscV11>; }
