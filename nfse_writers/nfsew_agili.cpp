@@ -8,6 +8,7 @@
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfsew_comum.h"
 #include "nfse_writers/nfsew_proprios.h"
 
@@ -70,12 +71,6 @@ std::string SimNaoParaCodigoAgili(TnfseSimNao valor) {
 
 using namespace NFSeAgili;
 
-namespace {
-constexpr int64_t kCnaeAtividade = 5104526;
-constexpr int64_t kItemLei116A = 5105150;
-constexpr int64_t kItemLei116B = 5107305;
-}  // namespace
-
 std::string TNFSeW_Agili::FormatarCodigoCnae(std::string_view codigo) {
   const std::string d = SomenteDigitos(codigo);
   if (d.size() != 7) return d;
@@ -133,9 +128,9 @@ void TNFSeW_Agili::GerarInfDeclaracaoPrestacaoServico() {
     municipio = InteiroDoCampo("PrestadorServico.Endereco.CodigoMunicipio", municipioTexto);
   }
   std::string atividade = "CodigoAtividadeEconomica";
-  if (municipio == kCnaeAtividade) {
+  if (Municipios::AgiliAtividadeCnae.Contem(municipio)) {
     atividade = "CodigoCnaeAtividadeEconomica";
-  } else if (municipio == kItemLei116A || municipio == kItemLei116B) {
+  } else if (Municipios::AgiliAtividadeItemLei116.Contem(municipio)) {
     atividade = "ItemLei116AtividadeEconomica";
   }
   std::string valorAtividade = s.CodigoTributacaoMunicipio;
@@ -386,10 +381,10 @@ void TNFSeW_Agili::GerarListaServico() {
     if (!v1) {
       g.wCampo(K::tcStr, "#29", "ItemLei116", 1, 15, 0, codigo);
       g.wCampo(K::tcDe2, "#13", "Quantidade", 1, 17, 1, it.Quantidade);
-    } else if (municipio == kCnaeAtividade) {
+    } else if (Municipios::AgiliAtividadeCnae.Contem(municipio)) {
       g.wCampo(K::tcStr, "#29", "ItemLei116", 1, 140, 1, codigo);
       g.wCampo(K::tcDe4, "#13", "Quantidade", 1, 17, 1, it.Quantidade);
-    } else if (municipio == kItemLei116A) {
+    } else if (Municipios::AgiliItemSoQuantidade.Contem(municipio)) {
       g.wCampo(K::tcDe4, "#13", "Quantidade", 1, 17, 1, it.Quantidade);
     } else {
       g.wCampo(K::tcStr, "#30", "CodigoCnae", 1, 7, 0, FormatarCodigoCnae(s.CodigoCnae));
