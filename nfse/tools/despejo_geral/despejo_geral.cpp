@@ -25,16 +25,17 @@ TSaida::TSaida(fs::path raiz, fs::path temporaria) : FRaiz(std::move(raiz)), FTe
 namespace {
 
 // The forms of today's date the NFS-e code writes: "2026-12-28",
-// "28/12/2026", "20261228".
+// "28/12/2026", "20261228", "28122026".
 std::vector<std::string> FormasDeHoje() {
   const std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
-  char iso[16], br[16], compacta[16];
+  char iso[16], br[16], compacta[16], brCompacta[16];
   std::strftime(iso, sizeof iso, "%Y-%m-%d", &tm);
   std::strftime(br, sizeof br, "%d/%m/%Y", &tm);
   std::strftime(compacta, sizeof compacta, "%Y%m%d", &tm);
-  return {iso, br, compacta};
+  std::strftime(brCompacta, sizeof brCompacta, "%d%m%Y", &tm);
+  return {iso, br, compacta, brCompacta};
 }
 
 bool Digitos(const std::string& s, size_t i, size_t n) {
@@ -45,7 +46,7 @@ bool Digitos(const std::string& s, size_t i, size_t n) {
 }
 
 // Today's date, with the time of day that follows it (" 10:30", "T10:30:15",
-// fractions of a second and an offset included), as "<agora>": what the code
+// fractions of a second and an offset included; "_103015"), as "<agora>": what the code
 // reads from the clock, where the text gives no date, is today.
 void MascararAgora(std::string& s, const std::vector<std::string>& formas) {
   for (const std::string& f : formas) {
@@ -61,6 +62,8 @@ void MascararAgora(std::string& s, const std::vector<std::string>& formas) {
         if (fim < s.size() && (s[fim] == '-' || s[fim] == '+') && Digitos(s, fim + 1, 2) && fim + 3 < s.size() &&
             s[fim + 3] == ':' && Digitos(s, fim + 4, 2))
           fim += 6;
+      } else if (fim < s.size() && s[fim] == '_' && Digitos(s, fim + 1, 6)) {
+        fim += 7;
       }
       s.replace(i, fim - i, "<agora>");
       i += 7;
@@ -199,6 +202,8 @@ int main(int argc, char** argv) {
     DespejarLeituras(saida, provedores, fontes,
                      {fontes / "nfse_readers" / "tests" / "data", fontes / "nfse" / "tests" / "data" / "respostas"});
     marca("leituras");
+    DespejarPreparacao(saida, provedores);
+    marca("preparacao");
   } catch (const std::exception& e) {
     std::cerr << "falhou: " << e.what() << "\n";
     return 1;

@@ -55,5 +55,6 @@ void DespejarMensagens(const TSaida& s, const std::vector<TProvedor>& provedores
 // in the source tree `fontes`.
 void DespejarLeituras(const TSaida& s, const std::vector<TProvedor>& provedores, const std::filesystem::path& fontes,
                       const std::vector<std::filesystem::path>& pastasFixtures);
+void DespejarPreparacao(const TSaida& s, const std::vector<TProvedor>& provedores);
 
 }  // namespace DespejoGeral
