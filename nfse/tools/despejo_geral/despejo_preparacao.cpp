@@ -15,7 +15,7 @@
 
 #include "helpers/date_time.h"
 #include "helpers/zava_util.h"
-#include "nfse/nfse_notas_fiscais.h"
+#include "nfse/base/nfse_notas_fiscais.h"
 #include "nfse/tests/nfse_servicos_teste.h"
 #include "nfse/tests/nfse_teste_util.h"
 #include "nfse/tools/despejo_geral/despejo_geral.h"
