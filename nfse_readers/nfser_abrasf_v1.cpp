@@ -5,7 +5,8 @@
 // generated from too); what stays here is no field: which group is cut at
 // which level, values computed from others or copied between parts of the
 // record, and the readings shared with other layouts (addresses, the service
-// item, the municipality code).
+// item, the municipality code). The readers are functions over the reader's
+// state, declared where the front picks them.
 #include "nfse_readers/nfser_abrasf_v1.h"
 
 #include "nfse_model/nfse_classes.h"
@@ -30,10 +31,12 @@ const char* GrupoConstrucaoCivilDe(TnfseProvedor provedor) {
 
 }  // namespace
 
-bool TNFSeRABRASFv1::LerRpsABRASFv1() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
-  const TnfseProvedor p = Provedor;
+namespace NFSeRABRASFv1 {
+
+bool LerRps(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
+  const TnfseProvedor p = r.Provedor;
   TDadosServico& s = n.Servico;
   TValores& v = s.Valores;
 
@@ -52,14 +55,14 @@ bool TNFSeRABRASFv1::LerRpsABRASFv1() {
   if (Grupo(l, 3, 2, "Servico")) {
     C::RpsServico(l, n, p);
     s.Descricao.clear();
-    LerItemListaServico();
+    r.LerItemListaServico();
     s.CodigoMunicipio = CompletarCodigoMunicipio(s.CodigoMunicipio);
     if (Grupo(l, 4, 3, "Valores")) {
       C::RpsValores(l, n, p);
       // These providers write the rate as a fraction, or already in percent.
-      if (Traco::LerRpsV1AliquotaFracao.Contem(Provedor)) v.Aliquota = EmPercentual(v.Aliquota);
+      if (Traco::LerRpsV1AliquotaFracao.Contem(p)) v.Aliquota = EmPercentual(v.Aliquota);
     }
-    if (Traco::LerRpsV1ItensServico.Contem(Provedor)) {
+    if (Traco::LerRpsV1ItensServico.Contem(p)) {
       for (int k = 1; !l.rExtrai(4, "ItensServico", "", k).empty(); ++k) {
         TItemServicoCollectionItem& item = *s.ItemServico.New();
         C::RpsItem(l, n, item, p);
@@ -90,19 +93,19 @@ bool TNFSeRABRASFv1::LerRpsABRASFv1() {
     C::RpsIntermediario(l, n, p);
     if (Grupo(l, 4, "CpfCnpj")) C::RpsIntermediarioCpfCnpj(l, n, p);
   }
-  if (Grupo(l, 3, GrupoConstrucaoCivilDe(Provedor))) C::RpsConstrucaoCivil(l, n, p);
+  if (Grupo(l, 3, GrupoConstrucaoCivilDe(p))) C::RpsConstrucaoCivil(l, n, p);
   return true;
 }
 
-bool TNFSeRABRASFv1::LerNFSeABRASFv1() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
-  const TnfseProvedor p = Provedor;
+bool LerNFSe(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
+  const TnfseProvedor p = r.Provedor;
   TDadosServico& s = n.Servico;
   TValores& v = s.Valores;
-  const int b = FNivel;
+  const int b = r.FNivel;
 
-  if (Traco::LerNFSeV1NumeroRps.Contem(Provedor)) {
+  if (Traco::LerNFSeV1NumeroRps.Contem(p)) {
     C::NFSeNumeroRps(l, n, p);
     if (n.InfID.ID.empty()) n.InfID.ID = DigitosESerie(n.IdentificacaoRps);
   } else if (Grupo(l, b + 1, "IdentificacaoRps")) {
@@ -110,7 +113,7 @@ bool TNFSeRABRASFv1::LerNFSeABRASFv1() {
     if (n.InfID.ID.empty()) n.InfID.ID = DigitosESerie(n.IdentificacaoRps);
   }
 
-  if (Traco::LerNFSeV1ValoresNfse.Contem(Provedor)) {
+  if (Traco::LerNFSeV1ValoresNfse.Contem(p)) {
     if (Grupo(l, b + 1, "ValoresNfse")) {
       C::NFSeValoresNfse(l, n, p);
       if (v.ValorLiquidoNfse <= Currency()) v.ValorLiquidoNfse = v.ValorIss;
@@ -119,17 +122,17 @@ bool TNFSeRABRASFv1::LerNFSeABRASFv1() {
   }
 
   if (Grupo(l, b + 1, "Servico")) {
-    LerItemListaServico();
+    r.LerItemListaServico();
     C::NFSeServico(l, n, p);
     s.Descricao.clear();
     if (Grupo(l, b + 2, "Valores")) {
       C::NFSeValores(l, n, p);
       // These providers write the rate as a fraction, or already in percent.
-      if (Traco::LerNFSeV1AliquotaFracao.Contem(Provedor)) v.Aliquota = EmPercentual(v.Aliquota);
+      if (Traco::LerNFSeV1AliquotaFracao.Contem(p)) v.Aliquota = EmPercentual(v.Aliquota);
       C::NFSeAliquotaServicos(l, n, p);
     }
     CalcularLiquidoEBase(v);
-    if (Traco::LerNFSeV1ItensServico.Contem(Provedor)) {
+    if (Traco::LerNFSeV1ItensServico.Contem(p)) {
       for (int k = 1; !l.rExtrai(b + 2, "ItensServico", "", k).empty(); ++k) {
         TItemServicoCollectionItem& item = *s.ItemServico.New();
         C::NFSeItem(l, n, item, p);
@@ -168,9 +171,9 @@ bool TNFSeRABRASFv1::LerNFSeABRASFv1() {
     if (Grupo(l, b + 2, "CpfCnpj")) C::NFSeIntermediarioCpfCnpj(l, n, p);
   }
   if (Grupo(l, b + 1, "OrgaoGerador")) C::NFSeOrgaoGerador(l, n, p);
-  if (Grupo(l, b + 1, GrupoConstrucaoCivilDe(Provedor))) C::NFSeConstrucaoCivil(l, n, p);
+  if (Grupo(l, b + 1, GrupoConstrucaoCivilDe(p))) C::NFSeConstrucaoCivil(l, n, p);
 
-  if (Traco::LerNFSeV1CondicaoPagamento.Contem(Provedor) && Grupo(l, b + 1, "CondicaoPagamento")) {
+  if (Traco::LerNFSeV1CondicaoPagamento.Contem(p) && Grupo(l, b + 1, "CondicaoPagamento")) {
     TCondicaoPagamento& c = n.CondicaoPagamento;
     C::NFSeCondicaoPagamento(l, n, p);
     c.Parcelas.Clear();
@@ -179,3 +182,5 @@ bool TNFSeRABRASFv1::LerNFSeABRASFv1() {
   }
   return true;
 }
+
+}  // namespace NFSeRABRASFv1

@@ -7,7 +7,8 @@
 // from too); what stays here is no field: which group is cut at which level,
 // values computed from others or copied between parts of the record, and the
 // readings shared with other layouts (addresses, the service item, the
-// competence).
+// competence). The readers are functions over the reader's state, declared
+// where the front picks them.
 #include "nfse_readers/nfser_abrasf_v2.h"
 
 #include "nfse_model/nfse_classes.h"
@@ -31,10 +32,12 @@ std::string CompetenciaSigCorp(const std::string& c) {
 
 }  // namespace
 
-bool TNFSeRABRASFv2::LerRpsABRASFv2() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
-  const TnfseProvedor p = Provedor;
+namespace NFSeRABRASFv2 {
+
+bool LerRps(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
+  const TnfseProvedor p = r.Provedor;
   TDadosServico& s = n.Servico;
   TValores& v = s.Valores;
 
@@ -42,7 +45,7 @@ bool TNFSeRABRASFv2::LerRpsABRASFv2() {
 
   if (Grupo(l, 2, "ListaServicos")) {
     C::RpsListaServicos(l, n, p);
-    LerItemListaServico();
+    r.LerItemListaServico();
     for (int k = 1; k <= 10; ++k) {
       if (l.rExtrai(2, "Servico", "", k).empty()) break;
       TItemServicoCollectionItem& item = *s.ItemServico.New();
@@ -52,7 +55,7 @@ bool TNFSeRABRASFv2::LerRpsABRASFv2() {
   }
 
   if (!Grupo(l, 2, 1, "InfDeclaracaoPrestacaoServico")) return true;
-  n.Competencia = Competencia(l, Provedor, true);
+  n.Competencia = Competencia(l, p, true);
   C::RpsDeclaracao(l, n, p);
 
   if (Grupo(l, 3, 2, "Rps")) {
@@ -66,12 +69,12 @@ bool TNFSeRABRASFv2::LerRpsABRASFv2() {
 
   if (Grupo(l, 3, 2, "Servico")) {
     C::RpsServico(l, n, p);
-    LerItemListaServico();
+    r.LerItemListaServico();
     s.Descricao.clear();
     if (Grupo(l, 4, 3, "Valores")) {
       C::RpsValores(l, n, p);
       // These providers write no retained amount: it is the ISS when retained.
-      if (Traco::LerRpsV2IssRetidoDoIss.Contem(Provedor))
+      if (Traco::LerRpsV2IssRetidoDoIss.Contem(p))
         v.ValorIssRetido =
             v.IssRetido == TnfseSituacaoTributaria::stRetencao ? v.ValorIss : Currency();
       CalcularLiquidoEBase(v);
@@ -82,7 +85,7 @@ bool TNFSeRABRASFv2::LerRpsABRASFv2() {
     TIdentificacaoPrestador& id = n.PrestadorServico.IdentificacaoPrestador;
     C::RpsPrestador(l, n, p);
     n.Prestador.InscricaoMunicipal = id.InscricaoMunicipal;
-    if (VersaoNFSe != TVersaoNFSe::ve100 && !Traco::LerRpsV2PrestadorCpfCnpj.Contem(Provedor)) {
+    if (r.VersaoNFSe != TVersaoNFSe::ve100 && !Traco::LerRpsV2PrestadorCpfCnpj.Contem(p)) {
       C::RpsPrestadorCnpj(l, n, p);
     } else if (Grupo(l, 4, 3, "CpfCnpj")) {
       C::RpsPrestadorCpfCnpj(l, n, p);
@@ -106,10 +109,10 @@ bool TNFSeRABRASFv2::LerRpsABRASFv2() {
   return true;
 }
 
-bool TNFSeRABRASFv2::LerNFSeABRASFv2() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
-  const TnfseProvedor p = Provedor;
+bool LerNFSe(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
+  const TnfseProvedor p = r.Provedor;
   TDadosServico& s = n.Servico;
   TValores& v = s.Valores;
   TDadosPrestador& ps = n.PrestadorServico;
@@ -117,12 +120,12 @@ bool TNFSeRABRASFv2::LerNFSeABRASFv2() {
   if (Grupo(l, 3, "ValoresNfse")) {
     C::NFSeValoresNfse(l, n, p);
     const TValoresNfse& vn = n.ValoresNfse;
-    if (Traco::LerNFSeV2ValoresDoNfse.Contem(Provedor)) {
+    if (Traco::LerNFSeV2ValoresDoNfse.Contem(p)) {
       v.BaseCalculo = vn.BaseCalculo;
       v.Aliquota = vn.Aliquota;
       v.ValorIss = vn.ValorIss;
       v.ValorLiquidoNfse = vn.ValorLiquidoNfse;
-      if (Traco::LerNFSeV2ServicosDoLiquido.Contem(Provedor)) v.ValorServicos = vn.ValorLiquidoNfse;
+      if (Traco::LerNFSeV2ServicosDoLiquido.Contem(p)) v.ValorServicos = vn.ValorLiquidoNfse;
     }
   }
 
@@ -149,9 +152,10 @@ bool TNFSeRABRASFv2::LerNFSeABRASFv2() {
 
   const bool declaracao =
       Grupo(l, 3, "InfDeclaracaoPrestacaoServico") || Grupo(l, 3, "DeclaracaoPrestacaoServico");
-  const int r = declaracao ? 4 : 3;
+  // The level of the declaration's groups.
+  const int nivel = declaracao ? 4 : 3;
   const TLeitorTexto grupoDeclaracao = declaracao ? l.Grupo : TLeitorTexto();
-  if (Traco::LerNFSeV2IdDaDeclaracao.Contem(Provedor)) {
+  if (Traco::LerNFSeV2IdDaDeclaracao.Contem(p)) {
     std::string id = l.rAtributo("Id");
     if (id.empty()) id = l.rAtributo("id");
     n.InfID.ID = id;
@@ -160,9 +164,9 @@ bool TNFSeRABRASFv2::LerNFSeABRASFv2() {
   // common part has read them already: only what InfNfse states replaces them.
   if (!declaracao) l.Grupo = l.Nivel(2);
   if (declaracao || !Texto(l, "Competencia").empty()) {
-    n.Competencia = Traco::LerNFSeV2CompetenciaAnoMes.Contem(Provedor)
+    n.Competencia = Traco::LerNFSeV2CompetenciaAnoMes.Contem(p)
                         ? CompetenciaSigCorp(Texto(l, "Competencia"))
-                        : Competencia(l, Provedor, false);
+                        : Competencia(l, p, false);
   }
   if (declaracao) {
     C::NFSeDeclaracao(l, n, p);
@@ -172,47 +176,47 @@ bool TNFSeRABRASFv2::LerNFSeABRASFv2() {
 
   auto lerIdentificacao = [&]() {
     C::NFSeIdentificacaoRps(l, n, p);
-    if (Traco::LerNFSeV2TipoSempreRps.Contem(Provedor)) n.IdentificacaoRps.Tipo = TnfseTipoRPS::trRPS;
+    if (Traco::LerNFSeV2TipoSempreRps.Contem(p)) n.IdentificacaoRps.Tipo = TnfseTipoRPS::trRPS;
     if (n.InfID.ID.empty()) n.InfID.ID = DigitosESerie(n.IdentificacaoRps);
   };
-  if (!Traco::LerNFSeV2RpsNaDeclaracao.Contem(Provedor) && Grupo(l, r, "Rps")) {
+  if (!Traco::LerNFSeV2RpsNaDeclaracao.Contem(p) && Grupo(l, nivel, "Rps")) {
     C::NFSeRps(l, n, p);
-    if (Grupo(l, r + 1, "IdentificacaoRps")) lerIdentificacao();
-    if (Grupo(l, r + 1, "RpsSubstituido")) C::NFSeRpsSubstituido(l, n, p);
+    if (Grupo(l, nivel + 1, "IdentificacaoRps")) lerIdentificacao();
+    if (Grupo(l, nivel + 1, "RpsSubstituido")) C::NFSeRpsSubstituido(l, n, p);
   } else {
-    l.Grupo = Traco::LerNFSeV2RpsNaDeclaracao.Contem(Provedor) ? grupoDeclaracao : TLeitorTexto();
+    l.Grupo = Traco::LerNFSeV2RpsNaDeclaracao.Contem(p) ? grupoDeclaracao : TLeitorTexto();
     C::NFSeRpsDeclaracao(l, n, p);
-    if (Traco::LerNFSeV2NumeroRpsDaNFSe.Contem(Provedor)) {
-      if (Grupo(l, r, "InfNfse")) C::NFSeNumeroRps(l, n, p);
-    } else if (Grupo(l, r, "IdentificacaoRps")) {
+    if (Traco::LerNFSeV2NumeroRpsDaNFSe.Contem(p)) {
+      if (Grupo(l, nivel, "InfNfse")) C::NFSeNumeroRps(l, n, p);
+    } else if (Grupo(l, nivel, "IdentificacaoRps")) {
       lerIdentificacao();
     }
-    if (Grupo(l, r, "RpsSubstituido")) C::NFSeRpsSubstituido(l, n, p);
+    if (Grupo(l, nivel, "RpsSubstituido")) C::NFSeRpsSubstituido(l, n, p);
   }
 
   n.Cancelada = n.Status == TnfseStatusRPS::srCancelado ? TnfseSimNao::snSim : TnfseSimNao::snNao;
 
-  if (Traco::LerNFSeV2IssRetidoDaNFSe.Contem(Provedor) && FNivel >= 1 && Grupo(l, FNivel, "IssRetido")) {
+  if (Traco::LerNFSeV2IssRetidoDaNFSe.Contem(p) && r.FNivel >= 1 && Grupo(l, r.FNivel, "IssRetido")) {
     // The provider's own retention codes, on a group cut for that one element.
-    v.IssRetido = IssRetido(l, "IssRetido", Provedor);
+    C::NFSeIssRetidoDoProvedor(l, n, p);
     bool ok = false;
     s.ResponsavelRetencao = NFSeConversao::CodigoParaResponsavelRetencao(ok, "");
     // That cut took the NFS-e group's level: it is cut again, so that a flat
     // NFS-e keeps its service, provider and taker groups.
-    if (FNivel == 2) {
+    if (r.FNivel == 2) {
       Grupo(l, 2, "InfNfse");
     } else if (!Grupo(l, 1, "InfNfse")) {
       Grupo(l, 1, "Nfse");
     }
   }
 
-  if (Traco::LerNFSeV2VariosServicos.Contem(Provedor)) {
+  if (Traco::LerNFSeV2VariosServicos.Contem(p)) {
     s.ItemServico.Clear();
-    for (int k = 1; !l.rExtrai(r, "Servico", "", k).empty(); ++k) {
-      LerItemListaServico();
+    for (int k = 1; !l.rExtrai(nivel, "Servico", "", k).empty(); ++k) {
+      r.LerItemListaServico();
       TItemServicoCollectionItem& item = *s.ItemServico.New();
       C::NFSeServicoItem(l, n, item, p);
-      if (Grupo(l, r + 1, "Valores")) {
+      if (Grupo(l, nivel + 1, "Valores")) {
         C::NFSeServicoItemValores(l, n, item, p);
         // One unit of the service's value.
         item.Quantidade = Currency::FromInt(1);
@@ -229,20 +233,23 @@ bool TNFSeRABRASFv2::LerNFSeABRASFv2() {
       v.ValorCsll += item.ValorCsll;
       v.ValorInss += item.ValorInss;
     }
-  } else if (Grupo(l, r, "Servico")) {
+  } else if (Grupo(l, nivel, "Servico")) {
     C::NFSeServico(l, n, p);
-    LerItemListaServico();
+    r.LerItemListaServico();
 
-    if (Grupo(l, r + 1, "Valores")) {
+    if (Grupo(l, nivel + 1, "Valores")) {
       C::NFSeValores(l, n, p);
-      if (Traco::LerNFSeV2AliquotaFracao.Contem(Provedor)) v.Aliquota = EmPercentual(v.Aliquota);
+      if (Traco::LerNFSeV2AliquotaFracao.Contem(p)) v.Aliquota = EmPercentual(v.Aliquota);
       // These providers write no retained amount: it is the ISS when retained.
-      if (Traco::LerNFSeV2IssRetidoDoIss.Contem(Provedor))
-        v.ValorIssRetido = v.IssRetido == TnfseSituacaoTributaria::stRetencao
-                               ? Dinheiro(l, "ValorIss")
-                               : Currency();
+      if (Traco::LerNFSeV2IssRetidoDoIss.Contem(p)) {
+        if (v.IssRetido == TnfseSituacaoTributaria::stRetencao) {
+          C::NFSeValorIssRetido(l, n, p);
+        } else {
+          v.ValorIssRetido = Currency();
+        }
+      }
       if (v.ValorIssRetido.IsZero() && v.IssRetido == TnfseSituacaoTributaria::stRetencao) {
-        if (Traco::LerNFSeV2IssRetidoCalculado.Contem(Provedor))
+        if (Traco::LerNFSeV2IssRetidoCalculado.Contem(p))
           v.ValorIssRetido = Currency::FromDouble(v.ValorServicos.ToDouble() * v.Aliquota / 100);
         // A retained ISS is the retained amount: it moves there, never lost.
         if (v.ValorIssRetido.IsZero()) v.ValorIssRetido = v.ValorIss;
@@ -252,32 +259,34 @@ bool TNFSeRABRASFv2::LerNFSeABRASFv2() {
     }
   }
 
-  if (Grupo(l, r, "Prestador")) {
+  if (Grupo(l, nivel, "Prestador")) {
     C::NFSePrestador(l, n, p);
-    if (VersaoNFSe != TVersaoNFSe::ve100 &&
-        !Traco::LerNFSeV2PrestadorCpfCnpj.Contem(Provedor)) {
+    if (r.VersaoNFSe != TVersaoNFSe::ve100 &&
+        !Traco::LerNFSeV2PrestadorCpfCnpj.Contem(p)) {
       C::NFSePrestadorCnpj(l, n, p);
       ps.IdentificacaoPrestador.Cnpj = n.Prestador.Cnpj;
       ps.IdentificacaoPrestador.InscricaoMunicipal = n.Prestador.InscricaoMunicipal;
     } else {
       C::NFSePrestadorProprio(l, n, p);
-      if (Grupo(l, r + 1, "CpfCnpj")) C::NFSePrestadorCpfCnpj(l, n, p);
+      if (Grupo(l, nivel + 1, "CpfCnpj")) C::NFSePrestadorCpfCnpj(l, n, p);
       n.Prestador.Cnpj = ps.IdentificacaoPrestador.Cnpj;
     }
   }
 
-  if (Grupo(l, r, "TomadorServico") || Grupo(l, r, "Tomador")) {
+  if (Grupo(l, nivel, "TomadorServico") || Grupo(l, nivel, "Tomador")) {
     TDadosTomador& t = n.Tomador;
     C::NFSeTomador(l, n, p);
     LerEndereco(l, t.Endereco);
     if (t.Endereco.UF.empty()) t.Endereco.UF = ps.Endereco.UF;
-    if (Grupo(l, r + 1, "IdentificacaoTomador")) {
+    if (Grupo(l, nivel + 1, "IdentificacaoTomador")) {
       C::NFSeIdentificacaoTomador(l, n, p);
-      if (Grupo(l, r + 2, "CpfCnpj")) C::NFSeTomadorCpfCnpj(l, n, p);
+      if (Grupo(l, nivel + 2, "CpfCnpj")) C::NFSeTomadorCpfCnpj(l, n, p);
     }
-    if (Grupo(l, r + 1, "Contato")) C::NFSeContato(l, n, p);
+    if (Grupo(l, nivel + 1, "Contato")) C::NFSeContato(l, n, p);
   }
 
-  if (Grupo(l, r, "ValoresServico")) C::NFSeValoresServico(l, n, p);
+  if (Grupo(l, nivel, "ValoresServico")) C::NFSeValoresServico(l, n, p);
   return true;
 }
+
+}  // namespace NFSeRABRASFv2
