@@ -6,8 +6,7 @@
 // nfse_model/data/campos_abrasf_v2.tsv (the table the writer is generated
 // from too); what stays here is no field: which group is cut at which level,
 // values computed from others or copied between parts of the record, and the
-// readings shared with other layouts (addresses, the service item, the
-// competence). The readers are functions over the reader's state, declared
+// readings shared with other layouts (addresses, the service item). The readers are functions over the reader's state, declared
 // where the front picks them.
 #include "nfse_readers/nfser_abrasf_v2.h"
 
@@ -19,18 +18,6 @@
 
 using namespace NFSeLeitura;
 namespace C = NFSeCamposABRASFv2;
-
-namespace {
-
-// "YYYY/MM" from a competence written as the year and a one- or two-digit month.
-std::string CompetenciaSigCorp(const std::string& c) {
-  if (c.empty()) return {};
-  std::string mes = c.size() > 4 ? c.substr(4, 2) : std::string();
-  if (mes.size() == 1) mes = "0" + mes;
-  return c.substr(0, 4) + "/" + mes;
-}
-
-}  // namespace
 
 namespace NFSeRABRASFv2 {
 
@@ -55,7 +42,6 @@ bool LerRps(TNFSeRBase& r) {
   }
 
   if (!Grupo(l, 2, 1, "InfDeclaracaoPrestacaoServico")) return true;
-  n.Competencia = Competencia(l, p, true);
   C::RpsDeclaracao(l, n, p);
 
   if (Grupo(l, 3, 2, "Rps")) {
@@ -163,11 +149,6 @@ bool LerNFSe(TNFSeRBase& r) {
   // Without a declaration group these fields stand in InfNfse, where the
   // common part has read them already: only what InfNfse states replaces them.
   if (!declaracao) l.Grupo = l.Nivel(2);
-  if (declaracao || !Texto(l, "Competencia").empty()) {
-    n.Competencia = Traco::LerNFSeV2CompetenciaAnoMes.Contem(p)
-                        ? CompetenciaSigCorp(Texto(l, "Competencia"))
-                        : Competencia(l, p, false);
-  }
   if (declaracao) {
     C::NFSeDeclaracao(l, n, p);
   } else {

@@ -101,6 +101,17 @@ LEITORES = {
     "TnfseNaturezaOperacao": "NaturezaOperacao", "TnfseStatusRPS": "StatusRps",
     "TnfseTipoRPS": "TipoRps",
 }
+# What a reader of CHAMADAS needs in the generated source, emitted when used.
+AUXILIARES = {
+    "CompetenciaAnoMes": """// "YYYY/MM" from a competence written as the year and a one- or two-digit month.
+std::string CompetenciaAnoMes(const std::string& c) {
+  if (c.empty()) return {};
+  std::string mes = c.size() > 4 ? c.substr(4, 2) : std::string();
+  if (mes.size() == 1) mes = "0" + mes;
+  return c.substr(0, 4) + "/" + mes;
+}
+""",
+}
 # Readers of the current group that take no tag.
 SEM_TAG = {"CpfOuCnpj"}
 # How "+" asks whether a target is still empty, by type.
@@ -113,6 +124,10 @@ CHAMADAS = {
     "IssRetidoDoProvedor": 'IssRetido(l, "{tag}", Provedor)',
     "Digitos": 'ZAVaUtil::SomenteDigitos(Texto(l, "{tag}"))',
     "MoedaInteira": 'Currency::FromInt(Inteiro(l, "{tag}"))',
+    # The competence by the provider's date forms (nfser_comum.h), of an RPS or of an NFS-e.
+    "CompetenciaDoRps": 'Competencia(l, Provedor, true)',
+    "CompetenciaDaNFSe": 'Competencia(l, Provedor, false)',
+    "CompetenciaAnoMes": 'CompetenciaAnoMes(Texto(l, "{tag}"))',
     # An unknown name is the table's default, as the conversion gives it.
     "CondicaoPagamentoPeloNome": ('[&l] { bool ok = false; return NFSeConversao::NomeParaCondicaoPagamento('
                                   'ok, Texto(l, "{tag}")); }()'),
@@ -396,6 +411,11 @@ def leituras(t):
 def leitura(t, espaco):
     por_secao = leituras(t)
     declaracoes, corpo = [], []
+    usados = sorted({e[2] for linhas in por_secao.values() for e in linhas if e[2] in AUXILIARES})
+    if usados:
+        corpo.append("namespace {\n")
+        corpo += [AUXILIARES[u] for u in usados]
+        corpo.append("}  // namespace\n")
     for secao in t.secoes:
         lista, ls = t.secoes[secao]
         item = t.modelo.item(lista, t.onde(ls)) if lista else None
