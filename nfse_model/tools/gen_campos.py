@@ -88,6 +88,11 @@ CONVERSOES = {
     "nomecondicao": "NFSeConversao::CondicaoPagamentoParaNome",
     "codigocondicao": "NFSeConversao::CondicaoPagamentoParaCodigo",
     "dataiso": "ZAVaUtil::FormatarData",
+    "texto": "std::to_string",
+    "tipoemissao": "NFSeConversao::TipoEmissaoParaCodigo",
+    "simnaoletra": "NFSeConversao::SimNaoParaLetra",
+    "canhoto": "NFSeConversao::CanhotoParaCodigo",
+    "empreitada": "NFSeConversao::EmpreitadaGlobalParaCodigo",
 }
 
 # The reader of a target by its type in nfse_classes.tsv.
@@ -103,6 +108,24 @@ LEITORES = {
 }
 # What a reader of CHAMADAS needs in the generated source, emitted when used.
 AUXILIARES = {
+    "RegimeTributario": """// The inverse of the Infisc form 1.1 writer's table: what it writes as "1",
+// "2" and "3" reads back as a value that it writes the same way again.
+TnfseRegimeEspecialTributacao RegimeTributario(const std::string& codigo,
+                                               TnfseRegimeEspecialTributacao atual) {
+  using R = TnfseRegimeEspecialTributacao;
+  if (codigo == "1") return R::retSimplesNacional;
+  if (codigo == "2") return R::retMicroempresarioEmpresaPP;
+  if (codigo == "3") return R::retLucroReal;
+  return atual;
+}
+""",
+    "FreteDoCodigo": """// Only 0 and 1 name a payer; another code leaves the payer as it was.
+TnfseFrete FreteDoCodigo(int32_t codigo, TnfseFrete atual) {
+  if (codigo == 0) return TnfseFrete::tfPrestador;
+  if (codigo == 1) return TnfseFrete::tfTomador;
+  return atual;
+}
+""",
     "CompetenciaAnoMes": """// "YYYY/MM" from a competence written as the year and a one- or two-digit month.
 std::string CompetenciaAnoMes(const std::string& c) {
   if (c.empty()) return {};
@@ -128,6 +151,18 @@ CHAMADAS = {
     "CompetenciaDoRps": 'Competencia(l, Provedor, true)',
     "CompetenciaDaNFSe": 'Competencia(l, Provedor, false)',
     "CompetenciaAnoMes": 'CompetenciaAnoMes(Texto(l, "{tag}"))',
+    "CNPJCPF": 'l.rCampoCNPJCPF()',
+    "StatusDaAnulada": ('DFeConversao::MesmoCodigo(Texto(l, "{tag}"), "S") ? TnfseStatusRPS::srCancelado'
+                        ' : TnfseStatusRPS::srNormal'),
+    "InteiroDoCampo": 'NFSeLeituraPropria::InteiroDoCampo(l, "{tag}")',
+    # Codes the provider's own tables read; an unknown one keeps the target as it was.
+    "RegimeTributario": 'RegimeTributario(Texto(l, "{tag}"), {alvo})',
+    "FreteDoCodigo": 'FreteDoCodigo(NFSeLeituraPropria::InteiroDoCampo(l, "{tag}"), {alvo})',
+    # A letter or a code; an unknown one gives "no" (the letter) or "yes" (the code).
+    "SimNaoDaLetra": '[&l] { bool ok = false; const TnfseSimNao v = NFSeConversao::LetraParaSimNao('
+                     'ok, Texto(l, "{tag}")); return ok ? v : TnfseSimNao::snNao; }()',
+    "SimNaoDoCodigo": '[&l] { bool ok = false; const TnfseSimNao v = NFSeConversao::CodigoParaSimNao('
+                      'ok, Texto(l, "{tag}")); return ok ? v : TnfseSimNao::snSim; }()',
     # An unknown name is the table's default, as the conversion gives it.
     "CondicaoPagamentoPeloNome": ('[&l] { bool ok = false; return NFSeConversao::NomeParaCondicaoPagamento('
                                   'ok, Texto(l, "{tag}")); }()'),
@@ -180,6 +215,9 @@ def condicao(texto, onde, membro):
                 c = membro(termo[1:])
             elif termo.startswith("cheio:"):
                 c = "!NFSe->%s.empty()" % termo[6:]
+            elif termo.startswith("positivo:"):
+                alvo = termo[9:]
+                c = "%s > Currency()" % (alvo if alvo.startswith("item.") else "NFSe->" + alvo)
             elif "=" in termo:
                 tabela, forma = termo.split("=", 1)
                 c = "Forma::%sDe(Provedor) == Forma::T%s::%s" % (tabela, tabela, forma)
@@ -254,6 +292,10 @@ def valor_escrito(t, l, fonte, item):
         return " + ".join(valor_escrito(t, l, p, item) for p in soma)
     if fonte == "zero":
         return "Currency()"
+    if fonte == "indice":
+        if item is None:
+            raise Erro("%s: indice outside a para" % onde)
+        return "std::to_string(i_ + 1)"
     if fonte.startswith('"'):
         return fonte
     if fonte.startswith("="):
@@ -343,6 +385,8 @@ def escrita(t, classe):
                 corpo.append("%s%s%s(%s);" % (ind, se, chamada, ", ".join(args)))
             elif tipo == "chama":
                 arg = ocorrencias(t, l, c["ocorr"], parametro) if c["ocorr"] else ""
+                if c["fonte"]:
+                    arg = valor_escrito(t, l, c["fonte"], item) if c["fonte"] != "item" else "item"
                 corpo.append("%s%s%s(%s);" % (ind, se, c["tag"], arg))
             elif tipo == "se":
                 corpo.append("%sif (%s) {" % (ind, cond()))
@@ -441,7 +485,7 @@ def leitura(t, espaco):
             if leitor is None:
                 raise Erro("%s: no reader of %s" % (onde, tipo))
             if leitor in CHAMADAS:
-                chamada = CHAMADAS[leitor].replace("{tag}", l.c["tag"])
+                chamada = CHAMADAS[leitor].replace("{tag}", l.c["tag"]).replace("{alvo}", destino)
             elif leitor in SEM_TAG:
                 chamada = "%s(l)" % leitor
             else:
@@ -499,8 +543,10 @@ def main(argv):
             "".join(d + "\n" for d in declaracoes) + "\n}  // namespace %s\n" % espaco)
         tabelas_tsv.escrever(os.path.join(pasta, nome + "_leitura_gen.cpp"), AVISO % tabela + (
             '#include "%s_leitura.h"\n\n#include "nfse_model/provedores_tracos.h"\n'
-            '#include "helpers/zava_util.h"\n#include "nfse_model/nfse_conversao.h"\n'
-            '#include "nfse_readers/nfser_comum.h"\n\nusing namespace NFSeLeitura;\n\n'
+            '#include "dfe/base/dfe_conversao.h"\n#include "helpers/zava_util.h"\n'
+            '#include "nfse_model/nfse_conversao.h"\n'
+            '#include "nfse_readers/nfser_comum.h"\n#include "nfse_readers/nfser_proprios.h"\n\n'
+            'using namespace NFSeLeitura;\n\n'
             "namespace %s {\n\n" % (nome, espaco)) + "\n".join(corpo) +
             "}  // namespace %s\n" % espaco)
 
