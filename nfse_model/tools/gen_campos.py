@@ -29,8 +29,8 @@ and its kind (`tipo`) says which of them it uses:
     credencial a campo whose value no alert repeats (wCampoCredencial)
     cpfcnpj    id, fonte: a CpfCnpj group holding Cnpj for more than 11 digits, else Cpf
                (GerarCpfCnpj); read with CpfOuCnpj
-    chama      tag: a routine of the table or a member of the writer; ocorr: its argument;
-               condicao
+    chama      tag: a routine of the table or a member of the writer; ocorr or fonte (a
+               value, or item): its argument; condicao
     se / senaose / senao / fimse
                a choice: the first branch whose condicao holds is written
     para       fonte: a list of the record; `item` names its item up to fimpara
@@ -43,15 +43,17 @@ condicao: terms joined by "&" (and, binding first) and "|" (or), each may be
 negated with "!": a trait of the provider catalogue (V2SemSerie:
 Traco::V2SemSerie.Contem(Provedor)), a form (V2InfDeclaracao=tcDeclaracao:
 Forma::V2InfDeclaracaoDe(Provedor) == Forma::TV2InfDeclaracao::tcDeclaracao),
-a text of the record that is not empty (cheio:Competencia) or a condition the
-hand-written writer or reader gives (@Nome: its member Nome()). A trait or a
+a text of the record that is not empty (cheio:Competencia), an amount above
+zero (positivo:item.ValorInss) or a condition the hand-written writer or
+reader gives (@Nome: its member Nome()). A trait or a
 form that does not exist fails the build, since the generated code names it.
 
 fonte: a path of the record (Servico.Valores.ValorServicos, checked against
 nfse_classes.tsv; item.X inside para), a conversion of one
 (digitos(...), simnao(...), situacao(...), dataiso(...), ...: see CONVERSOES), a literal
-("CO"), zero (an empty amount) or =Nome (a value the hand-written writer
-computes: its member Nome()); parts joined with "+" are concatenated.
+("CO"), zero (an empty amount), indice (the item's number, from 1, inside
+para) or =Nome (a value the hand-written writer computes: its member Nome());
+parts joined with "+" are concatenated.
 
 leitura: blank-separated readings, each secao[>alvo][+|*][=Leitor][?condicao]:
 the reading routine that reads the element into its fonte (or into alvo),
