@@ -7,11 +7,10 @@
 // record, and the readings shared with other layouts (addresses, the service
 // item, the municipality code). The readers are functions over the reader's
 // state, declared where the front picks them.
-#include "nfse_readers/nfser_abrasf_v1.h"
-
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/campos_abrasf_v1_leitura.h"
+#include "nfse_readers/nfser_base.h"
 #include "nfse_readers/nfser_comum.h"
 
 using namespace NFSeLeitura;

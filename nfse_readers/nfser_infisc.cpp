@@ -5,8 +5,6 @@
 // composed of two fields, values computed from others or copied between parts
 // of the record, and the additional information joined again. The readers
 // are functions over the reader's state, declared where the front picks them.
-#include "nfse_readers/nfser_infisc.h"
-
 #include "dfe/base/dfe_conversao.h"
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
@@ -14,6 +12,7 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_readers/campos_infisc_leitura.h"
+#include "nfse_readers/nfser_base.h"
 #include "nfse_readers/nfser_comum.h"
 
 using namespace NFSeLeitura;
