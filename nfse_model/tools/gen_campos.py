@@ -524,6 +524,7 @@ def main(argv):
         cabecalho = opcoes.get("--cabecalho", t.cabecalho_escritor)
         if not classe or not cabecalho:
             raise Erro("%s: no escritor row" % caminho)
+        leituras(t)  # a reading that names no section fails both runs
         declaracoes, corpo = escrita(t, classe)
         tabelas_tsv.escrever(os.path.join(pasta, nome + "_escrita.inc"),
                              AVISO % tabela + "// The routines of the table, inside the writer class.\n" +
