@@ -227,7 +227,9 @@ def condicao(texto, onde, membro):
                 c = "Traco::%s.Contem(Provedor)" % termo
             else:
                 raise Erro("%s: term %r" % (onde, termo))
-            e.append(("!(%s)" % c if " " in c or c.startswith("!") else "!" + c) if nao else c)
+            if nao:
+                c = c[1:] if c.startswith("!") and " " not in c else "!(%s)" % c if " " in c else "!" + c
+            e.append(c)
         ou.append(" && ".join(e))
     return " || ".join("(%s)" % x if len(ou) > 1 and "&&" in x else x for x in ou)
 
