@@ -65,7 +65,8 @@ bool LerRps(TNFSeRBase& r) {
       for (int k = 1; !l.rExtrai(4, "ItensServico", "", k).empty(); ++k) {
         TItemServicoCollectionItem& item = *s.ItemServico.New();
         C::RpsItem(l, n, item, p);
-        if (item.ValorTotal.IsZero()) item.ValorTotal = Produto(item.Quantidade, item.ValorUnitario);
+        if (item.ValorTotal.IsZero())
+          item.ValorTotal = Produto(item.Quantidade, item.ValorUnitario);
       }
     }
   }

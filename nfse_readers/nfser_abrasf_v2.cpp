@@ -6,8 +6,9 @@
 // nfse_model/data/campos_abrasf_v2.tsv (the table the writer is generated
 // from too); what stays here is no field: which group is cut at which level,
 // values computed from others or copied between parts of the record, and the
-// readings shared with other layouts (addresses, the service item). The readers are functions over the reader's state, declared
-// where the front picks them.
+// readings shared with other layouts (addresses, the service item). The
+// readers are functions over the reader's state, declared where the front
+// picks them.
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
@@ -114,7 +115,8 @@ bool LerNFSe(TNFSeRBase& r) {
     }
   }
 
-  if (Grupo(l, 3, "PrestadorServico") || Grupo(l, 3, "DadosPrestador") || Grupo(l, 3, "Prestador")) {
+  if (Grupo(l, 3, "PrestadorServico") || Grupo(l, 3, "DadosPrestador") ||
+      Grupo(l, 3, "Prestador")) {
     C::NFSePrestadorServico(l, n, p);
     LerEndereco(l, ps.Endereco);
     C::NFSeEnderecoPrestador(l, n, p);
@@ -176,7 +178,8 @@ bool LerNFSe(TNFSeRBase& r) {
 
   n.Cancelada = n.Status == TnfseStatusRPS::srCancelado ? TnfseSimNao::snSim : TnfseSimNao::snNao;
 
-  if (Traco::LerNFSeV2IssRetidoDaNFSe.Contem(p) && r.FNivel >= 1 && Grupo(l, r.FNivel, "IssRetido")) {
+  if (Traco::LerNFSeV2IssRetidoDaNFSe.Contem(p) && r.FNivel >= 1 &&
+      Grupo(l, r.FNivel, "IssRetido")) {
     // The provider's own retention codes, on a group cut for that one element.
     C::NFSeIssRetidoDoProvedor(l, n, p);
     bool ok = false;

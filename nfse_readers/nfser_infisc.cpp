@@ -34,7 +34,8 @@ void LerEmissao(TLeitor& l, TNFSe& n) {
   };
   const int hora = h.empty() ? 0 : parte(h, 0, 2);
   const int minuto = h.empty() ? 0 : parte(h, 3, 2);
-  n.DataEmissao = tv::EncodeDateTime(parte(d, 0, 4), parte(d, 5, 2), parte(d, 8, 2), hora, minuto, 0, 0);
+  n.DataEmissao =
+      tv::EncodeDateTime(parte(d, 0, 4), parte(d, 5, 2), parte(d, 8, 2), hora, minuto, 0, 0);
 }
 
 }  // namespace

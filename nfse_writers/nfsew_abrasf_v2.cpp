@@ -76,8 +76,8 @@ bool TNFSeW_ABRASFv2::IdentificacaoTomadorEscrita() const {
   const bool ufPermite = Traco::V2IdentificacaoSemUF.Contem(Provedor)
                              ? !exterior
                              : !t.Endereco.UF.empty() && !exterior;
-  return ufPermite &&
-         (!idt.CpfCnpj.empty() || !idt.InscricaoMunicipal.empty() || !idt.InscricaoEstadual.empty());
+  return ufPermite && (!idt.CpfCnpj.empty() || !idt.InscricaoMunicipal.empty() ||
+                       !idt.InscricaoEstadual.empty());
 }
 
 bool TNFSeW_ABRASFv2::TomadorNoExterior() const { return NFSe->Tomador.Endereco.UF == "EX"; }

@@ -132,13 +132,17 @@ std::string TNFSeW_Infisc::DataEmi() const {
   return tv::FormatDateTime("yyyy-mm-dd", NFSe->DataEmissao);
 }
 
-std::string TNFSeW_Infisc::HoraEmi() const { return tv::FormatDateTime("hh:nn", NFSe->DataEmissao); }
+std::string TNFSeW_Infisc::HoraEmi() const {
+  return tv::FormatDateTime("hh:nn", NFSe->DataEmissao);
+}
 
 std::string TNFSeW_Infisc::NomePrestador() const {
   return ParteNome(NFSe->PrestadorServico.Endereco.CodigoMunicipio);
 }
 
-std::string TNFSeW_Infisc::UFPrestadorV100() const { return UFV100(NFSe->PrestadorServico.Endereco); }
+std::string TNFSeW_Infisc::UFPrestadorV100() const {
+  return UFV100(NFSe->PrestadorServico.Endereco);
+}
 
 std::string TNFSeW_Infisc::MunicipioTomadorV100() const {
   return NomeMunicipio(NFSe->Tomador.Endereco.CodigoMunicipio);
