@@ -9,8 +9,7 @@
 // the rest to the layout's own reader. A layout's readers are functions over
 // the shared state TNFSeRBase (nfser_base.h), defined in nfser_<layout>.cpp
 // and declared in nfser_layouts.cpp, which says which layout is read by which
-// of them; the ABRASF and Infisc readers are still members of parts of their
-// own (nfser_<layout>.h), virtual heirs of that state.
+// of them.
 //
 // The text is scanned by TLeitor, not parsed: its cutting rules (the first
 // end tag closes a group, levels that keep their text between reads) are
@@ -21,14 +20,9 @@
 #include <filesystem>
 #include <string_view>
 
-#include "nfse_readers/nfser_abrasf_v1.h"
-#include "nfse_readers/nfser_abrasf_v2.h"
 #include "nfse_readers/nfser_base.h"
-#include "nfse_readers/nfser_infisc.h"
 
-class TNFSeR : public TNFSeRABRASFv1,
-               public TNFSeRABRASFv2,
-               public TNFSeRInfisc {
+class TNFSeR : public TNFSeRBase {
  public:
   // The record is the caller's: the reader fills it and never frees it.
   explicit TNFSeR(TNFSe* AOwner);

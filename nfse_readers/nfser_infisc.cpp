@@ -1,21 +1,24 @@
-// Infisc: the NFS-e as the provider issues it, forms 1.00 and 1.1.
-#include "nfse_readers/nfser_infisc.h"
-
+// Infisc: the NFS-e as the provider issues it, forms 1.00 and 1.1. The fields
+// of each group are read by the routines generated from
+// nfse_model/data/campos_infisc.tsv (the table the writer is generated from
+// too); what stays here is no field: which group is cut, the emission date
+// composed of two fields, values computed from others or copied between parts
+// of the record, and the additional information joined again. The readers
+// are functions over the reader's state, declared where the front picks them.
 #include "dfe/base/dfe_conversao.h"
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_readers/campos_infisc_leitura.h"
+#include "nfse_readers/nfser_base.h"
 #include "nfse_readers/nfser_comum.h"
-#include "nfse_readers/nfser_proprios.h"
 
 using namespace NFSeLeitura;
-using namespace NFSeLeituraPropria;
+namespace C = NFSeCamposInfisc;
 
 namespace {
-
-using R = TnfseRegimeEspecialTributacao;
 
 // Digits at fixed positions of dEmi ("yyyy-mm-dd") and hEmi ("hh:nn"). An
 // absent date leaves the emission date as it was, an absent time is
@@ -31,109 +34,62 @@ void LerEmissao(TLeitor& l, TNFSe& n) {
   };
   const int hora = h.empty() ? 0 : parte(h, 0, 2);
   const int minuto = h.empty() ? 0 : parte(h, 3, 2);
-  n.DataEmissao = tv::EncodeDateTime(parte(d, 0, 4), parte(d, 5, 2), parte(d, 8, 2), hora, minuto, 0, 0);
-}
-
-TnfseStatusRPS Anulada(TLeitor& l) {
-  const std::string a = Texto(l, "anulada");
-  return DFeConversao::MesmoCodigo(a, "S") ? TnfseStatusRPS::srCancelado : TnfseStatusRPS::srNormal;
-}
-
-// xLgr to CEP of `end`/`ender`, with the municipality's name.
-void LerEnderecoInfisc(TLeitor& l, TEndereco& e) {
-  e.Endereco = Texto(l, "xLgr");
-  e.Numero = Texto(l, "nro");
-  e.Complemento = Texto(l, "xCpl");
-  e.Bairro = Texto(l, "xBairro");
-  e.CodigoMunicipio = Texto(l, "cMun");
-  e.xMunicipio = NomeMunicipio(e.CodigoMunicipio);
-  e.UF = Texto(l, "UF");
-  e.CEP = Texto(l, "CEP");
-}
-
-// The inverse of the form 1.1 writer's table: what it writes as "1", "2" and
-// "3" reads back as a value that it writes the same way again.
-void LerRegimeTributario(const std::string& codigo, R& regime) {
-  if (codigo == "1") regime = R::retSimplesNacional;
-  else if (codigo == "2") regime = R::retMicroempresarioEmpresaPP;
-  else if (codigo == "3") regime = R::retLucroReal;
+  n.DataEmissao =
+      tv::EncodeDateTime(parte(d, 0, 4), parte(d, 5, 2), parte(d, 8, 2), hora, minuto, 0, 0);
 }
 
 }  // namespace
 
-bool TNFSeRInfisc::LerNFSeInfiscV100() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
+namespace NFSeRInfisc {
+
+bool LerNFSeV100(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
+  const TnfseProvedor p = r.Provedor;
   TDadosServico& s = n.Servico;
-  VersaoXML = "1";
+  r.VersaoXML = "1";
 
   if (Grupo(l, 1, "Id")) {
-    n.CodigoVerificacao = Texto(l, "cNFS-e");
-    n.NaturezaOperacao = NaturezaOperacao(l, "natOp");
-    n.SeriePrestacao = Texto(l, "serie");
-    n.Numero = Texto(l, "nNFS-e");
+    C::NFSeV100Id(l, n, p);
     LerEmissao(l, n);
-    s.CodigoMunicipio = Texto(l, "cMunFG");
-    n.ChaveNFSe = Texto(l, "refNF");
-    n.Status = Anulada(l);
     n.InfID.ID = ZAVaUtil::SomenteDigitos(n.CodigoVerificacao);
     s.MunicipioIncidencia = tv::StrToIntDef(s.CodigoMunicipio, 0);
   }
 
   if (Grupo(l, 1, "emit")) {
-    n.Prestador.Cnpj = Texto(l, "CNPJ");
+    C::NFSeV100Emit(l, n, p);
     n.PrestadorServico.IdentificacaoPrestador.Cnpj = n.Prestador.Cnpj;
-    n.PrestadorServico.RazaoSocial = Texto(l, "xNome");
-    n.Prestador.InscricaoMunicipal = Texto(l, "IM");
     n.PrestadorServico.IdentificacaoPrestador.InscricaoMunicipal = n.Prestador.InscricaoMunicipal;
-    n.PrestadorServico.NomeFantasia = Texto(l, "xFant");
     if (Grupo(l, 2, "end")) {
-      LerEnderecoInfisc(l, n.PrestadorServico.Endereco);
-      n.PrestadorServico.Contato.Telefone = Texto(l, "fone");
-      n.PrestadorServico.Contato.Email = Texto(l, "xEmail");
+      TEndereco& e = n.PrestadorServico.Endereco;
+      C::NFSeEnderecoPrestador(l, n, p);
+      e.xMunicipio = NomeMunicipio(e.CodigoMunicipio);
+      C::NFSeV100EmitEnd(l, n, p);
     }
   }
 
   if (Grupo(l, 1, "TomS")) {
-    n.Tomador.IdentificacaoTomador.CpfCnpj = l.rCampoCNPJCPF();
-    n.Tomador.RazaoSocial = Texto(l, "xNome");
-    n.Tomador.IdentificacaoTomador.InscricaoMunicipal = Texto(l, "IM");
+    C::NFSeV100TomS(l, n, p);
     if (Grupo(l, 2, "ender")) {
-      LerEnderecoInfisc(l, n.Tomador.Endereco);
-      n.Tomador.Contato.Telefone = Texto(l, "fone");
-      n.Tomador.Contato.Email = Texto(l, "xEmail");
+      TEndereco& e = n.Tomador.Endereco;
+      C::NFSeEnderecoTomador(l, n, p);
+      e.xMunicipio = NomeMunicipio(e.CodigoMunicipio);
+      C::NFSeV100TomEnder(l, n, p);
     }
   }
 
   for (int k = 1; !l.rExtrai(1, "det", {}, k).empty(); ++k) {
     if (!Grupo(l, 2, "serv")) continue;
     TItemServicoCollectionItem& i = *s.ItemServico.New();
-    i.Codigo = Texto(l, "cServ");
-    i.Descricao = Texto(l, "xServ");
+    C::NFSeV100Item(l, n, i, p);
     i.Discriminacao = i.Codigo + " - " + i.Descricao;
-    i.Quantidade = Dinheiro(l, "qTrib");
-    i.ValorUnitario = Dinheiro(l, "vUnit");
-    i.ValorServicos = Dinheiro(l, "vServ");
-    i.DescontoIncondicionado = Dinheiro(l, "vDesc");
-    i.BaseCalculo = Dinheiro(l, "vBCISS");
-    i.Aliquota = Decimal(l, "pISS");
-    i.ValorIss = Dinheiro(l, "vISS");
-    i.ValorIr = Dinheiro(l, "vRetIRF");
-    i.ValorPis = Dinheiro(l, "vRetLei10833-PIS-PASEP");
-    i.ValorCofins = Dinheiro(l, "vRetLei10833-COFINS");
-    i.ValorCsll = Dinheiro(l, "vRetLei10833-CSLL");
-    i.ValorInss = Dinheiro(l, "vRetINSS");
   }
 
   if (Grupo(l, 1, "total")) {
     TValores& v = s.Valores;
-    v.ValorServicos = Dinheiro(l, "vServ");
-    v.DescontoIncondicionado = Dinheiro(l, "vDesc");
-    v.ValorLiquidoNfse = Dinheiro(l, "vtLiq");
+    C::NFSeTotal(l, n, p);
     if (Grupo(l, 2, "ISS")) {
-      v.BaseCalculo = Dinheiro(l, "vBCISS");
-      v.ValorIss = Dinheiro(l, "vISS");
-      v.ValorIssRetido = Dinheiro(l, "vSTISS");
+      C::NFSeTotalISS(l, n, p);
       if (v.ValorIssRetido > Currency()) {
         v.IssRetido = TnfseSituacaoTributaria::stRetencao;
         s.MunicipioIncidencia = tv::StrToIntDef(n.Tomador.Endereco.CodigoMunicipio, 0);
@@ -141,158 +97,88 @@ bool TNFSeRInfisc::LerNFSeInfiscV100() {
     }
   }
 
-  if (Grupo(l, 1, "Observacoes")) n.OutrasInformacoes = Texto(l, "xInf");
+  if (Grupo(l, 1, "Observacoes")) C::NFSeV100Observacoes(l, n, p);
   return true;
 }
 
-bool TNFSeRInfisc::LerNFSeInfiscV11() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
+bool LerNFSeV11(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
+  const TnfseProvedor p = r.Provedor;
   TDadosServico& s = n.Servico;
-  VersaoXML = "1.1";
+  r.VersaoXML = "1.1";
 
   l.Grupo = l.Arquivo;
-  s.CodigoMunicipio = Texto(l, "infAdicLT");
+  C::NFSeV11Documento(l, n, p);
 
   if (Grupo(l, 1, "Id")) {
-    n.Numero = Texto(l, "nNFS-e");
-    n.CodigoVerificacao = Texto(l, "cNFS-e");
-    n.SeriePrestacao = Texto(l, "serie");
-    n.ModeloNFSe = Texto(l, "mod");
+    C::NFSeV11Id(l, n, p);
     LerEmissao(l, n);
-    n.Status = Anulada(l);
-    bool ok = false;
-    n.Cancelada = NFSeConversao::LetraParaSimNao(ok, Texto(l, "cancelada"));
-    if (!ok) n.Cancelada = TnfseSimNao::snNao;
-    n.MotivoCancelamento = Texto(l, "motCanc");
     n.InfID.ID = ZAVaUtil::SomenteDigitos(n.CodigoVerificacao);
-    n.ChaveNFSe = Texto(l, "refNF");
-    n.Producao = NFSeConversao::CodigoParaSimNao(ok, Texto(l, "ambienteEmi"));
-    if (!ok) n.Producao = TnfseSimNao::snSim;
   }
 
   if (Grupo(l, 1, "prest")) {
-    TIdentificacaoPrestador& p = n.Prestador;
-    p.Cnpj = Texto(l, "CNPJ");
-    p.InscricaoEstadual = Texto(l, "IE");
-    n.PrestadorServico.RazaoSocial = Texto(l, "xNome");
-    n.PrestadorServico.NomeFantasia = Texto(l, "xFant");
-    p.InscricaoMunicipal = Texto(l, "IM");
+    C::NFSeV11Prest(l, n, p);
+    const TIdentificacaoPrestador& pr = n.Prestador;
     TIdentificacaoPrestador& ip = n.PrestadorServico.IdentificacaoPrestador;
-    ip.Cnpj = p.Cnpj;
-    ip.InscricaoMunicipal = p.InscricaoMunicipal;
-    ip.InscricaoEstadual = p.InscricaoEstadual;
-    n.PrestadorServico.Contato.Telefone = Texto(l, "fone");
-    n.PrestadorServico.Contato.Email = Texto(l, "xEmail");
-    LerRegimeTributario(Texto(l, "regimeTrib"), n.RegimeEspecialTributacao);
+    ip.Cnpj = pr.Cnpj;
+    ip.InscricaoMunicipal = pr.InscricaoMunicipal;
+    ip.InscricaoEstadual = pr.InscricaoEstadual;
     if (Grupo(l, 2, "end")) {
       TEndereco& e = n.PrestadorServico.Endereco;
-      LerEnderecoInfisc(l, e);
-      e.CodigoPais = Inteiro(l, "cPais");
-      e.xPais = Texto(l, "xPais");
+      C::NFSeEnderecoPrestador(l, n, p);
+      e.xMunicipio = NomeMunicipio(e.CodigoMunicipio);
+      C::NFSeV11PaisPrestador(l, n, p);
     }
   }
 
   if (Grupo(l, 1, "TomS")) {
-    TDadosTomador& t = n.Tomador;
-    t.IdentificacaoTomador.CpfCnpj = l.rCampoCNPJCPF();
-    t.RazaoSocial = Texto(l, "xNome");
-    t.Contato.Email = Texto(l, "xEmail");
-    t.IdentificacaoTomador.InscricaoEstadual = Texto(l, "IE");
-    t.IdentificacaoTomador.InscricaoMunicipal = Texto(l, "IM");
-    t.Contato.Telefone = Texto(l, "fone");
+    C::NFSeV11TomS(l, n, p);
     if (Grupo(l, 2, "ender")) {
-      LerEnderecoInfisc(l, t.Endereco);
-      t.Endereco.CodigoPais = Inteiro(l, "cPais");
-      t.Endereco.xPais = Texto(l, "xPais");
+      TEndereco& e = n.Tomador.Endereco;
+      C::NFSeEnderecoTomador(l, n, p);
+      e.xMunicipio = NomeMunicipio(e.CodigoMunicipio);
+      C::NFSeV11PaisTomador(l, n, p);
     }
   }
 
   s.MunicipioIncidencia = 0;
   for (int k = 1; !l.rExtrai(1, "det", {}, k).empty(); ++k) {
     if (!Grupo(l, 2, "serv")) continue;
-    if (s.MunicipioIncidencia == 0) s.MunicipioIncidencia = InteiroDoCampo(l, "localTributacao");
+    C::NFSeV11Local(l, n, p);
     TItemServicoCollectionItem& i = *s.ItemServico.New();
-    i.CodServ = Texto(l, "cServ");
-    i.CodLCServ = Texto(l, "cLCServ");
-    i.Descricao = Texto(l, "xServ");
+    C::NFSeV11Item(l, n, i, p);
     i.Discriminacao = i.CodServ + " - " + i.Descricao;
-    i.Quantidade = Dinheiro(l, "qTrib");
-    i.ValorUnitario = Dinheiro(l, "vUnit");
-    i.ValorTotal = Dinheiro(l, "vServ");
     i.ValorServicos = i.ValorTotal;
-    i.DescontoIncondicionado = Dinheiro(l, "vDesc");
-    i.BaseCalculo = Dinheiro(l, "vBCISS");
-    i.Aliquota = Decimal(l, "pISS");
-    i.ValorIss = Dinheiro(l, "vISS");
-    i.ValorIr = Dinheiro(l, "vRetIR");
-    i.ValorPis = Dinheiro(l, "vRetPISPASEP");
-    i.ValorCofins = Dinheiro(l, "vRetCOFINS");
-    i.ValorCsll = Dinheiro(l, "vRetCSLL");
-    i.ValorInss = Dinheiro(l, "vRetINSS");
-    if (Grupo(l, 2, "ISSST")) {
-      i.AlicotaISSST = Dinheiro(l, "pISSST");
-      i.ValorISSST = Dinheiro(l, "vISSST");
-    }
+    if (Grupo(l, 2, "ISSST")) C::NFSeV11ItemISSST(l, n, i, p);
   }
 
-  for (int k = 1; !l.rExtrai(1, "despesas", {}, k).empty(); ++k) {
-    TDespesaCollectionItem& d = *n.Despesa.New();
-    d.nItemDesp = Texto(l, "nItemDesp");
-    d.xDesp = Texto(l, "xDesp");
-    d.dDesp = Data(l, "dDesp");
-    d.vDesp = Dinheiro(l, "vDesp");
-  }
+  for (int k = 1; !l.rExtrai(1, "despesas", {}, k).empty(); ++k)
+    C::NFSeV11Despesa(l, n, *n.Despesa.New(), p);
 
   if (Grupo(l, 1, "total")) {
     TValores& v = s.Valores;
-    v.ValorServicos = Dinheiro(l, "vServ");
-    v.DescontoIncondicionado = Dinheiro(l, "vDesc");
-    v.ValorLiquidoNfse = Dinheiro(l, "vtLiq");
-    v.ValorDespesasNaoTributaveis = Dinheiro(l, "vtDespesas");
+    C::NFSeTotal(l, n, p);
+    C::NFSeV11Total(l, n, p);
     if (Grupo(l, 2, "ISS")) {
-      v.BaseCalculo = Dinheiro(l, "vBCISS");
-      v.ValorIss = Dinheiro(l, "vISS");
-      v.ValorIssRetido = Dinheiro(l, "vSTISS");
+      C::NFSeTotalISS(l, n, p);
       if (v.ValorIssRetido > Currency()) v.IssRetido = TnfseSituacaoTributaria::stRetencao;
     }
-    if (Grupo(l, 2, "Ret")) {
-      v.ValorIr = Dinheiro(l, "vRetIR");
-      v.ValorPis = Dinheiro(l, "vRetPISPASEP");
-      v.ValorCofins = Dinheiro(l, "vRetCOFINS");
-      v.ValorCsll = Dinheiro(l, "vRetCSLL");
-      v.ValorInss = Dinheiro(l, "vRetINSS");
-    }
+    if (Grupo(l, 2, "Ret")) C::NFSeV11Ret(l, n, p);
   }
 
-  if (Grupo(l, 1, "transportadora")) {
-    TDadosTransportadora& t = n.Transportadora;
-    t.xNomeTrans = Texto(l, "xNomeTrans");
-    t.xCpfCnpjTrans = Texto(l, "xCpfCnpjTrans");
-    t.xInscEstTrans = Texto(l, "xInscEstTrans");
-    t.xPlacaTrans = Texto(l, "xPlacaTrans");
-    t.xEndTrans = Texto(l, "xEndTrans");
-    t.xMunTrans = Texto(l, "xMunTrans");
-    t.xUFTrans = Texto(l, "xUfTrans");
-    t.cMunTrans = InteiroDoCampo(l, "cMunTrans");
-    t.cPaisTrans = InteiroDoCampo(l, "cPaisTrans");
-    // Only 0 and 1 name a payer; another code leaves the payer as it was.
-    const int32_t frete = InteiroDoCampo(l, "vTipoFreteTrans");
-    if (frete == 0) t.vTipoFreteTrans = TnfseFrete::tfPrestador;
-    else if (frete == 1) t.vTipoFreteTrans = TnfseFrete::tfTomador;
-  }
+  if (Grupo(l, 1, "transportadora")) C::NFSeV11Transportadora(l, n, p);
 
   if (Grupo(l, 1, "faturas")) {
-    for (int k = 1; !l.rExtrai(2, "fat", {}, k).empty(); ++k) {
-      TParcelasCollectionItem& p = *n.CondicaoPagamento.Parcelas.New();
-      p.Parcela = InteiroDoCampo(l, "nFat");
-      p.DataVencimento = Data(l, "dVenc");
-      p.Valor = Dinheiro(l, "vFat");
-    }
+    for (int k = 1; !l.rExtrai(2, "fat", {}, k).empty(); ++k)
+      C::NFSeV11Fatura(l, n, *n.CondicaoPagamento.Parcelas.New(), p);
   }
 
+  // The additional information the writer cut in pieces: joined again.
   n.OutrasInformacoes.clear();
   for (int k = 1; !l.rExtrai(1, "infAdic", {}, k).empty(); ++k)
     n.OutrasInformacoes += Texto(l, "infAdic");
   return true;
 }
+
+}  // namespace NFSeRInfisc

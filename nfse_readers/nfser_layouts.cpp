@@ -12,6 +12,14 @@
 
 #include "nfse_readers/nfser.h"
 
+namespace NFSeRABRASFv1 {
+bool LerRps(TNFSeRBase& r);
+bool LerNFSe(TNFSeRBase& r);
+}  // namespace NFSeRABRASFv1
+namespace NFSeRABRASFv2 {
+bool LerRps(TNFSeRBase& r);
+bool LerNFSe(TNFSeRBase& r);
+}  // namespace NFSeRABRASFv2
 namespace NFSeRAgili {
 bool LerRps(TNFSeRBase& r);
 bool LerNFSe(TNFSeRBase& r);
@@ -37,6 +45,10 @@ namespace NFSeRGoverna {
 bool LerRps(TNFSeRBase& r);
 bool LerNFSe(TNFSeRBase& r);
 }  // namespace NFSeRGoverna
+namespace NFSeRInfisc {
+bool LerNFSeV100(TNFSeRBase& r);  // form 1.00
+bool LerNFSeV11(TNFSeRBase& r);   // form 1.1
+}  // namespace NFSeRInfisc
 namespace NFSeRIPM {
 bool LerNFSe(TNFSeRBase& r);
 }  // namespace NFSeRIPM
@@ -73,8 +85,8 @@ bool Chamada(TNFSeR& r) {
 
 TLeitorDoLayout LeitorRpsDoLayout(TLayOutXML layout) {
   switch (layout) {
-    case TLayOutXML::loABRASFv1: return &Chamada<&TNFSeR::LerRpsABRASFv1>;
-    case TLayOutXML::loABRASFv2: return &Chamada<&TNFSeR::LerRpsABRASFv2>;
+    case TLayOutXML::loABRASFv1: return &Chamada<NFSeRABRASFv1::LerRps>;
+    case TLayOutXML::loABRASFv2: return &Chamada<NFSeRABRASFv2::LerRps>;
     case TLayOutXML::loEquiplano: return &Chamada<NFSeREquiplano::LerRps>;
     case TLayOutXML::loISSDSF: return &Chamada<NFSeRISSDSF::LerRps>;
     case TLayOutXML::loSiat: return &Chamada<NFSeRISSDSF::LerRpsSiat>;
@@ -90,8 +102,8 @@ TLeitorDoLayout LeitorRpsDoLayout(TLayOutXML layout) {
 
 TLeitorDoLayout LeitorNFSeDoLayout(TLayOutXML layout) {
   switch (layout) {
-    case TLayOutXML::loABRASFv1: return &Chamada<&TNFSeR::LerNFSeABRASFv1>;
-    case TLayOutXML::loABRASFv2: return &Chamada<&TNFSeR::LerNFSeABRASFv2>;
+    case TLayOutXML::loABRASFv1: return &Chamada<NFSeRABRASFv1::LerNFSe>;
+    case TLayOutXML::loABRASFv2: return &Chamada<NFSeRABRASFv2::LerNFSe>;
     case TLayOutXML::loInfisc: return &Chamada<&TNFSeR::LerNFSeInfisc>;
     case TLayOutXML::loEquiplano: return &Chamada<NFSeREquiplano::LerNFSe>;
     case TLayOutXML::loISSDSF: return &Chamada<NFSeRISSDSF::LerNFSe>;
@@ -110,5 +122,5 @@ TLeitorDoLayout LeitorNFSeDoLayout(TLayOutXML layout) {
 
 TLeitorDoLayout LeitorNFSeSMARAPD() { return &Chamada<NFSeRSMARAPD::LerNFSe>; }
 TLeitorDoLayout LeitorNFSeGiap() { return &Chamada<NFSeRGiap::LerNFSe>; }
-TLeitorDoLayout LeitorNFSeInfiscV100() { return &Chamada<&TNFSeR::LerNFSeInfiscV100>; }
-TLeitorDoLayout LeitorNFSeInfiscV11() { return &Chamada<&TNFSeR::LerNFSeInfiscV11>; }
+TLeitorDoLayout LeitorNFSeInfiscV100() { return &Chamada<NFSeRInfisc::LerNFSeV100>; }
+TLeitorDoLayout LeitorNFSeInfiscV11() { return &Chamada<NFSeRInfisc::LerNFSeV11>; }

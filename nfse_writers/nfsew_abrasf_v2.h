@@ -1,6 +1,8 @@
 #pragma once
 // The RPS writer of the ABRASF national model, version 2, with the variants
-// of the providers that speak it.
+// of the providers that speak it. Its field sequences are generated from
+// nfse_model/data/campos_abrasf_v2.tsv; this class adds what is no field: the
+// root, the identifier and the conditions and values the table names.
 #include "nfse_writers/nfsew.h"
 
 class TNFSeW_ABRASFv2 : public TNFSeWClass {
@@ -11,25 +13,30 @@ class TNFSeW_ABRASFv2 : public TNFSeWClass {
   bool GerarXml() override;
 
  protected:
-  void GerarInfDeclaracaoPrestacaoServico();
-  void GerarIdentificacaoRps();
-  void GerarRpsSubstituido();
-  void GerarCompetencia();
-  void GerarPrestador();
-  void GerarTomador();
-  void GerarEnderecoExterior();
-  void GerarIntermediario();
-  void GerarConstrucaoCivil();
-  void GerarServico();
-  void GerarListaItensServico();
-  void GerarListaServicos();
-  void GerarValoresServico();
+#include "nfse_writers/campos_abrasf_v2_escrita.inc"
 
- private:
+  // The conditions (@Nome) and computed values (=Nome) of the table's rows.
   // profintelISS outside 3136702 writes the service as a list of items.
   bool ServicoEmLista() const;
-  void GerarDiscriminacao(std::string_view texto);
-  void GerarCodigoTributacaoMunicipio(bool digitos, int16_t ocorrencias);
+  bool NoMunicipioFintel() const;
+  bool RpsComTipo() const;
+  bool ComRegimeEspecial() const;
+  bool Simples() const;
+  bool IssRetidoNaoNormal() const;
+  // No document, name, street, telephone or e-mail of the taker.
+  bool TomadorVazio() const;
+  // "TomadorServico" or "Tomador", by provider, data version and municipality.
+  std::string GrupoTomador() const;
+  // An identification to write, in a state the provider accepts.
+  bool IdentificacaoTomadorEscrita() const;
+  bool TomadorNoExterior() const;
+  bool TomadorMunicipioExterior() const;
+  bool ContatoInformado() const;
+  bool ComIntermediario() const;
+  bool IntermediarioComCnpj() const;
+  bool IntermediarioComMunicipio() const;
+  // The service item without its leading zero.
+  std::string ItemSemZeroInicial() const;
   // The identifier attribute, or nothing while Identificador is empty.
   std::string AtributoIdentificador(std::string_view valor) const;
 };

@@ -45,21 +45,4 @@ void GerarRpsSubstituido(TGerador& g, const TIdentificacaoRps& sub) {
   g.wGrupo("/RpsSubstituido");
 }
 
-void GerarRetencoesFederais(TGerador& g, const TValores& v, int16_t ocorrencias) {
-  const struct {
-    const char* tag;
-    const char* id;
-    const char* descricao;
-    Currency valor;
-  } campos[] = {
-      {"ValorPis", "#15", "Valor do PIS", v.ValorPis},
-      {"ValorCofins", "#16", "Valor do COFINS", v.ValorCofins},
-      {"ValorInss", "#17", "Valor do INSS", v.ValorInss},
-      {"ValorIr", "#18", "Valor do IR", v.ValorIr},
-      {"ValorCsll", "#19", "Valor do CSLL", v.ValorCsll},
-  };
-  for (const auto& c : campos)
-    g.wCampo(K::tcDe2, c.id, c.tag, 1, 15, ocorrencias, c.valor, c.descricao);
-}
-
 }  // namespace NFSeEscrita

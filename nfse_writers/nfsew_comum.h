@@ -29,16 +29,14 @@ std::string DiscriminacaoComQuebras(std::string_view texto, std::string_view que
 
 class TGerador;
 class TIdentificacaoRps;
-class TValores;
 
 namespace NFSeEscrita {
 
-// The groups that both ABRASF versions write alike.
-// A CpfCnpj group holding Cnpj for more than 11 digits, else Cpf.
+// Groups that several writers write alike.
+// A CpfCnpj group holding Cnpj for more than 11 digits, else Cpf (the
+// `cpfcnpj` rows of the layouts' field tables).
 void GerarCpfCnpj(TGerador& g, std::string_view id, std::string_view digitos);
 // The replaced RPS, only when its number is given.
 void GerarRpsSubstituido(TGerador& g, const TIdentificacaoRps& substituido);
-// ValorPis to ValorCsll with one occurrence.
-void GerarRetencoesFederais(TGerador& g, const TValores& v, int16_t ocorrencias);
 
 }  // namespace NFSeEscrita

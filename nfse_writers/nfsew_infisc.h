@@ -1,7 +1,10 @@
 #pragma once
 // The Infisc RPS in its two forms: "1.00" (VersaoNFSe ve100) and "1.1"
-// (ve110 and ve200).
+// (ve110 and ve200). Its field sequences are generated from
+// nfse_model/data/campos_infisc.tsv; this class adds what is no field.
 #include "nfse_writers/nfsew.h"
+
+class TItemServicoCollectionItem;
 
 class TNFSeW_Infisc : public TNFSeWClass {
  public:
@@ -15,23 +18,40 @@ class TNFSeW_Infisc : public TNFSeWClass {
   double FdTotISS = 0;
 
  protected:
-  void GerarXmlV100();
-  void GerarIdV100();
-  void GerarEmitV100();
-  void GerarTomSV100();
-  void GerarDetV100();
-  void GerarTotalV100();
-  void GerarCobrV100();
+#include "nfse_writers/campos_infisc_escrita.inc"
 
-  void GerarXmlV11();
-  void GerarIdV11();
-  void GerarPrestV11();
-  void GerarTomSV11();
-  void GerarDetV11();
-  void GerarDespesas();
-  void GerarTotalV11();
-  void GerarFaturasV11();
-
-  void GerarDadosDaObra();
-  void GerarTransportadora();
+  // The conditions (@Nome) and computed values (=Nome) of the table's rows.
+  bool NaFormaV100() const;
+  bool EmpreitadaGlobal() const;
+  bool ComParcelas() const;
+  bool ComDespesas() const;
+  bool ComObservacoes() const;
+  bool ComRetencoes() const;
+  bool ComIncidencia() const;
+  bool TomadorComCpf() const;
+  bool SimplesV100() const;
+  bool SimplesNacional() const;
+  bool IssNormal() const;
+  bool IssRetencao() const;
+  bool MunicipioSemAmbiente() const;
+  std::string Observacao() const;
+  std::string ChaveCurta() const;
+  std::string DataEmi() const;
+  std::string HoraEmi() const;
+  std::string NomePrestador() const;
+  std::string UFPrestadorV100() const;
+  std::string MunicipioTomadorV100() const;
+  std::string UFTomadorV100() const;
+  std::string NomeTomador() const;
+  std::string NomeMunicipioObra() const;
+  std::string Praca() const;
+  std::string RegimeTributario() const;
+  int64_t TipoFrete() const;
+  double TotalBCISS() const { return FdTotBCISS; }
+  double TotalISS() const { return FdTotISS; }
+  void ZerarTotais();
+  void SomarTotais(const TItemServicoCollectionItem& item);
+  // The additional information in pieces of 250 characters, each an element
+  // of its own: a text cut, not a field of the record.
+  void GerarInformacoesAdicionais();
 };
