@@ -3,6 +3,7 @@
 
 #include <charconv>
 
+#include "efd_import/tulvo_efd_base.h"
 #include "helpers/date_time.h"
 #include "helpers/number_format.h"
 
@@ -25,16 +26,12 @@ int64_t VersaoLeiaute(TContextoCarga& ctx) {
       ZAVaEFDBlocos::VersaoLeiauteSPEDFiscalToStr(ctx.zava.Bloco_0()->Registro0000New()->COD_VER));
 }
 
-// A decimal text of the file (regional ',' or '.') as a number.
-std::optional<double> NumeroDeTexto(const TText& t) {
+// A decimal text of the file (regional ',' or '.') as a number (the importer
+// refused any other at its line).
+std::optional<double> Numero(const TText& t) {
   if (t.empty()) return std::nullopt;
-  std::string s = t.str();
-  for (char& c : s)
-    if (c == ',') c = '.';
   double v = 0;
-  auto [fim, erro] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (erro != std::errc() || fim != s.data() + s.size())
-    throw EConvertError("'" + t.str() + "' is not a valid floating point value");
+  if (!NumeroDeTexto(t.view(), v)) throw EConvertError("'" + t.str() + "' is not a valid floating point value");
   return v;
 }
 }  // namespace
@@ -90,8 +87,8 @@ void Ajustar(TContextoCarga& ctx, TRegistroC500& r, const Tspedf_regc500& e) {
     r.SER_DOC_REF = e.ser_doc_ref.str();
     r.NUM_DOC_REF = e.num_doc_ref.str();
     r.MES_DOC_REF = e.mes_doc_ref.str();
-    if (!e.ener_injet.empty()) r.ENER_INJET = NumeroDeTexto(e.ener_injet);
-    if (!e.outras_ded.empty()) r.OUTRAS_DED = NumeroDeTexto(e.outras_ded);
+    if (!e.ener_injet.empty()) r.ENER_INJET = Numero(e.ener_injet);
+    if (!e.outras_ded.empty()) r.OUTRAS_DED = Numero(e.outras_ded);
   }
 }
 
@@ -102,7 +99,7 @@ void Ajustar(TContextoCarga& ctx, TRegistroD100& r, const Tspedf_regd100& e) {
 // Layouts before 005 and periods ending before July 2012 have no MOT_INV (the
 // writer leaves it out there): its empty text is no invalid reason.
 void Ajustar(TContextoCarga& ctx, TRegistroH005& r, const Tspedf_regh005& e) {
-  if (e.mot_inv.empty() && (VersaoLeiaute(ctx) < 5 || ctx.zava.DT_FIN() < tv::EncodeDate(2012, 7, 1))) return;
+  if (e.mot_inv.empty() && MotivoInventarioDispensado(static_cast<int>(VersaoLeiaute(ctx)), ctx.zava.DT_FIN())) return;
   r.MOT_INV = ZAVaEFDBlocos::StrToMotInv(e.mot_inv.str());
 }
 

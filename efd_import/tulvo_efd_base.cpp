@@ -1,6 +1,7 @@
 #include "efd_import/tulvo_efd_base.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -376,11 +377,14 @@ void TTulvoSpedFiscalImportar_Base::FalhaRegistro(const std::exception& e, const
     throw Exception("Registro " + reg + ": nenhum registro " + std::string(pai) +
                     " veio antes dele, e ele pertence a um registro " + std::string(pai) + ".");
   }
-  // A field being read: the conversion's text said in the layout's terms.
-  const bool lendo = Indice >= 2 && Indice < Delimitador->Count();
+  // A field being read: the conversion's text said in the layout's terms (a
+  // value refused for what it holds also when the line ended before it).
+  const bool recusado = dynamic_cast<const ECampoRecusado*>(&e) != nullptr;
+  const bool lendo = Indice >= 2 && (Indice < Delimitador->Count() || (recusado && campo));
   if (!lendo || !dynamic_cast<const EConvertError*>(&e)) throw;  // already says what (called from its handler)
   const std::string nome = campo ? std::string(campo->nome) : "além dos do leiaute";
-  const std::string valor = TextoUtf8Curto(Delimitador->ItemApos(Indice), Delimitador->Ansi(), 60);
+  const std::string valor =
+      Indice < Delimitador->Count() ? TextoUtf8Curto(Delimitador->ItemApos(Indice), Delimitador->Ansi(), 60) : "";
   const char* forma = FormaRecusada(e.what());
   throw Exception("Registro " + reg + ", campo " + std::to_string(Indice - 1) + " (" + nome + "): o valor \"" + valor +
                   "\" " + (forma ? forma : e.what()) + ".");
@@ -572,6 +576,27 @@ void TTulvoSpedFiscalImportar_Base::Variante(TNullableFloat& campo, bool opciona
     campo.Set(*v);
   else
     campo.Clear();
+}
+
+void TTulvoSpedFiscalImportar_Base::FalhaCampo(const char* motivo) { throw ECampoRecusado(motivo); }
+
+void TTulvoSpedFiscalImportar_Base::ConferirNumero() const {
+  double v;
+  if (!CampoVazio() && !NumeroDeTexto(Delimitador->ItemApos(Indice), v))
+    throw EConvertError("'" + TextoUtf8(Delimitador->ItemApos(Indice), Delimitador->Ansi()) +
+                        "' is not a valid floating point value");
+}
+
+bool NumeroDeTexto(std::string_view t, double& v) {
+  std::string s(t);
+  for (char& c : s)
+    if (c == ',') c = '.';
+  auto [fim, erro] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return !s.empty() && erro == std::errc() && fim == s.data() + s.size();
+}
+
+bool MotivoInventarioDispensado(int versao, TDateTime fimDoPeriodo) {
+  return versao < 5 || fimDoPeriodo < tv::EncodeDate(2012, 7, 1);
 }
 
 int TTulvoSpedFiscalImportar_Base::VersaoLeiaute() const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,26 @@ inline constexpr const char* kSemCodigo = "a linha não tem o código do registr
 struct TCampoRegistro {
   const char* nome;
 };
+
+// The codes a field's converter takes (the loaders convert it after the
+// import), and what is wrong with any other, in Portuguese.
+template <class T>
+struct TCodigosCampo {
+  std::span<const T> codigos;
+  const char* motivo;
+};
+// A value of a field refused for what it holds (not for its form): the reason.
+class ECampoRecusado : public EConvertError {
+ public:
+  using EConvertError::EConvertError;
+};
+
+// A number of the file's decimal form ("," or "."), as the loaders read the
+// fields they keep as text; false when it is none.
+bool NumeroDeTexto(std::string_view s, double& v);
+// H005's MOT_INV may be empty in layouts before 005 and in periods ending
+// before July 2012 (the writer leaves it out there).
+bool MotivoInventarioDispensado(int versao, TDateTime fimDoPeriodo);
 
 class TTulvoSpedFiscalImportar_Base {
  public:
@@ -161,6 +182,24 @@ class TTulvoSpedFiscalImportar_Base {
     ConferirRegistroGeral(conhecido);
   }
 
+  // A field just read that its converter would refuse fails its line here,
+  // where the failure can name it: the item's text among the codes, an
+  // integer read among theirs, a number of the file's decimal form.
+  void ConferirCodigo(const TCodigosCampo<std::string_view>& c) const {
+    const std::string_view s = CampoVazio() ? std::string_view() : Delimitador->ItemApos(Indice);
+    for (std::string_view codigo : c.codigos)
+      if (codigo == s) return;
+    FalhaCampo(c.motivo);
+  }
+  void ConferirCodigo(int32_t v, const TCodigosCampo<int32_t>& c) const {
+    for (int32_t codigo : c.codigos)
+      if (codigo == v) return;
+    FalhaCampo(c.motivo);
+  }
+  void ConferirNumero() const;
+  // The field just read was empty or missing.
+  bool CampoVazio() const { return Indice >= Delimitador->Count() || Delimitador->ItemApos(Indice).empty(); }
+
   // The failure of the record routine being run, in Portuguese: the record,
   // and the field being read (`campo`, when one was) with what is wrong with
   // its value; `pai` the record the line's record stands under. Called from
@@ -183,8 +222,7 @@ class TTulvoSpedFiscalImportar_Base {
   void ConferirValorGrande(int64_t v, std::string_view s) const;
   [[noreturn]] void FalhaValorLimite(std::string_view s) const;
   [[noreturn]] void FalhaRepetido() const;
-  // The field just read was empty or missing.
-  bool CampoVazio() const { return Indice >= Delimitador->Count() || Delimitador->ItemApos(Indice).empty(); }
+  [[noreturn]] static void FalhaCampo(const char* motivo);
   // Trailing fields a line leaves out (older layouts end records earlier
   // than the field lists) read as empty.
   std::string_view Proximo([[maybe_unused]] bool opcional) {

@@ -591,9 +591,9 @@ size_t Threads() {
 }
 
 // Block C's messages (a key missing in every document) come in document order,
-// and a failure in a later batch, in the reading or in the copying, stops
-// at the same place: the same message after the same messages, with workers
-// or without.
+// and a failure in a later batch's reading stops at the same place: the same
+// message after the same messages, with workers or without. A code the
+// copying would refuse fails the first pass at its line, before any message.
 TEST(C100Adiados, MessagesAndLateFailuresAsOnTheWritersThread) {
   tv::testing::efd::TPastaTemp pasta;
   // Batches of 40 (workers write them in two parts); the failures are in the
@@ -628,7 +628,8 @@ TEST(C100Adiados, MessagesAndLateFailuresAsOnTheWritersThread) {
     size_t notas;       // C100 messages: the documents of the batches before the failing one
   };
   const std::vector<TCaso> casos = {{"mensagens", base, nullptr, "", 120},
-                                    {"conversao", conversao, nullptr, "Valor informado [77]", 80},
+                                    {"conversao", conversao, nullptr,
+                                     "Registro C140, campo 2 (IND_TIT): o valor \"77\" não é um dos códigos", 0},
                                     {"leitura", base, danificar, "1x,5", 80}};
   for (const TCaso& c : casos) {
     std::vector<std::string> esperadas;
@@ -645,7 +646,8 @@ TEST(C100Adiados, MessagesAndLateFailuresAsOnTheWritersThread) {
                                             threads = std::max(threads, Threads());
                                           });
                                         }});
-      EXPECT_EQ(threads > antes, trabalhadores > 0) << c.nome;  // the workers wrote the later batches
+      // The workers wrote the later batches (seen from the messages they gave).
+      EXPECT_EQ(threads > antes, trabalhadores > 0 && c.notas > 0) << c.nome;
       if (*c.falha) {
         EXPECT_EQ(r.rfind("falha: ", 0), 0u) << c.nome << ": " << r.substr(0, 200);
         EXPECT_NE(r.find(c.falha), std::string::npos) << c.nome << ": " << r.substr(0, 300);

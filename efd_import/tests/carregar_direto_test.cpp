@@ -497,6 +497,43 @@ TEST(ValoresLidos, AmountsAtTheEdgesAreKeptOrRefusedNeverChanged) {
   }
 }
 
+// A code the loaders' converters would refuse fails at its line, on every path
+// (a document's record checked by the first pass and read again by the workers too).
+TEST(ValoresLidos, CodesTheConvertersRefuseFailAtTheirLine) {
+  tv::testing::TTempFolder pasta;
+  const TArquivo a(LerBytes(tv::testing::SourcePath("efd_import/tests/fixtures/carregar_016.txt")));
+  struct {
+    const char* codigo;
+    size_t campo;
+    const char* valor;
+    const char* motivo;
+  } casos[] = {
+      {"C140", 3, "07", "Registro C140, campo 2 (IND_TIT): o valor \"07\" não é um dos códigos do campo"},
+      {"1500", 9, "11", "Registro 1500, campo 8 (COD_CONS): o valor \"11\" não é um dos códigos do campo"},
+      {"C500", 29, " ", "Registro C500, campo 28 (FIN_DOCe): o valor \" \" não é um dos códigos do campo"},
+      {"G125", 4, "XX", "Registro G125, campo 3 (TIPO_MOV): o valor \"XX\" não é um dos códigos do campo"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    const std::string entrada = ComCampo(a, c.codigo, c.campo, c.valor);
+    // The changed line as an editor counts it: the first where the file differs from the unchanged one.
+    TArquivo b = a;
+    b.documentos = {a.documentos.at(0), a.documentos.at(0)};
+    const std::string antes = b.Texto(b.documentos);
+    const size_t i = std::mismatch(antes.begin(), antes.end(), entrada.begin()).first - antes.begin();
+    const int linha = 1 + static_cast<int>(std::count(antes.begin(), antes.begin() + static_cast<std::ptrdiff_t>(i), '\n'));
+    for (bool direto : {false, true}) {
+      const TResultado r = Reescrever(pasta, entrada, a.data, direto, direto ? 2 : 0);
+      EXPECT_EQ(r.bytes.rfind("falha: Falha ao importar a linha numero: " + std::to_string(linha) + ", texto: |" +
+                                  c.codigo + "|",
+                              0),
+                0u)
+          << r.bytes.substr(0, 300);
+      EXPECT_NE(r.bytes.find(c.motivo), std::string::npos) << r.bytes.substr(0, 400);
+    }
+  }
+}
+
 // What the program does not carry is refused before anything is written,
 // naming the record; what it carries comes back as the file had it.
 TEST(ValoresLidos, RecordsNotCarriedAreRefusedAndC177IsCarriedInEveryState) {

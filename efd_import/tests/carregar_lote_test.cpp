@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,9 +31,8 @@ std::filesystem::path Fixture(const std::string& nome) {
 }
 
 // The fixture of layout 016 with its one C100 group repeated `n` times, each
-// with its own document number; `titulo` replaces the C140's IND_TIT of the
-// document numbered `ruim` (its converter refuses unknown codes).
-std::string ComDocumentos(int n, int ruim = -1, const std::string& titulo = "00") {
+// with its own document number.
+std::string ComDocumentos(int n) {
   std::vector<std::string> linhas = tv::testing::efd::LerLinhas(Fixture("carregar_016.txt"));
   std::vector<std::string> grupo, antes, depois;
   for (const std::string& l : linhas) {
@@ -48,7 +48,6 @@ std::string ComDocumentos(int n, int ruim = -1, const std::string& titulo = "00"
     for (std::string l : grupo) {
       std::vector<std::string> campos = tv::testing::efd::Campos(l);
       if (campos[0] == "C100") campos[7] = std::to_string(1000 + i);  // NUM_DOC
-      if (campos[0] == "C140" && i == ruim) campos[2] = titulo;
       l = "|";
       for (const std::string& c : campos) l += c + "|";
       texto += l + "\r\n";
@@ -62,10 +61,12 @@ struct Reescrita {
   std::unique_ptr<Tsped_fiscal> arvore;
   TZAVaSPEDFiscal escritor;
 
-  Reescrita(const std::string& texto, size_t lote) {
+  // `ajustar` changes the tree between the import and the loading.
+  Reescrita(const std::string& texto, size_t lote, const std::function<void(Tsped_fiscal&)>& ajustar = nullptr) {
     TTulvoSpedFiscalImportar imp;
     imp.ImportarTexto(texto, 1, kData);
     arvore = imp.Liberar();
+    if (ajustar) ajustar(*arvore);
     EFDImportTeste::Carregar(escritor, *arvore, kData, lote);
   }
   std::string Gravar(const tv::testing::efd::TPastaTemp& pasta, const std::string& nome) {
@@ -125,17 +126,22 @@ TEST(CarregarLote, BatchesWriteTheWholeCopysBytesWithOneBatchAlive) {
 }
 
 TEST(CarregarLote, AFailureInALaterBatchStopsTheWritingWithTheLoadingsMessage) {
-  const std::string texto = ComDocumentos(5, 3, "07");
+  const std::string texto = ComDocumentos(5);
+  // A title type the converter refuses in the fourth document (the import
+  // refuses it in a file: here it reaches the loading through the tree).
+  const auto estragar = [](Tsped_fiscal& t) {
+    t.spedf_regc001List[0]->spedf_regc100List[3]->spedf_regc140List[0]->ind_tit.Set(t.Arena(), "07");
+  };
   std::string mensagem;
   try {
-    Reescrita r(texto, 0);
+    Reescrita r(texto, 0, estragar);
   } catch (const Exception& e) {
     mensagem = e.Message();
   }
   ASSERT_NE(mensagem, "");
 
   tv::testing::efd::TPastaTemp pasta;
-  Reescrita r(texto, 2);  // the fourth document is in the second batch
+  Reescrita r(texto, 2, estragar);  // the fourth document is in the second batch
   try {
     r.Gravar(pasta, "saida.txt");
     ADD_FAILURE() << "no failure";

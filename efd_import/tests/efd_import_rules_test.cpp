@@ -361,6 +361,13 @@ TEST(EfdImportRules, FailingLines) {
   };
   const std::string pre = "Falha ao importar a linha numero: ";
   const std::string c100 = "|C100|0|1|P|55|00|1|10||1|01012024|1|0|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|";
+  const std::string c100lido = "|C100|0|1|P|55|00|1|10||01012024|01012024|1|0|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|";
+  const std::string r0000 = "|0000|016|0|01012024|31012024|X|11222333000181||SP|1|3550308|||A|0|\r\n";
+  // A C500 of layout 016 (with its line break) of the given FIN_DOCe, IND_DEST and ENER_INJET.
+  const auto c500 = [](const std::string& fin, const std::string& dest, const std::string& injet = "1,5") {
+    return "|C500|1|0|F001|66|00|1|1|01|109|20012024|21012024|1|0|1|0|0|0|0|0|0|0|INF1|0|0|1|01||" + fin + "||" + dest +
+           "|3509502|1.1.01|06|H|S|N|012024|" + injet + "|2|\r\n";
+  };
   const Caso casos[] = {
       {"|0000|016|0|31022024|", pre + "1, texto: |0000|016|0|31022024|, retorno: Registro 0000, campo 3 (DT_INI): "
                                       "o valor \"31022024\" não é uma data que exista (a forma é ddmmaaaa)."},
@@ -382,6 +389,33 @@ TEST(EfdImportRules, FailingLines) {
       {"|\r\n", pre + "1, texto: |, retorno: a linha não tem o código do registro depois do primeiro \"|\"."},
       {"|0001|\xC7|", pre + "1, texto: |0001|\xC3\x87|, retorno: Registro 0001, campo 1 (IND_MOV): o valor \"\xC3\x87\" "
                             "não é um número inteiro válido."},
+      // A code the loaders' converter would refuse, or a number it would not read, fails at its line.
+      {"|1001|0|\r\n|1500|0|0|F001|55|00|1|1|11|109|", pre + "2, texto: |1500|0|0|F001|55|00|1|1|11|109|, retorno: "
+                                                     "Registro 1500, campo 8 (COD_CONS): o valor \"11\" não é um dos "
+                                                     "códigos do campo (01, 02, 03, 04, 05, 06, 07 ou 08)."},
+      {r0000 + "|C001|0|\r\n" + c500(" ", "1"),
+       pre + "3, texto: " + c500(" ", "1").substr(0, c500(" ", "1").size() - 2) + ", retorno: Registro C500, campo 28 "
+             "(FIN_DOCe): o valor \" \" não é um dos códigos do campo (1, 2, 3 ou vazio)."},
+      {r0000 + "|C001|0|\r\n" + c500("1", "3"),
+       pre + "3, texto: " + c500("1", "3").substr(0, c500("1", "3").size() - 2) + ", retorno: Registro C500, campo 30 "
+             "(IND_DEST): o valor \"3\" não é um dos códigos do campo (1, 2 ou 9)."},
+      {"|C001|0|\r\n" + c100lido + "\r\n|C110|INF1||\r\n|C115|07|", pre + "4, texto: |C115|07|, retorno: Registro C115, campo 1 "
+                                                  "(IND_CARGA): o valor \"07\" não é um dos códigos do campo "
+                                                  "(0, 1, 2, 3, 4, 5 ou 9)."},
+      {"|1001|0|\r\n|1100|1|DE1|13032022|1|RE1|16032022|CH1|18032022|19032022|05|",
+       pre + "2, texto: |1100|1|DE1|13032022|1|RE1|16032022|CH1|18032022|19032022|05|, retorno: Registro 1100, campo 10 "
+             "(TP_CHC): o valor \"05\" não é um dos códigos do campo (1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, "
+             "17, 18, 19, 20, 91, 92, 93 ou 99)."},
+      // MOT_INV may be left out only before layout 005 and July 2012; a line that ends before it reads it empty.
+      {r0000 + "|H001|0|\r\n|H005|31012024|1,00|", pre + "3, texto: |H005|31012024|1,00|, retorno: Registro H005, "
+                                                       "campo 3 (MOT_INV): o valor \"\" não é um dos códigos do "
+                                                       "campo (01, 02, 03, 04, 05 ou 06)."},
+      {r0000 + "|1001|0|\r\n|1700|06|00|A|1|10|2|3|", pre + "3, texto: |1700|06|00|A|1|10|2|3|, retorno: Registro 1700, "
+                                                          "campo 1 (COD_DISP): o valor \"06\" não é um dos códigos do "
+                                                          "campo (00, 01, 02, 03, 04 ou 05)."},
+      {r0000 + "|C001|0|\r\n" + c500("1", "1", "1,2,3"),
+       pre + "3, texto: " + c500("1", "1", "1,2,3").substr(0, c500("1", "1", "1,2,3").size() - 2) +
+           ", retorno: Registro C500, campo 38 (ENER_INJET): o valor \"1,2,3\" não é um número válido."},
       // Refused when 0000 is read: a later layout, another bookkeeping.
       {"|0000|018|0|01012024|31012024|X|1||SP|1|3550308|||A|0|",
        pre + "1, texto: |0000|018|0|01012024|31012024|X|1||SP|1|3550308|||A|0|, retorno: Versão desconhecida. Versao "
