@@ -13,6 +13,8 @@ function(tv_add_tests name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEFINITIONS;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # Tests link beside the folders' order (cmake/TvOrdemPastas.cmake).
+  set_property(TARGET ${name} PROPERTY TV_TESTE TRUE)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   if(ARG_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})

@@ -7,7 +7,7 @@
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util_datas.h"
-#include "nfse/nfse_ini.h"
+#include "nfse/base/nfse_ini.h"
 #include "nfse/zava_nfse.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ui/ui.h"

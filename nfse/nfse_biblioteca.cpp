@@ -15,8 +15,8 @@
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_arquivos.h"
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_ini.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_ini.h"
 #include "nfse/nfse_webservices.h"
 
 namespace NFSeBiblioteca {

@@ -10,7 +10,7 @@
 #include "helpers/format_settings.h"
 #include "helpers/number_parse.h"
 #include "helpers/utf8.h"
-#include "nfse/nfse_ini.h"
+#include "nfse/base/nfse_ini.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/provedores_tracos.h"
 

@@ -4,10 +4,11 @@
 #include <chrono>
 #include <thread>
 
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_mensagens_gen.h"
-#include "nfse/nfse_notas_fiscais.h"
-#include "nfse/servicos/nfse_dono.h"
+#include "dfe/componente/zava_dfe.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_dono.h"
+#include "nfse/base/nfse_mensagens_gen.h"
+#include "nfse/base/nfse_notas_fiscais.h"
 #include "nfse/servicos/nfse_servico_abrir_sessao.h"
 #include "nfse/servicos/nfse_servico_cancelar.h"
 #include "nfse/servicos/nfse_servico_consultar_lote.h"

@@ -10,18 +10,13 @@
 #include <vector>
 
 #include "dfe/componente/zava_dfe.h"
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/servicos/nfse_dono.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_dono.h"
 #include "nfse_model/nfse_tipos.h"
 
 class TNFSe;
 class TNotasFiscais;
 class TWebServices;
-
-class EZAVaNFSeException : public EZAVaDFeException {
- public:
-  using EZAVaDFeException::EZAVaDFeException;
-};
 
 class TZAVaNFSe;
 
@@ -44,7 +39,8 @@ class TZAVaNFSeDANFSeClass {
   std::vector<TZAVaNFSe*> FObservadores;  // the components that hold it
 };
 
-// The owner of its web-service operations, which see it as INFSeDono.
+// The owner of its invoice list and its web-service operations, which see it
+// as INFSeDonoNotas and INFSeDono.
 class TZAVaNFSe : public TZAVaDFe, public INFSeDono {
  public:
   TZAVaNFSe();
@@ -125,7 +121,7 @@ class TZAVaNFSe : public TZAVaDFe, public INFSeDono {
   using TZAVaDFe::LerVersaoDeParams;
 
   // The invoice's key (the long key when Arquivos.NomeLongoNFSe is on).
-  std::string GetNumID(const TNFSe* ANFSe);
+  std::string GetNumID(const TNFSe* ANFSe) override;
   std::string NumID(const TNFSe& ANFSe) { return GetNumID(&ANFSe); }
   std::string LinkNFSe(int64_t ANumeroNFSe, const std::string& ACodVerificacao,
                        const std::string& AChaveAcesso = {});

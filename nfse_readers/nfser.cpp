@@ -52,7 +52,7 @@ std::string TagDeAbertura(std::string_view texto, std::string_view tag) {
   return {};
 }
 
-bool Chamar(TNFSeR& r, TLeitorDoLayout leitor) { return leitor && (r.*leitor)(); }
+bool Chamar(TNFSeR& r, TLeitorDoLayout leitor) { return leitor && leitor(r); }
 
 // The providers an NFS-e is taken for by its markers when nothing else tells.
 constexpr TnfseProvedor kPresumidoNumeroSerieNfse = Traco::LerPresumidoNumeroSerieNfse.Unico();

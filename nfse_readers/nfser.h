@@ -6,10 +6,11 @@
 // provider (the configured one or, when none is set, the one that
 // "Cidades.ini" assigns to the municipality named in the text), derives the
 // layout and version from it, reads what every NFS-e layout shares and hands
-// the rest to the layout's own reader. Each layout's readers are a part of
-// their own (nfser_<layout>.h), a virtual heir of the shared state
-// TNFSeRBase (nfser_base.h); nfser_layouts.h says which layout is read by
-// which of them.
+// the rest to the layout's own reader. A layout's readers are functions over
+// the shared state TNFSeRBase (nfser_base.h), defined in nfser_<layout>.cpp
+// and declared in nfser_layouts.cpp, which says which layout is read by which
+// of them; the ABRASF and Infisc readers are still members of parts of their
+// own (nfser_<layout>.h), virtual heirs of that state.
 //
 // The text is scanned by TLeitor, not parsed: its cutting rules (the first
 // end tag closes a group, levels that keep their text between reads) are
@@ -22,35 +23,12 @@
 
 #include "nfse_readers/nfser_abrasf_v1.h"
 #include "nfse_readers/nfser_abrasf_v2.h"
-#include "nfse_readers/nfser_agili.h"
-#include "nfse_readers/nfser_assessor_publico.h"
-#include "nfse_readers/nfser_conam.h"
-#include "nfse_readers/nfser_el.h"
-#include "nfse_readers/nfser_equiplano.h"
-#include "nfse_readers/nfser_giap.h"
-#include "nfse_readers/nfser_governa.h"
+#include "nfse_readers/nfser_base.h"
 #include "nfse_readers/nfser_infisc.h"
-#include "nfse_readers/nfser_ipm.h"
-#include "nfse_readers/nfser_issdsf.h"
-#include "nfse_readers/nfser_sigiss.h"
-#include "nfse_readers/nfser_smarapd.h"
-#include "nfse_readers/nfser_sp.h"
 
 class TNFSeR : public TNFSeRABRASFv1,
                public TNFSeRABRASFv2,
-               public TNFSeRAgili,
-               public TNFSeRAssessorPublico,
-               public TNFSeRCONAM,
-               public TNFSeREL,
-               public TNFSeREquiplano,
-               public TNFSeRGiap,
-               public TNFSeRGoverna,
-               public TNFSeRInfisc,
-               public TNFSeRIPM,
-               public TNFSeRISSDSF,
-               public TNFSeRSigIss,
-               public TNFSeRSMARAPD,
-               public TNFSeRSP {
+               public TNFSeRInfisc {
  public:
   // The record is the caller's: the reader fills it and never frees it.
   explicit TNFSeR(TNFSe* AOwner);

@@ -1,7 +1,7 @@
 // Agili, versions 1 (proAgili) and 2 (proAgiliv2): the RPS of the layout's
-// writer and the NFS-e that the municipality issues for it.
-#include "nfse_readers/nfser_agili.h"
-
+// writer and the NFS-e that the municipality issues for it: functions over
+// the reader's state, declared where the front picks them
+// (nfser_layouts.cpp).
 #include "dfe/base/dfe_conversao.h"
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
@@ -10,20 +10,27 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/nfse_servicos.h"
+#include "nfse_readers/nfser_base.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
 using namespace NFSeLeitura;
 using namespace NFSeLeituraPropria;
 
-namespace NFSeR {
+namespace {
 
+// The layout's own code tables, read back: each compares the text without
+// regard to case; a text that matches no code gives the value named last in
+// its comment.
+
+// "1", "0"; else snSim
 TnfseSimNao CodigoAgiliParaSimNao(std::string_view codigo) {
   using S = TnfseSimNao;
   bool ok = false;
   return DFeConversao::TextoParaEnum(ok, codigo, {"1", "0"}, {S::snSim, S::snNao});
 }
 
+// "-1" ptTomador, "-2" rtIntermediario, "-3" rtPrestador; else ptTomador
 TnfseResponsavelRetencao CodigoAgiliParaResponsavelRetencao(std::string_view codigo) {
   using R = TnfseResponsavelRetencao;
   bool ok = false;
@@ -31,6 +38,7 @@ TnfseResponsavelRetencao CodigoAgiliParaResponsavelRetencao(std::string_view cod
                                      {R::ptTomador, R::rtIntermediario, R::rtPrestador});
 }
 
+// "-1", "-2", "-4", "-5", "-6"; else retNenhum
 TnfseRegimeEspecialTributacao CodigoAgiliParaRegimeEspecialTributacao(std::string_view codigo) {
   using R = TnfseRegimeEspecialTributacao;
   bool ok = false;
@@ -40,6 +48,7 @@ TnfseRegimeEspecialTributacao CodigoAgiliParaRegimeEspecialTributacao(std::strin
        R::retMicroempresarioEmpresaPP});
 }
 
+// "-1" to "-7"; else exiExigivel
 TnfseExigibilidadeISS CodigoAgiliParaExigibilidadeISS(std::string_view codigo) {
   using E = TnfseExigibilidadeISS;
   bool ok = false;
@@ -49,18 +58,13 @@ TnfseExigibilidadeISS CodigoAgiliParaExigibilidadeISS(std::string_view codigo) {
        E::exiSuspensaDecisaoJudicial, E::exiSuspensaProcessoAdministrativo});
 }
 
+// "-2" trRPS, "-4" trNFConjugada, "-5" trCupom; else trRPS
 TnfseTipoRPS CodigoAgiliParaTipoRPS(std::string_view codigo) {
   using T = TnfseTipoRPS;
   bool ok = false;
   return DFeConversao::TextoParaEnum(ok, codigo, {"-2", "-4", "-5"},
                                      {T::trRPS, T::trNFConjugada, T::trCupom});
 }
-
-}  // namespace NFSeR
-
-using namespace NFSeR;
-
-namespace {
 
 // A yes/no flag of the layout: an absent element is "no", as in every reader;
 // an explicit code goes through the layout's table.
@@ -104,7 +108,7 @@ TServicosLidos LerListaServico(TLeitor& l, TDadosServico& s, bool versao1, bool 
   return r;
 }
 
-void LerItemLista(TNFSeRAgili& leitor, const TServicosLidos& lidos) {
+void LerItemLista(TNFSeRBase& leitor, const TServicosLidos& lidos) {
   TDadosServico& s = leitor.NFSe->Servico;
   s.ItemListaServico = lidos.item;
   const std::string digitos = ZAVaUtil::SomenteDigitos(s.ItemListaServico);
@@ -157,12 +161,14 @@ TnfseTipoRPS TipoDoRps(TLeitor& l, bool versao1) {
 
 }  // namespace
 
-bool TNFSeRAgili::LerRpsAgili() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
+namespace NFSeRAgili {
+
+bool LerRps(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
   TDadosServico& s = n.Servico;
   TValores& v = s.Valores;
-  const bool v1 = NFSeConversao::ProvedorParaVersaoNFSe(Provedor) == TVersaoNFSe::ve100;
+  const bool v1 = NFSeConversao::ProvedorParaVersaoNFSe(r.Provedor) == TVersaoNFSe::ve100;
 
   const TServicosLidos lidos = LerListaServico(l, s, v1, true);
   if (v1) LerGruposDaVersao1(l, n, true);
@@ -181,7 +187,7 @@ bool TNFSeRAgili::LerRpsAgili() {
   n.Producao = CodigoAgiliParaSimNao(Texto(l, "Producao"));
   s.CodigoTributacaoMunicipio = Texto(l, "CodigoAtividadeEconomica");
   s.CodigoCnae = lidos.cnae;
-  LerItemLista(*this, lidos);
+  LerItemLista(r, lidos);
 
   s.NumeroProcesso = Texto(l, v1 ? "BeneficioProcesso" : "NumeroProcesso");
   v.ValorServicos = Dinheiro(l, "ValorServicos");
@@ -236,13 +242,13 @@ bool TNFSeRAgili::LerRpsAgili() {
   return true;
 }
 
-bool TNFSeRAgili::LerNFSeAgili() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
+bool LerNFSe(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
   TDadosServico& s = n.Servico;
   TValores& v = s.Valores;
-  const bool v1 = VersaoNFSe == TVersaoNFSe::ve100;
-  const bool v200 = VersaoNFSe == TVersaoNFSe::ve200;
+  const bool v1 = r.VersaoNFSe == TVersaoNFSe::ve100;
+  const bool v200 = r.VersaoNFSe == TVersaoNFSe::ve200;
   auto declaracao = [&] {
     return Grupo(l, 1, "InfDeclaracaoPrestacaoServico") || Grupo(l, 1, "DeclaracaoPrestacaoServico");
   };
@@ -336,7 +342,7 @@ bool TNFSeRAgili::LerNFSeAgili() {
     }
     s.CodigoTributacaoMunicipio = Texto(l, "CodigoAtividadeEconomica");
     s.CodigoCnae = lidos.cnae;
-    LerItemLista(*this, lidos);
+    LerItemLista(r, lidos);
 
     s.NumeroProcesso = Texto(l, v1 ? "BeneficioProcesso" : "NumeroProcesso");
     n.ValoresNfse.BaseCalculo = Dinheiro(l, v1 ? "ValorBaseCalculoISSQN" : "ValorBaseCalculoIss");
@@ -398,3 +404,5 @@ bool TNFSeRAgili::LerNFSeAgili() {
   if (Grupo(l, 2, "Contato")) LerContato(l, n.Tomador.Contato);
   return true;
 }
+
+}  // namespace NFSeRAgili

@@ -1,20 +1,23 @@
 // AssessorPublico: the note that the service returns, a flat NOTA element
 // with upper-case field names. It carries an RPS element, so it arrives
 // through the front's RPS reading.
-#include "nfse_readers/nfser_assessor_publico.h"
-
+// A function over the reader's state, declared where the front picks it
+// (nfser_layouts.cpp).
 #include "helpers/win1252.h"
 #include "helpers/zava_util_datas.h"
 #include "nfse_model/nfse_classes.h"
+#include "nfse_readers/nfser_base.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
 using namespace NFSeLeitura;
 using namespace NFSeLeituraPropria;
 
-bool TNFSeRAssessorPublico::LerRpsAssessorPublico() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
+namespace NFSeRAssessorPublico {
+
+bool LerRps(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
   TDadosServico& s = n.Servico;
   TValores& v = s.Valores;
 
@@ -102,3 +105,5 @@ bool TNFSeRAssessorPublico::LerRpsAssessorPublico() {
   v.ValorLiquidoNfse = LiquidoCalculado(v, false);
   return true;
 }
+
+}  // namespace NFSeRAssessorPublico

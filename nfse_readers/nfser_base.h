@@ -1,9 +1,8 @@
 #pragma once
 // The state that the RPS and NFS-e reader's parts share: the text, the
 // record being filled, the provider and its layout, and the service-item
-// step that every layout reader takes. The layout readers
-// (nfser_<layout>.h) build on it, and TNFSeR (nfser.h) joins them over one
-// such state.
+// step that every layout reader takes. TNFSeR (nfser.h) holds it, and the
+// layouts' readers are functions over it (nfser_layouts.cpp lists them).
 #include <string>
 
 #include "dfe/base/leitor.h"
@@ -48,9 +47,9 @@ class TNFSeRBase {
   // Whether the environment is production; copied into every NFS-e read.
   TnfseSimNao Producao = TnfseSimNao::snSim;
 
- protected:
   // Base level of the NFS-e groups that the common part found: 2 when
   // InfNfse lies inside the Nfse group, 1 when InfNfse or Nfse was found in
-  // the whole text, else 0.
+  // the whole text, else 0. Set by the front before a layout's NFS-e reader
+  // runs; the readers only read it.
   int FNivel = 0;
 };

@@ -1,8 +1,8 @@
 // CONAM: one routine reads both the RPS of the layout's writer and the
 // issued note, which shares its shape (Reg20Item with Reg30 retentions).
 // Dates are in the process's short date form, decimals with "," or ".".
-#include "nfse_readers/nfser_conam.h"
-
+// A function over the reader's state, declared where the front picks it
+// (nfser_layouts.cpp).
 #include "helpers/date_time.h"
 #include "helpers/format_settings.h"
 #include "helpers/win1252.h"
@@ -10,15 +10,18 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/nfse_servicos.h"
+#include "nfse_readers/nfser_base.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
 using namespace NFSeLeitura;
 using namespace NFSeLeituraPropria;
 
-bool TNFSeRCONAM::LerNFSeCONAM() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
+namespace NFSeRCONAM {
+
+bool LerNFSe(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
   TDadosServico& s = n.Servico;
   TValores& v = s.Valores;
 
@@ -96,8 +99,8 @@ bool TNFSeRCONAM::LerNFSeCONAM() {
   t.Endereco.CEP = Texto(l, "CepTom");
   s.ItemListaServico = Texto(l, "CodSrv");
   const std::string digitos = ZAVaUtil::SomenteDigitos(s.ItemListaServico);
-  s.xItemListaServico = TabServicosExt ? tv::ToAnsi(NFSeConversao::DescricaoDaTabServicos(digitos))
-                                       : NFSeConversao::ItemListaServicoParaDescricao(digitos);
+  s.xItemListaServico = r.TabServicosExt ? tv::ToAnsi(NFSeConversao::DescricaoDaTabServicos(digitos))
+                                         : NFSeConversao::ItemListaServicoParaDescricao(digitos);
   s.Discriminacao = Texto(l, "DiscrSrv");
   n.Situacao = Texto(l, "SitNf");
   n.MotivoCancelamento = Texto(l, "MotivoCncNf");
@@ -120,3 +123,5 @@ bool TNFSeRCONAM::LerNFSeCONAM() {
   n.InfID.ID = DigitosESerie(n.IdentificacaoRps);
   return true;
 }
+
+}  // namespace NFSeRCONAM

@@ -1,10 +1,11 @@
 // EL: the RPS of the layout's writer and the NFS-e, in the short form of an
 // answer that lists a note ("<notasFiscais>", "<nfeRpsNotaFiscal>") or the
 // full form ("<Nfse>").
-#include "nfse_readers/nfser_el.h"
-
+// Functions over the reader's state, declared where the front picks them
+// (nfser_layouts.cpp).
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
+#include "nfse_readers/nfser_base.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
@@ -110,9 +111,11 @@ void LerValoresEObservacao(TLeitor& l, TNFSe& n) {
 
 }  // namespace
 
-bool TNFSeREL::LerRpsEL() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
+namespace NFSeREL {
+
+bool LerRps(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
   if (!Grupo(l, 1, "Rps")) return true;
   n.InfID.ID = Texto(l, "Id");
   n.DataEmissao = DataHora(l, "DataEmissao");
@@ -128,9 +131,9 @@ bool TNFSeREL::LerRpsEL() {
   return true;
 }
 
-bool TNFSeREL::LerNFSeEL() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
+bool LerNFSe(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
   l.Grupo = l.Arquivo;
   const std::string& a = l.Arquivo;
 
@@ -164,3 +167,5 @@ bool TNFSeREL::LerNFSeEL() {
   n.Link = n.ChaveNFSe;
   return true;
 }
+
+}  // namespace NFSeREL

@@ -1,7 +1,7 @@
 // Equiplano: the RPS of the layout's writer and the NFS-e in its full
 // ("<nfse>") and short ("<nfs") forms.
-#include "nfse_readers/nfser_equiplano.h"
-
+// Functions over the reader's state, declared where the front picks them
+// (nfser_layouts.cpp).
 #include "helpers/number_parse.h"
 #include "helpers/utf8.h"
 #include "helpers/win1252.h"
@@ -9,6 +9,7 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/nfse_servicos.h"
+#include "nfse_readers/nfser_base.h"
 #include "nfse_readers/nfser_comum.h"
 
 using namespace NFSeLeitura;
@@ -25,9 +26,11 @@ std::string DoisDigitos(const std::string& t) {
 
 }  // namespace
 
-bool TNFSeREquiplano::LerRpsEquiplano() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
+namespace NFSeREquiplano {
+
+bool LerRps(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
   TDadosServico& s = n.Servico;
   TValores& v = s.Valores;
 
@@ -80,7 +83,7 @@ bool TNFSeREquiplano::LerRpsEquiplano() {
     const std::string t = ZAVaUtil::CompletarZerosEsquerda(std::to_string(numero), 4);
     s.ItemListaServico = t.substr(0, 2) + "." + t.substr(2, 2);
     const std::string digitos = ZAVaUtil::SomenteDigitos(s.ItemListaServico);
-    s.xItemListaServico = TabServicosExt
+    s.xItemListaServico = r.TabServicosExt
                               ? tv::ToAnsi(NFSeConversao::DescricaoDaTabServicos(digitos))
                               : NFSeConversao::ItemListaServicoParaDescricao(digitos);
     v.ValorServicos = Dinheiro(l, "vlServico");
@@ -107,9 +110,9 @@ bool TNFSeREquiplano::LerRpsEquiplano() {
   return true;
 }
 
-bool TNFSeREquiplano::LerNFSeEquiplano() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
+bool LerNFSe(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
   TValores& v = n.Servico.Valores;
   l.Grupo = l.Arquivo;
   const bool completa = Contem(l.Arquivo, "<nfse>");
@@ -171,3 +174,5 @@ bool TNFSeREquiplano::LerNFSeEquiplano() {
   }
   return true;
 }
+
+}  // namespace NFSeREquiplano

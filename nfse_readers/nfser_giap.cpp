@@ -1,23 +1,26 @@
 // Giap: the notaFiscal document, both the RPS of the layout's writer and the
 // note that the service returns in the same form. The front calls it by its
 // own marker, without settling a provider.
-#include "nfse_readers/nfser_giap.h"
-
+// A function over the reader's state, declared where the front picks it
+// (nfser_layouts.cpp).
 #include "helpers/date_time.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
+#include "nfse_readers/nfser_base.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
 using namespace NFSeLeitura;
 using namespace NFSeLeituraPropria;
 
-bool TNFSeRGiap::LerNFSeGiap() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
+namespace NFSeRGiap {
+
+bool LerNFSe(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
   TDadosServico& s = n.Servico;
   TValores& v = s.Valores;
-  VersaoXML = "1";
+  r.VersaoXML = "1";
   if (!Grupo(l, 1, "notaFiscal")) return false;
 
   if (Grupo(l, 2, "dadosPrestador")) {
@@ -97,3 +100,5 @@ bool TNFSeRGiap::LerNFSeGiap() {
   v.BaseCalculo = BaseSemDocumento(v);
   return true;
 }
+
+}  // namespace NFSeRGiap

@@ -1,10 +1,11 @@
 // Governa: the identifying fields of an RPS batch of the layout's writer,
 // and the NFS-e of the provider's query answer. Money and quantities are in
 // the process's number form ("10,00").
-#include "nfse_readers/nfser_governa.h"
-
+// Functions over the reader's state, declared where the front picks them
+// (nfser_layouts.cpp).
 #include "helpers/date_time.h"
 #include "nfse_model/nfse_classes.h"
+#include "nfse_readers/nfser_base.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
@@ -25,9 +26,11 @@ Currency Moeda(TLeitor& l, std::string_view tag) {
 
 }  // namespace
 
-bool TNFSeRGoverna::LerRpsGoverna() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
+namespace NFSeRGoverna {
+
+bool LerRps(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
   Grupo(l, 1, "LoteRps");
   n.dhRecebimento = tv::Date();
   LerIdentificacao(l, n);
@@ -36,9 +39,9 @@ bool TNFSeRGoverna::LerRpsGoverna() {
   return true;
 }
 
-bool TNFSeRGoverna::LerNFSeGoverna() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
+bool LerNFSe(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
   TDadosServico& s = n.Servico;
   TValores& v = s.Valores;
   n.dhRecebimento = tv::Date();
@@ -107,3 +110,5 @@ bool TNFSeRGoverna::LerNFSeGoverna() {
   if (itens) v.ValorLiquidoNfse = soma;
   return true;
 }
+
+}  // namespace NFSeRGoverna

@@ -1,12 +1,13 @@
 // IPM: one routine reads both the RPS of the layout's writer and the issued
 // NFS-e, which shares its "nfse" element and groups.
-#include "nfse_readers/nfser_ipm.h"
-
+// A function over the reader's state, declared where the front picks it
+// (nfser_layouts.cpp).
 #include "helpers/date_time.h"
 #include "helpers/format_settings.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_readers/nfser_base.h"
 #include "nfse_readers/nfser_comum.h"
 
 using namespace NFSeLeitura;
@@ -38,12 +39,14 @@ std::string DocumentoTomador(const std::string& doc, const std::string& tipo) {
 
 }  // namespace
 
-bool TNFSeRIPM::LerNFSeIPM() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
+namespace NFSeRIPM {
+
+bool LerNFSe(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
   TDadosServico& s = n.Servico;
   TValores& v = s.Valores;
-  VersaoXML = "1";
+  r.VersaoXML = "1";
   if (!Grupo(l, 1, "nfse")) return true;
 
   if (Grupo(l, 2, "rps")) {
@@ -135,3 +138,5 @@ bool TNFSeRIPM::LerNFSeIPM() {
   }
   return true;
 }
+
+}  // namespace NFSeRIPM

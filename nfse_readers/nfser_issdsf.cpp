@@ -1,8 +1,8 @@
 // ISSDSF and Siat: the RPS of the family's writer (optionally inside a batch
 // whose Cabecalho names the sender) and the issued NFS-e ("Notas", "Nota",
 // "ConsultaNFSe"). Municipalities are SIAFI codes in the text.
-#include "nfse_readers/nfser_issdsf.h"
-
+// Functions over the reader's state, declared where the front picks them
+// (nfser_layouts.cpp).
 #include "dfe/base/dfe_auxiliar.h"
 #include "dfe/base/dfe_conversao.h"
 #include "helpers/date_time.h"
@@ -11,6 +11,7 @@
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_readers/nfser_base.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
@@ -73,12 +74,14 @@ bool LerItens(TLeitor& l, TDadosServico& s) {
 
 }  // namespace
 
-bool TNFSeRISSDSF::LerRpsISSDSF() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
+namespace NFSeRISSDSF {
+
+bool LerRps(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
   TDadosServico& s = n.Servico;
   TValores& v = s.Valores;
-  VersaoNFSe = TVersaoNFSe::ve100;
+  r.VersaoNFSe = TVersaoNFSe::ve100;
 
   if (Grupo(l, 1, "Cabecalho")) {
     n.PrestadorServico.IdentificacaoPrestador.Cnpj = Texto(l, "CPFCNPJRemetente");
@@ -150,12 +153,14 @@ bool TNFSeRISSDSF::LerRpsISSDSF() {
   return true;
 }
 
-bool TNFSeRISSDSF::LerRpsSiat() { return LerRpsISSDSF(); }
+bool LerRpsSiat(TNFSeRBase& r) { return LerRps(r); }
+
+}  // namespace NFSeRISSDSF
 
 namespace {
 
 // What the NFS-e readers of both layouts read; ISSDSF then completes the ISS.
-void LerNotaDSF(TNFSeRISSDSF& r, bool completarIss) {
+void LerNotaDSF(TNFSeRBase& r, bool completarIss) {
   TLeitor& l = r.Leitor;
   TNFSe& n = *r.NFSe;
   TDadosServico& s = n.Servico;
@@ -280,12 +285,16 @@ void LerNotaDSF(TNFSeRISSDSF& r, bool completarIss) {
 
 }  // namespace
 
-bool TNFSeRISSDSF::LerNFSeISSDSF() {
-  LerNotaDSF(*this, true);
+namespace NFSeRISSDSF {
+
+bool LerNFSe(TNFSeRBase& r) {
+  LerNotaDSF(r, true);
   return true;
 }
 
-bool TNFSeRISSDSF::LerNFSeSiat() {
-  LerNotaDSF(*this, false);
+bool LerNFSeSiat(TNFSeRBase& r) {
+  LerNotaDSF(r, false);
   return true;
 }
+
+}  // namespace NFSeRISSDSF

@@ -1,13 +1,13 @@
 #pragma once
-// Which member of TNFSeR reads the RPS, and which the NFS-e, of each layout;
-// the reader front asks here, so that it names no layout reader itself.
+// Which reader reads the RPS, and which the NFS-e, of each layout; the reader
+// front asks here, so that it names no layout reader itself.
 #include "nfse_model/nfse_tipos.h"
 
 class TNFSeR;
 
-// The member that reads the RPS, or the NFS-e, of a layout; nullptr for a
-// layout without one.
-using TLeitorDoLayout = bool (TNFSeR::*)();
+// The reader of the RPS, or of the NFS-e, of a layout; nullptr for a layout
+// without one.
+using TLeitorDoLayout = bool (*)(TNFSeR&);
 TLeitorDoLayout LeitorRpsDoLayout(TLayOutXML layout);
 TLeitorDoLayout LeitorNFSeDoLayout(TLayOutXML layout);
 // The readers that the front calls by a marker or a version of their own.

@@ -1,19 +1,22 @@
 // SigISS: the NFS-e that the service returns, a flat DadosNota element with
 // lower-case field names.
-#include "nfse_readers/nfser_sigiss.h"
-
+// A function over the reader's state, declared where the front picks it
+// (nfser_layouts.cpp).
 #include "helpers/date_time.h"
 #include "nfse_model/nfse_classes.h"
+#include "nfse_readers/nfser_base.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
 using namespace NFSeLeitura;
 using namespace NFSeLeituraPropria;
 
-bool TNFSeRSigIss::LerNFSeSigIss() {
+namespace NFSeRSigIss {
+
+bool LerNFSe(TNFSeRBase& r) {
   using S = TnfseSituacaoTributaria;
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
   TDadosServico& s = n.Servico;
   TValores& v = s.Valores;
   if (!Grupo(l, 1, "DadosNota")) return false;
@@ -76,3 +79,5 @@ bool TNFSeRSigIss::LerNFSeSigIss() {
   n.Link = Texto(l, "LinkImpressao");
   return true;
 }
+
+}  // namespace NFSeRSigIss

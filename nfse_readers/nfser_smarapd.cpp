@@ -1,10 +1,11 @@
 // SMARAPD: the note as the provider returns it, a flat element list with
 // the provider's letterhead in four text lines and one ITENS per line.
-#include "nfse_readers/nfser_smarapd.h"
-
+// A function over the reader's state, declared where the front picks it
+// (nfser_layouts.cpp).
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
+#include "nfse_readers/nfser_base.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
@@ -67,13 +68,15 @@ void LerTimbre(TLeitor& l, TDadosPrestador& p) {
 
 }  // namespace
 
-bool TNFSeRSMARAPD::LerNFSeSMARAPD() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
+namespace NFSeRSMARAPD {
+
+bool LerNFSe(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
   TDadosServico& s = n.Servico;
   TValores& v = s.Valores;
   l.Grupo = l.Arquivo;
-  VersaoXML = "1";
+  r.VersaoXML = "1";
 
   n.Numero = Texto(l, "NumeroNota");
   n.CodigoVerificacao = Texto(l, "ChaveValidacao");
@@ -158,3 +161,5 @@ bool TNFSeRSMARAPD::LerNFSeSMARAPD() {
   v.BaseCalculo = BaseSemDocumento(v);
   return true;
 }
+
+}  // namespace NFSeRSMARAPD

@@ -1,8 +1,8 @@
 // SP (São Paulo and Blumenau): the RPS of the layout's writer and the NFS-e
 // that the municipality issues ("NFe", else "CompNfse"). For proSP the rates
 // in the text are fractions (0.05 for 5 %); proNotaBlu writes percentages.
-#include "nfse_readers/nfser_sp.h"
-
+// Functions over the reader's state, declared where the front picks them
+// (nfser_layouts.cpp).
 #include "dfe/base/dfe_conversao.h"
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"
@@ -10,6 +10,7 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
+#include "nfse_readers/nfser_base.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
@@ -48,9 +49,11 @@ void LerEnderecoSP(TLeitor& l, TEndereco& e) {
 
 }  // namespace
 
-bool TNFSeRSP::LerRpsSP() {
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
+namespace NFSeRSP {
+
+bool LerRps(TNFSeRBase& r) {
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
   TDadosServico& s = n.Servico;
   TValores& v = s.Valores;
 
@@ -63,7 +66,7 @@ bool TNFSeRSP::LerRpsSP() {
     s.CodigoTributacaoMunicipio = Texto(l, "CodigoServico");
     v.ValorServicos = Dinheiro(l, "ValorServicos");
     v.ValorDeducoes = Dinheiro(l, "ValorDeducoes");
-    v.Aliquota = Aliquota(l, Provedor);
+    v.Aliquota = Aliquota(l, r.Provedor);
     v.IssRetido = DFeConversao::MesmoCodigo(Texto(l, "ISSRetido"), "true")
                       ? TnfseSituacaoTributaria::stRetencao
                       : TnfseSituacaoTributaria::stNormal;
@@ -74,7 +77,7 @@ bool TNFSeRSP::LerRpsSP() {
     n.Tomador.Contato.Email = Texto(l, "EmailTomador");
     n.OutrasInformacoes = Texto(l, "Discriminacao");
   }
-  LerItemListaServico();
+  r.LerItemListaServico();
 
   if (Grupo(l, 2, "EnderecoTomador")) LerEnderecoSP(l, n.Tomador.Endereco);
   if (Grupo(l, 1, "ChaveRPS")) {
@@ -88,10 +91,10 @@ bool TNFSeRSP::LerRpsSP() {
   return true;
 }
 
-bool TNFSeRSP::LerNFSeSP() {
+bool LerNFSe(TNFSeRBase& r) {
   using S = TnfseSituacaoTributaria;
-  TLeitor& l = Leitor;
-  TNFSe& n = *NFSe;
+  TLeitor& l = r.Leitor;
+  TNFSe& n = *r.NFSe;
   TDadosServico& s = n.Servico;
   TValores& v = s.Valores;
 
@@ -122,7 +125,7 @@ bool TNFSeRSP::LerNFSeSP() {
   v.ValorServicos = Dinheiro(l, "ValorServicos");
   v.ValorDeducoes = Dinheiro(l, "ValorDeducoes");
   v.BaseCalculo = BaseSemDocumento(v);
-  v.Aliquota = Aliquota(l, Provedor);
+  v.Aliquota = Aliquota(l, r.Provedor);
   v.ValorIss = Dinheiro(l, "ValorISS");
   v.ValorPis = Dinheiro(l, "ValorPis");
   v.ValorCofins = Dinheiro(l, "ValorCofins");
@@ -172,3 +175,5 @@ bool TNFSeRSP::LerNFSeSP() {
   }
   return true;
 }
+
+}  // namespace NFSeRSP

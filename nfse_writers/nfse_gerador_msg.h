@@ -11,14 +11,31 @@
 // FraseSecreta, ChaveAcessoPrefeitura, HashIdent) go into the messages the
 // providers ask for, but no alert line ever repeats their values.
 //
-// Each operation's messages are a part of their own over the one shared
-// state (TNFSeGBase, a virtual base of every part).
-#include "nfse_writers/nfse_gerador_msg_cancelar.h"
-#include "nfse_writers/nfse_gerador_msg_consultas.h"
-#include "nfse_writers/nfse_gerador_msg_lote.h"
-#include "nfse_writers/nfse_gerador_msg_sessao.h"
+// The messages are functions over the one shared state (TNFSeGBase,
+// nfse_gerador_msg_base.h), one namespace per operation, defined in
+// nfse_gerador_msg_<operation>.cpp and declared in nfse_gerador_msg.cpp,
+// whose methods below are the only callers.
+#include <string>
 
-class TNFSeG final : public TNFSeGLote,
-                     public TNFSeGCancelar,
-                     public TNFSeGConsultas,
-                     public TNFSeGSessao {};
+#include "nfse_writers/nfse_gerador_msg_base.h"
+
+class TNFSeG final : public TNFSeGBase {
+ public:
+  // The messages that carry RPS: batch send, synchronous send and generate.
+  std::string Gera_DadosMsgEnviarLote();
+  std::string Gera_DadosMsgEnviarSincrono();
+  std::string Gera_DadosMsgGerarNFSe();
+  // Cancellation and substitution: the provider's form, then the
+  // cancellation envelope around it.
+  std::string Gera_DadosMsgCancelarNFSe();
+  std::string Gera_DadosMsgSubstituirNFSe();
+  // The queries: batch situation, batch, NFS-e by RPS and NFS-e.
+  std::string Gera_DadosMsgConsSitLote();
+  std::string Gera_DadosMsgConsLote();
+  std::string Gera_DadosMsgConsNFSeRPS();
+  std::string Gera_DadosMsgConsNFSe();
+  // The session messages of the providers that open one before their
+  // requests.
+  std::string Gera_DadosMsgAbrirSessao();
+  std::string Gera_DadosMsgFecharSessao();
+};

@@ -49,7 +49,7 @@ void TNFSeGBase::PrepararAtributos() {
   if (!VersaoDados.empty())
     FaVersao = std::string(Traco::MsgVersaoMaiuscula.Contem(Provedor) ? " Versao=" : " versao=") +
                "\"" + Escapar(VersaoDados) + "\"";
-  if ((Traco::MsgVersaoSoEm3136702.Contem(Provedor) && CodMunicipio != 3136702) ||
+  if ((Traco::MsgVersaoPorMunicipio.Contem(Provedor) && !Municipios::MsgComVersao.Contem(CodMunicipio)) ||
       Traco::MsgSemVersao.Contem(Provedor))
     FaVersao.clear();
 
@@ -61,7 +61,7 @@ void TNFSeGBase::PrepararAtributos() {
   } else if (Traco::MsgIdLoteLote.Contem(Provedor)) {
     IdLote = "lote" + NumeroLote;
   } else if (Traco::IdLoteLetraMunicipio.Contem(Provedor)) {
-    IdLote = (CodMunicipio == 1302603 ? "L" : "") + NumeroLote;
+    IdLote = (Municipios::IdLoteComLetra.Contem(CodMunicipio) ? "L" : "") + NumeroLote;
   } else if (Traco::IdLoteNumeroCnpj.Contem(Provedor)) {
     IdLote = "Lote_" + NumeroLote + "_" + FCNPJ;
   } else if (Traco::IdLoteAnoCnpj.Contem(Provedor)) {
@@ -209,7 +209,7 @@ void TNFSeGBase::GerarLoteGoverna(std::string_view grupo) {
   FGerador.wGrupo(grupo);
   FGerador.Prefixo = Prefixo3;
   FGerador.wCampo(K::tcStr, "", "CodCadBic", 1, 15, 1, IM);
-  FGerador.wCampo(K::tcStr, "", "VrsArq", 1, 1, 1, CodMunicipio == 3104007 ? "4" : "1");
+  FGerador.wCampo(K::tcStr, "", "VrsArq", 1, 1, 1, Municipios::GovernaVersao4.Contem(CodMunicipio) ? "4" : "1");
   wCampoCredencial(K::tcStr, "", "ChvAcs", 30, 30, 1, ChaveAcessoPrefeitura);
   FGerador.wTexto(Notas);
   FGerador.Prefixo = Prefixo4;

@@ -1,9 +1,9 @@
 #pragma once
 // What every message of the request-message generator shares: the inputs the
 // caller fills, the outputs, the attribute texts and IdLote computed at the
-// start of each message, and the blocks that several forms write. The
-// operations' parts (nfse_gerador_msg_<operation>.h) build on it, and
-// TNFSeG (nfse_gerador_msg.h) joins them over one such state.
+// start of each message, and the blocks that several forms write. TNFSeG
+// (nfse_gerador_msg.h) holds it, and the operations' messages are functions
+// over it (nfse_gerador_msg_<operation>.cpp; nfse_gerador_msg.cpp lists them).
 #include <functional>
 #include <string>
 #include <string_view>
@@ -102,8 +102,8 @@ class TNFSeGBase {
   // for a code outside its table.
   static std::string ObterIdEntidade(int codigoIBGE);
 
- protected:
-  ~TNFSeGBase() = default;
+  // What follows is the messages' own: the functions that write them use it,
+  // the callers keep to the inputs and outputs above.
 
   // Attribute texts and IdLote, computed anew at the start of every message.
   void PrepararAtributos();
@@ -156,4 +156,7 @@ class TNFSeGBase {
   // IdCanc with the CNPJ in digits, computed with the attribute texts.
   std::string FIdCanc;
   std::string FaVersao, FaIdentificador, FaIdentificadorCanc, FaNameSpace;
+
+ protected:
+  ~TNFSeGBase() = default;
 };

@@ -5,22 +5,17 @@
 #include "helpers/date_time.h"
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfsew_comum.h"
 
 using namespace NFSeEscrita;
-
-namespace {
-
-constexpr std::string_view kMunicipioVersao4 = "3104007";
-
-}  // namespace
 
 bool TNFSeW_Governa::GerarXml() {
   TGerador& g = Gerador;
   IniciarDocumento();
   g.Opcoes.DecimalChar = ',';
   g.Prefixo = Prefixo4;
-  const bool versao4 = NFSe->PrestadorServico.Endereco.CodigoMunicipio == kMunicipioVersao4;
+  const bool versao4 = Municipios::GovernaVersao4.Contem(NFSe->PrestadorServico.Endereco.CodigoMunicipio);
   g.wGrupo("LoteRps");
   g.wCampo(K::tcStr, "", "CodCadBic", 1, 15, 1, NFSe->Prestador.InscricaoMunicipal);
   g.wCampo(K::tcStr, "", "VrsArq", 1, 1, 1, versao4 ? "4" : "1");
@@ -41,7 +36,7 @@ void TNFSeW_Governa::GerarRps() {
   g.wCampo(K::tcStr, "", "NumRps", 1, 10, 1, NFSe->IdentificacaoRps.Numero, "Numero do RPS");
   g.wCampo(K::tcStr, "", "CodVer", 1, 10, 1, NFSe->CodigoVerificacao);
   g.wCampo(K::tcStr, "", "VrsImp", 1, 1, 1,
-           NFSe->PrestadorServico.Endereco.CodigoMunicipio == kMunicipioVersao4 ? "5" : "3");
+           Municipios::GovernaVersao4.Contem(NFSe->PrestadorServico.Endereco.CodigoMunicipio) ? "5" : "3");
   GerarTomador();
   GerarServicoValores();
   GerarItens();

@@ -6,8 +6,10 @@
 #include <memory>
 #include <typeinfo>
 
+#include "dfe/base/gerador.h"
 #include "dfe/base/zava_dfe_util.h"
 #include "dfe/componente/dfe_arquivos.h"
+#include "dfe/componente/zava_dfe.h"
 #include "helpers/base64.h"
 #include "helpers/date_time.h"
 #include "helpers/utf8.h"

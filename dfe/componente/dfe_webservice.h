@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "dfe/base/gerador.h"
-#include "dfe/componente/zava_dfe.h"
+#include "helpers/core_types.h"
+
+class TConfiguracoes;
+class TGeradorOpcoes;
+class TZAVaDFe;
 
 class TDFeWebService {
  public:

@@ -1,7 +1,7 @@
 #include "nfse/servicos/nfse_servico.h"
 
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/servicos/nfse_dono.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_dono.h"
 
 TNFSeServicoWS::TNFSeServicoWS(INFSeDono& owner, std::string funcionalidade)
     : TNFSeWebService(owner, &owner.NotasFiscais()), FFuncionalidade(std::move(funcionalidade)) {}

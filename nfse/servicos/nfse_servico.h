@@ -6,7 +6,7 @@
 #include <string>
 
 #include "helpers/core_types.h"
-#include "nfse/nfse_webservices_base.h"
+#include "nfse/base/nfse_webservices_base.h"
 
 class INFSeDono;
 

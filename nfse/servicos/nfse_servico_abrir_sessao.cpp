@@ -1,8 +1,8 @@
 #include "nfse/servicos/nfse_servico_abrir_sessao.h"
 
-#include "nfse/nfse_configuracoes.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_servicos_comum.h"
 #include "nfse/servicos/nfse_servico_sessao.h"
-#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse_readers/nfse_ret_abrir_sessao.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 

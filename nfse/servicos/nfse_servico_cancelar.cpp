@@ -1,15 +1,16 @@
 #include "nfse/servicos/nfse_servico_cancelar.h"
 
+#include "dfe/componente/zava_dfe.h"
 #include "helpers/date_time.h"
 #include "helpers/number_parse.h"
 #include "helpers/win1252.h"
 #include "helpers/zava_util.h"
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_mensagens_gen.h"
-#include "nfse/nfse_notas_fiscais.h"
-#include "nfse/nfse_preparacao.h"
-#include "nfse/servicos/nfse_dono.h"
-#include "nfse/servicos/nfse_servicos_comum.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_dono.h"
+#include "nfse/base/nfse_mensagens_gen.h"
+#include "nfse/base/nfse_notas_fiscais.h"
+#include "nfse/base/nfse_preparacao.h"
+#include "nfse/base/nfse_servicos_comum.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_canc.h"
@@ -49,29 +50,26 @@ void TNFSeCancelarNFSe::ExigirNota() {
 void TNFSeCancelarNFSe::DefinirURI() {
   const TEmitenteConfNFSe& em = ConfiguracoesNFSe().Geral().Emitente();
   URIRef.clear();
-  const std::string_view forma = NP::Forma("URI.Cancelar", Provedor);
-  if (forma == "ISSNet") {
-    URI.clear();
-    URIRef = std::string(NP::Uri("XHTML1"));
-  } else if (forma == "Equiplano") {
-    URI.clear();
-  } else if (forma == "Recife") {
-    URI = "Cancelamento_NF" + NumeroNFSe;
-  } else if (forma == "Publica") {
-    URI = "CANC" + NumeroNFSe;
-  } else if (forma == "Saatri") {
-    URI = "Cancelamento_" + em.CNPJ;
-  } else if (forma == "GovDigital") {
-    URI = NumeroNFSe;
-  } else if (forma == "CONAM") {
-    URI = "Sdt_cancelanfe";
-  } else if (forma == "ABase") {
-    URI = "2" + em.CNPJ + ZAVaUtil::InteiroComZeros(tv::StrToInt64(NumeroNFSe), ZAVaUtil::Largura(16));
-  } else if (forma == "Centi") {
-    ExigirNota();
-    URI = NotasFiscais->Items(0).NFSe().InfID.ID;
-  } else {
-    URI = "pedidoCancelamento_" + em.CNPJ + em.InscMun + NumeroNFSe;
+  using F = Forma::TURICancelar;
+  switch (Forma::URICancelarDe(Provedor)) {
+    case F::ISSNet:
+      URI.clear();
+      URIRef = std::string(NP::Uri("XHTML1"));
+      break;
+    case F::Equiplano: URI.clear(); break;
+    case F::Recife: URI = "Cancelamento_NF" + NumeroNFSe; break;
+    case F::Publica: URI = "CANC" + NumeroNFSe; break;
+    case F::Saatri: URI = "Cancelamento_" + em.CNPJ; break;
+    case F::GovDigital: URI = NumeroNFSe; break;
+    case F::CONAM: URI = "Sdt_cancelanfe"; break;
+    case F::ABase:
+      URI = "2" + em.CNPJ + ZAVaUtil::InteiroComZeros(tv::StrToInt64(NumeroNFSe), ZAVaUtil::Largura(16));
+      break;
+    case F::Centi:
+      ExigirNota();
+      URI = NotasFiscais->Items(0).NFSe().InfID.ID;
+      break;
+    case F::Padrao: URI = "pedidoCancelamento_" + em.CNPJ + em.InscMun + NumeroNFSe; break;
   }
 }
 

@@ -2,8 +2,8 @@
 #include "nfse/servicos/nfse_servico_consultar_lote.h"
 
 #include "helpers/zava_util.h"
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/servicos/nfse_servicos_comum.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_servicos_comum.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_nfse.h"
 #include "nfse_writers/nfse_gerador_msg.h"

@@ -1,8 +1,9 @@
 // The NFS-e of a period; they go into the invoice list.
+#include "helpers/zava_util_xml.h"
 #include "nfse/servicos/nfse_servico_consultar_nfse.h"
 
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/servicos/nfse_servicos_comum.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_servicos_comum.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 

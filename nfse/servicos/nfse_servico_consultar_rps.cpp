@@ -3,10 +3,10 @@
 
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_xml.h"
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_notas_fiscais.h"
-#include "nfse/servicos/nfse_dono.h"
-#include "nfse/servicos/nfse_servicos_comum.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_dono.h"
+#include "nfse/base/nfse_notas_fiscais.h"
+#include "nfse/base/nfse_servicos_comum.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 

@@ -1,7 +1,7 @@
 #include "nfse/servicos/nfse_servico_consultas.h"
 
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/servicos/nfse_servicos_comum.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_servicos_comum.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 
 // ---- What the queries share -------------------------------------------------------

@@ -1,8 +1,8 @@
 #include "nfse/servicos/nfse_servico_envio_ws.h"
 
 #include "dfe/base/leitor.h"
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/servicos/nfse_servicos_comum.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_servicos_comum.h"
 
 TNFSeEnvioWebService::TNFSeEnvioWebService(INFSeDono& AOwner) : TNFSeServicoWS(AOwner, "Envio WebService") {
   NotasFiscais = nullptr;

@@ -1,6 +1,6 @@
 #include "nfse/servicos/nfse_servico_fechar_sessao.h"
 
-#include "nfse/nfse_configuracoes.h"
+#include "nfse/base/nfse_configuracoes.h"
 #include "nfse/servicos/nfse_servico_sessao.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 

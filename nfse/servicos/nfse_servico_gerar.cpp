@@ -1,11 +1,11 @@
 // The generation of one NFS-e (up to three for a few providers).
 #include "nfse/servicos/nfse_servico_gerar.h"
 
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_mensagens_gen.h"
-#include "nfse/nfse_preparacao.h"
-#include "nfse/servicos/nfse_dono.h"
-#include "nfse/servicos/nfse_servicos_comum.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_dono.h"
+#include "nfse/base/nfse_mensagens_gen.h"
+#include "nfse/base/nfse_preparacao.h"
+#include "nfse/base/nfse_servicos_comum.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 

@@ -3,8 +3,8 @@
 
 #include "dfe/componente/dfe_arquivos.h"
 #include "helpers/zava_util.h"
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_notas_fiscais.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_notas_fiscais.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "nfse/servicos/nfse_servico_lote.h"
 
 #include "helpers/utf8.h"
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_mensagens_gen.h"
-#include "nfse/nfse_notas_fiscais.h"
-#include "nfse/servicos/nfse_servicos_comum.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_mensagens_gen.h"
+#include "nfse/base/nfse_notas_fiscais.h"
+#include "nfse/base/nfse_servicos_comum.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_env_lote.h"
 #include "nfse_writers/nfse_gerador_msg.h"
@@ -76,7 +76,7 @@ void TNFSeEnviarLoteRPS::MontarDadosLote(bool teste) {
   AjustarDeclaracaoDadosMsg(bloco.IncluiEncodingDados);
 
   if (!teste) {
-    if (Traco::LoteArg2407104.Contem(Provedor) && g.CodigoMunicipio() == 2407104) {
+    if (Traco::LoteRaizArgPorMunicipio.Contem(Provedor) && Municipios::LoteRaizArg.Contem(g.CodigoMunicipio())) {
       DadosMsg = Trocar(DadosMsg, "EnviarLoteRpsEnvio", "Arg");
       DadosMsg = Trocar(DadosMsg, " xmlns=\"" + NameSpace + "\"", "");
     } else {

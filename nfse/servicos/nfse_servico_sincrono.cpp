@@ -1,8 +1,8 @@
 // The synchronous send (the NFS-e, or a receipt, in the answer).
 #include "nfse/servicos/nfse_servico_sincrono.h"
 
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_mensagens_gen.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_mensagens_gen.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/nfse_ret_env_lote.h"
 #include "nfse_writers/nfse_gerador_msg.h"

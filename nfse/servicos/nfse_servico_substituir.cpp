@@ -2,11 +2,11 @@
 
 #include "helpers/zava_util.h"
 #include "helpers/zava_util_xml.h"
-#include "nfse/nfse_configuracoes.h"
-#include "nfse/nfse_notas_fiscais.h"
-#include "nfse/nfse_preparacao.h"
-#include "nfse/servicos/nfse_dono.h"
-#include "nfse/servicos/nfse_servicos_comum.h"
+#include "nfse/base/nfse_configuracoes.h"
+#include "nfse/base/nfse_dono.h"
+#include "nfse/base/nfse_notas_fiscais.h"
+#include "nfse/base/nfse_preparacao.h"
+#include "nfse/base/nfse_servicos_comum.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfse_gerador_msg.h"
 
@@ -33,20 +33,17 @@ void TNFSeSubstituirNFSe::Clear() {
 void TNFSeSubstituirNFSe::DefinirURI() {
   const TEmitenteConfNFSe& em = ConfiguracoesNFSe().Geral().Emitente();
   URIRef.clear();
-  const std::string_view forma = NP::Forma("URI.Substituir", Provedor);
-  if (forma == "ISSNet") {
-    URI.clear();
-    URIRef = std::string(NP::Uri("XHTML1"));
-  } else if (forma == "Equiplano") {
-    URI.clear();
-  } else if (forma == "Digifred") {
-    URI = "CANC" + NumeroNFSe;
-  } else if (forma == "Saatri") {
-    URI = "Cancelamento_" + em.CNPJ;
-  } else if (forma == "Tecnos") {
-    URI = NumeroNFSe;
-  } else {
-    URI = "pedidoCancelamento_" + em.CNPJ + em.InscMun + NumeroNFSe;
+  using F = Forma::TURISubstituir;
+  switch (Forma::URISubstituirDe(Provedor)) {
+    case F::ISSNet:
+      URI.clear();
+      URIRef = std::string(NP::Uri("XHTML1"));
+      break;
+    case F::Equiplano: URI.clear(); break;
+    case F::Digifred: URI = "CANC" + NumeroNFSe; break;
+    case F::Saatri: URI = "Cancelamento_" + em.CNPJ; break;
+    case F::Tecnos: URI = NumeroNFSe; break;
+    case F::Padrao: URI = "pedidoCancelamento_" + em.CNPJ + em.InscMun + NumeroNFSe; break;
   }
 }
 

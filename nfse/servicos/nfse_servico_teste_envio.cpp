@@ -2,7 +2,7 @@
 #include "nfse/servicos/nfse_servico_teste_envio.h"
 
 #include "helpers/utf8.h"
-#include "nfse/nfse_configuracoes.h"
+#include "nfse/base/nfse_configuracoes.h"
 #include "nfse_readers/nfse_ret_env_lote.h"
 
 namespace {

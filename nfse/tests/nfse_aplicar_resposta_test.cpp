@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "helpers/date_time.h"
-#include "nfse/nfse_notas_fiscais.h"
-#include "nfse/nfse_webservices_base.h"
+#include "nfse/base/nfse_notas_fiscais.h"
+#include "nfse/base/nfse_webservices_base.h"
 #include "nfse/tests/nfse_teste_util.h"
 #include "nfse_readers/nfse_ret_nfse.h"
 #include "testing/temp_folder.h"

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "helpers/zava_util_arquivos.h"
-#include "nfse/nfse_tabelas.h"
+#include "nfse/base/nfse_tabelas.h"
 #include "nfse_teste_util.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 // The invoice list: generation and signing checked by xmlsec1 and openssl,
 // the certificate's company check, batch validation and the loading of
 // several documents from one text or file.
-#include "nfse/nfse_notas_fiscais.h"
+#include "nfse/base/nfse_notas_fiscais.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "helpers/date_time.h"
-#include "nfse/nfse_notas_fiscais.h"
+#include "nfse/base/nfse_notas_fiscais.h"
 #include "nfse/tests/nfse_servicos_teste.h"
 #include "nfse_readers/nfse_ret_nfse.h"
 

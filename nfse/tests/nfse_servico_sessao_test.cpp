@@ -10,8 +10,8 @@
 #include <vector>
 
 
+#include "nfse/base/nfse_servicos_comum.h"
 #include "nfse/servicos/nfse_servico_envio_ws.h"
-#include "nfse/servicos/nfse_servicos_comum.h"
 #include "nfse/tests/nfse_servicos_teste.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 // The texts, limits, batch figures and file prefixes the NFS-e operations
 // share.
-#include "nfse/servicos/nfse_servicos_comum.h"
+#include "nfse/base/nfse_servicos_comum.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 
 #include "helpers/date_time.h"
 #include "helpers/zava_util.h"
-#include "nfse/nfse_notas_fiscais.h"
+#include "nfse/base/nfse_notas_fiscais.h"
 #include "nfse/tests/nfse_servicos_teste.h"
 #include "nfse_readers/nfse_ret_env_lote.h"
 #include "testing/esquemas.h"

@@ -9,7 +9,7 @@
 
 #include "helpers/date_time.h"
 #include "helpers/win1252.h"
-#include "nfse/nfse_notas_fiscais.h"
+#include "nfse/base/nfse_notas_fiscais.h"
 #include "nfse/nfse_webservices.h"
 #include "nfse/zava_nfse.h"
 #include "nfse_model/nfse_conversao.h"

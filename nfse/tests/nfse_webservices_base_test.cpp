@@ -2,7 +2,7 @@
 // that requires the client certificate, the bodies of IPM and Centi checked
 // by Python's parsers, the masking of saved copies, the preparation forms by
 // provider and layout, the credential checks and the answer extraction.
-#include "nfse/nfse_webservices_base.h"
+#include "nfse/base/nfse_webservices_base.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "helpers/win1252.h"
-#include "nfse/nfse_notas_fiscais.h"
+#include "nfse/base/nfse_notas_fiscais.h"
 #include "nfse/tests/nfse_servicos_teste.h"
 #include "nfse/tests/nfse_teste_util.h"
 #include "nfse_writers/nfse_gerador_msg.h"

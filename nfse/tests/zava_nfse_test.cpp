@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "nfse/nfse_mensagens_gen.h"
+#include "nfse/base/nfse_mensagens_gen.h"
 #include "nfse/nfse_webservices.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_teste_util.h"

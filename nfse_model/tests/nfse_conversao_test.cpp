@@ -288,7 +288,7 @@ TEST(Provedores, TotalsOfTheCompiledMapsAndNames) {
   std::set<std::string> nomes;
   int ordinal = 0;
   for (auto& l : LerTsv("provedores.tsv")) {
-    if (l[0] == "trait" || l[0] == "forma") continue;
+    if (l[0] == "trait" || l[0] == "forma" || l[0] == "municipio") continue;
     nomes.insert(tv::LowerAscii(l[1]));
     for (const std::string& nome : {l[1], tv::LowerAscii(l[1]), tv::UpperAscii(l[1])}) {
       bool ok = false;

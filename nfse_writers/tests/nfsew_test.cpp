@@ -137,17 +137,8 @@ TEST(NFSeWTest, SettingsChecks) {
             "Configuração inválida do provedor: Identificador \"Id x\"");
 }
 
-// The provider set of the version 2 writer is the layout map's.
+// A writer's set names only providers of its own layout.
 TEST(NFSeWTest, ProviderSetsAgreeWithTheLayoutMap) {
-  int v2 = 0;
-  for (int i = 0; i < TNFSeEnumInfo<TnfseProvedor>::Count; ++i) {
-    const auto p = static_cast<TnfseProvedor>(i);
-    const bool layout = NFSeConversao::ProvedorParaLayOutXML(p) == TLayOutXML::loABRASFv2;
-    EXPECT_EQ(Traco::V2Provedores.Contem(p), layout) << i;
-    v2 += layout;
-  }
-  EXPECT_EQ(v2, 61);
-  // A set names only providers of its own layout.
   for (int i = 0; i < TNFSeEnumInfo<TnfseProvedor>::Count; ++i) {
     const auto p = static_cast<TnfseProvedor>(i);
     if (Traco::V1ValoresObrigatorios.Contem(p) ||

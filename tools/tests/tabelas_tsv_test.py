@@ -22,7 +22,7 @@ import tabelas_tsv  # noqa: E402
 # A table whose counts are rows of its own (a classe row per settings class).
 CONTADAS_NAS_LINHAS = {"dfe/data/configuracoes.tsv"}
 # Tables whose generator groups the rows it counts.
-GRUPOS = {"nfse_model/data/provedores.tsv": lambda l: l[0] if l[0] in ("trait", "forma") else "provedor",
+GRUPOS = {"nfse_model/data/provedores.tsv": lambda l: l[0] if l[0] in ("trait", "forma", "municipio") else "provedor",
           "dfe/data/tipos_evento.tsv": lambda l: "nomeados" if l[2] else "sem_nome"}
 # Tables whose first row names the columns.
 COM_CABECALHO = {"frame/data/atributos_arquivo.tsv", "nfse_model/data/municipios_legados.tsv"}

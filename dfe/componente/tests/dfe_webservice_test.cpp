@@ -2,6 +2,7 @@
 // client certificate, the saved files and their schema, and the retry,
 // handled-error and envelope cases (through the transmit event where the
 // network adds nothing).
+#include "dfe/base/gerador.h"
 #include "dfe/componente/dfe_webservice.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include <regex>
 
+#include "dfe/componente/zava_dfe.h"
 #include "helpers/date_time.h"
 #include "helpers/zava_util.h"
 #include "testing/certs/certificados_teste.h"
