@@ -68,7 +68,7 @@ class TBloco_C : public TBlocoSPED {
   // Lines of another block C of the same settings, as if written here.
   void AcrescentarLinhas(TLinhasGravadas&& ALinhas);
   // Finished document lines written straight from the file (the loading's
-  // direct path, efd_import/carregar_direto.h), counted as AcrescentarProntas does.
+  // direct path, efd_import/carga/carregar_direto.h), counted as AcrescentarProntas does.
   void AcrescentarProntas(std::string_view AConteudo, int ALinhas, const char* const* ACodigos,
                           const int* AQuantidades, int ACodigosCount);
   // Cancelled, cancelled late, denied or number voided: the document's

@@ -1,3 +1,15 @@
+// The parts of zava_txt_class.h, in this order (from the second on, each opens with a "// ----" line):
+// 1. text helpers of this file alone: trimming, ASCII runs, UTF-8 to
+//    Windows-1252, a line's record code, message formatting, integer masks;
+// 2. counting: TContagemRegistros, the lines of each record code;
+// 3. TLinhaTXT: one record line built field by field (texts, numbers under
+//    their key, dates, codes), a file's empty field kept empty where a record
+//    is carried over;
+// 4. TZAVaTXTClass: a block's buffer and file, lines added, counted and handed
+//    between threads, the write events, writing and reading the file, the checks;
+// 5. the original formatter forms (LFill, DFill, VDFill, RFill);
+// 6. TZAVaSPED, the period a block writes, and ZAVaEFD's number and date
+//    texts (fixed decimals, masks, ddmmyyyy), the fast formatters last.
 #include "efd_writer/zava_txt_class.h"
 #include "helpers/date_time.h"
 
@@ -689,7 +701,7 @@ void TZAVaTXTClass::Check(bool ACondicao, std::string_view AMsg, std::initialize
   OnError(Formatar(AMsg, AFmt));
 }
 
-// ---- the original formatter forms
+// ---------------------------------------------------------------- the original formatter forms
 
 std::string TZAVaTXTClass::LFill(std::string_view Value, int Size, bool Nulo, char Caracter) {
   TLinhaTXT l(*this);

@@ -3,10 +3,10 @@
 // changes.
 #include <string_view>
 
-#include "efd_import/carregar.h"
-#include "efd_import/importar_bloco_k.h"
-#include "efd_import/municipio.h"
-#include "efd_import/tulvo_efd_importar.h"
+#include "efd_import/carga/carregar.h"
+#include "efd_import/carga/importar_bloco_k.h"
+#include "efd_import/carga/municipio.h"
+#include "efd_import/leitor/tulvo_efd_importar.h"
 #include "efd_writer/zava_spedfiscal.h"
 #include "frame/atualizacao_versao.h"
 #include "frame/mensagem.h"
@@ -14,8 +14,8 @@
 #include "frame/tulvo_config.h"
 #include "frame/tulvo_run_steps.h"
 #include "frame/tulvo_util.h"
-#include "sped_model/dm_calvex.h"
-#include "sped_model/sped_entities.h"
+#include "sped_model/banco/dm_calvex.h"
+#include "sped_model/entidades/sped_entities.h"
 
 TTulvoRunSteps PassosPadrao() {
   TTulvoRunSteps p;

@@ -3,7 +3,7 @@
 # March 2022) in a throw-away ERP installation (tools/tulvo_rodar), then shows
 # the result file and the head of the rewritten file.
 # Block K comes from a throw-away local PostgreSQL server holding the ERP
-# test fixture (testing/erp/ and efd_import/tests/fixtures/erp_k/, plus the
+# test fixture (testing/erp/ and efd_import/carga/tests/fixtures/erp_k/, plus the
 # example's own rows in exemplo_dados.sql), reached through the folder's
 # "SERVIDOR.INI", whose user and password are enciphered with the program's
 # cipher under a key made up for the installation (in "TulvoSped.cfg", mode 0600).
@@ -23,7 +23,7 @@ cmake --build "$build" --target tulvo_rodar -j "${JOBS:-4}"
 saida="$(mktemp -d "${TMPDIR:-/tmp}/tulvosped_exemplo.XXXXXX")"
 echo "== TulvoSped 1 2022-03-31 efd_exemplo.txt"
 status=0
-"$build/tools/tulvo_rodar" --sql "$raiz/efd_import/tests/fixtures/erp_k/exemplo_dados.sql" --saida "$saida" \
+"$build/tools/tulvo_rodar" --sql "$raiz/efd_import/carga/tests/fixtures/erp_k/exemplo_dados.sql" --saida "$saida" \
   1 2022-03-31 "$raiz/examples/efd_exemplo.txt" || status=$?
 
 echo "== $saida/Tulvo_Sped.ini"

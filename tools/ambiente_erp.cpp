@@ -39,7 +39,7 @@ void Gravar(const fs::path& p, const std::string& texto, mode_t modo = 0644) {
   tv::files::ReplaceFile(p, texto, {.Mode = modo, .ExactMode = true, .KeepTargetMode = false});
 }
 
-fs::path PastaBlocoK() { return PastaFontes() / "efd_import" / "tests" / "fixtures" / "erp_k"; }
+fs::path PastaBlocoK() { return PastaFontes() / "efd_import" / "carga" / "tests" / "fixtures" / "erp_k"; }
 
 // The fixture database, made once per process on the shared server.
 const std::string& BancoErp() {

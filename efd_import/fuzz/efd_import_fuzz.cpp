@@ -17,14 +17,14 @@
 #include <string_view>
 #include <vector>
 
-#include "efd_import/carregar.h"
-#include "efd_import/efd_dump.h"
-#include "efd_import/tulvo_efd_base.h"
-#include "efd_import/tulvo_efd_importar.h"
-#include "efd_import/tulvo_efd_leitor.h"
+#include "efd_import/carga/carregar.h"
+#include "efd_import/leitor/efd_dump.h"
+#include "efd_import/leitor/tulvo_efd_base.h"
+#include "efd_import/leitor/tulvo_efd_importar.h"
+#include "efd_import/leitor/tulvo_efd_leitor.h"
 #include "efd_writer/bloco_c.h"
 #include "efd_writer/zava_spedfiscal.h"
-#include "sped_model/sped_entities.h"
+#include "sped_model/entidades/sped_entities.h"
 
 namespace {
 

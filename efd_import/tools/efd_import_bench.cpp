@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "efd_import/tulvo_efd_importar.h"
-#include "sped_model/sped_entities.h"
+#include "efd_import/leitor/tulvo_efd_importar.h"
+#include "sped_model/entidades/sped_entities.h"
 
 int main(int argc, char** argv) {
   const double mb = argc > 1 ? std::atof(argv[1]) : 200;

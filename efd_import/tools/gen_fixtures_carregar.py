@@ -6,7 +6,7 @@ layouts are the importer's (efd_writer/data/registros.tsv, read through
 efd_writer/tools/gen_importadores.py);
 the values that a code list constrains are chosen below.  Run once:
     gen_fixtures_carregar.py <repo root>
-writes efd_import/tests/fixtures/carregar_<layout>.txt (CP1252, CR LF).
+writes efd_import/carga/tests/fixtures/carregar_<layout>.txt (CP1252, CR LF).
 """
 import os
 import re
@@ -175,7 +175,7 @@ def main():
         linhas.append("|9001|1|")
         linhas.append("|9990|2|")
         linhas.append("|9999|%d|" % (len(linhas) + 1))
-        destino = os.path.join(raiz, "efd_import/tests/fixtures", nome_arquivo)
+        destino = os.path.join(raiz, "efd_import/carga/tests/fixtures", nome_arquivo)
         tabelas_tsv.escrever(destino, "".join(l + "\r\n" for l in linhas), encoding="cp1252")
 
 

@@ -3,7 +3,7 @@
 record table (efd_writer/data/registros.tsv) and the entity catalogue.
 
 For each record of DIRETOS it writes a line routine of TEscritaDiretaC
-(efd_import/carregar_direto.h) that turns the split input line into the
+(efd_import/carga/carregar_direto.h) that turns the split input line into the
 output line field by field, by the same rules as the general path (the
 importer's reader, the loader's copy or converter, the writer's key, its
 empty-for-zero rule and gates), or answers false where it cannot be sure of
@@ -221,10 +221,10 @@ def main(table, cat, mem, outdir):
     inc.append("  static constexpr int kRegistros = %d;" % len(ordem))
 
     g = [HEADER]
-    g.append('#include "efd_import/carregar_direto.h"')
+    g.append('#include "efd_import/carga/carregar_direto.h"')
     g.append("")
-    g.append('#include "efd_import/carregar_direto_campos.h"')
-    g.append('#include "efd_import/carregar_regras.h"')
+    g.append('#include "efd_import/carga/carregar_direto_campos.h"')
+    g.append('#include "efd_import/carga/carregar_regras.h"')
     g.append("")
     for code in DIRETOS:
         rec = model.recs[code]

@@ -22,7 +22,7 @@ Every field must name a column (or a memory field) of its entity whose kind
 fits its reader; every parent must be the entity's parent in the catalogue.
 
 For the records of CHECK_ONLY it also writes a check-only routine: whether
-every field of a line surely reads (efd_import/tulvo_efd_conferir.h), tried
+every field of a line surely reads (efd_import/leitor/tulvo_efd_conferir.h), tried
 first when the entities are dropped (SoConferir); a line it is not sure of
 goes through the readers as any other.
 """
@@ -46,8 +46,67 @@ CHECK_ONLY = ("C170", "C190", "C100")  # (most frequent first)
 CHECK_CALL = {"V": "Valor", "F": "Exato", "I": "Inteiro", "N": "Inteiro", "D": "Data"}
 
 
+# Fields whose loader hook (carregar_regras.cpp) converts them by hand: the
+# converter it calls (or "enum:<enumeration>", its codes compared as
+# integers; "numero", a number of the file's decimal form) and the guard under
+# which it does.
+HOOK_CHECKS = {
+    ("C500", "FIN_DOCe"): ("StrToFinalidadeEmissaoDocumentoEletronico", None),
+    ("C500", "IND_DEST"): ("IntToIndicadorDestinatarioAcessante", "e->ind_dest > 0"),
+    ("C500", "ENER_INJET"): ("numero", None),
+    ("C500", "OUTRAS_DED"): ("numero", None),
+    ("H005", "MOT_INV"): ("StrToMotInv",
+                          "!r.CampoVazio() || !MotivoInventarioDispensado(r.VersaoLeiaute(), r.FimDoPeriodo())"),
+    ("1100", "TP_CHC"): ("enum:TZAVaConhecEmbarque", None),
+}
+
+
 def read_tsv(path):
     return tabelas_tsv.ler(path)
+
+
+def refused_codes(data_dir):
+    """The converters that refuse a code outside their table (neither read
+    as an integer nor given a fallback): name -> (codes, integer argument),
+    and each enumeration's codes."""
+    out = {}
+    for rot, _en, especiais, inteiro, _padrao, senao, exc, *_ in read_tsv(os.path.join(data_dir, "conversoes_texto.tsv")):
+        if inteiro == "sim" or senao or exc == "-":
+            continue
+        out[rot] = ([par.split("=")[0] for par in especiais.split(";")], rot.startswith("IntTo"))
+    enums = {row[0]: row[3].split(",") for row in read_tsv(os.path.join(data_dir, "enumeracoes.tsv"))}
+    return out, enums
+
+
+def field_checks(rows, data_dir):
+    """(code, field) -> the check of a field read whose loader would refuse
+    what it holds: ("codigos", texts) or ("inteiros", values) or ("numero",),
+    with its guard. The line then fails where it stands, in the layout's terms."""
+    refused, enums = refused_codes(data_dir)
+    checks = {}
+    for c in rows["campo"]:
+        code, name, ftype, loading = c[0], c[2], c[3], c[8] if len(c) > 8 else ""
+        guard = None
+        if loading == "conv":
+            conv = "StrTo" + ftype[len("TZAVa"):]
+        elif loading == "manual":
+            conv, guard = HOOK_CHECKS.get((code, name), (None, None))
+        else:
+            conv = loading
+        if not conv:
+            continue
+        if conv == "numero":
+            checks[(code, name)] = (("numero",), guard)
+        elif conv.startswith("enum:"):
+            values = sorted({int(x) for x in enums[conv[5:]] if x})
+            checks[(code, name)] = (("inteiros", values), guard)
+        elif conv in refused:
+            codes, integer = refused[conv]
+            checks[(code, name)] = (("inteiros" if integer else "codigos", codes), guard)
+    for key in HOOK_CHECKS:
+        if key not in checks:
+            raise SystemExit(f"{key[0]}.{key[1]}: no longer loaded by hand")
+    return checks
 
 
 def load_catalogue(cat_path, mem_path):
@@ -208,6 +267,10 @@ def main(table, cat, mem, out):
         errors.append(f"{len(order)} record codes, expected 211")
     if errors:
         raise SystemExit("\n".join(errors))
+    checks = field_checks(read_table(table), os.path.dirname(os.path.abspath(table)))
+    for code in CHECK_ONLY:
+        if any(c == code for c, _ in checks):
+            raise SystemExit(f"{code}: the check-only routine does not check codes")
 
     def member(name):
         return name + "_" if name in KEYWORDS else name
@@ -266,18 +329,55 @@ def main(table, cat, mem, out):
         w("}")
         w("")
 
-    def emit_fields(w, fields, indent):
+    def quoted(t):
+        return '"' + t.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+    def reason(items):
+        shown = [str(x) if x != "" else "vazio" for x in items]
+        listed = shown[0] if len(shown) == 1 else ", ".join(shown[:-1]) + " ou " + shown[-1]
+        return f"não é um dos códigos do campo ({listed})"
+
+    # The code lists of the checked fields, one per list.
+    code_lists = {}
+
+    def code_list(kind, items):
+        key = (kind, tuple(items))
+        if key not in code_lists:
+            code_lists[key] = f"kCodigos{len(code_lists)}"
+        return code_lists[key]
+
+    def emit_fields(w, fields, indent, code):
         for f in fields:
             call = f"r.{CALL[f.reader]}(e->{member(f.name)}{', true' if f.optional else ''});"
             w(indent + call)
+            check = checks.get((code, f.label))
+            if not check:
+                continue
+            (kind, *items), guard = check
+            if kind == "numero":
+                if f.reader != "T":
+                    raise SystemExit(f"{code}.{f.label}: a number checked is read as text")
+                stmt = "r.ConferirNumero();"
+            elif kind == "inteiros" or f.reader == "I":
+                if f.reader != "I":
+                    raise SystemExit(f"{code}.{f.label}: integer codes of a field read with {f.reader}")
+                # An integer read is given to a text converter as its decimal text.
+                values = items[0] if kind == "inteiros" else [
+                    int(x) for x in items[0] if re.fullmatch(r"-?[1-9]\d*|0", x)]
+                stmt = f"r.ConferirCodigo(e->{member(f.name)}, {code_list('int32_t', values)});"
+            else:
+                if f.reader != "T":
+                    raise SystemExit(f"{code}.{f.label}: text codes of a field read with {f.reader}")
+                stmt = f"r.ConferirCodigo({code_list('std::string_view', items[0])});"
+            w(indent + (f"if ({guard}) {stmt}" if guard else stmt))
 
     lines = []
     w = lines.append
     w("// Generated by efd_writer/tools/gen_importadores.py from efd_writer/data/registros.tsv. Do not edit.")
-    w('#include "efd_import/tulvo_efd_blocos.h"')
-    w('#include "efd_import/tulvo_efd_conferir.h"')
+    w('#include "efd_import/leitor/tulvo_efd_blocos.h"')
+    w('#include "efd_import/leitor/tulvo_efd_conferir.h"')
     w('#include "helpers/date_time.h"')
-    w('#include "sped_model/sped_entities.h"')
+    w('#include "sped_model/entidades/sped_entities.h"')
     w("")
     w("namespace {")
     w("")
@@ -286,6 +386,7 @@ def main(table, cat, mem, out):
     w("         uint32_t(uint8_t(c[3])) << 24;")
     w("}")
     w("")
+    lists_at = len(lines)
     for code in order:
         rec = records[code]
         ent = rec["entity"]
@@ -324,7 +425,7 @@ def main(table, cat, mem, out):
             w("  e->sped_fiscal_id.Set(&raiz);")
         if rec["shape"]:
             w(f"  if ({rec['shape']}) {{")
-            emit_fields(w, rec["shape_fields"], "    ")
+            emit_fields(w, rec["shape_fields"], "    ", code)
             w("    return;")
             w("  }")
         # Fields that later layouts added: an older file's line ends before them,
@@ -336,7 +437,7 @@ def main(table, cat, mem, out):
                 w(f"  if (r.VersaoLeiaute() < {gate}) return;")
             if f.gate:
                 f.optional = True
-            emit_fields(w, [f], "  ")
+            emit_fields(w, [f], "  ", code)
         if code == "0001":
             pass
         w("}")
@@ -442,6 +543,13 @@ def main(table, cat, mem, out):
     w("  };")
     w("  return codigos;")
     w("}")
+    defs = ["// The codes a converter of the loaders takes, for the fields it converts."]
+    for (ctype, items), name in code_lists.items():
+        values = ", ".join(quoted(x) if ctype == "std::string_view" else str(x) for x in items)
+        defs.append(f"constexpr {ctype} {name}_v[] = {{{values}}};")
+        defs.append(f"constexpr TCodigosCampo<{ctype}> {name}{{{name}_v, {quoted(reason(items))}}};")
+    defs.append("")
+    lines[lists_at:lists_at] = defs
     tabelas_tsv.escrever(out, "\n".join(lines) + "\n")
 
 

@@ -9,7 +9,7 @@
 #include "frame/tests/run_fixture.h"
 #include "frame/tulvo_util.h"
 #include "platform/process/process.h"
-#include "sped_model/dm_calvex.h"
+#include "sped_model/banco/dm_calvex.h"
 #include "testing/erp/erp_fixture.h"
 #include "testing/pgtest.h"
 

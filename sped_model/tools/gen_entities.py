@@ -7,8 +7,8 @@ The classes of memory_entities.tsv (beside memory_fields.tsv, rows as in the
 catalogue) are carried in memory only: structs, traits and their lists in the
 parent, but no entry in the mapping registry.
 
-Writes <out_dir>/sped_model/sped_entities.h (the structs, their traits and the
-root) and <out_dir>/sped_model/sped_entities_meta.cpp (columns, lists, parents,
+Writes <out_dir>/sped_model/entidades/sped_entities.h (the structs, their traits and the
+root) and <out_dir>/sped_model/entidades/sped_entities_meta.cpp (columns, lists, parents,
 offsets and the registration order). Run by CMake at build time.
 """
 import os
@@ -108,7 +108,7 @@ def gen_header(ents, byname):
     w("#include <string_view>")
     w("")
     w("#include \"helpers/core_types.h\"")
-    w("#include \"sped_model/sped_base.h\"")
+    w("#include \"sped_model/entidades/sped_base.h\"")
     w("")
     for e in ents:
         w("struct %s;" % e["class"])
@@ -198,8 +198,8 @@ def gen_meta(ents, byname):
     w("#include <cstddef>")
     w("#include <type_traits>")
     w("")
-    w("#include \"sped_model/sped_entities.h\"")
-    w("#include \"sped_model/sped_mapping.h\"")
+    w("#include \"sped_model/entidades/sped_entities.h\"")
+    w("#include \"sped_model/entidades/sped_mapping.h\"")
     w("")
     w("namespace SpedMapping {")
     w("namespace {")
@@ -256,7 +256,7 @@ write_if_changed = tabelas_tsv.escrever
 def main():
     cat, mem, out_dir = sys.argv[1], sys.argv[2], sys.argv[3]
     ents, byname = load(cat, mem)
-    d = os.path.join(out_dir, "sped_model")
+    d = os.path.join(out_dir, "sped_model", "entidades")
     os.makedirs(d, exist_ok=True)
     write_if_changed(os.path.join(d, "sped_entities.h"), gen_header(ents, byname))
     write_if_changed(os.path.join(d, "sped_entities_meta.cpp"), gen_meta(ents, byname))
