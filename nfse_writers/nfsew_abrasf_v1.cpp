@@ -19,10 +19,6 @@ namespace {
 
 std::string Digitos(std::string_view s) { return ZAVaUtil::SomenteDigitos(s); }
 
-// The municipality whose providers take the service description without the
-// accent and blank treatment.
-constexpr std::string_view kMunicipioTextoLivre = "3304557";
-
 }  // namespace
 
 bool TNFSeW_ABRASFv1::GerarXml() {
@@ -74,7 +70,8 @@ std::string TNFSeW_ABRASFv1::ItemSemZeroInicial() const {
 }
 
 bool TNFSeW_ABRASFv1::DiscriminacaoTextoLivre() const {
-  return NFSe->PrestadorServico.Endereco.CodigoMunicipio == kMunicipioTextoLivre;
+  const std::string& municipio = NFSe->PrestadorServico.Endereco.CodigoMunicipio;
+  return Municipios::V1DiscriminacaoTextoLivre.Contem(municipio);
 }
 
 std::string TNFSeW_ABRASFv1::DiscriminacaoEscapada() const {

@@ -17,8 +17,6 @@ using namespace NFSeEscrita;
 
 namespace {
 
-constexpr std::string_view kMunicipioFintel = "3136702";
-
 std::string Digitos(std::string_view s) { return ZAVaUtil::SomenteDigitos(s); }
 
 }  // namespace
@@ -34,7 +32,7 @@ bool TNFSeW_ABRASFv2::ServicoEmLista() const {
 }
 
 bool TNFSeW_ABRASFv2::NoMunicipioFintel() const {
-  return NFSe->Servico.CodigoMunicipio == kMunicipioFintel;
+  return Municipios::MunicipioFintel.Contem(NFSe->Servico.CodigoMunicipio);
 }
 
 bool TNFSeW_ABRASFv2::RpsComTipo() const {
@@ -64,8 +62,10 @@ std::string TNFSeW_ABRASFv2::GrupoTomador() const {
   const bool tomadorServico =
       Traco::V2TomadorServico.Contem(Provedor) ||
       (Traco::V2TomadorServico201.Contem(Provedor) && VersaoDados == "2.01") ||
-      (Traco::V2TomadorServicoForaDe3136702.Contem(Provedor) && municipio != kMunicipioFintel) ||
-      (Traco::V2TomadorServicoForaDe3115300.Contem(Provedor) && municipio != "3115300");
+      (Traco::V2TomadorServicoForaDoMunicipioFintel.Contem(Provedor) &&
+       !Municipios::MunicipioFintel.Contem(municipio)) ||
+      (Traco::V2TomadorServicoForaDoMunicipioVersa.Contem(Provedor) &&
+       !Municipios::MunicipioVersa.Contem(municipio));
   return tomadorServico ? "TomadorServico" : "Tomador";
 }
 

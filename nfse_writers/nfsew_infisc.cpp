@@ -12,16 +12,13 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/nfse_municipios.h"
+#include "nfse_model/provedores_tracos.h"
 #include "nfse_writers/nfsew_comum.h"
 #include "nfse_writers/nfsew_proprios.h"
 
 using namespace NFSeEscrita;
 
 namespace {
-
-// The provider's own municipality, which leaves three fields out of Id.
-constexpr const char* kMunicipioSemAmbiente = "4308607";
-constexpr int kMunicipioCampoBom = 4303905;
 
 // The characters [inicio, inicio + n) of a text (fewer at its end).
 std::string Trecho(std::string_view texto, size_t inicio, size_t n) {
@@ -121,7 +118,7 @@ bool TNFSeW_Infisc::IssRetencao() const {
 }
 
 bool TNFSeW_Infisc::MunicipioSemAmbiente() const {
-  return NFSe->PrestadorServico.Endereco.CodigoMunicipio == kMunicipioSemAmbiente;
+  return Municipios::InfiscSemAmbiente.Contem(NFSe->PrestadorServico.Endereco.CodigoMunicipio);
 }
 
 std::string TNFSeW_Infisc::Observacao() const { return Trecho(NFSe->OutrasInformacoes, 0, 100); }
@@ -160,7 +157,8 @@ std::string TNFSeW_Infisc::NomeMunicipioObra() const {
 
 std::string TNFSeW_Infisc::Praca() const {
   const int incidencia = NFSe->Servico.MunicipioIncidencia;
-  return incidencia == kMunicipioCampoBom ? std::string("Campo Bom-RS") : NomeMunicipio(incidencia);
+  return Municipios::InfiscPracaCampoBom.Contem(incidencia) ? std::string("Campo Bom-RS")
+                                                            : NomeMunicipio(incidencia);
 }
 
 std::string TNFSeW_Infisc::RegimeTributario() const {
