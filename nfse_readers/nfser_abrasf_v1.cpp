@@ -10,7 +10,7 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/campos_abrasf_v1_leitura.h"
-#include "nfse_readers/nfser_base.h"
+#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 
 using namespace NFSeLeitura;

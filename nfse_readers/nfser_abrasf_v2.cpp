@@ -13,7 +13,7 @@
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/provedores_tracos.h"
 #include "nfse_readers/campos_abrasf_v2_leitura.h"
-#include "nfse_readers/nfser_base.h"
+#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 
 using namespace NFSeLeitura;

@@ -6,7 +6,7 @@
 #include "helpers/win1252.h"
 #include "helpers/zava_util_datas.h"
 #include "nfse_model/nfse_classes.h"
-#include "nfse_readers/nfser_base.h"
+#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 

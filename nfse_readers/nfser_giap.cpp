@@ -6,7 +6,7 @@
 #include "helpers/date_time.h"
 #include "helpers/zava_util.h"
 #include "nfse_model/nfse_classes.h"
-#include "nfse_readers/nfser_base.h"
+#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 

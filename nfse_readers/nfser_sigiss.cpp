@@ -4,7 +4,7 @@
 // (nfser_layouts.cpp).
 #include "helpers/date_time.h"
 #include "nfse_model/nfse_classes.h"
-#include "nfse_readers/nfser_base.h"
+#include "nfse_readers/nfser.h"
 #include "nfse_readers/nfser_comum.h"
 #include "nfse_readers/nfser_proprios.h"
 
