@@ -7,11 +7,14 @@
 // date (with the time after it), which the code takes from the clock where a
 // text gives none, as "<agora>".
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "nfse_model/nfse_tipos.h"
+
+class TNFSe;
 
 namespace DespejoGeral {
 
@@ -47,6 +50,10 @@ std::vector<std::string> Linhas(std::string_view texto);
 // between their common start and common end ("@" the first one's number),
 // "- " for the base's and "+ " for the variant's.
 std::string Diferenca(std::string_view base, std::string_view variante);
+
+// The provider's RPS of a fill, as its writer makes it with the dump's
+// settings; empty when the writer refuses it.
+std::string RpsDoProvedor(const TProvedor& p, const std::function<void(TNFSe&)>& preencher);
 
 // The parts of the dump; each writes under its own folder.
 void DespejarRps(const TSaida& s, const std::vector<TProvedor>& provedores);

@@ -208,26 +208,6 @@ void LerSessao(const TProvedor& p, const std::string& texto, TLinhas& l) {
   Mensagens(r.InfAbrirSessao.MsgRetorno, "MsgRetorno", l);
 }
 
-// The provider's RPS of the fullest fill, as its writer makes it.
-std::string RpsProprio(const TProvedor& p) {
-  TNFSe nfse;
-  PreencherTudo(nfse);
-  TNFSeW w(&nfse);
-  try {
-    w.SetLayOutXML(NFSeConversao::ProvedorParaLayOutXML(p.Valor));
-    TNFSeWClass& e = w.NFSeWClass();
-    e.Provedor = p.Valor;
-    e.VersaoNFSe = NFSeConversao::ProvedorParaVersaoNFSe(p.Valor);
-    e.URL = "http://www.abrasf.org.br/nfse.xsd";
-    e.Identificador = "Id";
-    e.VersaoDados = e.VersaoNFSe != TVersaoNFSe::ve100 ? "2.02" : "1.00";
-    w.GerarXml();
-    return e.Gerador.ArquivoFormatoXML;
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
 }  // namespace
 
 void DespejarLeituras(const TSaida& s, const std::vector<TProvedor>& provedores, const fs::path& fontes,
@@ -254,7 +234,7 @@ void DespejarLeituras(const TSaida& s, const std::vector<TProvedor>& provedores,
       for (const TFixture& f : fixtures)
         texto += Leitura(f.Nome, [&](TLinhas& l) { ler(p, f.Texto, l); });
       if (std::string(nome) == "nfser") {
-        const std::string rps = RpsProprio(p);
+        const std::string rps = RpsDoProvedor(p, PreencherTudo);
         texto += Leitura("rps do próprio provedor (tudo)", [&](TLinhas& l) { ler(p, rps, l); });
       }
       s.Escrever("leituras/" + p.Arquivo + "/" + nome + ".txt", texto);

@@ -38,26 +38,6 @@ const TMetodo kMetodos[] = {
     {"FecharSessao", &TNFSeG::Gera_DadosMsgFecharSessao},
 };
 
-// The provider's RPS of the full fill, as its writer makes it.
-std::string Rps(const TProvedor& p, const std::function<void(TNFSe&)>& preencher) {
-  TNFSe nfse;
-  preencher(nfse);
-  TNFSeW w(&nfse);
-  try {
-    w.SetLayOutXML(NFSeConversao::ProvedorParaLayOutXML(p.Valor));
-    TNFSeWClass& e = w.NFSeWClass();
-    e.Provedor = p.Valor;
-    e.VersaoNFSe = NFSeConversao::ProvedorParaVersaoNFSe(p.Valor);
-    e.URL = "http://www.abrasf.org.br/nfse.xsd";
-    e.Identificador = "Id";
-    e.VersaoDados = e.VersaoNFSe != TVersaoNFSe::ve100 ? "2.02" : "1.00";
-    w.GerarXml();
-    return e.Gerador.ArquivoFormatoXML;
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
 enum class TEntradas { Completas, Prefixadas, Minimas };
 
 void Preencher(TNFSeG& g, const TProvedor& p, TEntradas entradas, int municipio, const std::string& rps) {
@@ -149,12 +129,31 @@ std::string Mensagem(const TProvedor& p, const TMetodo& m, TEntradas entradas, i
 
 }  // namespace
 
+std::string RpsDoProvedor(const TProvedor& p, const std::function<void(TNFSe&)>& preencher) {
+  TNFSe nfse;
+  preencher(nfse);
+  TNFSeW w(&nfse);
+  try {
+    w.SetLayOutXML(NFSeConversao::ProvedorParaLayOutXML(p.Valor));
+    TNFSeWClass& e = w.NFSeWClass();
+    e.Provedor = p.Valor;
+    e.VersaoNFSe = NFSeConversao::ProvedorParaVersaoNFSe(p.Valor);
+    e.URL = "http://www.abrasf.org.br/nfse.xsd";
+    e.Identificador = "Id";
+    e.VersaoDados = e.VersaoNFSe != TVersaoNFSe::ve100 ? "2.02" : "1.00";
+    w.GerarXml();
+    return e.Gerador.ArquivoFormatoXML;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 void DespejarMensagens(const TSaida& s, const std::vector<TProvedor>& provedores) {
   static const std::pair<TEntradas, const char*> kEntradas[] = {
       {TEntradas::Completas, "completas"}, {TEntradas::Prefixadas, "prefixadas"}, {TEntradas::Minimas, "minimas"}};
   const int proprio = MunicipiosDistintos().front();
   for (const TProvedor& p : provedores) {
-    const std::string rps = Rps(p, PreencherCompleto);
+    const std::string rps = RpsDoProvedor(p, PreencherCompleto);
     std::string texto;
     for (const auto& [entradas, nome] : kEntradas)
       for (const TMetodo& m : kMetodos)
