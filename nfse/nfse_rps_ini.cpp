@@ -19,14 +19,18 @@ namespace NFSeRpsIni {
 namespace {
 constexpr size_t kMaximoValor = 2047;
 
+// An amount of four decimals, 0 when it does not fit the fixed point.
+Currency DeBruto(__int128 bruto) {
+  if (bruto > INT64_MAX || bruto < INT64_MIN) return Currency{};
+  return Currency::FromRaw(static_cast<int64_t>(bruto));
+}
+
 // quantity x unit value at four decimals, halves away from zero; 0 when the
 // product does not fit the fixed point.
 Currency TotalDoItem(Currency quantidade, Currency unitario) {
   const __int128 produto = static_cast<__int128>(quantidade.raw) * unitario.raw;
   const __int128 metade = produto < 0 ? -5000 : 5000;
-  const __int128 total = (produto + metade) / 10000;
-  if (total > INT64_MAX || total < INT64_MIN) return Currency{};
-  return Currency::FromRaw(static_cast<int64_t>(total));
+  return DeBruto((produto + metade) / 10000);
 }
 
 // The item sections the file describes: QtdItens of them, each present.
@@ -40,17 +44,6 @@ int ItensDoArquivo(const TCustomIniFile& ini, int qtdItens) {
     if (!ini.SectionExists(SecaoItem(i)))
       throw EZAVaNFSeException("Arquivo RPS: [Servico] QtdItens " + qtd + ", mas sem a seção [" + SecaoItem(i) + "]");
   return qtdItens;
-}
-
-// An amount of four decimals rounded to cents, halves away from zero.
-__int128 EmCentavos(__int128 bruto) {
-  const __int128 metade = bruto < 0 ? -50 : 50;
-  return (bruto + metade) / 100 * 100;
-}
-
-Currency DeBruto(__int128 bruto) {
-  if (bruto > INT64_MAX || bruto < INT64_MIN) return Currency{};
-  return Currency::FromRaw(static_cast<int64_t>(bruto));
 }
 
 // The service's amount split over the items by their totals, in cents, the
@@ -68,9 +61,12 @@ std::vector<Currency> Partes(Currency total, const std::vector<Currency>& pesos)
     } else {
       const __int128 peso = soma != 0 ? pesos[i].raw : 1;
       const __int128 de = soma != 0 ? soma : static_cast<__int128>(pesos.size());
-      __int128 produto = static_cast<__int128>(total.raw) * peso;
-      const __int128 metade = (produto < 0) != (de < 0) ? -(de / 2) : de / 2;
-      parte = EmCentavos((produto + metade) / de);
+      // Rounded to cents once: rounding to four decimals first would move a
+      // share of x,xx495 up a cent.
+      const __int128 produto = static_cast<__int128>(total.raw) * peso;
+      const __int128 centavos = de * 100;
+      const __int128 metade = (produto < 0) != (centavos < 0) ? -(centavos / 2) : centavos / 2;
+      parte = (produto + metade) / centavos * 100;
     }
     dado += parte;
     partes.push_back(DeBruto(parte));
@@ -213,7 +209,8 @@ void Ler(const TCustomIniFile& ini, TNFSe& nota, bool lerItens) {
     const TProprio& p = proprio(i);
     if (p.Iss || !(p.Base || p.Aliquota)) continue;
     const double valor = static_cast<double>(item(i).BaseCalculo.raw) * item(i).Aliquota / 100.0;
-    item(i).ValorIss = valor > -9e18 && valor < 9e18 ? DeBruto(EmCentavos(static_cast<__int128>(std::llround(valor))))
+    // Rounded to cents once, halves away from zero.
+    item(i).ValorIss = valor > -9e18 && valor < 9e18 ? Currency::FromRaw(std::llround(valor / 100.0) * 100)
                                                      : Currency{};
   }
   repartir(v.ValorIss, [&](int i) { return proprio(i).Iss || proprio(i).Base || proprio(i).Aliquota; },

@@ -260,6 +260,27 @@ TEST(RpsIni, ItensComOsValoresDoServicoOuOsSeus) {
   }
 }
 
+// A share and an item's own ISS are rounded to cents once: 1,00 over totals of
+// 0,9899 and 1,0101 is 0,49495 and 0,50505 (not 0,4950 and then 0,50), and
+// 0,5 % of 0,99 is 0,00495 (not 0,0050 and then 0,01).
+TEST(RpsIni, PartesEIssArredondadosUmaVezAosCentavos) {
+  TNFSe partes;
+  NFSeRpsIni::Ler(Ini({"[Servico]", "QtdItens=2", "ValorServicos=2,00", "BaseCalculo=1,00", "Aliquota=5",
+                       "[Item_001]", "Quantidade=1", "ValorUnitario=0,9899", "[Item_002]", "Quantidade=1",
+                       "ValorUnitario=1,0101"}),
+                  partes, true);
+  ASSERT_EQ(partes.Servico.ItemServico.Count(), 2);
+  EXPECT_EQ(partes.Servico.ItemServico.Items(0)->BaseCalculo.raw, 4900);
+  EXPECT_EQ(partes.Servico.ItemServico.Items(1)->BaseCalculo.raw, 5100);
+
+  TNFSe proprio;
+  NFSeRpsIni::Ler(Ini({"[Servico]", "QtdItens=1", "ValorServicos=0,99", "[Item_001]", "Quantidade=1",
+                       "ValorUnitario=0,99", "BaseCalculo=0,99", "Aliquota=0,5"}),
+                  proprio, true);
+  ASSERT_EQ(proprio.Servico.ItemServico.Count(), 1);
+  EXPECT_EQ(proprio.Servico.ItemServico.Items(0)->ValorIss.raw, 0);
+}
+
 // What each layout that writes items writes of them, from the same file:
 // the descriptions and the amounts that used to go out empty or as 0.00.
 TEST(RpsIni, ItensNoRpsDeCadaLayout) {
