@@ -235,12 +235,12 @@ std::string Gera_DadosMsgConsNFSeRPS(TNFSeGBase& m) {
     case F::Vazio:
       break;
     case F::Governa: {
-      const bool araxa = Municipios::GovernaVersao4.Contem(m.CodMunicipio);
+      const bool versao4 = Municipios::GovernaVersao4.Contem(m.CodMunicipio);
       g.Prefixo = m.Prefixo4;
       g.wGrupo("ConsultaRps");
       g.Prefixo = m.Prefixo3;
       g.wCampo(K::tcStr, "", "CodCadBic", 1, 10, 1, m.IM);
-      g.wCampo(K::tcStr, "", "VrsArq", 1, araxa ? 1 : 10, 1, araxa ? "4" : "1");
+      g.wCampo(K::tcStr, "", "VrsArq", 1, versao4 ? 1 : 10, 1, versao4 ? "4" : "1");
       m.wCampoCredencial(K::tcStr, "", "ChvAcs", 1, 30, 1, m.ChaveAcessoPrefeitura);
       g.Prefixo = m.Prefixo4;
       g.wGrupo("InfConsultaRPS");

@@ -4,6 +4,7 @@
 #include "helpers/number_parse.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
+#include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_municipios.h"
 
 namespace NFSeEscrita {
@@ -18,6 +19,13 @@ std::string IdRpsDireita15(std::string_view numero, std::string_view serie) {
 
 std::string NomeMunicipioDoTexto(std::string_view codigo) {
   return NFSeConversao::CodIBGEParaNomeMunicipio(tv::StrToInt64Def(codigo, 0));
+}
+
+std::string UfDoEndereco(const TEndereco& e) {
+  if (!tv::Trim(e.UF).empty()) return e.UF;
+  const std::string nome = NomeMunicipioDoTexto(e.CodigoMunicipio);
+  const size_t barra = nome.rfind('/');
+  return barra == std::string::npos ? std::string() : nome.substr(barra + 1);
 }
 
 void MascararCredencial(TGerador& g, size_t desde, std::string_view valor) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+class TEndereco;
 class TGerador;
 
 namespace NFSeEscrita {
@@ -16,6 +17,9 @@ std::string IdRpsDireita15(std::string_view numero, std::string_view serie);
 // The "Name/UF" of an IBGE code given as text; the text read as a 64-bit
 // integer, 0 (no name) when it is none.
 std::string NomeMunicipioDoTexto(std::string_view codigo);
+// An address's state as given, else the one after the "/" of its
+// municipality's "Name/UF"; "" when neither is known.
+std::string UfDoEndereco(const TEndereco& e);
 
 // Masks a credential's value in the alerts recorded from index `desde` on
 // (for fields written with an attribute, which the base's credential field

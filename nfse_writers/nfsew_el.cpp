@@ -30,15 +30,6 @@ std::string NomeMunicipio(const TEndereco& e) {
   return tv::UpperLatin(tv::Utf8Left(nome, n - 3));
 }
 
-// The state as given, else the one of the municipality table's "Name/UF"
-// (the schema requires it whenever the address is written).
-std::string Uf(const TEndereco& e) {
-  if (!tv::Trim(e.UF).empty()) return e.UF;
-  const std::string nome = NomeMunicipioDoTexto(e.CodigoMunicipio);
-  const size_t barra = nome.rfind('/');
-  return barra == std::string::npos ? std::string() : nome.substr(barra + 1);
-}
-
 }  // namespace
 
 bool TNFSeW_EL::GerarXml() {
@@ -97,7 +88,7 @@ void TNFSeW_EL::GerarEndereco(const TEndereco& e, int id) {
   g.wCampo(K::tcStr, Id(id + 4), "Bairro", 1, 60, 0, e.Bairro);
   g.wCampo(K::tcStr, Id(id + 5), "CodigoMunicipio", 7, 7, 0, Digitos(e.CodigoMunicipio));
   g.wCampo(K::tcStr, Id(id + 6), "Municipio", 1, 100, 0, NomeMunicipio(e));
-  g.wCampo(K::tcStr, Id(id + 7), "Uf", 2, 2, 0, Uf(e));
+  g.wCampo(K::tcStr, Id(id + 7), "Uf", 2, 2, 0, UfDoEndereco(e));
   g.wCampo(K::tcStr, Id(id + 8), "Cep", 8, 8, 0, Digitos(e.CEP));
   g.wGrupo("/Endereco");
 }

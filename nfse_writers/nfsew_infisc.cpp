@@ -13,6 +13,7 @@
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_model/nfse_municipios.h"
 #include "nfse_model/provedores_tracos.h"
+#include "nfse_writers/nfsew_apoio.h"
 #include "nfse_writers/nfsew_comum.h"
 #include "nfse_writers/nfsew_proprios.h"
 
@@ -27,24 +28,15 @@ std::string Trecho(std::string_view texto, size_t inicio, size_t n) {
   return std::string(texto.substr(de, ate - de));
 }
 
-// "Name/UF" of an IBGE code written as text; "" for a text that is no code.
+// "Name/UF" of an IBGE code; "" for a code the table does not hold.
 std::string NomeMunicipio(int64_t codigo) {
   return NFSeConversao::CodIBGEParaNomeMunicipio(codigo);
 }
-std::string NomeMunicipio(const std::string& codigo) {
-  return NomeMunicipio(tv::StrToInt64Def(codigo, 0));
-}
 // The part before the first "/"; "" when there is none.
 std::string ParteNome(const std::string& codigo) {
-  const std::string nome = NomeMunicipio(codigo);
+  const std::string nome = NomeMunicipioDoTexto(codigo);
   const size_t barra = nome.find('/');
   return barra == std::string::npos ? std::string() : nome.substr(0, barra);
-}
-// The state after the "/"; "" when there is none.
-std::string ParteUF(const std::string& codigo) {
-  const std::string nome = NomeMunicipio(codigo);
-  const size_t barra = nome.find('/');
-  return barra == std::string::npos ? std::string() : nome.substr(barra + 1);
 }
 
 std::string CodigoRegimeTributario(TnfseRegimeEspecialTributacao r) {
@@ -56,12 +48,6 @@ std::string CodigoRegimeTributario(TnfseRegimeEspecialTributacao r) {
 
 Currency SomaRetencoes(const TValores& v) {
   return v.ValorIr + v.ValorPis + v.ValorCofins + v.ValorCsll + v.ValorInss;
-}
-
-// How form 1.00 writes an address's state: when the address has none, that
-// of its municipality.
-std::string UFV100(const TEndereco& e) {
-  return tv::Trim(e.UF).empty() ? ParteUF(e.CodigoMunicipio) : e.UF;
 }
 
 }  // namespace
@@ -138,14 +124,14 @@ std::string TNFSeW_Infisc::NomePrestador() const {
 }
 
 std::string TNFSeW_Infisc::UFPrestadorV100() const {
-  return UFV100(NFSe->PrestadorServico.Endereco);
+  return UfDoEndereco(NFSe->PrestadorServico.Endereco);
 }
 
 std::string TNFSeW_Infisc::MunicipioTomadorV100() const {
-  return NomeMunicipio(NFSe->Tomador.Endereco.CodigoMunicipio);
+  return NomeMunicipioDoTexto(NFSe->Tomador.Endereco.CodigoMunicipio);
 }
 
-std::string TNFSeW_Infisc::UFTomadorV100() const { return UFV100(NFSe->Tomador.Endereco); }
+std::string TNFSeW_Infisc::UFTomadorV100() const { return UfDoEndereco(NFSe->Tomador.Endereco); }
 
 std::string TNFSeW_Infisc::NomeTomador() const {
   return ParteNome(NFSe->Tomador.Endereco.CodigoMunicipio);
