@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "efd_import/carga/municipio.h"
 #include "helpers/core_types.h"
 #include "helpers/utf8.h"
 #include "helpers/zava_util.h"
@@ -80,7 +81,7 @@ std::string NotaPastaErp() {
 
 fs::path PastaProgramasErp() {
   const char* env = std::getenv("CALVEX_PROGRAMS_DIR");
-  std::string pasta = (env && *env) ? std::string(env) : std::string("/opt/VOR7/Calvex/PROGRAMS/");
+  std::string pasta = (env && *env) ? std::string(env) : std::string(TTabelasGeraisXML::kPastaPadrao);
   return fs::path(ZAVaUtil::IncluiBarraFinal(pasta));
 }
 

@@ -27,28 +27,28 @@ TTulvoRunSteps PassosPadrao() {
   p.CriarModuloDados = [](const std::filesystem::path& pastaErp) -> std::shared_ptr<void> {
     TTabelasGeraisXML::DefinirPastaErp(pastaErp);
     try {
-      try {
-        auto dm = std::make_shared<TDMCalvex>(pastaErp, [pastaErp](std::string_view cifrado) {
-          std::string texto = TTulvoUtil::Criptografia("D", cifrado);
-          // Another key than the one that enciphered the file gives scrambled
-          // text, which would be tried as the database user.
-          if (!TTulvoUtil::TextoDecifrado(texto))
-            throw Exception("A chave de criptografia de " + TulvoConfig::Arquivo().string() + " não corresponde à de " +
-                            (pastaErp / TDMCalvex::kServidorIni).string() +
-                            ": o usuário e a senha do banco de dados não podem ser decifrados com ela.");
-          return texto;
-        });
-        TulvoBlocoK::DefinirModuloDados(dm);
-        return dm;
-      } catch (const std::exception& e) {
-        // Where the ERP's folder came from, when the installation did not say.
-        const std::string nota = TulvoConfig::NotaPastaErp();
-        if (nota.empty()) throw;
-        throw Exception(e.what() + (" " + nota));
-      }
+      auto dm = std::make_shared<TDMCalvex>(pastaErp, [pastaErp](std::string_view cifrado) {
+        std::string texto = TTulvoUtil::Criptografia("D", cifrado);
+        // Another key than the one that enciphered the file gives scrambled
+        // text, which would be tried as the database user.
+        if (!TTulvoUtil::TextoDecifrado(texto))
+          throw Exception("A chave de criptografia de " + TulvoConfig::Arquivo().string() + " não corresponde à de " +
+                          (pastaErp / TDMCalvex::kServidorIni).string() +
+                          ": o usuário e a senha do banco de dados não podem ser decifrados com ela.");
+        return texto;
+      });
+      TulvoBlocoK::DefinirModuloDados(dm);
+      return dm;
     } catch (const std::exception& e) {
-      TMensagem::MsgTulvoErro(e.what(), "");
-      throw;
+      // Where the ERP's folder came from, when the installation did not say.
+      const std::string nota = TulvoConfig::NotaPastaErp();
+      if (nota.empty()) {
+        TMensagem::MsgTulvoErro(e.what(), "");
+        throw;
+      }
+      const std::string texto = e.what() + (" " + nota);
+      TMensagem::MsgTulvoErro(texto, "");
+      throw Exception(texto);
     }
   };
 
