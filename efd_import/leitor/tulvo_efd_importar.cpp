@@ -12,6 +12,7 @@
 #include "helpers/date_time.h"
 #include "helpers/fila_ordenada.h"
 #include "helpers/format_settings.h"
+#include "helpers/zava_util.h"
 #include "sped_model/entidades/sped_entities.h"
 
 namespace {
@@ -49,20 +50,17 @@ bool CodigoDeRegistro(std::string_view reg) {
   return true;
 }
 
-bool OitoDigitos(std::string_view s) {
-  if (s.size() != 8) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 // Before a 0000 is read: a file of another bookkeeping, or of a layout the
 // program does not read, is refused at once, before any work is done on it.
 void Conferir0000(const TDelimitador& campos) {
   const auto item = [&](int i) { return i < campos.Count() ? campos.Item(i) : std::string_view{}; };
+  const auto data = [&](int i) {
+    const std::string_view s = item(i);
+    return s.size() == 8 && ZAVaUtil::TextoNumerico(s);
+  };
   // The contributions' 0000 holds its period in its 6th and 7th items, where
   // this one's holds NOME and CNPJ (and its own period in the 4th and 5th).
-  if (!OitoDigitos(item(4)) && OitoDigitos(item(6)) && OitoDigitos(item(7)))
+  if (!data(4) && data(6) && data(7))
     throw Exception(
         "O arquivo é uma EFD-Contribuições (PIS/Pasep e Cofins), não uma EFD ICMS/IPI: o programa lê "
         "somente a EFD ICMS/IPI.");
