@@ -447,7 +447,7 @@ void TTulvoSpedFiscalImportar_Base::FalhaRepetido() const {
 }
 
 void TTulvoSpedFiscalImportar_Base::FalhaValorLimite(std::string_view s) const {
-  throw Exception("O campo " + std::to_string(Indice) + " tem o valor \"" + TextoUtf8(s, Delimitador->Ansi()) +
+  throw Exception("O campo " + std::to_string(Indice) + " tem o valor \"" + TextoUtf8Curto(s, Delimitador->Ansi(), 60) +
                   "\", que o programa não guarda sem alterá-lo (mais algarismos do que os 15 a 16 de um " +
                   "valor, ou além de 922337203685477).");
 }

@@ -212,7 +212,7 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
           case 'B':
             // Block B is written anew, with no data: its records would be lost.
             if (reg != "B001" && reg != "B990")
-              throw Exception("O registro " + TextoUtf8(reg, leitor.Ansi()) +
+              throw Exception("O registro " + TextoUtf8Curto(reg, leitor.Ansi(), 20) +
                               " do bloco B (ISS do Distrito Federal) não é lido pelo programa: o arquivo não " +
                               "pode ser reescrito sem perdê-lo.");
             break;
