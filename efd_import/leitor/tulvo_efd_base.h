@@ -161,7 +161,9 @@ class TTulvoSpedFiscalImportar_Base {
     return Novo(lista);
   }
   // A record of the tree's own (0000, C001...): the list's only entity,
-  // appended while the list is empty; a second line overwrites it.
+  // appended while the list is empty; a second line (the next part of a file
+  // of several) overwrites it. Also the one entity a check-only reading fills
+  // for every line of its record.
   template <class T>
   T* UnicoDaRaiz(TSpedList<T>& lista) {
     return lista.empty() ? Novo(lista) : lista.Last();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "efd_import/leitor/c100_adiados.h"
 #include "efd_import/leitor/c100_conferencia.h"
@@ -69,20 +70,23 @@ void Conferir0000(const TDelimitador& campos) {
     throw Exception(TulvoEFDRegistros::LeiauteDesconhecido(TextoUtf8Curto(versao, campos.Ansi(), 20)));
 }
 
-// What follows the 9999 line holds something (a signature), not only line ends and padding.
-bool ConteudoAposFim(TLeitorLinhasEFD& leitor, bool& assinatura) {
+// What follows a 9999 line: only line ends and padding, the 0000 of the
+// file's next part (then in `l`, after `brancas` blank lines), or something
+// else (a signature).
+enum class TAposFim { Nada, OutraParte, Conteudo, Assinatura };
+TAposFim AposFim(TLeitorLinhasEFD& leitor, std::string_view& l, int64_t& brancas) {
   try {
-    for (std::string_view l; leitor.Proxima(l);) {
+    for (; leitor.Proxima(l); ++brancas) {
       for (char c : l) {
         if (c == ' ' || c == '\t' || c == '\0' || c == '\x1A') continue;
-        assinatura = l.find("SBRCAAEPDR") != std::string_view::npos;
-        return true;
+        if (l.starts_with("|0000|")) return TAposFim::OutraParte;
+        return l.find("SBRCAAEPDR") != std::string_view::npos ? TAposFim::Assinatura : TAposFim::Conteudo;
       }
     }
   } catch (const std::exception&) {
-    return true;  // bytes that are no text in the file's encoding
+    return TAposFim::Conteudo;  // bytes that are no text in the file's encoding
   }
-  return false;
+  return TAposFim::Nada;
 }
 
 }  // namespace
@@ -137,8 +141,11 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
     std::string ultimo;
     // The block whose text is shown (the text changes with the block only).
     char blocoMostrado = 0;
-    // The file's last record was read: what follows is no EFD.
+    // The file's last record was read: what follows is no EFD, unless it is
+    // the next part of a file of several (its 0000 line, then read as the first).
     bool fim = false;
+    TAposFim apos = TAposFim::Nada;
+    bool outraParte = false;
     auto MostrarBloco = [&](char bloco, const char* texto) {
       if (bloco == blocoMostrado) return;
       // A document line read before fails before the text changes.
@@ -146,7 +153,7 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
       blocoMostrado = bloco;
       Mostrar(texto);
     };
-    for (; leitor.Proxima(linha); ++i) {
+    for (; std::exchange(outraParte, false) || leitor.Proxima(linha); ++i) {
       try {
         // A document line handed to the workers needs only its code here.
         std::string_view reg;
@@ -231,8 +238,14 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
         if (conferencia) conferencia->Concluir();  // an earlier document line fails first
         throw falha;
       }
-      if (fim) [[unlikely]]
-        break;
+      if (fim) [[unlikely]] {
+        int64_t brancas = 0;
+        apos = AposFim(leitor, linha, brancas);
+        if (apos != TAposFim::OutraParte) break;
+        i += brancas;
+        fim = false;
+        outraParte = true;
+      }
     }
     campos.Limpar();
     if (conferencia) {
@@ -246,11 +259,10 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
                       TextoUtf8Curto(ultimo, leitor.Ansi(), 20) + ".");
     // A signature after the 9999 line covers the file as it was: the rewrite
     // cannot carry it (the file is signed again after it).
-    bool assinatura = false;
-    if (fim && ConteudoAposFim(leitor, assinatura))
-      Mostrar(assinatura ? "A assinatura digital após o registro 9999 foi retirada: o arquivo gravado deve ser "
-                           "assinado de novo"
-                         : "O conteúdo após o registro 9999 não é EFD e não foi levado ao arquivo gravado");
+    if (fim && apos != TAposFim::Nada)
+      Mostrar(apos == TAposFim::Assinatura
+                  ? "A assinatura digital após o registro 9999 foi retirada: o arquivo gravado deve ser assinado de novo"
+                  : "O conteúdo após o registro 9999 não é EFD e não foi levado ao arquivo gravado");
     if (adiados && adiados->Documentos() > 0) FSped->Adiados = std::move(adiados);
     Mostrar("Processando Bloco K para o banco de dados");
     if (BlocoK) BlocoK(*FSped);
