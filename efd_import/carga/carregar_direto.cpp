@@ -316,18 +316,16 @@ char* TEscritaDiretaC::FixoGeral(char* o, std::string_view s, int casas, bool nu
   double d = 0;
   *o++ = '|';
   if (s.empty()) return o;  // an empty field of the file stays empty
-  {
-    // Up to 15 significant digits a double gives back: then the text itself.
-    if (FormaDoEscritor(s, casas) && s.size() - (s[0] == '-') - 1 <= 15) {
-      bool zero = true;
-      for (const char c : s) zero = zero && (c == '0' || c == ',' || c == '-');
-      if (!zero) {
-        std::memcpy(o, s.data(), s.size());
-        return o + s.size();
-      }
+  // Up to 15 significant digits a double gives back: then the text itself.
+  if (FormaDoEscritor(s, casas) && s.size() - (s[0] == '-') - 1 <= 15) {
+    bool zero = true;
+    for (const char c : s) zero = zero && (c == '0' || c == ',' || c == '-');
+    if (!zero) {
+      std::memcpy(o, s.data(), s.size());
+      return o + s.size();
     }
-    if (!tv::ParseDecimal(s, ',', d)) return nullptr;
   }
+  if (!tv::ParseDecimal(s, ',', d)) return nullptr;
   if (nulo && d == 0) return o;
   FNumero.clear();
   ZAVaEFD::AcrescentarFixoDireto(FNumero, d, casas);

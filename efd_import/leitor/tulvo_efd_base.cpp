@@ -390,10 +390,10 @@ void TTulvoSpedFiscalImportar_Base::FalhaRegistro(const std::exception& e, const
                   "\" " + (forma ? forma : e.what()) + ".");
 }
 
-std::string_view TTulvoSpedFiscalImportar_Base::LerTexto(bool opcional) { return Proximo(opcional); }
+std::string_view TTulvoSpedFiscalImportar_Base::LerTexto() { return Proximo(); }
 
-TDateTime TTulvoSpedFiscalImportar_Base::LerData(bool opcional) {
-  const std::string_view s = Proximo(opcional);
+TDateTime TTulvoSpedFiscalImportar_Base::LerData() {
+  const std::string_view s = Proximo();
   if (s.empty()) return 0;
   uint32_t d;
   if (s.size() == 8 && OitoDigitos(s.data(), d)) [[likely]]  // the pieces without converting each one
@@ -412,8 +412,8 @@ TDateTime TTulvoSpedFiscalImportar_Base::LerData(bool opcional) {
   return tv::EncodeDate(ano, mes, dia);
 }
 
-int64_t TTulvoSpedFiscalImportar_Base::LerValor(bool opcional) {
-  const std::string_view s = Proximo(opcional);
+int64_t TTulvoSpedFiscalImportar_Base::LerValor() {
+  const std::string_view s = Proximo();
   if (s.empty()) return 0;
   // Zero, the most frequent amount, without reading its digits.
   if (s.size() == 4) {
@@ -447,7 +447,7 @@ void TTulvoSpedFiscalImportar_Base::FalhaRepetido() const {
 }
 
 void TTulvoSpedFiscalImportar_Base::FalhaValorLimite(std::string_view s) const {
-  throw Exception("O campo " + std::to_string(Indice) + " tem o valor \"" + TextoUtf8(s, Delimitador->Ansi()) +
+  throw Exception("O campo " + std::to_string(Indice) + " tem o valor \"" + TextoUtf8Curto(s, Delimitador->Ansi(), 60) +
                   "\", que o programa não guarda sem alterá-lo (mais algarismos do que os 15 a 16 de um " +
                   "valor, ou além de 922337203685477).");
 }
@@ -465,14 +465,14 @@ int64_t TTulvoSpedFiscalImportar_Base::LerValorGeral(std::string_view s) const {
   return static_cast<int64_t>(std::nearbyint(d * 10000.0));
 }
 
-void TTulvoSpedFiscalImportar_Base::ValorExato(double& campo, bool opcional) {
-  const std::optional<double> v = LerVariant(opcional);
+void TTulvoSpedFiscalImportar_Base::ValorExato(double& campo) {
+  const std::optional<double> v = LerVariant();
   // (a "-0" read is a zero: the sign marks an empty field)
   campo = v ? *v + 0.0 : -0.0;
 }
 
-void TTulvoSpedFiscalImportar_Base::InteiroOuVazio(int32_t& campo, bool opcional) {
-  campo = LerInteiro(opcional);
+void TTulvoSpedFiscalImportar_Base::InteiroOuVazio(int32_t& campo) {
+  campo = LerInteiro();
   if (campo == 0 && CampoVazio()) {
     campo = kEmptyInteger;
   } else if (campo == kEmptyInteger) [[unlikely]] {
@@ -480,8 +480,8 @@ void TTulvoSpedFiscalImportar_Base::InteiroOuVazio(int32_t& campo, bool opcional
   }
 }
 
-std::optional<double> TTulvoSpedFiscalImportar_Base::LerVariant(bool opcional) {
-  const std::string_view s = Proximo(opcional);
+std::optional<double> TTulvoSpedFiscalImportar_Base::LerVariant() {
+  const std::string_view s = Proximo();
   if (s.empty()) return std::nullopt;
   uint64_t digitos;
   int casas;
@@ -505,8 +505,8 @@ std::optional<double> TTulvoSpedFiscalImportar_Base::LerVariantGeral(std::string
   return d;
 }
 
-int32_t TTulvoSpedFiscalImportar_Base::LerInteiro(bool opcional) {
-  const std::string_view s = Proximo(opcional);
+int32_t TTulvoSpedFiscalImportar_Base::LerInteiro() {
+  const std::string_view s = Proximo();
   if (s.empty()) return 0;
   int64_t v;
   if (tv::ParseInt64(s, v) && v >= INT32_MIN && v <= INT32_MAX) return static_cast<int32_t>(v);
@@ -553,8 +553,8 @@ void TTulvoSpedFiscalImportar_Base::ConferirRegistroGeral(bool conhecido) const 
                     " campos, mais do que os " + std::to_string(Indice - 1) + " do leiaute.");
 }
 
-void TTulvoSpedFiscalImportar_Base::Decimal(TDecimal& campo, bool opcional) {
-  const std::string_view s = Proximo(opcional);
+void TTulvoSpedFiscalImportar_Base::Decimal(TDecimal& campo) {
+  const std::string_view s = Proximo();
   if (s.empty()) {
     campo = TDecimal::Nenhum();
     return;
@@ -570,8 +570,8 @@ void TTulvoSpedFiscalImportar_Base::Decimal(TDecimal& campo, bool opcional) {
   campo = TDecimal(d);
 }
 
-void TTulvoSpedFiscalImportar_Base::Variante(TNullableFloat& campo, bool opcional) {
-  const std::optional<double> v = LerVariant(opcional);
+void TTulvoSpedFiscalImportar_Base::Variante(TNullableFloat& campo) {
+  const std::optional<double> v = LerVariant();
   if (v)
     campo.Set(*v);
   else

@@ -105,31 +105,30 @@ class TTulvoSpedFiscalImportar_Base {
     return Delimitador->ItemApos(1);
   }
   // The next item, unchanged (bytes of the file's encoding). A line that ends
-  // before the field reads it as empty, whatever the layout (`opcional` is
-  // kept for the callers that say so).
-  std::string_view LerTexto(bool opcional = false);
-  TDateTime LerData(bool opcional = false);
+  // before the field reads it as empty, whatever the layout.
+  std::string_view LerTexto();
+  TDateTime LerData();
   // The value times 10000, rounded half to even. The tree holds amounts as
   // doubles, which give back exactly the ten-thousandths of one below 2^52
   // of them; a larger one that would not come back the same (too many
   // digits, or beyond the writer's fixed point) is refused with its field.
   static constexpr int64_t kValorExato = int64_t{1} << 52;
-  int64_t LerValor(bool opcional = false);
-  std::optional<double> LerVariant(bool opcional = false);
-  int32_t LerInteiro(bool opcional = false);
+  int64_t LerValor();
+  std::optional<double> LerVariant();
+  int32_t LerInteiro();
 
   // Readers into entity fields (text converted to UTF-8 into the tree's arena).
-  void Texto(TText& campo, bool opcional = false) {
-    const std::string_view s = Proximo(opcional);
+  void Texto(TText& campo) {
+    const std::string_view s = Proximo();
     // Every byte is a Windows-1252 character: a check has nothing to look at.
     if (SoConferir && Delimitador->Ansi()) return;
     TextoGuardado(campo, s);
   }
-  void Data(TDateTime& campo, bool opcional = false) { campo = LerData(opcional); }
+  void Data(TDateTime& campo) { campo = LerData(); }
   // Rounded to four decimals. An empty field (or one missing) is kept as
   // -0.0, which no number read gives, so that it is written back empty.
-  void Valor(double& campo, bool opcional = false) {
-    const int64_t v = LerValor(opcional);
+  void Valor(double& campo) {
+    const int64_t v = LerValor();
     campo = v < kValorExato && v > -kValorExato ? static_cast<double>(v) / 10000.0 : ValorGrande(v);
     if (v == 0 && CampoVazio()) campo = -0.0;
   }
@@ -137,13 +136,13 @@ class TTulvoSpedFiscalImportar_Base {
   static double ValorGrande(int64_t v) { return static_cast<double>(static_cast<long double>(v) / 10000.0L); }
   // The file's number with all its digits (values written with more than
   // four decimals); empty as in Valor.
-  void ValorExato(double& campo, bool opcional = false);
-  void Variante(TNullableFloat& campo, bool opcional = false);
+  void ValorExato(double& campo);
+  void Variante(TNullableFloat& campo);
   // The number with its digits and decimals as the file wrote them; empty stays empty.
-  void Decimal(TDecimal& campo, bool opcional = false);
-  void Inteiro(int32_t& campo, bool opcional = false) { campo = LerInteiro(opcional); }
+  void Decimal(TDecimal& campo);
+  void Inteiro(int32_t& campo) { campo = LerInteiro(); }
   // An integer written back as a number: an empty field is kept as kEmptyInteger.
-  void InteiroOuVazio(int32_t& campo, bool opcional = false);
+  void InteiroOuVazio(int32_t& campo);
 
   // The last entity of a list; "Argument out of range" when it is empty.
   template <class T>
@@ -162,7 +161,9 @@ class TTulvoSpedFiscalImportar_Base {
     return Novo(lista);
   }
   // A record of the tree's own (0000, C001...): the list's only entity,
-  // appended while the list is empty; a second line overwrites it.
+  // appended while the list is empty; a second line (the next part of a file
+  // of several) overwrites it. Also the one entity a check-only reading fills
+  // for every line of its record.
   template <class T>
   T* UnicoDaRaiz(TSpedList<T>& lista) {
     return lista.empty() ? Novo(lista) : lista.Last();
@@ -225,7 +226,7 @@ class TTulvoSpedFiscalImportar_Base {
   [[noreturn]] static void FalhaCampo(const char* motivo);
   // Trailing fields a line leaves out (older layouts end records earlier
   // than the field lists) read as empty.
-  std::string_view Proximo([[maybe_unused]] bool opcional) {
+  std::string_view Proximo() {
     ++Indice;
     if (Indice >= Delimitador->Count()) [[unlikely]]
       return {};

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "efd_import/leitor/c100_adiados.h"
 #include "efd_import/leitor/c100_conferencia.h"
@@ -12,6 +13,7 @@
 #include "helpers/date_time.h"
 #include "helpers/fila_ordenada.h"
 #include "helpers/format_settings.h"
+#include "helpers/zava_util.h"
 #include "sped_model/entidades/sped_entities.h"
 
 namespace {
@@ -49,20 +51,17 @@ bool CodigoDeRegistro(std::string_view reg) {
   return true;
 }
 
-bool OitoDigitos(std::string_view s) {
-  if (s.size() != 8) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 // Before a 0000 is read: a file of another bookkeeping, or of a layout the
 // program does not read, is refused at once, before any work is done on it.
 void Conferir0000(const TDelimitador& campos) {
   const auto item = [&](int i) { return i < campos.Count() ? campos.Item(i) : std::string_view{}; };
+  const auto data = [&](int i) {
+    const std::string_view s = item(i);
+    return s.size() == 8 && ZAVaUtil::TextoNumerico(s);
+  };
   // The contributions' 0000 holds its period in its 6th and 7th items, where
   // this one's holds NOME and CNPJ (and its own period in the 4th and 5th).
-  if (!OitoDigitos(item(4)) && OitoDigitos(item(6)) && OitoDigitos(item(7)))
+  if (!data(4) && data(6) && data(7))
     throw Exception(
         "O arquivo é uma EFD-Contribuições (PIS/Pasep e Cofins), não uma EFD ICMS/IPI: o programa lê "
         "somente a EFD ICMS/IPI.");
@@ -71,20 +70,23 @@ void Conferir0000(const TDelimitador& campos) {
     throw Exception(TulvoEFDRegistros::LeiauteDesconhecido(TextoUtf8Curto(versao, campos.Ansi(), 20)));
 }
 
-// What follows the 9999 line holds something (a signature), not only line ends and padding.
-bool ConteudoAposFim(TLeitorLinhasEFD& leitor, bool& assinatura) {
+// What follows a 9999 line: only line ends and padding, the 0000 of the
+// file's next part (then in `l`, after `brancas` blank lines), or something
+// else (a signature).
+enum class TAposFim { Nada, OutraParte, Conteudo, Assinatura };
+TAposFim AposFim(TLeitorLinhasEFD& leitor, std::string_view& l, int64_t& brancas) {
   try {
-    for (std::string_view l; leitor.Proxima(l);) {
+    for (; leitor.Proxima(l); ++brancas) {
       for (char c : l) {
         if (c == ' ' || c == '\t' || c == '\0' || c == '\x1A') continue;
-        assinatura = l.find("SBRCAAEPDR") != std::string_view::npos;
-        return true;
+        if (l.starts_with("|0000|")) return TAposFim::OutraParte;
+        return l.find("SBRCAAEPDR") != std::string_view::npos ? TAposFim::Assinatura : TAposFim::Conteudo;
       }
     }
   } catch (const std::exception&) {
-    return true;  // bytes that are no text in the file's encoding
+    return TAposFim::Conteudo;  // bytes that are no text in the file's encoding
   }
-  return false;
+  return TAposFim::Nada;
 }
 
 }  // namespace
@@ -139,8 +141,11 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
     std::string ultimo;
     // The block whose text is shown (the text changes with the block only).
     char blocoMostrado = 0;
-    // The file's last record was read: what follows is no EFD.
+    // The file's last record was read: what follows is no EFD, unless it is
+    // the next part of a file of several (its 0000 line, then read as the first).
     bool fim = false;
+    TAposFim apos = TAposFim::Nada;
+    bool outraParte = false;
     auto MostrarBloco = [&](char bloco, const char* texto) {
       if (bloco == blocoMostrado) return;
       // A document line read before fails before the text changes.
@@ -148,7 +153,7 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
       blocoMostrado = bloco;
       Mostrar(texto);
     };
-    for (; leitor.Proxima(linha); ++i) {
+    for (; std::exchange(outraParte, false) || leitor.Proxima(linha); ++i) {
       try {
         // A document line handed to the workers needs only its code here.
         std::string_view reg;
@@ -214,7 +219,7 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
           case 'B':
             // Block B is written anew, with no data: its records would be lost.
             if (reg != "B001" && reg != "B990")
-              throw Exception("O registro " + TextoUtf8(reg, leitor.Ansi()) +
+              throw Exception("O registro " + TextoUtf8Curto(reg, leitor.Ansi(), 20) +
                               " do bloco B (ISS do Distrito Federal) não é lido pelo programa: o arquivo não " +
                               "pode ser reescrito sem perdê-lo.");
             break;
@@ -233,8 +238,14 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
         if (conferencia) conferencia->Concluir();  // an earlier document line fails first
         throw falha;
       }
-      if (fim) [[unlikely]]
-        break;
+      if (fim) [[unlikely]] {
+        int64_t brancas = 0;
+        apos = AposFim(leitor, linha, brancas);
+        if (apos != TAposFim::OutraParte) break;
+        i += brancas;
+        fim = false;
+        outraParte = true;
+      }
     }
     campos.Limpar();
     if (conferencia) {
@@ -248,11 +259,10 @@ void TTulvoSpedFiscalImportar::Executar(TLeitorLinhasEFD& leitor, int filial, TD
                       TextoUtf8Curto(ultimo, leitor.Ansi(), 20) + ".");
     // A signature after the 9999 line covers the file as it was: the rewrite
     // cannot carry it (the file is signed again after it).
-    bool assinatura = false;
-    if (fim && ConteudoAposFim(leitor, assinatura))
-      Mostrar(assinatura ? "A assinatura digital após o registro 9999 foi retirada: o arquivo gravado deve ser "
-                           "assinado de novo"
-                         : "O conteúdo após o registro 9999 não é EFD e não foi levado ao arquivo gravado");
+    if (fim && apos != TAposFim::Nada)
+      Mostrar(apos == TAposFim::Assinatura
+                  ? "A assinatura digital após o registro 9999 foi retirada: o arquivo gravado deve ser assinado de novo"
+                  : "O conteúdo após o registro 9999 não é EFD e não foi levado ao arquivo gravado");
     if (adiados && adiados->Documentos() > 0) FSped->Adiados = std::move(adiados);
     Mostrar("Processando Bloco K para o banco de dados");
     if (BlocoK) BlocoK(*FSped);

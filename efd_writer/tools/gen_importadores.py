@@ -65,12 +65,12 @@ def read_tsv(path):
     return tabelas_tsv.ler(path)
 
 
-def refused_codes(data_dir):
+def refused_codes(conversoes, data_dir):
     """The converters that refuse a code outside their table (neither read
     as an integer nor given a fallback): name -> (codes, integer argument),
-    and each enumeration's codes."""
+    and each enumeration's codes. `conversoes`: the rows of conversoes_texto.tsv."""
     out = {}
-    for rot, _en, especiais, inteiro, _padrao, senao, exc, *_ in read_tsv(os.path.join(data_dir, "conversoes_texto.tsv")):
+    for rot, _en, especiais, inteiro, _padrao, senao, exc, *_ in conversoes:
         if inteiro == "sim" or senao or exc == "-":
             continue
         out[rot] = ([par.split("=")[0] for par in especiais.split(";")], rot.startswith("IntTo"))
@@ -78,11 +78,11 @@ def refused_codes(data_dir):
     return out, enums
 
 
-def field_checks(rows, data_dir):
+def field_checks(rows, conversoes, data_dir):
     """(code, field) -> the check of a field read whose loader would refuse
     what it holds: ("codigos", texts) or ("inteiros", values) or ("numero",),
     with its guard. The line then fails where it stands, in the layout's terms."""
-    refused, enums = refused_codes(data_dir)
+    refused, enums = refused_codes(conversoes, data_dir)
     checks = {}
     for c in rows["campo"]:
         code, name, ftype, loading = c[0], c[2], c[3], c[8] if len(c) > 8 else ""
@@ -211,9 +211,10 @@ def read_fields(model, rows, code, columns, shape):
     return fields(line, False), None, None
 
 
-def read_importers(table, classes):
-    """The importer's records in switch order: code -> dict, order."""
-    rows = read_table(table)
+def read_importers(table, classes, rows=None):
+    """The importer's records in switch order: code -> dict, order. `rows`:
+    the table already read, if it is."""
+    rows = rows or read_table(table)
     model = Modelo(rows)
     records, order = {}, []
     for code, created, fields, shape in rows["importa"]:
@@ -237,7 +238,8 @@ def read_importers(table, classes):
 
 def main(table, cat, mem, out):
     classes = load_catalogue(cat, mem)
-    records, order = read_importers(table, classes)
+    rows = read_table(table)
+    records, order = read_importers(table, classes, rows)
 
     errors = []
     for code in order:
@@ -267,7 +269,9 @@ def main(table, cat, mem, out):
         errors.append(f"{len(order)} record codes, expected 211")
     if errors:
         raise SystemExit("\n".join(errors))
-    checks = field_checks(read_table(table), os.path.dirname(os.path.abspath(table)))
+    data_dir = os.path.dirname(os.path.abspath(table))
+    conversoes = read_tsv(os.path.join(data_dir, "conversoes_texto.tsv"))
+    checks = field_checks(rows, conversoes, data_dir)
     for code in CHECK_ONLY:
         if any(c == code for c, _ in checks):
             raise SystemExit(f"{code}: the check-only routine does not check codes")
@@ -348,7 +352,7 @@ def main(table, cat, mem, out):
 
     def emit_fields(w, fields, indent, code):
         for f in fields:
-            call = f"r.{CALL[f.reader]}(e->{member(f.name)}{', true' if f.optional else ''});"
+            call = f"r.{CALL[f.reader]}(e->{member(f.name)});"
             w(indent + call)
             check = checks.get((code, f.label))
             if not check:
@@ -399,23 +403,22 @@ def main(table, cat, mem, out):
             w(f"  if (r.SoConferir && Conferido{code}(r)) {{")
             if rec["once"]:
                 w("    r.Unico(lista);")
-            elif has_grandchildren(code):
-                # The last one, emptied, stands for a new one: the records under it look for
-                # theirs in it, and nothing else reads it.
-                w(f"    {rec['entity']}* e = lista.empty() ? r.Novo(lista) : lista.Last();")
-                for c in order:
-                    if records[c]["parent"] == code:
-                        w(f"    e->spedf_reg{c.lower()}List = {{}};")
             else:
-                w(f"    // Nothing kept: one entity stands for every {code} of its parent, for the records under it")
-                w("    // (those it holds once emptied for the next one).")
-                once = [c for c in order if records[c]["parent"] == code and records[c]["once"]]
-                if once:
-                    w(f"    {rec['entity']}* e = lista.empty() ? r.Novo(lista) : lista.Last();")
-                    for c in once:
+                children = [c for c in order if records[c]["parent"] == code]
+                if has_grandchildren(code):
+                    # The last one, emptied, stands for a new one: the records under it look for
+                    # theirs in it, and nothing else reads it.
+                    clear = children
+                else:
+                    w(f"    // Nothing kept: one entity stands for every {code} of its parent, for the records under it")
+                    w("    // (those it holds once emptied for the next one).")
+                    clear = [c for c in children if records[c]["once"]]
+                if clear:
+                    w(f"    {rec['entity']}* e = r.UnicoDaRaiz(lista);")
+                    for c in clear:
                         w(f"    e->spedf_reg{c.lower()}List = {{}};")
                 else:
-                    w("    if (lista.empty()) r.Novo(lista);")
+                    w("    r.UnicoDaRaiz(lista);")
             w("    return;")
             w("  }")
         # (the tree's own records, once each, take a second line as the first's: a file of several parts)
@@ -514,7 +517,6 @@ def main(table, cat, mem, out):
     w("}")
     w("")
     # The layouts the program reads: those the writer's version converter knows.
-    conversoes = read_tsv(os.path.join(os.path.dirname(os.path.abspath(table)), "conversoes_texto.tsv"))
     versoes = next(r for r in conversoes if r[0] == "StrToVersaoLeiauteSPEDFiscal")
     codigos = [par.split("=")[0] for par in versoes[2].split(";")]
     mensagem = versoes[7]
@@ -529,11 +531,8 @@ def main(table, cat, mem, out):
     w("}")
     w("")
     w("std::string TulvoEFDRegistros::LeiauteDesconhecido(std::string_view versao) {")
-    def cstr(t):
-        return '"' + t.replace("\\", "\\\\").replace('"', '\\"') + '"'
-
     fim = f'{depois} O programa lê os leiautes de "{codigos[0]}" a "{codigos[-1]}".'
-    w(f"  return {cstr(antes)} + std::string(versao) + {cstr(fim)};")
+    w(f"  return {quoted(antes)} + std::string(versao) + {quoted(fim)};")
     w("}")
     w("")
     w("const std::vector<std::string_view>& TulvoEFDRegistros::Codigos() {")

@@ -416,6 +416,11 @@ TEST(EfdImportRules, FailingLines) {
       {r0000 + "|C001|0|\r\n" + c500("1", "1", "1,2,3"),
        pre + "3, texto: " + c500("1", "1", "1,2,3").substr(0, c500("1", "1", "1,2,3").size() - 2) +
            ", retorno: Registro C500, campo 38 (ENER_INJET): o valor \"1,2,3\" não é um número válido."},
+      // An amount too large to keep: its value cut as any field's, its reason whole.
+      {"|H001|0|\r\n|H005|31122023|" + std::string(300, '9') + "|01|",
+       pre + "2, texto: |H005|31122023|" + std::string(185, '9') + "..., retorno: O campo 3 tem o valor \"" +
+           std::string(60, '9') + "...\", que o programa não guarda sem alterá-lo (mais algarismos do que os 15 a 16 "
+                                  "de um valor, ou além de 922337203685477)."},
       // Refused when 0000 is read: a later layout, another bookkeeping.
       {"|0000|018|0|01012024|31012024|X|1||SP|1|3550308|||A|0|",
        pre + "1, texto: |0000|018|0|01012024|31012024|X|1||SP|1|3550308|||A|0|, retorno: Versão desconhecida. Versao "
