@@ -67,6 +67,7 @@ import os
 import re
 import sys
 
+import classes_nfse
 import tabelas_tsv
 
 COLUNAS = ["tipo", "tag", "kind", "id", "min", "max", "ocorr", "fonte", "descricao",
@@ -183,9 +184,8 @@ class Modelo:
     """The record's classes: class -> {property: type}; lists -> item class."""
 
     def __init__(self, caminho):
-        self.classes = {}
-        for linha in tabelas_tsv.ler(caminho, colunas=(3, 5)):
-            self.classes.setdefault(linha[0], {})[linha[1]] = linha[2]
+        classes, _ = classes_nfse.ler_classes(os.path.dirname(caminho), os.path.basename(caminho))
+        self.classes = {c: dict(props) for c, props in classes.items()}
         colecoes = os.path.join(os.path.dirname(caminho), "nfse_colecoes.tsv")
         self.itens = {l[0]: l[1] for l in tabelas_tsv.ler(colecoes, colunas=3)}
 
