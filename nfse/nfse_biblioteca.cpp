@@ -102,8 +102,6 @@ std::string DataHoraDoLog(TDateTime agora) {
   return texto;
 }
 
-std::vector<std::string> CredenciaisConfiguradas(TZAVaNFSe& componente) { return componente.CredenciaisConfiguradas(); }
-
 void EscreverLogDll(const std::string& mensagem, const std::string& pasta,
                     const std::vector<std::string>& credenciais) {
   try {

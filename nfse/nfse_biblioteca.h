@@ -43,10 +43,4 @@ inline constexpr size_t kMaximoMensagemLog = 8192;
 void EscreverLogDll(const std::string& mensagem, const std::string& pasta = PastaDoHost(),
                     const std::vector<std::string>& credenciais = {});
 
-// The credentials the component is configured with: the web password, the
-// secret phrase, the access key and the credentials template's values, the
-// certificate password, the proxy password and the session token
-// (TZAVaNFSe::CredenciaisConfiguradas).
-std::vector<std::string> CredenciaisConfiguradas(TZAVaNFSe& componente);
-
 }  // namespace NFSeBiblioteca

@@ -271,13 +271,6 @@ bool TNFSeR::LerNFSe() {
   return resultado;
 }
 
-bool TNFSeR::LerNFSeInfisc() {
-  Leitor.Grupo = Leitor.Arquivo;
-  if (!Contem(Leitor.Arquivo, "<NFS-e>") && !Contem(Leitor.Arquivo, "<infNFSe ")) return false;
-  return Chamar(*this, VersaoNFSe == TVersaoNFSe::ve110 ? LeitorNFSeInfiscV11()
-                                                       : LeitorNFSeInfiscV100());
-}
-
 // The service-item step that every layout reader takes.
 void TNFSeRBase::LerItemListaServico() {
   TDadosServico& s = NFSe->Servico;

@@ -85,7 +85,6 @@ class TNFSeR : public TNFSeRBase {
   bool LerXml();
   bool LerRps();
   bool LerNFSe();
-  bool LerNFSeInfisc();
   // The provider that "Cidades.ini" (in PathIniCidades) assigns to a
   // municipality code: the key "Provedor" of the section named by the code,
   // kSemProvedor when the section, the key or the name is unknown. Raises

@@ -181,4 +181,13 @@ bool LerNFSeV11(TNFSeRBase& r) {
   return true;
 }
 
+// The NFS-e of either form, told apart by the version of the provider.
+bool LerNFSe(TNFSeRBase& r) {
+  r.Leitor.Grupo = r.Leitor.Arquivo;
+  const std::string_view t = r.Leitor.Arquivo;
+  if (t.find("<NFS-e>") == std::string_view::npos && t.find("<infNFSe ") == std::string_view::npos)
+    return false;
+  return r.VersaoNFSe == TVersaoNFSe::ve110 ? LerNFSeV11(r) : LerNFSeV100(r);
+}
+
 }  // namespace NFSeRInfisc

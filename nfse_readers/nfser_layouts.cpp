@@ -8,10 +8,6 @@
 // this one only.
 #include "nfse_readers/nfser_layouts.h"
 
-#include <type_traits>
-
-#include "nfse_readers/nfser.h"
-
 namespace NFSeRABRASFv1 {
 bool LerRps(TNFSeRBase& r);
 bool LerNFSe(TNFSeRBase& r);
@@ -48,6 +44,7 @@ bool LerNFSe(TNFSeRBase& r);
 namespace NFSeRInfisc {
 bool LerNFSeV100(TNFSeRBase& r);  // form 1.00
 bool LerNFSeV11(TNFSeRBase& r);   // form 1.1
+bool LerNFSe(TNFSeRBase& r);      // either form, by the provider's version
 }  // namespace NFSeRInfisc
 namespace NFSeRIPM {
 bool LerNFSe(TNFSeRBase& r);
@@ -69,58 +66,42 @@ bool LerRps(TNFSeRBase& r);
 bool LerNFSe(TNFSeRBase& r);
 }  // namespace NFSeRSP
 
-namespace {
-
-// A layout's reader as the front calls it: a function over the shared state,
-// or a member of one of TNFSeR's remaining parts.
-template <auto Ler>
-bool Chamada(TNFSeR& r) {
-  if constexpr (std::is_member_function_pointer_v<decltype(Ler)>)
-    return (r.*Ler)();
-  else
-    return Ler(r);
-}
-
-}  // namespace
-
 TLeitorDoLayout LeitorRpsDoLayout(TLayOutXML layout) {
   switch (layout) {
-    case TLayOutXML::loABRASFv1: return &Chamada<NFSeRABRASFv1::LerRps>;
-    case TLayOutXML::loABRASFv2: return &Chamada<NFSeRABRASFv2::LerRps>;
-    case TLayOutXML::loEquiplano: return &Chamada<NFSeREquiplano::LerRps>;
-    case TLayOutXML::loISSDSF: return &Chamada<NFSeRISSDSF::LerRps>;
-    case TLayOutXML::loSiat: return &Chamada<NFSeRISSDSF::LerRpsSiat>;
-    case TLayOutXML::loSP: return &Chamada<NFSeRSP::LerRps>;
-    case TLayOutXML::loEL: return &Chamada<NFSeREL::LerRps>;
-    case TLayOutXML::loGoverna: return &Chamada<NFSeRGoverna::LerRps>;
-    case TLayOutXML::loSMARAPD: return &Chamada<NFSeRSMARAPD::LerNFSe>;
-    case TLayOutXML::loAssessorPublico: return &Chamada<NFSeRAssessorPublico::LerRps>;
-    case TLayOutXML::loAgili: return &Chamada<NFSeRAgili::LerRps>;
+    case TLayOutXML::loABRASFv1: return &NFSeRABRASFv1::LerRps;
+    case TLayOutXML::loABRASFv2: return &NFSeRABRASFv2::LerRps;
+    case TLayOutXML::loEquiplano: return &NFSeREquiplano::LerRps;
+    case TLayOutXML::loISSDSF: return &NFSeRISSDSF::LerRps;
+    case TLayOutXML::loSiat: return &NFSeRISSDSF::LerRpsSiat;
+    case TLayOutXML::loSP: return &NFSeRSP::LerRps;
+    case TLayOutXML::loEL: return &NFSeREL::LerRps;
+    case TLayOutXML::loGoverna: return &NFSeRGoverna::LerRps;
+    case TLayOutXML::loSMARAPD: return &NFSeRSMARAPD::LerNFSe;
+    case TLayOutXML::loAssessorPublico: return &NFSeRAssessorPublico::LerRps;
+    case TLayOutXML::loAgili: return &NFSeRAgili::LerRps;
     default: return nullptr;
   }
 }
 
 TLeitorDoLayout LeitorNFSeDoLayout(TLayOutXML layout) {
   switch (layout) {
-    case TLayOutXML::loABRASFv1: return &Chamada<NFSeRABRASFv1::LerNFSe>;
-    case TLayOutXML::loABRASFv2: return &Chamada<NFSeRABRASFv2::LerNFSe>;
-    case TLayOutXML::loInfisc: return &Chamada<&TNFSeR::LerNFSeInfisc>;
-    case TLayOutXML::loEquiplano: return &Chamada<NFSeREquiplano::LerNFSe>;
-    case TLayOutXML::loISSDSF: return &Chamada<NFSeRISSDSF::LerNFSe>;
-    case TLayOutXML::loSiat: return &Chamada<NFSeRISSDSF::LerNFSeSiat>;
-    case TLayOutXML::loSP: return &Chamada<NFSeRSP::LerNFSe>;
-    case TLayOutXML::loEL: return &Chamada<NFSeREL::LerNFSe>;
-    case TLayOutXML::loCONAM: return &Chamada<NFSeRCONAM::LerNFSe>;
-    case TLayOutXML::loGoverna: return &Chamada<NFSeRGoverna::LerNFSe>;
-    case TLayOutXML::loSMARAPD: return &Chamada<NFSeRSMARAPD::LerNFSe>;
-    case TLayOutXML::loIPM: return &Chamada<NFSeRIPM::LerNFSe>;
-    case TLayOutXML::loSigIss: return &Chamada<NFSeRSigIss::LerNFSe>;
-    case TLayOutXML::loAgili: return &Chamada<NFSeRAgili::LerNFSe>;
+    case TLayOutXML::loABRASFv1: return &NFSeRABRASFv1::LerNFSe;
+    case TLayOutXML::loABRASFv2: return &NFSeRABRASFv2::LerNFSe;
+    case TLayOutXML::loInfisc: return &NFSeRInfisc::LerNFSe;
+    case TLayOutXML::loEquiplano: return &NFSeREquiplano::LerNFSe;
+    case TLayOutXML::loISSDSF: return &NFSeRISSDSF::LerNFSe;
+    case TLayOutXML::loSiat: return &NFSeRISSDSF::LerNFSeSiat;
+    case TLayOutXML::loSP: return &NFSeRSP::LerNFSe;
+    case TLayOutXML::loEL: return &NFSeREL::LerNFSe;
+    case TLayOutXML::loCONAM: return &NFSeRCONAM::LerNFSe;
+    case TLayOutXML::loGoverna: return &NFSeRGoverna::LerNFSe;
+    case TLayOutXML::loSMARAPD: return &NFSeRSMARAPD::LerNFSe;
+    case TLayOutXML::loIPM: return &NFSeRIPM::LerNFSe;
+    case TLayOutXML::loSigIss: return &NFSeRSigIss::LerNFSe;
+    case TLayOutXML::loAgili: return &NFSeRAgili::LerNFSe;
     default: return nullptr;
   }
 }
 
-TLeitorDoLayout LeitorNFSeSMARAPD() { return &Chamada<NFSeRSMARAPD::LerNFSe>; }
-TLeitorDoLayout LeitorNFSeGiap() { return &Chamada<NFSeRGiap::LerNFSe>; }
-TLeitorDoLayout LeitorNFSeInfiscV100() { return &Chamada<NFSeRInfisc::LerNFSeV100>; }
-TLeitorDoLayout LeitorNFSeInfiscV11() { return &Chamada<NFSeRInfisc::LerNFSeV11>; }
+TLeitorDoLayout LeitorNFSeSMARAPD() { return &NFSeRSMARAPD::LerNFSe; }
+TLeitorDoLayout LeitorNFSeGiap() { return &NFSeRGiap::LerNFSe; }

@@ -38,6 +38,32 @@ bool TNFSeWClass::GerarXml() {
   throw EZAVaDFeException::CreateDef(ClassName() + ".GerarXml, não implementado");
 }
 
+bool TNFSeWClass::ComRegimeEspecial() const {
+  return NFSe->RegimeEspecialTributacao != TnfseRegimeEspecialTributacao::retNenhum;
+}
+
+bool TNFSeWClass::Simples() const { return NFSe->OptanteSimplesNacional == TnfseSimNao::snSim; }
+
+bool TNFSeWClass::TomadorVazio() const {
+  const TDadosTomador& t = NFSe->Tomador;
+  return t.IdentificacaoTomador.CpfCnpj.empty() && t.RazaoSocial.empty() &&
+         t.Endereco.Endereco.empty() && t.Contato.Telefone.empty() && t.Contato.Email.empty();
+}
+
+bool TNFSeWClass::ContatoInformado() const {
+  const TContato& c = NFSe->Tomador.Contato;
+  return !c.Telefone.empty() || !c.Email.empty();
+}
+
+bool TNFSeWClass::ComIntermediario() const {
+  const TIdentificacaoIntermediarioServico& i = NFSe->IntermediarioServico;
+  return !i.RazaoSocial.empty() || !i.CpfCnpj.empty();
+}
+
+std::string TNFSeWClass::AtributoIdentificador(std::string_view valor) const {
+  return Identificador.empty() ? std::string() : AtributoXml(Identificador, valor);
+}
+
 bool TNFSeWClass::PrefixoValido(std::string_view prefixo) {
   if (prefixo.empty()) return true;
   return prefixo.back() == ':' && NomeXml(prefixo.substr(0, prefixo.size() - 1));

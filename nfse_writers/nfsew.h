@@ -109,6 +109,18 @@ class TNFSeWClass {
   std::string NomeArquivoPeloInfID() const;
   bool SemAlertas() const { return Gerador.ListaDeAlertas.empty(); }
 
+  // Conditions and values that the field tables of more than one layout
+  // name (@Nome, =Nome), shared so that each is written once.
+  bool ComRegimeEspecial() const;
+  bool Simples() const;
+  // No document, name, street, telephone or e-mail of the taker.
+  bool TomadorVazio() const;
+  bool ContatoInformado() const;
+  bool ComIntermediario() const;
+  // The identifier attribute, or nothing while Identificador is empty:
+  // ' ="..."' is no XML.
+  std::string AtributoIdentificador(std::string_view valor) const;
+
   TNFSeW* pNFSeW;  // the creating front; not owned
 };
 

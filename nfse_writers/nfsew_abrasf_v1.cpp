@@ -53,14 +53,6 @@ bool TNFSeW_ABRASFv1::GerarXml() {
   return SemAlertas();
 }
 
-bool TNFSeW_ABRASFv1::ComRegimeEspecial() const {
-  return NFSe->RegimeEspecialTributacao != TnfseRegimeEspecialTributacao::retNenhum;
-}
-
-bool TNFSeW_ABRASFv1::Simples() const {
-  return NFSe->OptanteSimplesNacional == TnfseSimNao::snSim;
-}
-
 double TNFSeW_ABRASFv1::AliquotaCentesimo() const { return NFSe->Servico.Valores.Aliquota / 100; }
 
 std::string TNFSeW_ABRASFv1::ItemSemZeroInicial() const {
@@ -88,12 +80,6 @@ void TNFSeW_ABRASFv1::AlertarItensServico() {
                     "Número de ocorrências maior que o máximo permitido - Máximo 10");
 }
 
-bool TNFSeW_ABRASFv1::TomadorVazio() const {
-  const TDadosTomador& t = NFSe->Tomador;
-  return t.IdentificacaoTomador.CpfCnpj.empty() && t.RazaoSocial.empty() &&
-         t.Endereco.Endereco.empty() && t.Contato.Telefone.empty() && t.Contato.Email.empty();
-}
-
 bool TNFSeW_ABRASFv1::IdentificacaoTomadorEscrita() const {
   const TDadosTomador& t = NFSe->Tomador;
   const TIdentificacaoTomador& idt = t.IdentificacaoTomador;
@@ -108,22 +94,8 @@ bool TNFSeW_ABRASFv1::EnderecoTomadorInformado() const {
          !e.CodigoMunicipio.empty() || !e.UF.empty() || !e.CEP.empty();
 }
 
-bool TNFSeW_ABRASFv1::ContatoInformado() const {
-  const TContato& c = NFSe->Tomador.Contato;
-  return !c.Telefone.empty() || !c.Email.empty();
-}
-
-bool TNFSeW_ABRASFv1::ComIntermediario() const {
-  const TIdentificacaoIntermediarioServico& i = NFSe->IntermediarioServico;
-  return !i.RazaoSocial.empty() || !i.CpfCnpj.empty();
-}
-
 bool TNFSeW_ABRASFv1::ComParcelas() const { return NFSe->CondicaoPagamento.QtdParcela > 0; }
 
 std::string TNFSeW_ABRASFv1::GrupoConstrucaoCivil() const {
   return Traco::V1GrupoConstrucaoCivil.Contem(Provedor) ? "ConstrucaoCivil" : "ContrucaoCivil";
-}
-
-std::string TNFSeW_ABRASFv1::AtributoIdentificador(std::string_view valor) const {
-  return Identificador.empty() ? std::string() : AtributoXml(Identificador, valor);
 }

@@ -16,8 +16,7 @@ class TNFSeW_ABRASFv1 : public TNFSeWClass {
 #include "nfse_writers/campos_abrasf_v1_escrita.inc"
 
   // The conditions (@Nome) and computed values (=Nome) of the table's rows.
-  bool ComRegimeEspecial() const;
-  bool Simples() const;
+  // (those shared with other layouts are TNFSeWClass's).
   // The rate divided by 100, for the providers that want it as a fraction.
   double AliquotaCentesimo() const;
   // The service item without its leading zero.
@@ -28,15 +27,9 @@ class TNFSeW_ABRASFv1 : public TNFSeWClass {
   std::string DiscriminacaoEscapada() const;
   // The alert of a list longer than the schema's ten items.
   void AlertarItensServico();
-  // No document, name, street, telephone or e-mail of the taker.
-  bool TomadorVazio() const;
   bool IdentificacaoTomadorEscrita() const;
   bool EnderecoTomadorInformado() const;
-  bool ContatoInformado() const;
-  bool ComIntermediario() const;
   bool ComParcelas() const;
   // The ABRASF 1.00 schema's ContrucaoCivil, unless the provider's types mend it.
   std::string GrupoConstrucaoCivil() const;
-  // The identifier attribute, or nothing while Identificador is empty.
-  std::string AtributoIdentificador(std::string_view valor) const;
 };

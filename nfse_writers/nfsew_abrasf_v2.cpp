@@ -39,22 +39,8 @@ bool TNFSeW_ABRASFv2::RpsComTipo() const {
   return NFSe->IdentificacaoRps.Tipo != TnfseTipoRPS::trNone;
 }
 
-bool TNFSeW_ABRASFv2::ComRegimeEspecial() const {
-  return NFSe->RegimeEspecialTributacao != TnfseRegimeEspecialTributacao::retNenhum;
-}
-
-bool TNFSeW_ABRASFv2::Simples() const {
-  return NFSe->OptanteSimplesNacional == TnfseSimNao::snSim;
-}
-
 bool TNFSeW_ABRASFv2::IssRetidoNaoNormal() const {
   return NFSe->Servico.Valores.IssRetido != TnfseSituacaoTributaria::stNormal;
-}
-
-bool TNFSeW_ABRASFv2::TomadorVazio() const {
-  const TDadosTomador& t = NFSe->Tomador;
-  return t.IdentificacaoTomador.CpfCnpj.empty() && t.RazaoSocial.empty() &&
-         t.Endereco.Endereco.empty() && t.Contato.Telefone.empty() && t.Contato.Email.empty();
 }
 
 std::string TNFSeW_ABRASFv2::GrupoTomador() const {
@@ -84,16 +70,6 @@ bool TNFSeW_ABRASFv2::TomadorNoExterior() const { return NFSe->Tomador.Endereco.
 
 bool TNFSeW_ABRASFv2::TomadorMunicipioExterior() const {
   return Digitos(NFSe->Tomador.Endereco.CodigoMunicipio) == "9999999";
-}
-
-bool TNFSeW_ABRASFv2::ContatoInformado() const {
-  const TContato& c = NFSe->Tomador.Contato;
-  return !c.Telefone.empty() || !c.Email.empty();
-}
-
-bool TNFSeW_ABRASFv2::ComIntermediario() const {
-  const TIdentificacaoIntermediarioServico& i = NFSe->IntermediarioServico;
-  return !i.RazaoSocial.empty() || !i.CpfCnpj.empty();
 }
 
 bool TNFSeW_ABRASFv2::IntermediarioComCnpj() const {
@@ -170,9 +146,4 @@ bool TNFSeW_ABRASFv2::GerarXml() {
   g.Prefixo.clear();
   g.wGrupo("/Rps");
   return SemAlertas();
-}
-
-std::string TNFSeW_ABRASFv2::AtributoIdentificador(std::string_view valor) const {
-  // Without an attribute name the attribute is left out: ' ="..."' is no XML.
-  return Identificador.empty() ? std::string() : AtributoXml(Identificador, valor);
 }

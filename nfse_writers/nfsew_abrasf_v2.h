@@ -16,27 +16,20 @@ class TNFSeW_ABRASFv2 : public TNFSeWClass {
 #include "nfse_writers/campos_abrasf_v2_escrita.inc"
 
   // The conditions (@Nome) and computed values (=Nome) of the table's rows.
+  // (those shared with other layouts are TNFSeWClass's).
   // profintelISS outside 3136702 writes the service as a list of items.
   bool ServicoEmLista() const;
   bool NoMunicipioFintel() const;
   bool RpsComTipo() const;
-  bool ComRegimeEspecial() const;
-  bool Simples() const;
   bool IssRetidoNaoNormal() const;
-  // No document, name, street, telephone or e-mail of the taker.
-  bool TomadorVazio() const;
   // "TomadorServico" or "Tomador", by provider, data version and municipality.
   std::string GrupoTomador() const;
   // An identification to write, in a state the provider accepts.
   bool IdentificacaoTomadorEscrita() const;
   bool TomadorNoExterior() const;
   bool TomadorMunicipioExterior() const;
-  bool ContatoInformado() const;
-  bool ComIntermediario() const;
   bool IntermediarioComCnpj() const;
   bool IntermediarioComMunicipio() const;
   // The service item without its leading zero.
   std::string ItemSemZeroInicial() const;
-  // The identifier attribute, or nothing while Identificador is empty.
-  std::string AtributoIdentificador(std::string_view valor) const;
 };

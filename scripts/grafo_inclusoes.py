@@ -245,7 +245,7 @@ def conferir(grafo, caminho_ordem, caminho_ligacoes):
             para = pasta_de(outra, ordem)
             if para is None:
                 erros.append("target %s links a target of %s, a folder outside the order" % (alvo, outra))
-            elif para == "testing" or de == "testing" and para is None:
+            elif para == "testing":
                 continue  # tests and test tools: checked by what they include
             elif not permitido(de, para):
                 erros.append("target %s (%s) links %s: %s does not stand on %s" % (alvo, pasta, outra, de, para))

@@ -52,6 +52,12 @@ class Recusas(unittest.TestCase):
             ("item outside a para", ["rotina;GerarX", "campo;A;tcStr;#;1;1;1;item.Descricao"]),
             ("Servico.Valores is no list", ["rotina;GerarX", "para;;;;;;;Servico.Valores", "fimpara"]),
             ("kind 'campoo'", ["rotina;GerarX", "campoo;A"]),
+            ("para takes no condicao",
+             ["rotina;GerarX", "para;;;;;;;Servico.ItemServico;;V2SemSerie", "fimpara"]),
+            ("senao takes no condicao",
+             ["rotina;GerarX", "se;;;;;;;;;V2SemSerie", "senao;;;;;;;;;V2Outro", "fimse"]),
+            ("le takes no condicao",
+             ["secao;S", "rotina;-", "le;A;;;;;;Servico.Discriminacao;;V2SemSerie;S"]),
         ]
         for esperado, linhas in casos:
             codigo, erro, saida = gerar(tabela(linhas), "escrita")

@@ -143,6 +143,8 @@ TEST(CatalogoProvedores, TheGeneratorRefusesADamagedCatalogue) {
       {"layout loABRASFv2", "layout loABRASFv3", "loABRASFv3 is no provider's layout"},
       {"layout loABRASFv2", "layout loNone loABRASFv1 loABRASFv2", "Versao2 holds every provider"},
       {"\t5218805 1302603\t", "\t5218805 5218805\t", "EnvioJson repeats a municipality"},
+      {"\t5218805 1302603\t", "\t1100015 1100023 1100031 1100049 1100056 1100064 1100072 1100080 1100098\t",
+       "EnvioJson holds more than 8 municipalities"},
       {"\t5218805 1302603\t", "\t5218806\t", "5218806 is no municipality of municipios.csv"},
       {"\t5218805 1302603\t", "\t521880\t", "'521880' is no municipality code"},
       {"\t5218805 1302603\t", "\t\t", "EnvioJson lists no municipality"},

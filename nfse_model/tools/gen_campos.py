@@ -67,12 +67,16 @@ import os
 import re
 import sys
 
+import classes_nfse
 import tabelas_tsv
 
 COLUNAS = ["tipo", "tag", "kind", "id", "min", "max", "ocorr", "fonte", "descricao",
            "condicao", "leitura"]
 TIPOS = {"escritor", "leitor", "rotina", "grupo", "fim", "campo", "credencial", "cpfcnpj", "chama", "se",
          "senaose", "senao", "fimse", "para", "fimpara", "secao", "le"}
+# The kinds whose rows neither write nor read under a condicao: one there would
+# be dropped without a word.
+SEM_CONDICAO = {"para", "fimpara", "senao", "fimse", "le"}
 
 # Conversions of a value before it is written.
 CONVERSOES = {
@@ -180,9 +184,8 @@ class Modelo:
     """The record's classes: class -> {property: type}; lists -> item class."""
 
     def __init__(self, caminho):
-        self.classes = {}
-        for linha in tabelas_tsv.ler(caminho, colunas=(3, 5)):
-            self.classes.setdefault(linha[0], {})[linha[1]] = linha[2]
+        classes, _ = classes_nfse.ler_classes(os.path.dirname(caminho), os.path.basename(caminho))
+        self.classes = {c: dict(props) for c, props in classes.items()}
         colecoes = os.path.join(os.path.dirname(caminho), "nfse_colecoes.tsv")
         self.itens = {l[0]: l[1] for l in tabelas_tsv.ler(colecoes, colunas=3)}
 
@@ -248,6 +251,8 @@ class Tabela:
             l.c = c
             if c["tipo"] not in TIPOS:
                 raise Erro("%s: kind %r" % (self.onde(l), c["tipo"]))
+            if c["condicao"] and c["tipo"] in SEM_CONDICAO:
+                raise Erro("%s: %s takes no condicao" % (self.onde(l), c["tipo"]))
             if c["tipo"] == "escritor":
                 self.escritor, self.cabecalho_escritor = c["tag"], c["fonte"]
             elif c["tipo"] == "leitor":
@@ -349,7 +354,6 @@ def ocorrencias(t, l, texto, parametro):
 
 
 def escrita(t, classe):
-    rotinas = {r[0] for r in t.rotinas}
     corpo = []
     for nome, parametro, linhas in t.rotinas:
         if nome == "-":
@@ -420,7 +424,6 @@ def escrita(t, classe):
         corpo.append("")
     declaracoes = ["void %s(%s);" % (n, "int16_t %s" % p if p else "") for n, p, _ in t.rotinas
                    if n != "-"]
-    del rotinas
     return declaracoes, corpo
 
 
@@ -456,7 +459,7 @@ def leituras(t):
     return por_secao
 
 
-def leitura(t, espaco):
+def leitura(t):
     por_secao = leituras(t)
     declaracoes, corpo = [], []
     usados = sorted({e[2] for linhas in por_secao.values() for e in linhas if e[2] in AUXILIARES})
@@ -540,7 +543,7 @@ def main(argv):
         espaco = opcoes.get("--espaco", t.leitor)
         if not espaco:
             raise Erro("%s: no leitor row" % caminho)
-        declaracoes, corpo = leitura(t, espaco)
+        declaracoes, corpo = leitura(t)
         tabelas_tsv.escrever(os.path.join(pasta, nome + "_leitura.h"), AVISO % tabela + (
             "// The field readings of the table: each reads the elements of the current group.\n"
             "#pragma once\n#include \"dfe/base/leitor.h\"\n#include \"nfse_model/nfse_classes.h\"\n"

@@ -30,7 +30,8 @@ Municipios. Stops the build (writing nothing) when a provider value or name
 repeats, a trait, form or municipality set is defined twice, a list names no
 provider, repeats a name or holds every provider, a provider takes two forms
 of one table, a municipality code is not in municipios.csv or repeats in its
-row, or a municipality row is asked by a trait or form that does not exist.
+row, a municipality row holds more codes than a set holds, or a
+municipality row is asked by a trait or form that does not exist.
 Leaves an unchanged header alone, so that nothing is rebuilt for it.
 
 --perfil prints one provider's whole profile (its row, every trait it is in,
@@ -43,6 +44,10 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import tabelas_tsv  # noqa: E402
+
+# TConjuntoMunicipios::kMaximo (nfse_model/nfse_conjunto_municipios.h): a
+# longer row would fail only as an obscure constant-evaluation error.
+MAXIMO_MUNICIPIOS = 8
 
 TODOS_EXCETO = ("todos", "exceto")
 LAYOUT = "layout"
@@ -144,6 +149,8 @@ def ler_catalogo(caminho):
                 raise ErroCatalogo(onde + "%r is no municipality code" % c)
         if len(set(codigos)) != len(codigos):
             raise ErroCatalogo(onde + "%s repeats a municipality" % nome)
+        if len(codigos) > MAXIMO_MUNICIPIOS:
+            raise ErroCatalogo(onde + "%s holds more than %d municipalities" % (nome, MAXIMO_MUNICIPIOS))
         if por != ["-"]:
             if not por:
                 raise ErroCatalogo(onde + "%s names no trait or form that asks it" % nome)
@@ -213,7 +220,7 @@ def gerar(provedores, tracos, formas, municipios):
         out.append("")
     if ordem_tabelas:
         out += ["}  // namespace Forma", ""]
-        out.insert(5, "#include <iterator>")
+        out.insert(out.index('#include "nfse_model/nfse_conjunto_provedores.h"') + 1, "#include <iterator>")
     if municipios:
         out += ["namespace Municipios {", ""]
         for nome, descricao, codigos, _, _ in municipios:

@@ -13,8 +13,9 @@ those functions for tests of the other classes (answers, keys, batches).
 import os
 import sys
 
-from classes_nfse import ler_classes
-from tabelas_tsv import escrever, ler as ler_tsv
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "nfse_model", "tools"))
+from classes_nfse import ler_classes  # noqa: E402
+from tabelas_tsv import escrever, ler as ler_tsv  # noqa: E402
 
 
 def main():

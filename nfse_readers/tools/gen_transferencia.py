@@ -9,15 +9,16 @@ that the model gains later included."""
 import os
 import sys
 
-from classes_nfse import ler_classes
-from tabelas_tsv import escrever, ler as ler_tsv
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "nfse_model", "tools"))
+from classes_nfse import ler_classes  # noqa: E402
+from tabelas_tsv import escrever, ler as ler_tsv  # noqa: E402
 
 
 def main():
     if len(sys.argv) != 3:
         sys.exit("usage: gen_transferencia.py <nfse_model/data> <output .cpp>")
     dados, destino = sys.argv[1:]
-    classes, ordem = ler_classes(dados)
+    classes, _ = ler_classes(dados)
     colecoes = {c[0] for c in ler_tsv(os.path.join(dados, "nfse_colecoes.tsv"))}
     # Only the classes reachable from the record through its parts.
     alcancadas = []

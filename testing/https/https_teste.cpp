@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "testing/certs/certificados_teste.h"
 
@@ -177,6 +178,11 @@ TServidorHttpsTeste::~TServidorHttpsTeste() {
 std::vector<TRequisicaoTeste> TServidorHttpsTeste::Requisicoes() const {
   std::lock_guard l(FMutex);
   return FRequisicoes;
+}
+
+std::vector<TRequisicaoTeste> TServidorHttpsTeste::Retirar() {
+  std::lock_guard l(FMutex);
+  return std::exchange(FRequisicoes, {});
 }
 
 TServidorHttpsTeste::TTratador TServidorHttpsTeste::Respostas(

@@ -93,6 +93,9 @@ class TServidorHttpsTeste {
     return "https://" + host + ":" + std::to_string(FPorta);
   }
   std::vector<TRequisicaoTeste> Requisicoes() const;
+  // The requests recorded since the last call, which the record then
+  // forgets: a long run reads each one once, without copying the whole record.
+  std::vector<TRequisicaoTeste> Retirar();
   // Connections whose TLS handshake failed.
   int HandshakesFalhos() const { return FFalhos; }
 

@@ -9,7 +9,6 @@
 #include "nfse_model/nfse_classes.h"
 #include "nfse_model/nfse_conversao.h"
 #include "nfse_writers/nfse_gerador_msg.h"
-#include "nfse_writers/nfsew.h"
 #include "testing/builders.h"
 
 namespace DespejoGeral {
@@ -128,25 +127,6 @@ std::string Mensagem(const TProvedor& p, const TMetodo& m, TEntradas entradas, i
 }
 
 }  // namespace
-
-std::string RpsDoProvedor(const TProvedor& p, const std::function<void(TNFSe&)>& preencher) {
-  TNFSe nfse;
-  preencher(nfse);
-  TNFSeW w(&nfse);
-  try {
-    w.SetLayOutXML(NFSeConversao::ProvedorParaLayOutXML(p.Valor));
-    TNFSeWClass& e = w.NFSeWClass();
-    e.Provedor = p.Valor;
-    e.VersaoNFSe = NFSeConversao::ProvedorParaVersaoNFSe(p.Valor);
-    e.URL = "http://www.abrasf.org.br/nfse.xsd";
-    e.Identificador = "Id";
-    e.VersaoDados = e.VersaoNFSe != TVersaoNFSe::ve100 ? "2.02" : "1.00";
-    w.GerarXml();
-    return e.Gerador.ArquivoFormatoXML;
-  } catch (const std::exception&) {
-    return {};
-  }
-}
 
 void DespejarMensagens(const TSaida& s, const std::vector<TProvedor>& provedores) {
   static const std::pair<TEntradas, const char*> kEntradas[] = {

@@ -201,17 +201,17 @@ void DespejarPreparacao(const TSaida& s, const std::vector<TProvedor>& provedore
           PreencherCompleto(n.NFSe());
           n.NFSe().Prestador.Senha = NFSeTeste::kSenhaPrestador;
         }
-        const size_t antes = servidor.Requisicoes().size();
+        servidor.Retirar();  // what came before the operation is not its own
         std::string resultado;
         try {
           resultado = op.Executar(*c) ? "1" : "0";
         } catch (const std::exception& e) {
           resultado = std::string("exceção: ") + e.what();
         }
-        const std::vector<tv::testing::TRequisicaoTeste> pedidos = servidor.Requisicoes();
-        for (size_t i = antes; i < pedidos.size(); ++i) {
+        const std::vector<tv::testing::TRequisicaoTeste> pedidos = servidor.Retirar();
+        for (size_t i = 0; i < pedidos.size(); ++i) {
           const tv::testing::TRequisicaoTeste& r = pedidos[i];
-          texto += "pedido " + std::to_string(i - antes + 1) + ": " + r.Metodo + " " + r.Caminho + "\n";
+          texto += "pedido " + std::to_string(i + 1) + ": " + r.Metodo + " " + r.Caminho + "\n";
           texto += "  SOAPAction: " + r.Cabecalho("SOAPAction") + "\n";
           texto += SemChaves("  Content-Type: " + r.Cabecalho("Content-Type") + "\n" + Bloco(r.Corpo));
         }

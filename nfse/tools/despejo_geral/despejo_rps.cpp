@@ -17,10 +17,12 @@ namespace {
 
 // The settings a provider's file gives the writer: those of an ABRASF file
 // of the provider's version, or the same with prefixes, type definitions and
-// the homologation environment.
+// the homologation environment; QuebradeLinha set to ";" or left as the
+// writer has it (the RPS of the messages and the readings).
 struct TConfigEscritor {
   const char* Nome;
   bool Prefixada;
+  bool Quebra;
 };
 
 struct TResultado {
@@ -41,7 +43,7 @@ TResultado Gerar(const TProvedor& p, const TConfigEscritor& c, const std::functi
     const bool v2 = e.VersaoNFSe != TVersaoNFSe::ve100;
     e.URL = "http://www.abrasf.org.br/nfse.xsd";
     e.Identificador = "Id";
-    e.QuebradeLinha = ";";
+    if (c.Quebra) e.QuebradeLinha = ";";
     e.VersaoDados = v2 ? "2.02" : "1.00";
     if (c.Prefixada) {
       e.Prefixo3 = "ns3:";
@@ -69,8 +71,13 @@ TResultado Gerar(const TProvedor& p, const TConfigEscritor& c, const std::functi
 
 }  // namespace
 
+std::string RpsDoProvedor(const TProvedor& p, const std::function<void(TNFSe&)>& preencher) {
+  static const TConfigEscritor kMensagens{"mensagens", false, false};
+  return Gerar(p, kMensagens, preencher).Xml;
+}
+
 void DespejarRps(const TSaida& s, const std::vector<TProvedor>& provedores) {
-  static const TConfigEscritor kSimples{"abrasf", false}, kPrefixada{"prefixada", true};
+  static const TConfigEscritor kSimples{"abrasf", false, true}, kPrefixada{"prefixada", true, true};
   for (const TProvedor& p : provedores) {
     std::string texto;
     for (const TPreenchimento& f : Preenchimentos()) {

@@ -6,12 +6,12 @@ import os
 from tabelas_tsv import ler as ler_tsv
 
 
-def ler_classes(dados):
+def ler_classes(dados, nome="nfse_classes.tsv"):
     """Returns (classes, ordem): class -> [(property, type)], and the classes
-    in the order they first appear."""
+    in the order they first appear. A row holds three to five fields."""
     classes = {}
     ordem = []
-    for campos in ler_tsv(os.path.join(dados, "nfse_classes.tsv")):
+    for campos in ler_tsv(os.path.join(dados, nome), colunas=(3, 5)):
         classe, prop, tipo = campos[0], campos[1], campos[2]
         if classe not in classes:
             classes[classe] = []
